@@ -1,0 +1,82 @@
+#ifndef SYSTEM_H
+#define SYSTEM_H
+
+#include <cstdint>
+#include <vector>
+
+#include "RaidLib/Util/Ret.h"
+#include "RaidLib/Util/StorOS.h"
+#include "RaidModel/Interface/RaidObject.h"
+
+class Adapter;
+class RefSystem;
+class SimpleXmlParser;
+class StorLib;
+
+// The root of one configuration tree. It keeps every controller added
+// anywhere below it in a list ordered by library type (controllers of one
+// type in the order they were added), carries the lock and the count of the
+// counted references through which a storage library shares it, and can
+// forward every child added to it to another system, its proxy.
+//
+// The family supplies a subclass that reads its controllers. Deleting a
+// system deletes its whole tree.
+//
+// The order of the virtual operations is the order of the virtual table that
+// the family libraries are built against; do not reorder.
+class STOR_EXPORT System : public RaidObject {
+public:
+    explicit System(EnumStorLibType type);
+    ~System() override;
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    bool isInstanceOf(const char* className) const override;
+    const char* typeName() const override;
+    const char* serializedName() const override;
+    void writeTo(Writer* writer) const override;
+    // Under the reference lock; with a proxy the child goes to the proxy and
+    // this system is left unchanged.
+    void addChild(RaidObject* child) override;
+    void addChild(RaidObject* child, unsigned long index) override;
+    // Files controllers in the list by library type.
+    void descendantAdded(RaidObject* descendant) override;
+    // The family reads its controllers through lib and adds them.
+    virtual void buildChildren(StorLib* lib, Ret& ret) = 0;
+    // Builds the tree from the system configuration document; the parser is
+    // freshly attached and asked for its first event here.
+    virtual void buildChildren(SimpleXmlParser& xmlParser);
+    // The number of controllers as the family counts them. The default body
+    // (which a family may call) answers 0 with code -1.
+    virtual uint32_t getControllerCount(StorLib* lib, Ret& ret) = 0;
+
+    // The n-th controller by library type; null when n is not below the count.
+    Adapter* getAdapter(unsigned long n) const;
+    unsigned long getNumAdapters() const { return adapterVec.size(); }
+
+    // Removes every controller of the type from the list and deletes those
+    // that are children of this system, with their subtrees.
+    void DeleteAdapters(EnumStorLibType type);
+
+    System* getProxySystem() const { return pProxySystem; }
+    void setProxySystem(System* proxy) { pProxySystem = proxy; }
+
+    // Two systems are never equal.
+    bool operator==(const System&) const { return false; }
+    bool operator!=(const System&) const { return true; }
+
+protected:
+    osThreadLocker refLocker;
+    uint32_t refCount;
+    std::vector<Adapter*> adapterVec;
+    System* pProxySystem;
+    EnumStorLibType storlibType;
+
+private:
+    // A new controller read from its element, which the parser stands on.
+    Adapter* readController(SimpleXmlParser& xmlParser);
+
+    friend class RefSystem;
+};
+
+#endif
