@@ -1,0 +1,411 @@
+// The Tarnell monitor's life cycle, its poll loop, the snapshot write and the
+// start-up comparison of the stored snapshot with the live controllers.
+#include "monitor/tarnell/TarnellRaidMonitor.h"
+
+#include <cstring>
+#include <utility>
+
+#include "RaidLib/StorLib.h"
+#include "RaidLib/TarnellLib.h"
+#include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
+#include "RaidLib/Util/Date.h"
+#include "RaidModel/Filters/FilterCollection.h"
+#include "RaidModel/Interface/Adapter.h"
+#include "RaidModel/Interface/System.h"
+#include "monitor/NRMConfigBuilder.h"
+#include "monitor/NRMEventCollection.h"
+#include "monitor/NRMProgress.h"
+#include "monitor/NRMSystem.h"
+
+namespace {
+
+const char* const DEBUG_LOG = "WATCHTARNELLDebug.log";
+const char* const EVENTS_LOG = "WATCHTARNELLEvents.log";
+const char* const SNAPSHOT = "WATCHTARNELLConfig.xml";
+
+// The adapters below root in tree order, nulls kept as the filter gives them.
+std::vector<Adapter*> adaptersOf(RaidObject* root)
+{
+    std::vector<Adapter*> adapters;
+    if (!root)
+        return adapters;
+    FilterCollection filter(root);
+    filter.apply("Adapter", false);
+    for (unsigned long k = 0; k < filter.size(); ++k)
+        adapters.push_back(static_cast<Adapter*>(filter.elementAt(static_cast<int>(k))));
+    return adapters;
+}
+
+bool sameSerial(Adapter* left, Adapter* right)
+{
+    return std::strcmp(left->getSerialNumString(), right->getSerialNumString()) == 0;
+}
+
+} // namespace
+
+TarnellRaidMonitor::TarnellRaidMonitor(TarnellLib* lib, std::string logFilePath)
+    : BaseRaidMonitor(lib, DEBUG_LOG, EVENTS_LOG, SNAPSHOT, std::move(logFilePath)), tarnellLib(lib)
+{
+    logDebugGroup(NRM_DEBUG_DETAIL, "Constructing TarnellRaidMonitor(pStorlibIN,logFilePath)\n");
+    afterConstruction();
+}
+
+TarnellRaidMonitor::TarnellRaidMonitor(TarnellLib* lib)
+    : BaseRaidMonitor(lib, DEBUG_LOG, EVENTS_LOG, SNAPSHOT), tarnellLib(lib)
+{
+    logDebugGroup(NRM_DEBUG_DETAIL, "Constructing TarnellRaidMonitor(Default).\n");
+    afterConstruction();
+}
+
+void TarnellRaidMonitor::afterConstruction()
+{
+    pollSeconds = 1;
+    // The first consultation of a timer always fires; taking it now puts the
+    // first reminders one full interval after construction.
+    sleepMillis(1000);
+    isTimeToReportBadStripe();
+    isTimeToReportUnsupportedDrives();
+    isTimeToReportCriticalLogicalDrives();
+}
+
+TarnellRaidMonitor::~TarnellRaidMonitor()
+{
+    logDebugGroup(NRM_DEBUG_DETAIL, "Destructing TarnellRaidMonitor(Default).\n");
+}
+
+int TarnellRaidMonitor::poll(int, NRMEventCollection&) { return 0; }
+
+ProgressCollection TarnellRaidMonitor::enumerateProgress() { return ProgressCollection(); }
+
+void TarnellRaidMonitor::start()
+{
+    logDebugGroup(NRM_DEBUG_DETAIL, "TarnellRaidMonitor::start().\n");
+    if (running.exchange(true)) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "TarnellRaidMonitor already running!!!!\n");
+        return;
+    }
+    if (startTime == 0)
+        startTime = Date::now();
+    run();
+}
+
+void TarnellRaidMonitor::stop()
+{
+    logDebugGroup(NRM_DEBUG_DETAIL, "TarnellRaidMonitor::stop().\n");
+    running = false;
+    startTime = 0;
+}
+
+void TarnellRaidMonitor::run()
+{
+    logDebugGroup(NRM_DEBUG_DETAIL, "Entering TarnellRaidMonitor::run().\n");
+    if (tarnellLib) {
+        stopped = false;
+        monitorEvents();
+        stopped = true;
+    }
+    logDebugGroup(NRM_DEBUG_DETAIL, "Exiting TarnellRaidMonitor::run().\n");
+}
+
+void TarnellRaidMonitor::releaseHeldSystems()
+{
+    for (System* system : heldSystems)
+        tarnellLib->releaseSystem(system);
+    heldSystems.clear();
+}
+
+void TarnellRaidMonitor::monitorEvents()
+{
+    // One event number for all controllers: the library numbers the events
+    // of every controller in one sequence.
+    uint32_t last = 1;
+    char* xmlBuf = new char[1];
+    xmlBuf[0] = '\0';
+    pollCycle = 0;
+    // The systems of a previous start are no longer used.
+    storedAdapters.clear();
+    liveAdapters.clear();
+    pairedStored.clear();
+    releaseHeldSystems();
+
+    bool looped = false;
+    uint32_t count = 0;
+    System* sys = nullptr;
+    if (!running) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled before calling tarnellEventPersistence() !!!!\n");
+        goto end;
+    }
+    logDebugGroup(NRM_DEBUG_TRACE, "calling tarnellEventPersistence().....\n");
+    tarnellEventPersistence();
+    if (!running) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled In monitor Events!!!!\n");
+        goto end;
+    }
+    logDebugGroup(NRM_DEBUG_TRACE, "Event Monitor: Polling starts.....\n");
+    tarnellLib->SetNRMStartTime(Date::now());
+    logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
+    sys = tarnellLib->getNewSystem();
+    if (sys) {
+        heldSystems.push_back(sys);
+        Ret ret;
+        count = sys->getControllerCount(tarnellLib, ret);
+    }
+    logDebugGroup(NRM_DEBUG_TRACE, "Count = %d.\n", static_cast<int>(count));
+    if (count == 0 && eventQueue) {
+        logDebugGroup(NRM_DEBUG_TRACE, "No controller Found in system!!!!\n");
+        NRMEvent event(EVENT_NO_CONTROLLERS, NRM_EVENT_INFORMATION, catalogue.get("agentEventInfNoControllers"),
+                       "EVENT_TARNELL_STATE_NOTFOUND");
+        event.objectType = NRM_OBJECT_SYSTEM;
+        eventQueue->addEvent(event);
+    }
+    if (!running) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled before writeXML() !!!!\n");
+        goto end;
+    }
+    writeXML();
+
+    looped = true;
+    while (running) {
+        logDebugGroup(NRM_DEBUG_TRACE, "In while loop !!!!!!!!!!!!!!!!!!!!\n");
+        logDebugGroup(NRM_DEBUG_TRACE, "In while loop Count = %d.\n", static_cast<int>(count));
+        if (count == 0) {
+            // Idle: nothing to poll until stopped.
+            for (int step = 0; step < 5 && running; ++step)
+                sleepMillis(1000);
+            continue;
+        }
+        logDebugGroup(NRM_DEBUG_TRACE, "before Filter !!!!!!!!!!\n");
+        const std::vector<Adapter*> adapters = adaptersOf(sys);
+        logDebugGroup(NRM_DEBUG_TRACE, "After Filter !!!!!!!!!!\n");
+        for (Adapter* adapter : adapters) {
+            if (!adapter) {
+                logDebugGroup(NRM_DEBUG_DETAIL, "Adapter is NULL!!!!\n");
+                continue;
+            }
+            const Addr addr(adapter->getAdapterID());
+            tarnellLib->getEvents(addr, last, &xmlBuf);
+            logDebugGroup(NRM_DEBUG_TRACE, "after getEvents(addr, lastEventNumber, &xmlBuf)!!!!!!!!!!\n");
+            if (!xmlBuf) {
+                logDebugGroup(NRM_DEBUG_DETAIL, "xmlbuf is NULL!!!!\n");
+                continue;
+            }
+            // The newest number is read before the parse alters the text;
+            // an older text (a call that found nothing new) is skipped.
+            uint32_t newest = 0;
+            if (!newestEventNumber(xmlBuf, newest) || newest < last)
+                continue;
+            last = newest + 1;
+            GetEventFromXml(xmlBuf, adapter);
+        }
+        logDebugGroup(NRM_DEBUG_DETAIL, "Filter deleted.... Now sleep(getPollingRate() \n");
+        sleepMillis(pollSeconds * 1000L);
+        readConfig();
+        if (eventQueue)
+            eventQueue->setMaxSize(eventQueueSize);
+        setDebugFlag(static_cast<EnumDebugNRM>(debugMask));
+        logDebugGroup(NRM_DEBUG_DETAIL, "End of while....\n");
+        ++pollCycle;
+        if (isTimeToWriteXML()) {
+            writeXML();
+            pollCycle = 0;
+        }
+    }
+
+end:
+    tarnellLib->freeBuffer(xmlBuf);
+    if (looped)
+        logDebugGroup(NRM_DEBUG_TRACE, "End of monitorEvents()....\n");
+}
+
+void TarnellRaidMonitor::writeXML()
+{
+    logDebugGroup(NRM_DEBUG_TRACE, "Entering TarnellRaidMonitor::writeXML()\n");
+    if (!running)
+        return;
+    loggedEvents.clear();
+    System* s = tarnellLib->getCurrentSystem();
+    if (!s) {
+        logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
+        s = tarnellLib->getNewSystem();
+        if (s)
+            heldSystems.push_back(s);
+    }
+    if (!s) {
+        logDebugGroup(NRM_DEBUG_TRACE, "INFO: TarnellRaidMonitor:: currentSys is =NULL \n");
+        return;
+    }
+    setProgress();
+    if (!configBuilder)
+        return;
+    configBuilder->build(s, progress);
+    logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::writeXML()\n");
+    configBuilder->writeXML();
+    logDebugGroup(NRM_DEBUG_TRACE, "After TarnellRaidMonitor::writeXML()\n");
+}
+
+void TarnellRaidMonitor::tarnellEventPersistence()
+{
+    if (!running) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled In tarnellEventPersistence()!!!!\n");
+        return;
+    }
+    storedAdapters.clear();
+    liveAdapters.clear();
+    pairedStored.clear();
+    storedProgress = nullptr;
+    logDebugGroup(NRM_DEBUG_TRACE, "INFO: in tarnellEventPersistence() ....\n");
+    logDebugGroup(NRM_DEBUG_TRACE, "INFO: Reading the stored system config...\n");
+    System* stored = nullptr;
+    if (configBuilder) {
+        configBuilder->readXML();
+        stored = configBuilder->nrmSystem;
+    }
+    LDMProgressType(stored);
+    if (stored) {
+        for (Adapter* adapter : adaptersOf(stored)) {
+            if (adapter)
+                storedAdapters.push_back(adapter);
+            else
+                logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: tarnellEventPersistence() nrmAdp is NULL \n");
+        }
+    } else {
+        logDebugGroup(NRM_DEBUG_TRACE, "nrmSys is NULL\n");
+    }
+    logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
+    if (!running) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled In tarnellEventPersistence()!!!!\n");
+        return;
+    }
+    System* live = tarnellLib->getNewSystem();
+    if (live) {
+        heldSystems.push_back(live);
+        logDebugGroup(NRM_DEBUG_ERRORS, "INFO: TarnellRaidMonitor::  Create  currentAdapterList  \n");
+        for (Adapter* adapter : adaptersOf(live)) {
+            if (adapter)
+                liveAdapters.push_back(adapter);
+            else
+                logDebugGroup(NRM_DEBUG_ERRORS,
+                              "ERROR: TarnellRaidMonitor:: tarnellEventPersistence() currentAdapter is NULL \n");
+        }
+    }
+    // Each stored adapter pairs with one live adapter at most, the first in
+    // tree order with its serial number; the rest count as added.
+    for (Adapter* adapter : liveAdapters)
+        pairedStored.push_back(findStoredAdapter(adapter));
+    if (!running) {
+        logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled Before CheckMissingAdapter(*ec, nrmSys);!!!!\n");
+        return;
+    }
+    if (stored && eventQueue)
+        CheckMissingAdapter(*eventQueue, stored);
+    if (!live) {
+        logDebugGroup(NRM_DEBUG_TRACE, "Sys is NULL\n");
+        return;
+    }
+    if (!eventQueue)
+        return;
+    NRMEventCollection& events = *eventQueue;
+    for (size_t k = 0; k < liveAdapters.size(); ++k) {
+        Adapter* cur = liveAdapters[k];
+        Adapter* old = pairedStored[k];
+        const int r = compareAdapter(events, cur, old);
+        logDebugGroup(NRM_DEBUG_ERRORS,
+                      "INFO: TarnellRaidMonitor:: After  call compareAdapter(*ec, currentAdp, oldAdapter)\n");
+        if (r == ADAPTER_COMPARE_ADDED) {
+            logDebugGroup(NRM_DEBUG_ERRORS, "INFO: TarnellRaidMonitor:: New Adapter Found.... \n");
+            if (!running) {
+                logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled Before checkAdapter(....) !!!!\n");
+                return;
+            }
+            checkAdapter(events, cur);
+            logDebugGroup(NRM_DEBUG_ERRORS, "INFO: TarnellRaidMonitor:: currentAdp is NOT NULL.... \n");
+            checkPhysicalDrives(events, cur);
+            checkLogicalDrives(events, cur);
+            checkProgress(events, cur);
+            checkSafte(events, cur);
+        } else {
+            logDebugGroup(NRM_DEBUG_ERRORS,
+                          "ERROR: TarnellRaidMonitor:: call comparePhysicalDrives(*ec, currentAdp, oldAdapter)\n");
+            if (stored && !storedProgress) {
+                FilterCollection lists(stored);
+                lists.apply("ProgressCollection", false);
+                if (lists.size() > 0)
+                    storedProgress = static_cast<NRMProgressCollection*>(lists.elementAt(0));
+            }
+            if (!running) {
+                logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled Before comparePhysicalDrives(....) !!!!\n");
+                return;
+            }
+            comparePhysicalDrives(events, cur, old);
+            logDebugGroup(NRM_DEBUG_ERRORS,
+                          "ERROR: TarnellRaidMonitor:: call compareLogicalDrives(*ec, currentAdp, oldAdapter)\n");
+            compareLogicalDrives(events, cur, old);
+            logDebugGroup(NRM_DEBUG_ERRORS,
+                          "ERROR: TarnellRaidMonitor:: call compareProgress(*ec, currentAdp, oldAdapter)\n");
+            compareProgress(events, cur, old);
+            compareSafte(events, cur, old);
+        }
+    }
+}
+
+void TarnellRaidMonitor::CheckMissingAdapter(NRMEventCollection& events, System* stored)
+{
+    logDebugGroup(NRM_DEBUG_ERRORS, "INFO1: TarnellRaidMonitor:: CheckMissingAdapter()   \n");
+    if (!stored) {
+        logDebugGroup(NRM_DEBUG_ERRORS, "INFO: TarnellRaidMonitor:: CheckMissingAdapter() nrmSys is NULL    \n");
+        return;
+    }
+    for (Adapter* adapter : adaptersOf(stored)) {
+        if (!adapter) {
+            logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: tarnellEventPersistence() currentAdp  NULL  \n");
+            continue;
+        }
+        logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: calling reportMissingAdapter()   \n");
+        reportMissingAdapter(events, adapter);
+    }
+}
+
+void TarnellRaidMonitor::reportMissingAdapter(NRMEventCollection& events, Adapter* stored)
+{
+    if (!stored) {
+        logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor::reportMissingAdapter nrmAdp is NULL!!!\n");
+        return;
+    }
+    // Present when a live adapter paired with it.
+    for (Adapter* paired : pairedStored) {
+        if (paired == stored) {
+            logDebugGroup(NRM_DEBUG_ERRORS, "INFO: TarnellRaidMonitor::reportMissingAdapter() nrmAdapter found!!!\n");
+            return;
+        }
+    }
+    NRMEvent event(EVENT_CONTROLLER_FAIL, NRM_EVENT_INFORMATION,
+                   catalogue.get("agentEventInfControllerRemoved", std::vector<std::string>{getEventID(stored)}),
+                   "EVENT_TARNELL_STATE_FAILED");
+    event.objectType = NRM_OBJECT_ADAPTER;
+    event.address = Addr(stored->getAdapterID());
+    event.setAdapterSerial(stored);
+    events.addEvent(event);
+}
+
+Adapter* TarnellRaidMonitor::findStoredAdapter(Adapter* live)
+{
+    if (!live) {
+        logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor::findStoredAdapter newAdapterIN is NULL!!!\n");
+        return nullptr;
+    }
+    for (Adapter* stored : storedAdapters) {
+        if (!stored) {
+            logDebugGroup(NRM_DEBUG_ERRORS,
+                          "ERROR: TarnellRaidMonitor::findStoredAdapter() storedAdapterList adapter is NULL!!!\n");
+            continue;
+        }
+        if (!sameSerial(stored, live))
+            continue;
+        bool taken = false;
+        for (Adapter* paired : pairedStored)
+            taken = taken || paired == stored;
+        if (!taken)
+            return stored;
+    }
+    return nullptr;
+}
