@@ -156,9 +156,9 @@ void printEvents()
     for (const NRMEvent& event : run.monitor->getEvents(0)) {
         const Addr& a = event.address;
         print("event %d  severity %d  %s  address %s/%s/%s/%s/%s\n  %s\n", event.eventId, event.severity,
-                    objectName(event.objectType), idText(a.getAdapterID()).c_str(), idText(a.getArrayID()).c_str(),
-                    idText(a.getLogicalDriveID()).c_str(), idText(a.getChannelID()).c_str(),
-                    idText(a.getDeviceID()).c_str(), event.text.c_str());
+              objectName(event.objectType), idText(a.getAdapterID()).c_str(), idText(a.getArrayID()).c_str(),
+              idText(a.getLogicalDriveID()).c_str(), idText(a.getChannelID()).c_str(), idText(a.getDeviceID()).c_str(),
+              event.text.c_str());
     }
     checkOutput();
 }
@@ -210,7 +210,7 @@ void applyChange()
     const Addr disk = member->getAddr();
     const Ret ret = run.lib->downHardDrive(disk, true);
     print("-- disk 0 on channel 0 of controller %u fails (result %d)\n",
-                static_cast<unsigned>(disk.getAdapterID()), ret.getReturn());
+          static_cast<unsigned>(disk.getAdapterID()), ret.getReturn());
 }
 
 // The monitor's wait: both clocks move on, the events of the cycle are

@@ -499,6 +499,12 @@ int watchIndications(cimbroker::Broker& broker, const Module& module, std::strin
     return 0;
 }
 
+// The kinds of a provider's factories, as --classes names them.
+const std::pair<cimbroker::MIKind, const char*> PROVIDER_KINDS[] = {{cimbroker::MIKind::Instance, "instance"},
+                                                                    {cimbroker::MIKind::Association, "association"},
+                                                                    {cimbroker::MIKind::Method, "method"},
+                                                                    {cimbroker::MIKind::Indication, "indication"}};
+
 // Lists the classes of the module's providers with their namespaces and
 // the kinds of their factories, those of one namespace when it is given;
 // the exit status of main.
@@ -525,11 +531,7 @@ int listClasses(cimbroker::Broker& broker, const Module& module, const std::stri
             row.ns = "-";
         if (only && !sameName(row.ns, ns))
             continue;
-        const std::pair<cimbroker::MIKind, const char*> kinds[] = {{cimbroker::MIKind::Instance, "instance"},
-                                                                   {cimbroker::MIKind::Association, "association"},
-                                                                   {cimbroker::MIKind::Method, "method"},
-                                                                   {cimbroker::MIKind::Indication, "indication"}};
-        for (const auto& kind : kinds)
+        for (const auto& kind : PROVIDER_KINDS)
             if (broker.hasFactory(row.cls, kind.first))
                 row.kinds += (row.kinds.empty() ? "" : " ") + std::string(kind.second);
         width[0] = std::max(width[0], row.cls.size());
