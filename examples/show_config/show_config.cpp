@@ -1,6 +1,7 @@
 // show_config: prints the configuration of the Tarnell controllers as the
-// system configuration document, or with --tasks the tasks in progress on
-// each controller, read through the family's storage library.
+// system configuration document, or with --tasks the tasks that the logical
+// drives of each controller report, read through the family's storage
+// library.
 //
 // Standard output carries the document alone: whatever the library prints
 // there while it runs (such as the line of a controller library that cannot
@@ -9,7 +10,7 @@
 // Exit status: 0 with the document printed; 1 when no controller was found
 // (the document of an empty system is printed all the same); 2 for a bad
 // argument, a failed request (also one that ran out of memory) or a document
-// that could not be written.
+// or usage that could not be written.
 
 #include <cerrno>
 #include <cstdio>
@@ -26,13 +27,23 @@
 
 namespace {
 
-void usage(FILE* out)
-{
-    std::fputs("usage: show_config [--tasks]\n"
-               "  Prints the configuration of the Tarnell controllers as XML.\n"
-               "  --tasks  prints the tasks in progress on each controller instead.\n",
-               out);
-}
+const char USAGE[] =
+    "usage: show_config [--tasks]\n"
+    "       show_config --help\n"
+    "Reads the configuration of the Tarnell controllers through the family's\n"
+    "storage library and prints it to standard output as the system\n"
+    "configuration document (the library's XML text as it is, without an XML\n"
+    "declaration). What the library itself prints goes to standard error.\n"
+    "  --tasks  prints instead a \"TaskList\" document: for each controller, in\n"
+    "           the order of the configuration, a comment naming it by its\n"
+    "           controllerID and a \"ProgressCollection\" with the tasks its\n"
+    "           logical drives report, running ones and those that ended\n"
+    "           (completed, failed, stopped) while the controller still\n"
+    "           reports them.\n"
+    "  --help   prints this text.\n"
+    "Exit status: 0 printed; 1 no controller found (the document of an empty\n"
+    "system is printed all the same); 2 a bad argument, a failed request, no\n"
+    "memory left, or output that could not be written.\n";
 
 // The standard output the program was started with, as a stream of its
 // own; standard output itself then leads to standard error. Null when that
@@ -59,14 +70,14 @@ FILE* takeStandardOutput()
     return document;
 }
 
-// Writes the document, with a line end after it when asked, and closes its
-// stream; 0 when all of it was written, else the error number of the first
-// step that failed.
-int writeDocument(FILE* out, const char* text, size_t length, bool lineEnd)
+// Writes the text to the stream and closes it; 0 when all of it was
+// written, else the error number of the first step that failed, taken as
+// that step failed.
+int writeAndClose(FILE* out, const char* text, size_t length)
 {
     int error = 0;
     errno = 0;
-    if (std::fwrite(text, 1, length, out) != length || (lineEnd && std::fputc('\n', out) == EOF))
+    if (std::fwrite(text, 1, length, out) != length)
         error = errno != 0 ? errno : EIO;
     errno = 0;
     if (std::fflush(out) != 0 && error == 0)
@@ -77,10 +88,30 @@ int writeDocument(FILE* out, const char* text, size_t length, bool lineEnd)
     return error;
 }
 
+// Writes the usage to standard output; 0, or 2 with the reason when it
+// could not be written.
+int printUsage()
+{
+    errno = 0;
+    int error = 0;
+    if (std::fputs(USAGE, stdout) == EOF)
+        error = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0)
+        return 0;
+    std::fprintf(stderr, "show_config: the usage cannot be written: %s\n", std::strerror(error));
+    return 2;
+}
+
 // The tasks of every controller of the current system: one "TaskList"
-// element holding a "ProgressCollection" per controller with the tasks its
-// logical drives report (the family answers task questions per logical
-// drive).
+// element holding, per controller, a comment with its controllerID and a
+// "ProgressCollection" with the tasks its logical drives report, whatever
+// their state (the family answers task questions per logical drive; a drive
+// without a task answers one of type TASK_NONE, which is left out). The
+// collections are the library's own text: the controller is named in a
+// comment, not in an attribute they do not have.
 int tasksDocument(TarnellLib& lib, std::string& document)
 {
     document = "<TaskList>\n";
@@ -88,7 +119,7 @@ int tasksDocument(TarnellLib& lib, std::string& document)
         Adapter* adapter = lib.getAdapter(n);
         if (!adapter)
             continue;
-        ProgressCollection running;
+        ProgressCollection reported;
         FilterCollection drives(adapter);
         drives.apply("LogicalDrive", false);
         for (unsigned long i = 0; i < drives.size(); ++i) {
@@ -102,10 +133,11 @@ int tasksDocument(TarnellLib& lib, std::string& document)
             }
             for (int t = 0; t < tasks.getSize(); ++t) {
                 if (tasks.getProgress(t).getType() != TASK_NONE)
-                    running.add(tasks.getProgress(t));
+                    reported.add(tasks.getProgress(t));
             }
         }
-        document += running.toXML();
+        document += "<!-- controller " + std::to_string(static_cast<unsigned long>(adapter->getAdapterID())) + " -->\n";
+        document += reported.toXML();
         document += "\n";
     }
     document += "</TaskList>\n";
@@ -121,11 +153,10 @@ try {
         if (std::strcmp(argv[i], "--tasks") == 0) {
             tasks = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            usage(stdout);
-            return 0;
+            return printUsage();
         } else {
-            std::fprintf(stderr, "show_config: unknown argument '%s'\n", argv[i]);
-            usage(stderr);
+            std::fprintf(stderr, "show_config: unknown %s '%s' (show_config --help lists the options)\n",
+                         argv[i][0] == '-' ? "option" : "argument", argv[i]);
             return 2;
         }
     }
@@ -146,7 +177,7 @@ try {
         return 2;
     }
     // The configuration document is written from the library's buffer as it
-    // is, with a line end after it.
+    // is, with a line end after it when the text does not end in one.
     std::string document;
     int error = 0;
     if (tasks) {
@@ -156,11 +187,13 @@ try {
             std::fclose(out);
             return status;
         }
-        error = writeDocument(out, document.data(), document.size(), false);
     } else {
-        error = writeDocument(out, xml ? xml : "", xml ? std::strlen(xml) : 0, true);
+        document = xml ? xml : "";
         lib.freeBuffer(xml);
+        if (document.empty() || document.back() != '\n')
+            document += '\n';
     }
+    error = writeAndClose(out, document.data(), document.size());
     if (error != 0) {
         std::fprintf(stderr, "show_config: the document cannot be written: %s\n", std::strerror(error));
         return 2;

@@ -7,18 +7,19 @@
 //
 // Time is simulated: each of the monitor's one-second waits moves the
 // system clock seen by the libraries and the simulators' clocks on by a
-// second without waiting, so a run is instant and gives the same events
-// every time.
+// second without waiting, so a run is instant. The events of a run depend
+// on its options and on the monitor's snapshot: the monitor keeps
+// "WATCHTARNELLConfig.xml" (the Pelm one "WATCHPELMConfig.xml") beside its
+// library, so a run starts by comparing the controllers with the snapshot
+// the run before left; --fresh removes it first, and a run with it gives the
+// same events every time. The monitor's logs go to the current directory.
 //
-// The monitor keeps its snapshot "WATCHTARNELLConfig.xml" (the Pelm one
-// "WATCHPELMConfig.xml") beside its library, so a run compares the controllers with the snapshot of the run
-// before; --fresh removes it first. Its logs go to the current directory.
-//
-// Exit status: 0 after the cycles ran; 2 for a bad argument, events that
+// Exit status: 0 after the cycles ran; 2 for a bad argument, output that
 // could not be written (the run stops at the first cycle whose events were
 // not written) or when memory runs out.
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,20 +55,34 @@ namespace {
 enum class Change { NONE, DISK_FAILS, REBUILD_ENDS };
 enum class Family { TARNELL, PELM };
 
-void usage(FILE* out)
-{
-    std::fputs("usage: watch_events [--family tarnell|pelm] [--polls N] [--change none|disk-fails|rebuild-ends]\n"
-               "                    [--fresh]\n"
-               "  Runs the Tarnell monitor (default) or the Pelm monitor over its simulated\n"
-               "  controllers for N cycles (default 30) and prints the events it queues. A\n"
-               "  cycle is one of the monitor's one-second pauses: the Tarnell monitor polls\n"
-               "  once a cycle, the Pelm monitor once in five cycles.\n"
-               "  --change  after the first cycle: nothing (default), a member disk of\n"
-               "            logical drive 0 fails, or the running rebuild ends (the Pelm\n"
-               "            monitor sees a failed disk at its next 60-second refresh).\n"
-               "  --fresh   starts without the snapshot of an earlier run.\n",
-               out);
-}
+const char USAGE[] =
+    "usage: watch_events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]\n"
+    "       watch_events --help\n"
+    "Runs the Tarnell monitor (default) or the Pelm monitor over its simulated\n"
+    "controllers' default scenario and prints every event it queues, cycle by\n"
+    "cycle: id, severity, object type, address (adapter/array/logical drive/\n"
+    "channel/device ids, \"-\" for one not set) and text. Time is simulated,\n"
+    "so a run is instant.\n"
+    "  --family F  tarnell (default) or pelm.\n"
+    "  --polls N   the number of cycles, a whole number from 1 to 100000\n"
+    "              (default 30). A cycle is one of the monitor's one-second\n"
+    "              pauses: the Tarnell monitor polls once a cycle, the Pelm\n"
+    "              monitor once in five cycles.\n"
+    "  --change C  what happens after the first cycle: none (default);\n"
+    "              disk-fails, disk 0 on channel 0 of the first controller (a\n"
+    "              member of logical drive 0) fails, which the Pelm monitor sees\n"
+    "              at its next 60-second refresh; rebuild-ends, the running\n"
+    "              rebuild ends.\n"
+    "  --fresh     removes the monitor's snapshot (WATCHTARNELLConfig.xml or\n"
+    "              WATCHPELMConfig.xml beside the monitor libraries) first, so\n"
+    "              every controller is reported as added. Without it the run\n"
+    "              starts by comparing the controllers with the snapshot the\n"
+    "              run before left, so its first events depend on that run.\n"
+    "  --help      prints this text.\n"
+    "The monitor's logs go to the current directory.\n"
+    "Exit status: 0 the cycles ran; 2 a bad argument, output that could not be\n"
+    "written (the run stops at the first cycle whose events were not written)\n"
+    "or no memory left.\n";
 
 // The simulated clock: seconds since the epoch, starting at the scenario's.
 time_t simulatedNow = 0;
@@ -94,26 +109,45 @@ const char* objectName(int type)
 
 std::string idText(STORID_T id) { return id == STORID_UNDEFINED ? "-" : std::to_string(id); }
 
-// Flushes standard output; the first failure of a write is remembered and
-// stops the monitor, whose events would be lost.
+// Notes the error number of a write to standard output that failed, as it
+// failed, and stops the monitor, whose events would be lost.
+void noteOutputError()
+{
+    if (run.outputError != 0)
+        return;
+    run.outputError = errno != 0 ? errno : EIO;
+    if (run.monitor)
+        run.monitor->stop();
+}
+
+// printf to standard output, noting a failed write.
+__attribute__((format(printf, 1, 2))) void print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    errno = 0;
+    const int written = std::vprintf(format, args);
+    va_end(args);
+    if (written < 0)
+        noteOutputError();
+}
+
+// Flushes standard output, noting a failed write.
 void checkOutput()
 {
     errno = 0;
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && run.outputError == 0) {
-        run.outputError = errno != 0 ? errno : EIO;
-        if (run.monitor)
-            run.monitor->stop();
-    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        noteOutputError();
 }
 
 // The exit status once everything is printed: 2, with the message, when
 // something was not written.
-int finish(int status)
+int finish(int status, const char* what = "the events")
 {
     checkOutput();
     if (run.outputError == 0)
         return status;
-    std::fprintf(stderr, "watch_events: the events cannot be written: %s\n", std::strerror(run.outputError));
+    std::fprintf(stderr, "watch_events: %s cannot be written: %s\n", what, std::strerror(run.outputError));
     return 2;
 }
 
@@ -121,10 +155,10 @@ void printEvents()
 {
     for (const NRMEvent& event : run.monitor->getEvents(0)) {
         const Addr& a = event.address;
-        std::printf("event %d  severity %d  %s  address %s/%s/%s/%s/%s\n  %s\n", event.eventId, event.severity,
-                    objectName(event.objectType), idText(a.getAdapterID()).c_str(), idText(a.getArrayID()).c_str(),
-                    idText(a.getLogicalDriveID()).c_str(), idText(a.getChannelID()).c_str(),
-                    idText(a.getDeviceID()).c_str(), event.text.c_str());
+        print("event %d  severity %d  %s  address %s/%s/%s/%s/%s\n  %s\n", event.eventId, event.severity,
+              objectName(event.objectType), idText(a.getAdapterID()).c_str(), idText(a.getArrayID()).c_str(),
+              idText(a.getLogicalDriveID()).c_str(), idText(a.getChannelID()).c_str(), idText(a.getDeviceID()).c_str(),
+              event.text.c_str());
     }
     checkOutput();
 }
@@ -137,10 +171,10 @@ void applyPelmChange()
         // The default scenario's rebuild stands at 35 % and gains 1 % a second.
         pelmsim::advanceClock(7200);
         simulatedNow += 7200;
-        std::printf("-- the running rebuild ends\n");
+        print("-- the running rebuild ends\n");
     } else if (run.change == Change::DISK_FAILS) {
         const bool done = pelmsim::setDriveState(0, 0, 0, DRIVE_DEAD);
-        std::printf("-- disk 0 on channel 0 of controller 0 fails (%s)\n", done ? "done" : "no such disk");
+        print("-- disk 0 on channel 0 of controller 0 fails (%s)\n", done ? "done" : "no such disk");
     }
 }
 
@@ -154,7 +188,7 @@ void applyChange()
         // Two simulated hours finish the rebuild of the default scenario.
         tarnellsim::advanceClock(7200);
         simulatedNow += 7200;
-        std::printf("-- the running rebuild ends\n");
+        print("-- the running rebuild ends\n");
         return;
     }
     if (run.change != Change::DISK_FAILS)
@@ -175,8 +209,8 @@ void applyChange()
         return;
     const Addr disk = member->getAddr();
     const Ret ret = run.lib->downHardDrive(disk, true);
-    std::printf("-- disk 0 on channel 0 of controller %u fails (result %d)\n",
-                static_cast<unsigned>(disk.getAdapterID()), ret.getReturn());
+    print("-- disk 0 on channel 0 of controller %u fails (result %d)\n",
+          static_cast<unsigned>(disk.getAdapterID()), ret.getReturn());
 }
 
 // The monitor's wait: both clocks move on, the events of the cycle are
@@ -193,7 +227,7 @@ void wait(long milliSec)
     if (!run.monitor)
         return;
     ++run.waits;
-    std::printf("-- cycle %d\n", run.waits);
+    print("-- cycle %d\n", run.waits);
     printEvents();
     if (run.waits == 1)
         applyChange();
@@ -201,41 +235,65 @@ void wait(long milliSec)
         run.monitor->stop();
 }
 
+// A bad argument: one line saying what was wrong; false.
+__attribute__((format(printf, 1, 2))) bool refuse(const char* format, ...)
+{
+    std::fputs("watch_events: ", stderr);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    return false;
+}
+
+const char* const FAMILIES = "tarnell or pelm";
+const char* const CHANGES = "none, disk-fails or rebuild-ends";
+const char* const POLLS = "a whole number from 1 to 100000";
+
 bool parse(int argc, char** argv, bool& fresh, bool& help)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             help = true;
-        } else if (arg == "--fresh") {
+            continue;
+        }
+        if (arg == "--fresh") {
             fresh = true;
-        } else if (arg == "--family" && i + 1 < argc) {
-            const std::string family = argv[++i];
-            if (family == "tarnell")
+            continue;
+        }
+        if (arg != "--family" && arg != "--polls" && arg != "--change") {
+            return refuse("unknown %s '%s' (watch_events --help lists the options)",
+                          arg.compare(0, 1, "-") == 0 ? "option" : "argument", arg.c_str());
+        }
+        const char* expected = arg == "--family" ? FAMILIES : arg == "--polls" ? POLLS : CHANGES;
+        if (i + 1 >= argc)
+            return refuse("%s needs a value: %s", arg.c_str(), expected);
+        const std::string value = argv[++i];
+        if (arg == "--family") {
+            if (value == "tarnell")
                 run.family = Family::TARNELL;
-            else if (family == "pelm")
+            else if (value == "pelm")
                 run.family = Family::PELM;
             else
-                return false;
-        } else if (arg == "--polls" && i + 1 < argc) {
+                return refuse("--family takes %s, not '%s'", expected, value.c_str());
+        } else if (arg == "--polls") {
             char* end = nullptr;
             errno = 0;
-            const long n = std::strtol(argv[++i], &end, 10);
-            if (errno != 0 || *end != '\0' || n < 1 || n > 100000)
-                return false;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000)
+                return refuse("--polls takes %s, not '%s'", expected, value.c_str());
             run.polls = static_cast<int>(n);
-        } else if (arg == "--change" && i + 1 < argc) {
-            const std::string change = argv[++i];
-            if (change == "none")
+        } else {
+            if (value == "none")
                 run.change = Change::NONE;
-            else if (change == "disk-fails")
+            else if (value == "disk-fails")
                 run.change = Change::DISK_FAILS;
-            else if (change == "rebuild-ends")
+            else if (value == "rebuild-ends")
                 run.change = Change::REBUILD_ENDS;
             else
-                return false;
-        } else {
-            return false;
+                return refuse("--change takes %s, not '%s'", expected, value.c_str());
         }
     }
     return true;
@@ -251,7 +309,7 @@ void removeSnapshot(const char* snapshot)
         path.erase(path.find_last_of('/') + 1);
         std::remove((path + snapshot).c_str());
     }
-    std::printf("-- started without a snapshot\n");
+    print("-- started without a snapshot\n");
 }
 
 // Runs the monitor's loop on this thread and prints what it queued last.
@@ -269,13 +327,13 @@ int main(int argc, char** argv)
 try {
     bool fresh = false;
     bool help = false;
-    if (!parse(argc, argv, fresh, help)) {
-        usage(stderr);
+    if (!parse(argc, argv, fresh, help))
         return 2;
-    }
     if (help) {
-        usage(stdout);
-        return finish(0);
+        errno = 0;
+        if (std::fputs(USAGE, stdout) == EOF)
+            noteOutputError();
+        return finish(0, "the usage");
     }
     Date::setClock(&readClock);
     BaseRaidMonitor::setSleepForTest(&wait);

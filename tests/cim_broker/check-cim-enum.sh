@@ -1,10 +1,12 @@
 #!/bin/sh
 # check-cim-enum.sh CIM_ENUM TEST_MODULE EXPECTED_DIR: cim_enum prints the
-# test module's instances as the expected MOF text, loads libkrnacim by
-# default, and answers 1 for a class no provider enumerates (or with
-# --indications, a module that delivers no alert indications), 2 for bad
-# arguments and for output that cannot be written. (What it prints of
-# libkrnacim is the provider tests' part.)
+# test module's instances as the expected MOF text, matches class and
+# namespace names without regard to case, serves a class only in its own
+# namespace, lists the module's classes, loads libkrnacim by default, says in
+# one line what is wrong with a bad argument (2), answers 1 for a class no
+# provider serves, and reports output that cannot be written with the
+# system's reason (2). (What it prints of libkrnacim's classes is the
+# provider tests' part; here only what needs no enumeration of it.)
 cim_enum=$1
 module=$2
 expected=$3
@@ -12,11 +14,24 @@ fail() {
     echo "$*"
     exit 1
 }
+work=$(mktemp -d /tmp/check-cim-enum.XXXXXX)
+trap 'rm -rf "$work"' EXIT
 for cls in TEST_Widget TEST_Link; do
     out=$("$cim_enum" --module "$module" --namespace root/test "$cls") || fail "$cls: exit $?"
     [ "$out" = "$(cat "$expected/$cls.mof")" ] || fail "$cls: printed
 $out"
 done
+# CIM names know no case: the class and the namespace in any case give the
+# same instances, under the module's spelling; the module's own namespace is
+# the default.
+out=$("$cim_enum" --module "$module" --namespace ROOT/Test test_widget) || fail "test_widget: exit $?"
+[ "$out" = "$(cat "$expected/TEST_Widget.mof")" ] || fail "test_widget in ROOT/Test: printed
+$out"
+out=$("$cim_enum" --module "$module" tEsT_lInK) || fail "tEsT_lInK: exit $?"
+[ "$out" = "$(cat "$expected/TEST_Link.mof")" ] || fail "tEsT_lInK: printed
+$out"
+
+# expect_exit STATUS ARGS...: the exit status of cim_enum ARGS.
 expect_exit() {
     want=$1
     shift
@@ -24,34 +39,121 @@ expect_exit() {
     got=$?
     [ "$got" = "$want" ] || fail "cim_enum $*: exit $got, not $want"
 }
+# expect_error STATUS TEXT ARGS...: exit STATUS, nothing on standard output
+# and one line on standard error that holds TEXT.
+expect_error() {
+    want=$1
+    text=$2
+    shift 2
+    "$cim_enum" "$@" >"$work/out" 2>"$work/err"
+    got=$?
+    [ "$got" = "$want" ] || fail "cim_enum $*: exit $got, not $want: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "cim_enum $*: printed $(cat "$work/out")"
+    [ "$(wc -l <"$work/err")" = 1 ] || fail "cim_enum $*: not one line on standard error:
+$(cat "$work/err")"
+    grep -qF -- "$text" "$work/err" || fail "cim_enum $*: '$(cat "$work/err")' does not say '$text'"
+}
+
+# A namespace the module does not serve, a class served in another one: the
+# errors a CIM server answers, for every kind of request.
+w1='TEST_Widget.CreationClassName=TEST_Widget,Name=w1'
+expect_error 3 "CMPI_RC_ERR_INVALID_NAMESPACE: the module serves no namespace root/nonexistent (its namespaces: root/test)" \
+    --module "$module" --namespace root/nonexistent TEST_Widget
+expect_error 3 "Poke failed: CMPI_RC_ERR_INVALID_NAMESPACE" --module "$module" --namespace root/krna --invoke "$w1" Poke
+expect_error 3 "enabling indications failed: CMPI_RC_ERR_INVALID_NAMESPACE" --module "$module" --namespace root/x \
+    --indications 1
+expect_error 3 "listing the classes failed: CMPI_RC_ERR_INVALID_NAMESPACE" --module "$module" --namespace root/x --classes
+# libkrnacim serves its registered profiles in the interop namespace only,
+# its other classes in root/krna only.
+expect_error 3 "CMPI_RC_ERR_INVALID_CLASS: the module serves KRNA_ProfileHHRRegisteredProfile in root/PG_InterOp, not in root/krna" \
+    krna_profilehhrregisteredprofile
+expect_error 3 "CMPI_RC_ERR_INVALID_CLASS: the module serves KRNA_StorageVolume in root/krna, not in root/PG_InterOp" \
+    --namespace root/pg_interop KRNA_StorageVolume
+expect_error 3 "CMPI_RC_ERR_INVALID_NAMESPACE: the module serves no namespace root/nonexistent (its namespaces: root/krna, root/PG_InterOp)" \
+    --namespace root/nonexistent KRNA_StorageVolume
+
+# The classes of the providers, each with its namespace and the kinds of its
+# provider; with --namespace, those of that namespace.
+out=$("$cim_enum" --module "$module" --classes) || fail "--classes: exit $?"
+[ "$out" = "TEST_Widget  root/test  instance method
+TEST_Gadget  root/test  instance method
+TEST_Link    root/test  instance association method
+TEST_Alert   root/test  method indication" ] || fail "--classes of the test module printed
+$out"
+out=$("$cim_enum" --classes) || fail "--classes of libkrnacim: exit $?"
+echo "$out" | grep -q '^KRNA_StorageVolume  *root/krna  *instance method$' ||
+    fail "--classes of libkrnacim lists no KRNA_StorageVolume in root/krna"
+echo "$out" | grep -q '^KRNA_RaidMonitorAlertIndication  *root/krna  *method indication$' ||
+    fail "--classes of libkrnacim lists no alert indications"
+interop=$("$cim_enum" --namespace root/PG_InterOp --classes) || fail "--classes of root/PG_InterOp: exit $?"
+[ "$(echo "$interop" | grep -c ' root/PG_InterOp ')" = 13 ] && [ "$(echo "$interop" | wc -l)" = 13 ] ||
+    fail "root/PG_InterOp should list the 7 profiles and their 6 associations:
+$interop"
+echo "$out" | grep -q '^KRNA_ProfileHHRRegisteredProfile  *root/PG_InterOp ' ||
+    fail "--classes of libkrnacim lists the host profile outside root/PG_InterOp"
+
+# A class without a provider: 1, for the test module and for libkrnacim,
+# which is the module by default.
 expect_exit 1 --module "$module" --namespace root/test TEST_Alert
 expect_exit 1 --module "$module" TEST_Nothing
-# The module by default is libkrnacim, which serves no such class.
-"$cim_enum" KRNA_Nothing 2>&1 | grep -q 'libkrnacim.so enumerates KRNA_Nothing' ||
-    fail "the default module is not libkrnacim"
-expect_exit 1 KRNA_Nothing
-expect_exit 2
-expect_exit 2 1Widget
-expect_exit 2 --namespace
-expect_exit 2 --bogus TEST_Widget
-expect_exit 2 TEST_Widget TEST_Link
+expect_error 1 "libkrnacim.so enumerates KRNA_Nothing" KRNA_Nothing
 expect_exit 2 --module /nonexistent/libnothing.so TEST_Widget
-# Output that cannot be written fails (2) with a message, for a listing and
-# for a method's answer; a requested help goes to standard output.
-for args in "TEST_Widget" "--invoke TEST_Widget.CreationClassName=TEST_Widget,Name=w1 Poke Times=2"; do
+
+# Bad arguments: one line naming the argument and what is wrong, then 2,
+# before the module is loaded. Each row: the text, then the arguments.
+while IFS='|' read -r text args; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    eval "set -- $args"
+    expect_error 2 "$text" "$@"
+done <<'EOF'
+no class given|
+no class given|--module x.so
+'1Widget' is not a class name|1Widget
+'TEST_Link' does not go with the class TEST_Widget|TEST_Widget TEST_Link
+unknown option '--bogus'|--bogus TEST_Widget
+--namespace needs a value|--namespace
+--namespace takes a namespace such as root/krna, not ''|--namespace '' TEST_Widget
+--module needs a value|--module
+--indications needs a value: a whole number of seconds from 1 to 3600|--indications
+--indications takes a whole number of seconds from 1 to 3600, not ''|--indications ''
+--indications takes a whole number of seconds from 1 to 3600, not '0'|--indications 0
+--indications takes a whole number of seconds from 1 to 3600, not '3601'|--indications 3601
+--indications takes a whole number of seconds from 1 to 3600, not '-1'|--indications -1
+--indications takes a whole number of seconds from 1 to 3600, not '2x'|--indications 2x
+--indications does not go with the class TEST_Widget|TEST_Widget --indications 1
+'TEST_Widget' does not go with --indications|--indications 1 TEST_Widget
+--classes does not go with --indications|--indications 1 --classes
+'TEST_Widget' does not go with --classes|--classes TEST_Widget
+--invoke needs an instance path and a method name|--invoke
+--invoke needs an instance path and a method name|--invoke TEST_Widget.Name=w1
+--invoke takes an instance path Class.Key="value",..., not 'TEST_Widget.Name="w1'|--invoke 'TEST_Widget.Name="w1' Poke
+'Po ke' is not a method name|--invoke TEST_Widget.Name=w1 'Po ke'
+a method argument is NAME=VALUE, not 'Times'|--invoke TEST_Widget.Name=w1 Poke Times
+--list needs a value: a class name|--invoke TEST_Widget.Name=w1 Poke --list
+--list takes a class name, not '1Widget'|--invoke TEST_Widget.Name=w1 Poke --list 1Widget
+EOF
+
+# Output that cannot be written fails (2) with the system's reason, for a
+# listing, a method's answer, the class list and the usage.
+for args in "--module $module TEST_Widget" "--module $module --invoke $w1 Poke Times=2" "--module $module --classes" \
+    "--help"; do
     status=0
-    err=$("$cim_enum" --module "$module" --namespace root/test $args 2>&1 >/dev/full) || status=$?
+    # shellcheck disable=SC2086
+    err=$("$cim_enum" $args 2>&1 >/dev/full) || status=$?
     [ "$status" = 2 ] || fail "cim_enum $args to a full device: exit $status, not 2"
-    case "$err" in *"cannot be written"*) ;; *) fail "cim_enum $args: no message for the full device: $err" ;; esac
+    case "$err" in
+    *"cannot be written: No space left on device") ;;
+    *) fail "cim_enum $args: the full device's reason not given: $err" ;;
+    esac
 done
-"$cim_enum" --help 2>/dev/null | grep -q '^usage: cim_enum' || fail "cim_enum --help printed no usage"
-expect_exit 0 --help
-# --indications takes whole seconds from 1 to 3600 and no class; a module
-# without an alert-indication provider answers 1.
-expect_exit 1 --module "$module" --namespace root/test --indications 1
-for bad in "" 0 3601 -1 2x; do
-    expect_exit 2 --module "$module" --indications $bad
-done
-expect_exit 2 --module "$module" --indications 1 TEST_Widget
-expect_exit 2 --module "$module" TEST_Widget --indications 1
+# The usage: on standard output with status 0, with the ranges and the exit
+# statuses.
+"$cim_enum" --help >"$work/out" 2>"$work/err" || fail "cim_enum --help: exit $?"
+[ ! -s "$work/err" ] || fail "cim_enum --help wrote to standard error: $(cat "$work/err")"
+grep -q '^usage: cim_enum' "$work/out" || fail "cim_enum --help printed no usage"
+tr -s ' \n' '  ' <"$work/out" | grep -q 'SECONDS (a whole number from 1 to 3600)' ||
+    fail "the usage gives no range for --indications"
+grep -q '^Exit status: 0 done; 1 ' "$work/out" || fail "the usage gives no exit statuses"
+# A module without the alert-indication provider answers 1.
+expect_exit 1 --module "$module" --indications 1
 exit 0

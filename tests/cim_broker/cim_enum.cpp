@@ -1,30 +1,25 @@
-// cim_enum: the instances a provider module gives for one CIM class, as a
-// CIM server would get them through CMPI, printed as MOF-like text; or the
-// invocation of an extrinsic method on an instance.
+// cim_enum: what a provider module gives a CIM server through CMPI: the
+// instances of one CIM class printed as MOF-like text, the invocation of an
+// extrinsic method on an instance, the alert indications it sends, or the
+// list of the classes its providers serve. USAGE below says how to call it.
 //
-//   cim_enum [--module FILE] [--namespace NS] CLASS
-//   cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... [--list CLASS]...
-//   cim_enum [--module FILE] [--namespace NS] --indications SECONDS
-//
-// PATH names the instance as Class.Key="value",... (a value without blanks
-// or commas may stand unquoted); an argument VALUE of that form is a
-// reference to the instance it names, any other VALUE a string. The method's
-// return value and output arguments are printed as "Name = value;" lines,
-// then the instances of each CLASS after --list, as the same process holds
-// them after the call (what a method leaves behind lives in the process).
-// --indications enables the module's alert indications, prints each one
-// the broker receives during SECONDS (1 to 3600) as it arrives, then
-// disables them and unloads the module.
-// FILE defaults to libkrnacim.so in the lib folder beside this program's
-// folder, NS to "root/krna". Exit status: 0 done, 1 no provider of the module
-// serves CLASS, 2 bad argument, a module that cannot be loaded, output
-// that could not be written or no memory left, 3 the enumeration or the
-// method failed.
+// Like a CIM server, it serves a module's classes in their namespaces only:
+// the modules it knows (KNOWN_MODULES) have their classes in one namespace,
+// and libkrnacim its registered profiles, with the associations between
+// them, in the interop namespace, as the module's deployment registers
+// them. A request for a namespace the module does not serve fails with
+// CMPI_RC_ERR_INVALID_NAMESPACE, one for a class served in another namespace
+// with CMPI_RC_ERR_INVALID_CLASS. Class and namespace names are matched
+// without regard to case, as CIM names are.
+#include <dlfcn.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,39 +27,105 @@
 #include <string>
 #include <vector>
 
+#include <cimple/Provider.h>
+
 #include "Broker.h"
 
 namespace {
 
-void usage(FILE* out = stderr)
+const char USAGE[] =
+    "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
+    "       cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... [--list CLASS]...\n"
+    "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS\n"
+    "       cim_enum [--module FILE] [--namespace NS] --classes\n"
+    "       cim_enum --help\n"
+    "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
+    "the instances its provider gives for CLASS as MOF-like text.\n"
+    "  --module FILE   the provider module; default libkrnacim.so in the lib/\n"
+    "                  folder beside this program's folder.\n"
+    "  --namespace NS  the namespace of the request; default the module's own\n"
+    "                  (root/krna for libkrnacim, whose registered profiles and\n"
+    "                  the associations between them are in root/PG_InterOp).\n"
+    "  --invoke PATH METHOD [NAME=VALUE]...\n"
+    "                  invokes METHOD on the instance PATH, written\n"
+    "                  Class.Key=\"value\",... (a value without blanks or commas\n"
+    "                  may stand unquoted), and prints its return value and\n"
+    "                  output arguments as \"Name = value;\" lines. An argument\n"
+    "                  VALUE of the form of a PATH is a reference to that\n"
+    "                  instance, any other VALUE a string.\n"
+    "  --list CLASS    after --invoke: then prints the instances of CLASS as the\n"
+    "                  same process holds them after the call.\n"
+    "  --indications SECONDS\n"
+    "                  enables the module's alert indications, prints each one\n"
+    "                  as it arrives during SECONDS (a whole number from 1 to\n"
+    "                  3600), then disables them.\n"
+    "  --classes       lists the classes the module's providers serve, one a\n"
+    "                  line: the class, its namespace and the kinds of its\n"
+    "                  provider (instance, association, method, indication);\n"
+    "                  with --namespace, those of that namespace.\n"
+    "  --help          prints this text.\n"
+    "Class and namespace names are matched without regard to case.\n"
+    "Exit status: 0 done; 1 no provider of the module serves CLASS (with\n"
+    "--indications: the module sends no alert indications); 2 a bad argument, a\n"
+    "module that cannot be loaded, output that could not be written or no memory\n"
+    "left; 3 the request failed: a namespace the module does not serve\n"
+    "(CMPI_RC_ERR_INVALID_NAMESPACE), a class it serves in another namespace\n"
+    "(CMPI_RC_ERR_INVALID_CLASS), or the provider's own error.\n";
+
+// The error number of the first write to standard output that failed, taken
+// as it failed.
+int outputError = 0;
+
+void noteOutputError()
 {
-    fprintf(out, "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
-                    "       cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... "
-                    "[--list CLASS]...\n"
-                    "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS\n");
+    if (outputError == 0)
+        outputError = errno != 0 ? errno : EIO;
 }
 
-// The error number of the first write to standard output that failed.
-int outputError = 0;
+// printf to standard output, noting a failed write.
+__attribute__((format(printf, 1, 2))) void print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    errno = 0;
+    const int written = vprintf(format, args);
+    va_end(args);
+    if (written < 0)
+        noteOutputError();
+}
 
 // Flushes standard output; false once a write has failed.
 bool outputWritten()
 {
     errno = 0;
-    if ((fflush(stdout) != 0 || ferror(stdout)) && outputError == 0)
-        outputError = errno != 0 ? errno : EIO;
+    if (fflush(stdout) != 0 || ferror(stdout))
+        noteOutputError();
     return outputError == 0;
 }
 
 // The exit status once everything is printed: 2, with the message, when
 // something was not written.
-int finish(int status)
+int finish(int status, const char* what = "the output")
 {
     if (outputWritten())
         return status;
-    fprintf(stderr, "cim_enum: the output cannot be written: %s\n", strerror(outputError));
+    fprintf(stderr, "cim_enum: %s cannot be written: %s\n", what, strerror(outputError));
     return 2;
 }
+
+// A bad argument: one line saying what was wrong; the exit status 2.
+__attribute__((format(printf, 1, 2))) int refuse(const char* format, ...)
+{
+    fputs("cim_enum: ", stderr);
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+    return 2;
+}
+
+bool sameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
 
 bool validClassName(const std::string& s)
 {
@@ -127,52 +188,241 @@ bool looksLikePath(const std::string& text)
     return dot != std::string::npos && eq != std::string::npos && dot < eq && validClassName(text.substr(0, dot));
 }
 
+// The namespaces of the modules whose deployment is known: the namespace of
+// their classes, and the class from which those served in the interop
+// namespace derive (null: none are).
+struct KnownModule {
+    const char* name; // the CIMPLE module name
+    const char* ns;
+    const char* interopBase;
+};
+const KnownModule KNOWN_MODULES[] = {
+    {"KRNA_Module", "root/krna", "CIM_RegisteredProfile"},
+    {"Test_Module", "root/test", nullptr},
+};
+// The interop namespace, as the module's own instances name it.
+const char* const INTEROP_NAMESPACE = "root/PG_InterOp";
+
+// What the loaded module serves: its classes, its providers' classes and
+// the namespaces of both.
+class Module {
+public:
+    // Reads the module's record; a module without one serves nothing known.
+    explicit Module(const std::string& file) : path(file)
+    {
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        auto entry = handle ? reinterpret_cast<cimple::Module* (*)()>(dlsym(handle, "cimple_module")) : nullptr;
+        const cimple::Module* record = entry ? entry() : nullptr;
+        if (handle)
+            dlclose(handle); // the broker keeps the module loaded
+        if (!record)
+            return;
+        for (const KnownModule& known : KNOWN_MODULES)
+            if (record->name && strcmp(record->name, known.name) == 0)
+                deployment = &known;
+        for (cimple::Registration* r = record->registrations; r; r = r->next) {
+            const cimple::Meta_Class* mc = nullptr;
+            if (r->proc(r, cimple::OPERATION_GET_META_CLASS, &mc, 0, 0, 0, 0, 0, 0, 0) == 0 && mc)
+                providers.push_back(mc);
+            // The providers of a module usually share one repository.
+            const cimple::Meta_Repository* repository = nullptr;
+            if (r->proc(r, cimple::OPERATION_GET_REPOSITORY, &repository, 0, 0, 0, 0, 0, 0, 0) != 0 || !repository ||
+                std::find(repositories.begin(), repositories.end(), repository) != repositories.end())
+                continue;
+            repositories.push_back(repository);
+            for (size_t i = 0; i < repository->num_meta_classes; i++)
+                classes.push_back(repository->meta_classes[i]);
+        }
+    }
+
+    // The class's name as the module spells it; the name itself when the
+    // module has no such class.
+    std::string spelling(const std::string& cls) const
+    {
+        const cimple::Meta_Class* mc = find(cls);
+        return mc ? mc->name : cls;
+    }
+
+    // The namespace as the module spells it, or empty when the module does
+    // not serve it; the namespace itself when the module's are not known.
+    std::string servedNamespace(const std::string& ns) const
+    {
+        if (!deployment)
+            return ns;
+        if (sameName(ns, deployment->ns))
+            return deployment->ns;
+        if (deployment->interopBase && sameName(ns, INTEROP_NAMESPACE))
+            return INTEROP_NAMESPACE;
+        return "";
+    }
+
+    // The namespace the module serves the class in; empty when not known.
+    std::string namespaceOf(const std::string& cls) const
+    {
+        const cimple::Meta_Class* mc = find(cls);
+        if (!deployment || !mc)
+            return "";
+        return interop(mc) ? INTEROP_NAMESPACE : deployment->ns;
+    }
+
+    // Whether a request for the class in the namespace reaches its provider,
+    // as a server whose repository holds the module's classes where its
+    // deployment puts them answers it. The namespace becomes the module's
+    // spelling of it.
+    cimbroker::Status check(std::string& ns, const std::string& cls) const
+    {
+        cimbroker::Status st;
+        const std::string served = servedNamespace(ns);
+        if (served.empty()) {
+            st.rc = CMPI_RC_ERR_INVALID_NAMESPACE;
+            st.msg = "the module serves no namespace " + ns + " (its namespaces: " + namespaces() + ")";
+            return st;
+        }
+        ns = served;
+        const std::string home = namespaceOf(cls);
+        if (!home.empty() && home != ns) {
+            st.rc = CMPI_RC_ERR_INVALID_CLASS;
+            st.msg = "the module serves " + spelling(cls) + " in " + home + ", not in " + ns;
+        }
+        return st;
+    }
+
+    // The namespace of a request that names none: the module's own.
+    std::string home() const { return deployment ? deployment->ns : "root/krna"; }
+
+    std::string namespaces() const
+    {
+        if (!deployment)
+            return "";
+        return std::string(deployment->ns) + (deployment->interopBase ? std::string(", ") + INTEROP_NAMESPACE : "");
+    }
+
+    // The module's file, as it was loaded.
+    const std::string path;
+    // The classes of the module's providers, in the order of registration.
+    std::vector<const cimple::Meta_Class*> providers;
+
+private:
+    const cimple::Meta_Class* find(const std::string& cls) const
+    {
+        for (const cimple::Meta_Class* mc : classes)
+            if (sameName(mc->name, cls))
+                return mc;
+        return nullptr;
+    }
+
+    bool derives(const cimple::Meta_Class* mc, const char* base) const
+    {
+        for (; mc; mc = mc->super_meta_class)
+            if (sameName(mc->name, base))
+                return true;
+        return false;
+    }
+
+    // Served in the interop namespace: a class derived from the interop base,
+    // or an association all of whose references name such classes.
+    bool interop(const cimple::Meta_Class* mc) const
+    {
+        const char* base = deployment->interopBase;
+        if (!base)
+            return false;
+        if (derives(mc, base))
+            return true;
+        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION))
+            return false;
+        bool references = false;
+        for (size_t i = 0; i < mc->num_features; i++) {
+            const cimple::Meta_Feature* f = mc->features[i];
+            if (!(f->flags & cimple::CIMPLE_FLAG_REFERENCE))
+                continue;
+            if (!derives(f->meta_class, base))
+                return false;
+            references = true;
+        }
+        return references;
+    }
+
+    const KnownModule* deployment = nullptr;
+    std::vector<const cimple::Meta_Repository*> repositories;
+    std::vector<const cimple::Meta_Class*> classes;
+};
+
 // Prints the instances of the class; the exit status of main.
-int list(cimbroker::Broker& broker, const std::string& ns, const std::string& cls)
+int list(cimbroker::Broker& broker, const Module& module, std::string ns, const std::string& cls)
 {
+    cimbroker::Status st = module.check(ns, cls);
+    if (st.rc == CMPI_RC_ERR_INVALID_NAMESPACE) {
+        fprintf(stderr, "cim_enum: enumerating %s failed: %s: %s\n", cls.c_str(), cimbroker::rcName(st.rc),
+                st.msg.c_str());
+        return 3;
+    }
     if (!broker.hasFactory(cls, cimbroker::MIKind::Instance)) {
-        fprintf(stderr, "cim_enum: no provider of the module enumerates %s\n", cls.c_str());
+        fprintf(stderr, "cim_enum: no provider of %s enumerates %s\n", module.path.c_str(), cls.c_str());
         return 1;
     }
     std::vector<cimbroker::Inst> instances;
-    cimbroker::Status st = broker.enumerateInstances(ns, cls, instances);
+    if (st.ok())
+        st = broker.enumerateInstances(ns, cls, instances);
     if (!st.ok()) {
         fprintf(stderr, "cim_enum: enumerating %s failed: %s%s%s\n", cls.c_str(), cimbroker::rcName(st.rc),
                 st.msg.empty() ? "" : ": ", st.msg.c_str());
         return 3;
     }
-    for (size_t i = 0; i < instances.size(); i++)
-        printf("%s%s", i ? "\n" : "", cimbroker::mofText(instances[i]).c_str());
+    for (size_t i = 0; i < instances.size() && outputError == 0; i++)
+        print("%s%s", i ? "\n" : "", cimbroker::mofText(instances[i]).c_str());
+    return 0;
+}
+
+// The arguments of --invoke: PATH METHOD [NAME=VALUE]...
+struct Invocation {
+    cimbroker::Path path;
+    std::string method;
+    cimbroker::Named in;
+};
+
+// Reads the arguments of --invoke, with the classes spelt as the module
+// spells them when it is given; 0, or 2 after saying what was wrong.
+int readInvocation(const std::vector<std::string>& args, const std::string& ns, const Module* module,
+                   Invocation& call)
+{
+    if (args.size() < 2)
+        return refuse("--invoke needs an instance path and a method name (cim_enum --help shows them)");
+    if (!parsePath(args[0], ns, call.path))
+        return refuse("--invoke takes an instance path Class.Key=\"value\",..., not '%s'", args[0].c_str());
+    if (module)
+        call.path.cls = module->spelling(call.path.cls);
+    if (!validName(args[1]))
+        return refuse("'%s' is not a method name", args[1].c_str());
+    call.method = args[1];
+    for (size_t i = 2; i < args.size(); i++) {
+        const size_t eq = args[i].find('=');
+        if (eq == std::string::npos || !validName(args[i].substr(0, eq)))
+            return refuse("a method argument is NAME=VALUE, not '%s'", args[i].c_str());
+        const std::string value = args[i].substr(eq + 1);
+        cimbroker::Path ref;
+        if (looksLikePath(value)) {
+            if (!parsePath(value, ns, ref))
+                return refuse("not an object path: '%s'", value.c_str());
+            if (module)
+                ref.cls = module->spelling(ref.cls);
+            call.in.push_back({args[i].substr(0, eq), cimbroker::Value::reference(ref)});
+        } else {
+            call.in.push_back({args[i].substr(0, eq), cimbroker::Value::string(value)});
+        }
+    }
     return 0;
 }
 
 // Invokes the method, then lists the classes; the exit status of main.
-int invoke(cimbroker::Broker& broker, const std::string& ns, const std::vector<std::string>& args,
+int invoke(cimbroker::Broker& broker, const Module& module, const Invocation& call,
            const std::vector<std::string>& listed)
 {
-    cimbroker::Path path;
-    if (args.size() < 2 || !parsePath(args[0], ns, path) || !validName(args[1])) {
-        usage();
-        return 2;
-    }
-    cimbroker::Named in;
-    for (size_t i = 2; i < args.size(); i++) {
-        const size_t eq = args[i].find('=');
-        if (eq == std::string::npos || !validName(args[i].substr(0, eq))) {
-            usage();
-            return 2;
-        }
-        const std::string value = args[i].substr(eq + 1);
-        cimbroker::Path ref;
-        if (looksLikePath(value)) {
-            if (!parsePath(value, ns, ref)) {
-                fprintf(stderr, "cim_enum: not an object path: %s\n", value.c_str());
-                return 2;
-            }
-            in.push_back({args[i].substr(0, eq), cimbroker::Value::reference(ref)});
-        } else {
-            in.push_back({args[i].substr(0, eq), cimbroker::Value::string(value)});
-        }
+    cimbroker::Path path = call.path;
+    const cimbroker::Status checked = module.check(path.ns, path.cls);
+    if (checked.rc == CMPI_RC_ERR_INVALID_NAMESPACE) {
+        fprintf(stderr, "cim_enum: %s failed: %s: %s\n", call.method.c_str(), cimbroker::rcName(checked.rc),
+                checked.msg.c_str());
+        return 3;
     }
     if (!broker.hasFactory(path.cls, cimbroker::MIKind::Method)) {
         fprintf(stderr, "cim_enum: no provider serves the methods of %s\n", path.cls.c_str());
@@ -180,20 +430,23 @@ int invoke(cimbroker::Broker& broker, const std::string& ns, const std::vector<s
     }
     cimbroker::Named out;
     cimbroker::Value ret;
-    cimbroker::Status st = broker.invokeMethod(path, args[1], in, out, ret);
+    cimbroker::Status st = checked;
+    if (st.ok())
+        st = broker.invokeMethod(path, call.method, call.in, out, ret);
     if (!st.ok()) {
-        fprintf(stderr, "cim_enum: %s failed: %s%s%s\n", args[1].c_str(), cimbroker::rcName(st.rc),
+        fprintf(stderr, "cim_enum: %s failed: %s%s%s\n", call.method.c_str(), cimbroker::rcName(st.rc),
                 st.msg.empty() ? "" : ": ", st.msg.c_str());
-        printf("ReturnValue = %s;\n", cimbroker::valueText(ret).c_str());
+        print("ReturnValue = %s;\n", cimbroker::valueText(ret).c_str());
         return 3;
     }
-    printf("ReturnValue = %s;\n", cimbroker::valueText(ret).c_str());
+    print("ReturnValue = %s;\n", cimbroker::valueText(ret).c_str());
     for (const auto& arg : out)
-        printf("%s = %s;\n", arg.first.c_str(), cimbroker::valueText(arg.second).c_str());
+        print("%s = %s;\n", arg.first.c_str(), cimbroker::valueText(arg.second).c_str());
     for (const std::string& cls : listed) {
-        printf("\n");
-        fflush(stdout);
-        if (int status = list(broker, ns, cls))
+        print("\n");
+        if (!outputWritten())
+            return 0;
+        if (int status = list(broker, module, path.ns, module.spelling(cls)))
             return status;
     }
     return 0;
@@ -204,13 +457,19 @@ const char* const ALERT_CLASS = "KRNA_RaidMonitorAlertIndication";
 
 // Enables the alert indications, prints what arrives during the time, then
 // disables them; the exit status of main.
-int watchIndications(cimbroker::Broker& broker, const std::string& ns, int seconds)
+int watchIndications(cimbroker::Broker& broker, const Module& module, std::string ns, int seconds)
 {
+    cimbroker::Status st = module.check(ns, ALERT_CLASS);
+    if (st.rc == CMPI_RC_ERR_INVALID_NAMESPACE) {
+        fprintf(stderr, "cim_enum: enabling indications failed: %s: %s\n", cimbroker::rcName(st.rc), st.msg.c_str());
+        return 3;
+    }
     if (!broker.hasFactory(ALERT_CLASS, cimbroker::MIKind::Indication)) {
         fprintf(stderr, "cim_enum: no provider of the module delivers %s\n", ALERT_CLASS);
         return 1;
     }
-    cimbroker::Status st = broker.activateFilter(ns, ALERT_CLASS);
+    if (st.ok())
+        st = broker.activateFilter(ns, ALERT_CLASS);
     if (st.ok())
         st = broker.enableIndications(ALERT_CLASS);
     if (!st.ok()) {
@@ -219,24 +478,69 @@ int watchIndications(cimbroker::Broker& broker, const std::string& ns, int secon
         return 3;
     }
     size_t printed = 0;
-    auto print = [&] {
+    auto printNew = [&] {
         const std::vector<cimbroker::Broker::Delivery> all = broker.deliveries();
         for (; printed < all.size(); printed++)
-            printf("%s%s", printed ? "\n" : "", cimbroker::mofText(all[printed].indication).c_str());
+            print("%s%s", printed ? "\n" : "", cimbroker::mofText(all[printed].indication).c_str());
     };
     // Output that cannot be written ends the watch early.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end && outputWritten()) {
         broker.waitForDeliveries(printed + 1, std::chrono::milliseconds(200));
-        print();
+        printNew();
     }
     st = broker.disableIndications(ALERT_CLASS);
     broker.deactivateFilter(ns, ALERT_CLASS);
-    print();
+    printNew();
     if (!st.ok()) {
         fprintf(stderr, "cim_enum: disabling indications failed: %s\n", cimbroker::rcName(st.rc));
         return 3;
     }
+    return 0;
+}
+
+// The kinds of a provider's factories, as --classes names them.
+const std::pair<cimbroker::MIKind, const char*> PROVIDER_KINDS[] = {{cimbroker::MIKind::Instance, "instance"},
+                                                                    {cimbroker::MIKind::Association, "association"},
+                                                                    {cimbroker::MIKind::Method, "method"},
+                                                                    {cimbroker::MIKind::Indication, "indication"}};
+
+// Lists the classes of the module's providers with their namespaces and
+// the kinds of their factories, those of one namespace when it is given;
+// the exit status of main.
+int listClasses(cimbroker::Broker& broker, const Module& module, const std::string* only)
+{
+    std::string ns;
+    if (only) {
+        ns = module.servedNamespace(*only);
+        if (ns.empty()) {
+            fprintf(stderr, "cim_enum: listing the classes failed: %s: the module serves no namespace %s (its "
+                            "namespaces: %s)\n",
+                    cimbroker::rcName(CMPI_RC_ERR_INVALID_NAMESPACE), only->c_str(), module.namespaces().c_str());
+            return 3;
+        }
+    }
+    struct Row {
+        std::string cls, ns, kinds;
+    };
+    std::vector<Row> rows;
+    size_t width[2] = {0, 0};
+    for (const cimple::Meta_Class* mc : module.providers) {
+        Row row{mc->name, module.namespaceOf(mc->name), ""};
+        if (row.ns.empty())
+            row.ns = "-";
+        if (only && !sameName(row.ns, ns))
+            continue;
+        for (const auto& kind : PROVIDER_KINDS)
+            if (broker.hasFactory(row.cls, kind.first))
+                row.kinds += (row.kinds.empty() ? "" : " ") + std::string(kind.second);
+        width[0] = std::max(width[0], row.cls.size());
+        width[1] = std::max(width[1], row.ns.size());
+        rows.push_back(row);
+    }
+    for (const Row& row : rows)
+        print("%-*s  %-*s  %s\n", static_cast<int>(width[0]), row.cls.c_str(), static_cast<int>(width[1]),
+              row.ns.c_str(), row.kinds.c_str());
     return 0;
 }
 
@@ -264,46 +568,82 @@ std::string hostName()
 int main(int argc, char** argv)
 try {
     std::string module = defaultModule();
-    std::string ns = "root/krna";
+    std::string ns;
+    bool nsGiven = false;
     std::string cls;
-    bool invoking = false;
+    bool invoking = false, classes = false;
     int indicationSeconds = 0;
     std::vector<std::string> invokeArgs, listed;
+    // The request named so far, for the messages about arguments that do
+    // not go with it.
+    auto request = [&]() -> std::string {
+        if (invoking)
+            return "--invoke";
+        if (indicationSeconds)
+            return "--indications";
+        if (classes)
+            return "--classes";
+        return cls.empty() ? "" : "the class " + cls;
+    };
     for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (invoking && arg == "--list") {
-            if (i + 1 >= argc || !validClassName(argv[i + 1])) {
-                usage();
-                return 2;
-            }
+            if (!hasValue)
+                return refuse("--list needs a value: a class name");
+            if (!validClassName(argv[i + 1]))
+                return refuse("--list takes a class name, not '%s'", argv[i + 1]);
             listed.push_back(argv[++i]);
         } else if (invoking) {
             invokeArgs.push_back(arg);
-        } else if ((arg == "--module" || arg == "--namespace") && i + 1 < argc) {
-            (arg == "--module" ? module : ns) = argv[++i];
-        } else if (arg == "--indications" && cls.empty() && !invoking && i + 1 < argc) {
-            char* rest = nullptr;
-            const long seconds = strtol(argv[++i], &rest, 10);
-            if (*rest != '\0' || seconds < 1 || seconds > 3600) {
-                usage();
-                return 2;
-            }
-            indicationSeconds = static_cast<int>(seconds);
-        } else if (arg == "--invoke" && cls.empty() && !indicationSeconds) {
-            invoking = true;
         } else if (arg == "--help" || arg == "-h") {
-            usage(stdout);
-            return finish(0);
-        } else if (!arg.empty() && arg[0] != '-' && cls.empty() && !indicationSeconds) {
-            cls = arg;
+            errno = 0;
+            if (fputs(USAGE, stdout) == EOF)
+                noteOutputError();
+            return finish(0, "the usage");
+        } else if (arg == "--module") {
+            if (!hasValue)
+                return refuse("--module needs a value: the provider module's file");
+            module = argv[++i];
+        } else if (arg == "--namespace") {
+            if (!hasValue)
+                return refuse("--namespace needs a value: a namespace such as root/krna");
+            ns = argv[++i];
+            nsGiven = true;
+            if (ns.empty())
+                return refuse("--namespace takes a namespace such as root/krna, not ''");
+        } else if (arg == "--indications") {
+            if (!hasValue)
+                return refuse("--indications needs a value: a whole number of seconds from 1 to 3600");
+            const std::string value = argv[++i];
+            char* rest = nullptr;
+            errno = 0;
+            const long seconds = strtol(value.c_str(), &rest, 10);
+            if (value.empty() || errno != 0 || *rest != '\0' || seconds < 1 || seconds > 3600)
+                return refuse("--indications takes a whole number of seconds from 1 to 3600, not '%s'", value.c_str());
+            if (!request().empty())
+                return refuse("--indications does not go with %s", request().c_str());
+            indicationSeconds = static_cast<int>(seconds);
+        } else if (arg == "--invoke" || arg == "--classes") {
+            if (!request().empty())
+                return refuse("%s does not go with %s", arg.c_str(), request().c_str());
+            (arg == "--invoke" ? invoking : classes) = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return refuse("unknown option '%s' (cim_enum --help lists the options)", arg.c_str());
+        } else if (!request().empty()) {
+            return refuse("'%s' does not go with %s", arg.c_str(), request().c_str());
+        } else if (!validClassName(arg)) {
+            return refuse("'%s' is not a class name", arg.c_str());
         } else {
-            usage();
-            return 2;
+            cls = arg;
         }
     }
-    if ((!invoking && !indicationSeconds && !validClassName(cls)) || ns.empty()) {
-        usage();
-        return 2;
+    if (request().empty())
+        return refuse("no class given (cim_enum --help lists the options)");
+    if (invoking) {
+        Invocation call;
+        if (int status = readInvocation(invokeArgs, ns, nullptr, call))
+            return status;
     }
 
     cimbroker::Broker broker;
@@ -312,6 +652,13 @@ try {
         fprintf(stderr, "cim_enum: cannot load %s: %s\n", module.c_str(), error.c_str());
         return 2;
     }
+    const Module served(module);
+    if (!nsGiven)
+        ns = served.home();
+    else if (!served.servedNamespace(ns).empty())
+        ns = served.servedNamespace(ns);
+    if (classes)
+        return finish(listClasses(broker, served, nsGiven ? &ns : nullptr));
     // The host's management agent, as a server with it installed shows it.
     cimbroker::Inst host;
     host.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
@@ -319,16 +666,15 @@ try {
                   {"Name", cimbroker::Value::string(hostName())}}};
     host.props = host.path.keys;
     broker.setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
-    if (invoking)
-        return finish(invoke(broker, ns, invokeArgs, listed));
-    if (indicationSeconds)
-        return finish(watchIndications(broker, ns, indicationSeconds));
-
-    if (!broker.hasFactory(cls, cimbroker::MIKind::Instance)) {
-        fprintf(stderr, "cim_enum: no provider of %s enumerates %s\n", module.c_str(), cls.c_str());
-        return 1;
+    if (invoking) {
+        Invocation call;
+        if (int status = readInvocation(invokeArgs, ns, &served, call))
+            return status;
+        return finish(invoke(broker, served, call, listed));
     }
-    return finish(list(broker, ns, cls));
+    if (indicationSeconds)
+        return finish(watchIndications(broker, served, ns, indicationSeconds));
+    return finish(list(broker, served, ns, served.spelling(cls)));
 } catch (const std::bad_alloc&) {
     fputs("cim_enum: out of memory\n", stderr);
     return 2;

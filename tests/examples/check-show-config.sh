@@ -23,6 +23,11 @@ expect() {
 
 "$program" > config.xml || fail "show_config exited with $?"
 "$xmllint" --noout config.xml || fail "the configuration is not well-formed"
+# The library's text as it is: no declaration, and one line end after the
+# root element, not a blank line.
+[ "$(head -c 8 config.xml)" = "<System " ] || fail "the document does not begin with the System element"
+tail -c 12 config.xml | cmp -s - <(printf '>\n</System>\n') ||
+    fail "the document does not end with '</System>' and one line end"
 expect config.xml 'count(/System/Controller)' 2
 expect config.xml 'string(/System/Controller[1]/@deviceName)' 'ZEQ Tarnell B2'
 expect config.xml 'string(/System/Controller[2]/@deviceName)' 'ZEQ Tarnell C0'
@@ -40,17 +45,45 @@ expect config.xml 'count(/System/Controller[1]//LogicalDrive[@logicalDriveID="3"
 "$program" --tasks > tasks.xml || fail "show_config --tasks exited with $?"
 "$xmllint" --noout tasks.xml || fail "the task list is not well-formed"
 expect tasks.xml 'count(/TaskList/ProgressCollection)' 2
-# Controller 2 rebuilds (type 6) in progress (status 2) at 35 %.
+# A comment before each list names its controller by its controllerID.
+expect tasks.xml 'count(/TaskList/comment())' 2
+expect tasks.xml 'string(/TaskList/ProgressCollection[1]/preceding-sibling::comment()[1])' ' controller 0 '
+expect tasks.xml 'string(/TaskList/ProgressCollection[2]/preceding-sibling::comment()[1])' ' controller 1 '
+# The first controller rebuilds (type 6) in progress (status 2) at 35 %;
+# the second still reports its completed (status 1) verify (type 4).
 expect tasks.xml 'count(/TaskList/ProgressCollection[1]/Progress[@type="6" and @status="2" and @percent="35"])' 1
+expect tasks.xml 'count(/TaskList/ProgressCollection[2]/Progress[@type="4" and @status="1" and @percent="100"])' 1
 
-"$program" --bogus > /dev/null 2>&1 && fail "a bad argument was accepted"
+# The usage: on standard output with status 0, with the exit statuses.
+"$program" --help > help.txt 2> help.err || fail "show_config --help exited with $?"
+[ ! -s help.err ] || fail "show_config --help wrote to standard error"
+grep -q '^usage: show_config \[--tasks\]$' help.txt || fail "show_config --help printed no usage"
+grep -q '^Exit status: 0 printed; 1 no controller found' help.txt || fail "the usage gives no exit statuses"
 
-# A document that cannot be written is a failure (2), in both modes.
-for mode in "" --tasks; do
+# A bad argument: one line naming it on standard error, nothing on standard
+# output, status 2.
+while IFS='|' read -r arg text; do
+    status=0
+    "$program" "$arg" > bad.out 2> bad.err || status=$?
+    [ "$status" = 2 ] || fail "show_config $arg exited with $status, expected 2"
+    [ ! -s bad.out ] || fail "show_config $arg printed to standard output"
+    [ "$(wc -l < bad.err)" = 1 ] || fail "show_config $arg: not one line on standard error: $(cat bad.err)"
+    grep -qF -- "$text" bad.err || fail "show_config $arg: '$(cat bad.err)' does not say '$text'"
+done <<'EOF'
+--bogus|show_config: unknown option '--bogus'
+-t|show_config: unknown option '-t'
+tasks|show_config: unknown argument 'tasks'
+|show_config: unknown argument ''
+EOF
+
+# Output that cannot be written is a failure (2) with the system's reason,
+# for both documents and for the usage.
+for mode in "" --tasks --help; do
     status=0
     "$program" $mode > /dev/full 2> full.err || status=$?
     [ "$status" = 2 ] || fail "show_config $mode to a full device exited with $status, expected 2"
-    grep -q 'cannot be written' full.err || fail "show_config $mode gave no message for the full device"
+    grep -q 'cannot be written: No space left on device$' full.err ||
+        fail "show_config $mode did not give the full device's reason: $(cat full.err)"
 done
 
 # A controller library that cannot be opened: standard output still holds a

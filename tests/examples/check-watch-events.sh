@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # check-watch-events.sh <watch_events>
 # Runs watch_events in a directory of its own (the monitor writes its logs
-# to the current directory) and checks the events of each scripted change.
+# to the current directory) and checks the events of each scripted change,
+# what --fresh makes of a run, and the answers to bad arguments, a full
+# device and --help.
 set -euo pipefail
 program=$1
 work=$(mktemp -d /tmp/watch-events-test.XXXXXX)
@@ -29,16 +31,60 @@ count() { grep -c -- "$2" "$1" || true; }
 [ "$(count pelm.txt '^event 207 ')" = 2 ] || fail "a fresh Pelm run did not report both controllers as added"
 [ "$(count pelm.txt '^event 404 .*address 0/-/-/0/0')" = 1 ] || fail "the failed Pelm disk gave no defunct-drive event"
 
-"$program" --polls 0 > /dev/null 2>&1 && fail "--polls 0 was accepted"
-"$program" --change bogus > /dev/null 2>&1 && fail "a bad change was accepted"
-"$program" --family bogus > /dev/null 2>&1 && fail "a bad family was accepted"
-# Events that cannot be written fail the program (2) with a message; a
-# requested help is no error.
-status=0
-"$program" --polls 3 > /dev/full 2> full.err || status=$?
-[ "$status" = 2 ] || fail "watch_events to a full device exited with $status, expected 2"
-grep -q 'cannot be written' full.err || fail "watch_events gave no message for the full device"
+# A run with --fresh gives the same events every time, whatever run came
+# before; without it the first events depend on the snapshot the run before
+# left (here: the drive that a disk-fails run left critical).
+"$program" --fresh --polls 3 > again.txt || fail "watch_events --fresh exited with $?"
+cmp -s fresh.txt again.txt || fail "two runs with --fresh printed different events"
+"$program" --polls 20 --change disk-fails > /dev/null || fail "watch_events --change disk-fails exited with $?"
+"$program" --fresh --polls 3 > again.txt || fail "watch_events --fresh exited with $?"
+cmp -s fresh.txt again.txt || fail "a run with --fresh after another run printed different events"
+"$program" --polls 20 --change disk-fails > /dev/null || fail "watch_events --change disk-fails exited with $?"
+"$program" --polls 3 > after.txt || fail "watch_events exited with $?"
+"$program" --polls 3 > again.txt || fail "watch_events exited with $?"
+cmp -s after.txt again.txt && fail "a run after a disk-fails run printed what a run after a plain one prints"
+
+# A bad argument: one line naming it and what was wrong, nothing on standard
+# output, status 2.
+while IFS='|' read -r text args; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    eval "set -- $args"
+    status=0
+    "$program" "$@" > bad.out 2> bad.err || status=$?
+    [ "$status" = 2 ] || fail "watch_events $args exited with $status, expected 2"
+    [ ! -s bad.out ] || fail "watch_events $args printed to standard output"
+    [ "$(wc -l < bad.err)" = 1 ] || fail "watch_events $args: not one line on standard error: $(cat bad.err)"
+    grep -qF -- "$text" bad.err || fail "watch_events $args: '$(cat bad.err)' does not say '$text'"
+done <<'EOF'
+--polls takes a whole number from 1 to 100000, not 'abc'|--polls abc
+--polls takes a whole number from 1 to 100000, not '0'|--polls 0
+--polls takes a whole number from 1 to 100000, not '100001'|--polls 100001
+--polls takes a whole number from 1 to 100000, not '5x'|--polls 5x
+--polls takes a whole number from 1 to 100000, not ''|--polls ''
+--polls needs a value: a whole number from 1 to 100000|--polls
+--family takes tarnell or pelm, not 'foo'|--family foo
+--family needs a value: tarnell or pelm|--fresh --family
+--change takes none, disk-fails or rebuild-ends, not 'bogus'|--change bogus
+--change needs a value|--change
+unknown option '--indications'|--indications 3
+unknown option '-x'|-x
+unknown argument 'pelm'|pelm
+EOF
+
+# Output that cannot be written fails the program (2) with the system's
+# reason, for the events and for the usage.
+for args in "--polls 3" "--help"; do
+    status=0
+    "$program" $args > /dev/full 2> full.err || status=$?
+    [ "$status" = 2 ] || fail "watch_events $args to a full device exited with $status, expected 2"
+    grep -q 'cannot be written: No space left on device$' full.err ||
+        fail "watch_events $args did not give the full device's reason: $(cat full.err)"
+done
+# The usage: on standard output with status 0, with the ranges and the exit
+# statuses.
 "$program" --help > help.txt 2> help.err || fail "watch_events --help exited with $?"
 grep -q '^usage: watch_events' help.txt || fail "watch_events --help printed no usage"
 [ ! -s help.err ] || fail "watch_events --help wrote to standard error"
-echo "watch_events: scripted changes checked"
+grep -q 'a whole number from 1 to 100000' help.txt || fail "the usage gives no range for --polls"
+grep -q '^Exit status: 0 the cycles ran; 2 ' help.txt || fail "the usage gives no exit statuses"
+echo "watch_events: scripted changes, arguments and output checked"

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# check-scripts.sh <scripts folder>
+# The scripts answer --help with their usage on standard output, status 0,
+# before they install or build anything; a usage that cannot be written
+# fails (2) with the system's reason; a bad argument or TARNELL_JOBS value
+# gets one line naming it, status 2, again before anything is built.
+set -euo pipefail
+scripts=$1
+work=$(mktemp -d /tmp/check-scripts.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Every build folder the scripts could use lies here, and must stay absent.
+export TARNELL_BUILD_ROOT=$work/build-root TARNELL_SHOW_BUILD=$work/show TARNELL_CIM_BUILD=$work/cim \
+    TARNELL_BENCH_BUILD=$work/bench
+unset TARNELL_JOBS TARNELL_FUZZ_SECONDS
+# cmake and apt-get stand-ins note a call and fail, so that a script that
+# would build or install cannot.
+mkdir bin
+for tool in cmake apt-get; do
+    printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$tool" "$work" > "bin/$tool"
+    chmod +x "bin/$tool"
+done
+export PATH=$work/bin:$PATH
+nothing_built() {
+    [ ! -e "$work/called" ] || fail "$*: called $(cat "$work/called")"
+    for dir in build-root show cim bench; do
+        [ ! -e "$work/$dir" ] || fail "$*: $dir was made"
+    done
+}
+
+# script|arguments|the usage's first line
+while IFS='|' read -r script args first; do
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$scripts/$script" $args > help.out 2> help.err || fail "$script $args exited with $?: $(cat help.err)"
+    [ "$(head -1 help.out)" = "$first" ] || fail "$script $args printed '$(head -1 help.out)' first"
+    [ ! -s help.err ] || fail "$script $args wrote to standard error: $(cat help.err)"
+    grep -q '^Exit status: 0 ' help.out || fail "$script $args gives no exit statuses"
+    nothing_built "$script $args"
+    status=0
+    # shellcheck disable=SC2086
+    "$scripts/$script" $args > /dev/full 2> full.err || status=$?
+    [ "$status" = 2 ] || fail "$script $args to a full device exited with $status, expected 2"
+    [ "$(cat full.err)" = "$script: the usage cannot be written: No space left on device" ] ||
+        fail "$script $args to a full device said: $(cat full.err)"
+done <<'TABLE'
+check|--help|usage: scripts/check
+check|-h|usage: scripts/check
+install-deps|--help|usage: scripts/install-deps
+show-config|--help|usage: scripts/show-config [--tasks]
+show-config|--tasks --help|usage: scripts/show-config [--tasks]
+watch-events|--help|usage: scripts/watch-events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]
+watch-events|--polls 0 -h|usage: scripts/watch-events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]
+cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS
+cim-enum|--namespace root/krna --help|usage: scripts/cim-enum [--namespace NS] CLASS
+bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
+bench|--benchmark_repetitions=5 --help|usage: scripts/bench [BENCHMARK OPTION]...
+TABLE
+grep -q 'a whole number from 1 to 100000' <("$scripts/watch-events" --help) ||
+    fail "watch-events --help gives no range for --polls"
+grep -q 'a whole number from 1 to 3600' <("$scripts/cim-enum" --help) ||
+    fail "cim-enum --help gives no range for --indications"
+
+# script|environment|arguments|the one line on standard error
+while IFS='|' read -r script environment args message; do
+    eval "set -- $args"
+    status=0
+    # shellcheck disable=SC2086 # the environment is split on purpose
+    env $environment "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
+    [ "$status" = 2 ] || fail "$environment $script $args exited with $status, expected 2"
+    [ ! -s bad.out ] || fail "$environment $script $args printed to standard output"
+    [ "$(cat bad.err)" = "$message" ] || fail "$environment $script $args said '$(cat bad.err)'"
+    nothing_built "$environment $script $args"
+done <<'TABLE'
+check||''|check: unknown argument '' (scripts/check takes none; scripts/check --help says what it does)
+check||--fast|check: unknown argument '--fast' (scripts/check takes none; scripts/check --help says what it does)
+check||x64|check: unknown argument 'x64' (scripts/check takes none; scripts/check --help says what it does)
+check|TARNELL_JOBS=0||check: TARNELL_JOBS takes a whole number of jobs from 1, not '0'
+check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds (0: no fuzz runs), not '1m'
+install-deps||--yes|install-deps: unknown argument '--yes' (scripts/install-deps takes none)
+show-config|TARNELL_JOBS=four||show-config: TARNELL_JOBS takes a whole number of jobs from 1, not 'four'
+watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of jobs from 1, not '-2'
+cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1, not '2.5'
+bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1, not 'x'
+TABLE
+echo "scripts: usages and bad arguments checked"

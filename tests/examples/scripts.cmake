@@ -1,0 +1,8 @@
+# The scripts under scripts/: their usages, before anything is installed or
+# built, and their answers to a full device, bad arguments and bad
+# TARNELL_JOBS values.
+if(NOT TARNELL_CORE_ONLY)
+    add_test(NAME Scripts.UsageAndArguments
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)
+    set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 120)
+endif()
