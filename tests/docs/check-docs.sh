@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# check-docs.sh <source folder> [<build folder> [<javac> <class folder>]]
+# Checks the user documentation (README.md and docs/*.md) against the tree:
+# every relative link names an existing file, and a heading of it when the
+# link has an anchor; every scripts/<name> it names is an executable script;
+# given the build folder, every CMake target it names (after --target in a
+# command, as "target `name`", or as bin/<name>) exists in that build; given javac and
+# the bridges' class folder, every ```java block compiles against them.
+# Reports every fault, then exits 1 if there was one.
+set -euo pipefail
+src=$1
+build=${2:-}
+javac=${3:-}
+classes=${4:-}
+cd "$src"
+docs=(README.md docs/*.md)
+faults=0
+fail() {
+    echo "FAIL: $*" >&2
+    faults=$((faults + 1))
+}
+
+# The text of a document outside its fenced code blocks.
+prose() { awk '/^ *```/ { fence = !fence; next } !fence' "$1"; }
+
+# The anchors of a document's headings as the rendered page names them:
+# lower case, punctuation dropped, blanks made hyphens, repeats numbered.
+anchors() {
+    prose "$1" | sed -n 's/^#\{1,6\} \{1,\}//p' | tr '[:upper:]' '[:lower:]' |
+        sed 's/[^a-z0-9 _-]//g; s/ /-/g' | awk '{ n = seen[$0]++; print (n ? $0 "-" n : $0) }'
+}
+
+# "line target" for every inline link [text](target) of a document.
+links() {
+    awk '/^ *```/ { fence = !fence; next }
+         !fence {
+             s = $0
+             while (match(s, /\]\([^) ]+\)/)) {
+                 print FNR, substr(s, RSTART + 2, RLENGTH - 3)
+                 s = substr(s, RSTART + RLENGTH)
+             }
+         }' "$1"
+}
+
+checked_links=0
+for doc in "${docs[@]}"; do
+    dir=$(dirname "$doc")
+    while read -r line target; do
+        case $target in
+        http://* | https://* | mailto:*) continue ;;
+        esac
+        checked_links=$((checked_links + 1))
+        path=${target%%#*}
+        anchor=
+        [[ $target == *#* ]] && anchor=${target#*#}
+        file=$doc
+        [ -n "$path" ] && file=$dir/$path
+        if [ ! -e "$file" ]; then
+            fail "$doc:$line: link to a missing file: $target"
+        elif [ -n "$anchor" ]; then
+            if [[ $file != *.md ]] || ! anchors "$file" | grep -qxF -- "$anchor"; then
+                fail "$doc:$line: link to a missing heading: $target"
+            fi
+        fi
+    done < <(links "$doc")
+done
+
+# The scripts the documents tell a reader to run.
+scripts=$(grep -oh 'scripts/[a-z][a-z-]*' "${docs[@]}" | sort -u)
+for script in $scripts; do
+    [ -f "$script" ] && [ -x "$script" ] || fail "$script is named but is not an executable script"
+done
+
+# The CMake targets the documents name, in the build given.
+targets=
+if [ -n "$build" ]; then
+    list=$build/CMakeFiles/TargetDirectories.txt
+    [ -f "$list" ] || fail "$list is missing: not a configured build"
+    targets=$( (grep -h -- '^    .*--target ' "${docs[@]}" | sed 's/.*--target//' | tr ' ' '\n' |
+                    sed -n '/^[A-Za-z0-9_]\{1,\}$/p'
+                grep -oh 'target `[A-Za-z0-9_]*`' "${docs[@]}" | tr -d '`' | sed 's/^target //'
+                grep -oh 'bin/[a-z][a-z0-9_]*' "${docs[@]}" | sed 's|^bin/||') | sort -u)
+    for target in $targets; do
+        grep -q "/CMakeFiles/$target\.dir\$" "$list" 2>/dev/null || fail "CMake target $target is named but not in $build"
+    done
+fi
+
+# The Java examples, each a whole program: compiled one by one.
+examples=0
+if [ -n "$javac" ]; then
+    work=$(mktemp -d /tmp/check-docs.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    for doc in "${docs[@]}"; do
+        awk -v dir="$work" -v doc="$(basename "$doc" .md)" '
+            /^```java/ { n++; file = dir "/" doc "-" n ".java"; inside = 1; next }
+            inside && /^```/ { inside = 0; close(file); next }
+            inside { print > file }' "$doc"
+    done
+    for block in "$work"/*.java; do
+        [ -e "$block" ] || continue
+        examples=$((examples + 1))
+        name=$(sed -n 's/^public \(final \)\{0,1\}class \([A-Za-z0-9_]*\).*/\2/p' "$block" | head -n 1)
+        if [ -z "$name" ]; then
+            fail "$(basename "$block"): a Java example without a public class"
+            continue
+        fi
+        out=${block%.java}
+        mkdir -p "$out/classes"
+        cp "$block" "$out/$name.java"
+        "$javac" --release 17 -Xlint:all -Werror -encoding UTF-8 -cp "$classes" -d "$out/classes" "$out/$name.java" ||
+            fail "$(basename "$block") ($name) does not compile"
+    done
+fi
+
+if [ "$faults" -gt 0 ]; then
+    echo "docs: $faults fault(s)" >&2
+    exit 1
+fi
+echo "docs: $checked_links links, $(wc -w <<<"$scripts") scripts, $(wc -w <<<"$targets") targets, $examples Java examples checked"
