@@ -70,14 +70,16 @@ FILE* takeStandardOutput()
     return document;
 }
 
-// Writes the text to the stream and closes it; 0 when all of it was
-// written, else the error number of the first step that failed, taken as
-// that step failed.
+// Writes the text to the stream, with a line end after it when the text
+// does not end in one, and closes the stream; 0 when all of it was written,
+// else the error number of the first step that failed, taken as that step
+// failed.
 int writeAndClose(FILE* out, const char* text, size_t length)
 {
     int error = 0;
     errno = 0;
-    if (std::fwrite(text, 1, length, out) != length)
+    const bool lineEnd = length == 0 || text[length - 1] != '\n';
+    if (std::fwrite(text, 1, length, out) != length || (lineEnd && std::fputc('\n', out) == EOF))
         error = errno != 0 ? errno : EIO;
     errno = 0;
     if (std::fflush(out) != 0 && error == 0)
@@ -178,22 +180,20 @@ try {
     }
     // The configuration document is written from the library's buffer as it
     // is, with a line end after it when the text does not end in one.
-    std::string document;
     int error = 0;
     if (tasks) {
+        std::string document;
         const int status = tasksDocument(lib, document);
         lib.freeBuffer(xml);
         if (status != 0) {
             std::fclose(out);
             return status;
         }
+        error = writeAndClose(out, document.data(), document.size());
     } else {
-        document = xml ? xml : "";
+        error = writeAndClose(out, xml ? xml : "", xml ? std::strlen(xml) : 0);
         lib.freeBuffer(xml);
-        if (document.empty() || document.back() != '\n')
-            document += '\n';
     }
-    error = writeAndClose(out, document.data(), document.size());
     if (error != 0) {
         std::fprintf(stderr, "show_config: the document cannot be written: %s\n", std::strerror(error));
         return 2;
