@@ -13,6 +13,7 @@
 #
 #   cimple_deployment(<target> NAMESPACE <ns> SCHEMA <version>
 #                     [INTEROP <class>...] [NOT_IN_SCHEMA <class>...]
+#                     [FOREIGN <class>...] [KEEP_LOADED <class>...]
 #                     [VENDOR <text>] [VERSION <text>])
 #     writes, whenever the module <target> (lib<target>.so) is built, its class
 #     files for a CIM server and its provider registrations for sfcb and
@@ -57,7 +58,8 @@ function(cimple_module_exports target)
 endfunction()
 
 function(cimple_deployment target)
-    cmake_parse_arguments(ARG "" "NAMESPACE;SCHEMA;VENDOR;VERSION" "INTEROP;NOT_IN_SCHEMA" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAMESPACE;SCHEMA;VENDOR;VERSION" "INTEROP;NOT_IN_SCHEMA;FOREIGN;KEEP_LOADED"
+                          ${ARGN})
     set(dir ${CMAKE_CURRENT_BINARY_DIR}/deploy)
     set(files ${dir}/${target}.mof ${dir}/${target}-interop.mof ${dir}/${target}.reg ${dir}/${target}-interop.reg
               ${dir}/${target}-pegasus.mof)
@@ -67,6 +69,12 @@ function(cimple_deployment target)
     endforeach()
     foreach(class ${ARG_NOT_IN_SCHEMA})
         list(APPEND args --not-in-schema ${class})
+    endforeach()
+    foreach(class ${ARG_FOREIGN})
+        list(APPEND args --foreign ${class})
+    endforeach()
+    foreach(class ${ARG_KEEP_LOADED})
+        list(APPEND args --keep-loaded ${class})
     endforeach()
     if(ARG_VENDOR)
         list(APPEND args --vendor ${ARG_VENDOR})

@@ -2,6 +2,7 @@
 #include "KRNALogger.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +74,8 @@ KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 } // namespace
 
 KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
-    : level(levelIN), timestamp(true), maxSize(0), rollover(false), fileName(fileNameIN ? fileNameIN : "")
+    : level(levelIN), timestamp(true), maxSize(DEFAULT_MAX_SIZE), rollover(true),
+      fileName(fileNameIN ? fileNameIN : "")
 {
     locate();
     Registry& r = registry();
@@ -133,8 +135,18 @@ void KRNALogger::copyFields(const KRNALogger& other)
 
 void KRNALogger::setLogLevel(int levelIN) { level = levelIN; }
 void KRNALogger::setTimeStamp(bool timestampIN) { timestamp = timestampIN; }
-void KRNALogger::setMaxSize(int maxSizeIN) { maxSize = maxSizeIN; }
-void KRNALogger::setRollover(bool rolloverIN) { rollover = rolloverIN; }
+
+void KRNALogger::setMaxSize(int maxSizeIN)
+{
+    cimple::Auto_Mutex lock(mutex);
+    maxSize = maxSizeIN;
+}
+
+void KRNALogger::setRollover(bool rolloverIN)
+{
+    cimple::Auto_Mutex lock(mutex);
+    rollover = rolloverIN;
+}
 
 std::string KRNALogger::getPath()
 {
@@ -199,11 +211,8 @@ void KRNALogger::locate()
         if (!strstr(buffer.data(), MODULE_NAME))
             continue;
         std::string dir;
-        if (pathFromMapsLine(buffer.data(), fileName, dir, locatedPath)) {
+        if (pathFromMapsLine(buffer.data(), fileName, dir, locatedPath))
             mkdir(dir.c_str(), 0755);
-            maxSize = DEFAULT_MAX_SIZE;
-            rollover = true;
-        }
         break;
     }
     fclose(maps);
@@ -235,25 +244,24 @@ void KRNALogger::closeFile()
     openPath.clear();
 }
 
-bool KRNALogger::openFile()
+bool KRNALogger::openFile(bool create)
 {
-    if (fd >= 0) {
-        struct stat st;
-        if (openPath == path && stat(path.c_str(), &st) == 0 && st.st_dev == openDevice && st.st_ino == openInode)
-            return true;
-        closeFile();
-    }
+    if (fd >= 0 && openPath == path)
+        return true;
+    closeFile();
     if (path.empty())
         return false;
     const cimple::uint64 now = cimple::Time::now();
     if (path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC)
         return false;
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
         closeFile();
-        failedPath = path;
-        failedAt = now;
+        if (create) {
+            failedPath = path;
+            failedAt = now;
+        }
         return false;
     }
     openPath = path;
@@ -261,6 +269,55 @@ bool KRNALogger::openFile()
     openInode = st.st_ino;
     failedPath.clear();
     return true;
+}
+
+// Nothing here allocates while the file is locked: a failed allocation
+// would leave it locked for every other writer.
+bool KRNALogger::lockFile(size_t lineSize, bool create, bool& locked)
+{
+    locked = false;
+    const std::string older = path + ".1";
+    // Each turn finds the path naming a newer file than the one it held (moved
+    // away, removed or rolled over meanwhile); a few suffice.
+    for (int turn = 0; turn < 4; turn++) {
+        if (!openFile(create))
+            return false;
+        // Without a lock (a file system that has none) the line is still
+        // written, and the rollover only narrowed to the checks below.
+        const bool held = flock(fd, LOCK_EX) == 0;
+        struct stat atPath, ours;
+        if (stat(path.c_str(), &atPath) != 0 || atPath.st_dev != openDevice || atPath.st_ino != openInode ||
+            fstat(fd, &ours) != 0) {
+            unlockFile(held);
+            closeFile();
+            continue;
+        }
+        const unsigned long long size = static_cast<unsigned long long>(ours.st_size);
+        if (lineSize == 0 || !rollover || maxSize <= 0 || size == 0 ||
+            size + lineSize <= static_cast<unsigned long long>(maxSize)) {
+            locked = held;
+            return true;
+        }
+        // Full: renamed by the one writer that holds the lock and sees the
+        // path still naming it; the others then find the new file.
+        if (::rename(path.c_str(), older.c_str()) != 0) {
+            // Not renamed (no right to the directory): kept growing rather
+            // than losing the line.
+            locked = held;
+            return true;
+        }
+        unlockFile(held);
+        closeFile();
+    }
+    // The path changed under every turn: the line goes to the file there,
+    // unlocked.
+    return openFile(create);
+}
+
+void KRNALogger::unlockFile(bool locked)
+{
+    if (locked && fd >= 0)
+        flock(fd, LOCK_UN);
 }
 
 void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
@@ -273,7 +330,7 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
     try {
         cimple::Auto_Mutex lock(mutex);
         const bool toStdout = path == STDOUT_PATH;
-        if (!toStdout && !openFile())
+        if (path.empty())
             return;
         time_t now = time(nullptr);
         char when[64] = "";
@@ -285,7 +342,16 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
         const size_t length = strlen(fmt);
         if (length == 0 || fmt[length - 1] != '\n')
             line += '\n';
-        writeAll(toStdout ? STDOUT_FILENO : fd, line);
+        if (toStdout) {
+            writeAll(STDOUT_FILENO, line);
+            return;
+        }
+        // One write of the whole line, appended under the file's lock.
+        bool locked = false;
+        if (!lockFile(line.size(), true, locked))
+            return;
+        writeAll(fd, line);
+        unlockFile(locked);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -321,10 +387,19 @@ KRNA_LOGGER_LEVEL_OPERATION(fatal, FATAL_FLAG)
 
 void KRNALogger::_rollover()
 {
-    cimple::Auto_Mutex lock(mutex);
-    if (path.empty() || path == STDOUT_PATH)
-        return;
-    rename(path.c_str(), (path + ".1").c_str());
+    try {
+        cimple::Auto_Mutex lock(mutex);
+        if (path.empty() || path == STDOUT_PATH)
+            return;
+        const std::string older = path + ".1";
+        bool locked = false;
+        if (!lockFile(0, false, locked))
+            return;
+        ::rename(path.c_str(), older.c_str());
+        unlockFile(locked);
+        closeFile();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 KRNADebugTrace::KRNADebugTrace(const char* functionName) : name(functionName)

@@ -13,6 +13,14 @@
 // cannot be opened, the logger drops its lines without trying again for a
 // second (of the framework's clock, cimple::Time).
 //
+// The file is bounded: when a line would take it past the maximum size
+// (DEFAULT_MAX_SIZE unless set), the logger renames it to "<path>.1",
+// replacing an older one, and writes the line to a new file. Every logger
+// on the file, in this process or another, writes and rolls over holding an
+// advisory lock on it (flock) and only while the path still names the file
+// it holds, so one file is rolled over once and no line lands in the renamed
+// file afterwards. Without the rollover flag the file grows without bound.
+//
 // Where the file lies: in "logs/krnalogs/" under the parent of the module's
 // own directory, found in "/proc/self/maps" when the logger is built (only
 // "krnalogs/" is created; "logs/" must exist). Where the module's line is
@@ -59,7 +67,8 @@ public:
     void error(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Renames the file to its path with ".1" appended.
+    // Renames the file to its path with ".1" appended (replacing an older
+    // one); the next line starts a new file. Nothing when there is no file.
     void _rollover();
 
     // The file the next line goes to; empty when it was not found.
@@ -81,8 +90,14 @@ public:
 
 private:
     void writeLine(int severity, const char* format, va_list args);
-    bool openFile();
+    bool openFile(bool create);
     void closeFile();
+    // Opens the file at the path and locks it; rolls it over first when
+    // `lineSize` more bytes would take it past the maximum size (lineSize 0:
+    // never). False when no file could be opened; locked tells whether the
+    // lock is held.
+    bool lockFile(size_t lineSize, bool create, bool& locked);
+    void unlockFile(bool locked);
     void locate();
     void copyFields(const KRNALogger& other);
 

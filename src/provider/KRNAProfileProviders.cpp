@@ -1,6 +1,8 @@
 // The registered-profile providers and their associations.
 #include "KRNAProfileProviders.h"
 
+#include <strings.h>
+
 #include <cimple/cimom.h>
 
 namespace corvanecimple {
@@ -11,15 +13,42 @@ const char* const KRNA_NAMESPACE = "root/krna";
 
 namespace {
 
+// The interop namespace named by the request this thread serves, if any.
+thread_local const cimple::String* requestInterop = nullptr;
+
+bool namesInterop(const cimple::String& ns)
+{
+    for (const char* name : {"root/PG_InterOp", "root/interop", "interop"})
+        if (strcasecmp(ns.c_str(), name) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+KRNAInteropScope::KRNAInteropScope(const cimple::String& requestNamespace) : previous(requestInterop)
+{
+    if (namesInterop(requestNamespace))
+        requestInterop = &requestNamespace;
+}
+
+KRNAInteropScope::~KRNAInteropScope() { requestInterop = previous; }
+
+const char* krnaInteropNamespace() { return requestInterop ? requestInterop->c_str() : KRNA_INTEROP_NAMESPACE; }
+
+namespace {
+
 KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The class of the host agent's computer system.
 const char* const HOST_AGENT_SYSTEM_CLASS = "ZEQXJP_ComputerSystem";
 
 // The host's computer system as the host agent in "root/zeqag" publishes it
-// (a copy, in that namespace), or null when the CIM server's enumeration
-// fails or holds none with the agent's class and the host's name. With
-// `trace`, the walk is logged as the host profile's conformance does.
+// (a copy, in that namespace, of the agent's class: the module's table has
+// it, so the up-call reads the instance as that class and its path names it),
+// or null when the CIM server's enumeration fails or holds none with the
+// agent's class and the host's name. With `trace`, the walk is logged as the
+// host profile's conformance does.
 cimple::CIM_ComputerSystem* findHostComputerSystem(bool trace)
 {
     char host[KRNAProvUtil::HOST_NAME_SIZE];
@@ -99,7 +128,7 @@ CIMClass* KRNAProfileProvider<Derived, CIMClass>::krnaEnd()
 {
     CIMClass* instance = krnaNew();
     if (instance)
-        instance->_name_space = KRNA_INTEROP_NAMESPACE;
+        instance->_name_space = krnaInteropNamespace();
     return instance;
 }
 

@@ -8,6 +8,12 @@
 // kept between requests; none of these providers creates configuration
 // builders, so the two that walk the controllers see what the inventory
 // providers loaded (nothing, without them).
+//
+// A CIM server serves the conformance associations from both ends' namespaces
+// and names its interop namespace in its own way ("root/interop" in sfcb,
+// which also answers to "root/PG_InterOp"): a profile end lies in the interop
+// namespace the request names, so that associators and references started
+// from a profile's path find it whichever name the client used.
 
 #include "KRNAControllerPortProviders.h"
 #include "KRNAProviderPattern.h"
@@ -19,6 +25,23 @@ namespace corvanecimple {
 extern const char* const KRNA_INTEROP_NAMESPACE; // "root/PG_InterOp"
 extern const char* const KRNA_HOST_NAMESPACE;    // "root/zeqag"
 extern const char* const KRNA_NAMESPACE;         // "root/krna"
+
+// The interop namespace of the request the calling thread serves: within a
+// scope, the request's namespace when it is a name of the interop namespace
+// ("root/PG_InterOp", "root/interop" or "interop", in any case); otherwise
+// KRNA_INTEROP_NAMESPACE.
+const char* krnaInteropNamespace();
+
+class KRNAInteropScope {
+public:
+    explicit KRNAInteropScope(const cimple::String& requestNamespace);
+    ~KRNAInteropScope();
+    KRNAInteropScope(const KRNAInteropScope&) = delete;
+    KRNAInteropScope& operator=(const KRNAInteropScope&) = delete;
+
+private:
+    const cimple::String* previous;
+};
 
 // The values of one profile's instance; null texts stay unset.
 struct KRNAProfileRow {
@@ -45,7 +68,8 @@ public:
     static void krnaBuildInstance(CIMClass* instance, bool keysOnly);
     // A new full instance, or null.
     static CIMClass* krnaNew();
-    // The end of an association: the instance in the interop namespace.
+    // The end of an association: the instance in the request's interop
+    // namespace.
     static CIMClass* krnaEnd();
 
     // Hooks at the end of the two operations; nothing here.
@@ -82,15 +106,33 @@ public:
 #undef KRNA_PROFILE_PROVIDER
 
 // The base of the nine profile associations: no builders unless a provider
-// says otherwise, its own locking.
+// says otherwise, its own locking; the profile ends in the request's interop
+// namespace.
 template <class Derived, class CIMClass>
 class KRNAProfileAssociationProvider : public KRNAAssociationProvider<Derived, CIMClass> {
+    typedef KRNAAssociationProvider<Derived, CIMClass> Base;
+
 public:
     static const bool REGISTERS_WITH_BASE = false;
+
+    int get_instance(const CIMClass* model, CIMClass*& instance)
+    {
+        KRNAInteropScope interop(model->_name_space);
+        return Base::get_instance(model, instance);
+    }
+
+    int enum_instances(const CIMClass* model, cimple::Enum_Instances_Handler<CIMClass>* handler)
+    {
+        KRNAInteropScope interop(model->_name_space);
+        return Base::enum_instances(model, handler);
+    }
 };
 
 // The host hardware RAID profile and the host's computer system, found in
-// "root/zeqag" through the CIM server; locked only while enumerating.
+// "root/zeqag" through the CIM server; locked only while enumerating. The
+// system end is the instance the server returned, with the path it gave
+// (class ZEQXJP_ComputerSystem, the host agent's) and the properties
+// CIM_ComputerSystem declares.
 class KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider final
     : public KRNAProfileAssociationProvider<
           KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider,

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -180,6 +181,127 @@ TEST_F(KRNALoggerTest, FollowsItsFileWhenItIsMovedOrRemoved)
     logger.info("four");
     EXPECT_EQ(std::vector<std::string>{"[info]  three"}, messagesOf("krnaprov.log.1"));
     EXPECT_EQ(std::vector<std::string>{"[info]  four"}, messagesOf("krnaprov.log"));
+}
+
+long fileSize(const char* path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+// The number each line of the files carries in "[<time>] <tag> <number>
+// <text>", in the order of the files; -1 for a line that is not whole.
+std::vector<int> numbersIn(const std::vector<std::string>& files, const std::string& tag, const std::string& text)
+{
+    std::vector<int> out;
+    for (const std::string& file : files)
+        for (const std::string& line : providertest::splitLines(testsupport::readFile(file))) {
+            const std::string head = "] " + tag + " ";
+            const size_t digits = 1 + 24 + head.size();
+            const size_t end = line.find(' ', digits);
+            const bool whole = line.size() > digits && line[0] == '[' && line.compare(25, head.size(), head) == 0 &&
+                               end != std::string::npos && end > digits &&
+                               line.find_first_not_of("0123456789", digits) == end &&
+                               line.compare(end + 1, std::string::npos, text) == 0;
+            out.push_back(whole ? std::stoi(line.substr(digits, end - digits)) : -1);
+        }
+    return out;
+}
+
+// A line that would take the file past its maximum size renames it to
+// "<path>.1", replacing an older one, and starts a new file: every line stays
+// whole and in order across the two, the newest ones kept. Without the
+// rollover flag the file grows as it did.
+TEST_F(KRNALoggerTest, RollsItsFileOverAtItsMaximumSize)
+{
+    const std::string text(60, 'r');
+    struct Case {
+        int maxSize; // 0: the default
+        bool rollover;
+        int lines;
+        int lineSize;
+    } cases[] = {
+        {1000, true, 50, 100},
+        {0, true, 2100, 1000},
+        {1000, false, 50, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxSize);
+        std::remove("krnaprov.log");
+        std::remove("krnaprov.log.1");
+        KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+        if (c.maxSize)
+            logger.setMaxSize(c.maxSize);
+        logger.setRollover(c.rollover);
+        const long maxSize = c.maxSize ? c.maxSize : KRNALogger::DEFAULT_MAX_SIZE;
+        const std::string padding(static_cast<size_t>(c.lineSize) - 42, 'r');
+        for (int i = 0; i < c.lines; i++) {
+            logger.info("%04d %s", i, padding.c_str());
+            if (c.rollover) {
+                ASSERT_LE(fileSize("krnaprov.log"), maxSize) << i;
+            }
+        }
+        const std::vector<int> numbers = numbersIn({"krnaprov.log.1", "krnaprov.log"}, "[info] ", padding);
+        ASSERT_FALSE(numbers.empty());
+        for (size_t i = 0; i < numbers.size(); i++)
+            ASSERT_EQ(c.lines - static_cast<int>(numbers.size() - i), numbers[i]) << "line " << i;
+        if (!c.rollover) {
+            EXPECT_EQ(-1, fileSize("krnaprov.log.1"));
+            EXPECT_EQ(static_cast<size_t>(c.lines), numbers.size());
+            continue;
+        }
+        // The older rotated file was replaced: the first lines are gone, and
+        // the rotated file was full.
+        EXPECT_GT(numbers.front(), 0);
+        EXPECT_LE(fileSize("krnaprov.log.1"), maxSize);
+        EXPECT_GT(fileSize("krnaprov.log.1"), maxSize - c.lineSize);
+    }
+}
+
+// A line longer than the maximum size goes whole into an empty file, and the
+// next line rolls it over.
+TEST_F(KRNALoggerTest, ALineLongerThanTheMaximumIsWrittenWhole)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    logger.setMaxSize(100);
+    const std::string longText(300, 'l');
+    logger.info("%s", longText.c_str());
+    logger.info("short");
+    EXPECT_EQ(std::vector<std::string>{"[info]  " + longText}, messagesOf("krnaprov.log.1"));
+    EXPECT_EQ(std::vector<std::string>{"[info]  short"}, messagesOf("krnaprov.log"));
+}
+
+// Two loggers of one file on two threads (each with its own lock, as every
+// source unit's): the file is rolled over once when it fills, not once by
+// each, and no line lands in the renamed file afterwards, so every line is
+// whole and present once and both files stay within the maximum.
+TEST_F(KRNALoggerTest, TwoLoggersOnTwoThreadsRollTheFileOverOnce)
+{
+    const int maxSize = 100000, perThread = 200;
+    const std::string text(300, 'y');
+    KRNALogger first("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    KRNALogger second("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    first.setMaxSize(maxSize);
+    second.setMaxSize(maxSize);
+    auto writer = [&](KRNALogger& logger, int base) {
+        for (int i = 0; i < perThread; i++)
+            logger.info("%d %s", base + i, text.c_str());
+    };
+    std::thread a(writer, std::ref(first), 0);
+    std::thread b(writer, std::ref(second), 1000);
+    a.join();
+    b.join();
+    EXPECT_LE(fileSize("krnaprov.log.1"), maxSize);
+    EXPECT_GT(fileSize("krnaprov.log.1"), maxSize - 400);
+    EXPECT_LE(fileSize("krnaprov.log"), maxSize);
+    std::vector<int> numbers = numbersIn({"krnaprov.log.1", "krnaprov.log"}, "[info] ", text);
+    std::sort(numbers.begin(), numbers.end());
+    std::vector<int> expected;
+    for (int i = 0; i < perThread; i++)
+        expected.push_back(i);
+    for (int i = 0; i < perThread; i++)
+        expected.push_back(1000 + i);
+    EXPECT_EQ(expected, numbers);
 }
 
 // A file that cannot be opened drops the lines of the next second (of the

@@ -5,6 +5,7 @@
 //
 //   cimple_deploy MODULE OUT_DIR --namespace NS --schema VERSION
 //                 [--interop CLASS]... [--not-in-schema CLASS]...
+//                 [--foreign CLASS]... [--keep-loaded CLASS]...
 //                 [--vendor TEXT] [--version TEXT]
 //
 // loads MODULE (lib<location>.so) as a CIM server does and writes
@@ -22,14 +23,25 @@
 // qualifiers without declaring them. The classes derived from a class given
 // with --interop, and the associations that refer to such classes only, are
 // served in the interop namespace ("root/interop" for sfcb,
-// "root/PG_InterOp" for OpenPegasus); every other class in NS. A file holds
-// the classes of its namespace and the module classes they refer to, each
-// after the classes it names.
+// "root/PG_InterOp" for OpenPegasus); every other class in NS. An
+// association that joins a class of the interop namespace and one of NS is
+// served in both: a server looks an association's provider up in the
+// namespace of the object a client starts from. A file holds the classes of
+// its namespace and the module classes they refer to, each after the classes
+// it names: a compiler takes a reference only to a class the namespace holds,
+// and an association has the same definition in both namespaces, so the
+// classes at its ends are defined (not registered) where they are not served.
+// A class given with --foreign is another agent's, defined and served in that
+// agent's own namespace: the module's table holds it only to read that
+// agent's instances as that class; it is neither defined nor registered.
 //
 // A provider is registered for its class with the provider types of the
 // factories the module exports for it (<provider>_Create_<Kind>MI); an
 // indication provider also for every subclass of its class that no other
-// provider serves. Exit status: 0 written, 1 failed, 2 bad arguments.
+// provider serves. sfcb keeps an indication provider loaded, and the
+// provider of a class given with --keep-loaded (one that holds state between
+// requests); OpenPegasus's registration has no such setting. Exit status: 0
+// written, 1 failed, 2 bad arguments.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -121,7 +133,7 @@ struct Provider {
 class Deployment {
 public:
     std::string moduleName, location, ns, schema, vendor = "unknown", version = "1.0.0";
-    std::vector<std::string> interopBases, notInSchema;
+    std::vector<std::string> interopBases, notInSchema, foreign, keepLoaded;
     const cimple::Meta_Repository* repository = nullptr;
     std::vector<Provider> providers;
 
@@ -135,27 +147,55 @@ public:
         return true;
     }
 
-    bool isInterop(const Meta_Class* mc) const
+    static bool listed(const std::vector<std::string>& names, const Meta_Class* mc)
     {
-        if (isSchemaClass(mc))
-            return false;
+        for (const std::string& name : names)
+            if (eqi(name, mc->name))
+                return true;
+        return false;
+    }
+
+    bool isForeign(const Meta_Class* mc) const { return listed(foreign, mc); }
+
+    bool derivesFromInterop(const Meta_Class* mc) const
+    {
         for (const std::string& base : interopBases)
             if (derives(mc, base))
                 return true;
-        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION) || interopBases.empty())
+        return false;
+    }
+
+    // Whether an association refers to classes of the interop namespace
+    // (`interop`) or to others; false for a class that is none.
+    bool refersTo(const Meta_Class* mc, bool interop) const
+    {
+        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION))
             return false;
         for (size_t i = 0; i < mc->num_features; i++) {
             const Meta_Feature* f = mc->features[i];
-            if (!(f->flags & cimple::CIMPLE_FLAG_REFERENCE))
-                continue;
-            bool toInterop = false;
-            for (const std::string& base : interopBases)
-                toInterop = toInterop || derives(f->meta_class, base);
-            if (!toInterop)
-                return false;
+            if ((f->flags & cimple::CIMPLE_FLAG_REFERENCE) && derivesFromInterop(f->meta_class) == interop)
+                return true;
         }
-        return true;
+        return false;
     }
+
+    // Whether a module class is served in the interop namespace, and in NS;
+    // an association between the two namespaces is served in both.
+    bool inInterop(const Meta_Class* mc) const
+    {
+        if (isSchemaClass(mc) || isForeign(mc))
+            return false;
+        return derivesFromInterop(mc) || refersTo(mc, true);
+    }
+    bool inNamespace(const Meta_Class* mc) const
+    {
+        if (isSchemaClass(mc) || isForeign(mc))
+            return false;
+        if (derivesFromInterop(mc))
+            return false;
+        return !(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION) || refersTo(mc, false) || !refersTo(mc, true);
+    }
+    bool servedIn(const Meta_Class* mc, bool interop) const { return interop ? inInterop(mc) : inNamespace(mc); }
 
     // The module classes a class names: its superclass, the classes of the
     // references and reference parameters it declares.
@@ -163,6 +203,8 @@ public:
     {
         std::vector<const Meta_Class*> out;
         auto add = [&](const Meta_Class* c) {
+            if (c && isForeign(c))
+                fail(std::string(mc->name) + " names " + c->name + ", a class of another agent");
             if (c && !isSchemaClass(c))
                 out.push_back(c);
         };
@@ -198,7 +240,7 @@ public:
         // where one of them needs it.
         for (size_t i = 0; i < repository->num_meta_classes; i++) {
             const Meta_Class* mc = repository->meta_classes[i];
-            if (strncmp(mc->name, "CIM_", 4) != 0 && isInterop(mc) == interop)
+            if (strncmp(mc->name, "CIM_", 4) != 0 && servedIn(mc, interop))
                 visit(mc);
         }
         return order;
@@ -229,7 +271,7 @@ public:
         o << "# Generated by cimple_deploy from the module; do not edit.\n";
         for (const Provider& p : providers)
             for (const Meta_Class* mc : p.classes) {
-                if (isInterop(mc) != interop)
+                if (!servedIn(mc, interop))
                     continue;
                 o << "#\n[" << mc->name << "]\n";
                 o << "   provider: " << p.name << "\n";
@@ -245,8 +287,9 @@ public:
                     o << " indication";
                 o << "\n   namespace: " << (interop ? SFCB_INTEROP : ns.c_str()) << "\n";
                 // An indication provider unloaded when idle would stop its
-                // threads, and with them the indications.
-                if (p.indication)
+                // threads, and with them the indications; a provider that
+                // keeps state would lose it.
+                if (p.indication || listed(keepLoaded, p.cls))
                     o << "   unload: never\n";
             }
         return o.str();
@@ -273,12 +316,18 @@ public:
             add(p.association, "3");
             add(p.indication, "4");
             add(p.method, "5");
-            for (const Meta_Class* mc : p.classes)
+            for (const Meta_Class* mc : p.classes) {
+                std::string namespaces;
+                if (inNamespace(mc))
+                    namespaces = "\"" + ns + "\"";
+                if (inInterop(mc))
+                    namespaces += (namespaces.empty() ? "\"" : ", \"") + std::string(PEGASUS_INTEROP) + "\"";
                 o << "\ninstance of PG_ProviderCapabilities\n{\n    ProviderModuleName = \"" << moduleName
                   << "\";\n    ProviderName = \"" << p.name << "\";\n    CapabilityID = \"" << mc->name
-                  << "\";\n    ClassName = \"" << mc->name << "\";\n    Namespaces = {\""
-                  << (isInterop(mc) ? PEGASUS_INTEROP : ns.c_str()) << "\"};\n    ProviderType = {" << types
+                  << "\";\n    ClassName = \"" << mc->name << "\";\n    Namespaces = {" << namespaces
+                  << "};\n    ProviderType = {" << types
                   << "};\n    SupportedProperties = NULL;\n    SupportedMethods = NULL;\n};\n";
+            }
         }
         return o.str();
     }
@@ -359,7 +408,8 @@ void writeFile(const std::string& path, const std::string& text)
 void usage()
 {
     fprintf(stderr, "usage: cimple_deploy MODULE OUT_DIR --namespace NS --schema VERSION [--interop CLASS]...\n"
-                    "                     [--not-in-schema CLASS]... [--vendor TEXT] [--version TEXT]\n");
+                    "                     [--not-in-schema CLASS]... [--foreign CLASS]... [--keep-loaded CLASS]...\n"
+                    "                     [--vendor TEXT] [--version TEXT]\n");
     exit(2);
 }
 
@@ -383,6 +433,10 @@ int main(int argc, char** argv)
             d.interopBases.push_back(value);
         else if (option == "--not-in-schema")
             d.notInSchema.push_back(value);
+        else if (option == "--foreign")
+            d.foreign.push_back(value);
+        else if (option == "--keep-loaded")
+            d.keepLoaded.push_back(value);
         else if (option == "--vendor")
             d.vendor = value;
         else if (option == "--version")
@@ -445,6 +499,27 @@ int main(int argc, char** argv)
             if (!served)
                 p.classes.push_back(mc);
         }
+    }
+
+    // A class named in an option that the module lacks is a mistake in the
+    // build's options; another agent's class has no provider here.
+    for (const std::string& name : d.foreign) {
+        const Meta_Class* mc = nullptr;
+        for (size_t i = 0; i < d.repository->num_meta_classes && !mc; i++)
+            if (eqi(d.repository->meta_classes[i]->name, name))
+                mc = d.repository->meta_classes[i];
+        if (!mc)
+            fail("the module has no class " + name);
+        for (const Provider& p : d.providers)
+            if (p.cls == mc)
+                fail(p.name + " serves " + name + ", a class of another agent");
+    }
+    for (const std::string& name : d.keepLoaded) {
+        bool served = false;
+        for (const Provider& p : d.providers)
+            served = served || eqi(p.cls->name, name);
+        if (!served)
+            fail("no provider serves " + name);
     }
 
     const std::string stem = outDir + "/" + d.location;

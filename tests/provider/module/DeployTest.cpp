@@ -1,11 +1,14 @@
 // What a deployer installs of libkrnacim: the class files hold exactly the
 // KRNA_ classes of the class table, over the CIM schema a server already
-// has; the sfcb and OpenPegasus registrations name exactly the providers
-// whose factories the module exports, with their provider types; and an
-// install to a prefix serves from there what the build serves, and keeps
-// the monitors' files of an earlier install.
+// has, an association between the interop namespace and "root/krna" in
+// both; the sfcb and OpenPegasus registrations name exactly the providers
+// whose factories the module exports, with their provider types, in every
+// namespace that serves their classes; and an install to a prefix serves
+// from there what the build serves, and keeps the monitors' files of an
+// earlier install.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
@@ -25,6 +28,17 @@ using testsupport::readFile;
 
 const std::string DEPLOY_DIR = KRNACIM_DEPLOY_DIR;
 const char* const INTEROP_BASES[] = {"CIM_RegisteredProfile", "CIM_ReferencedProfile"};
+// The host agent's class, which the table holds to read the agent's instances.
+const char* const FOREIGN_CLASS = "ZEQXJP_ComputerSystem";
+// The associations between a registered profile and a class of "root/krna".
+const char* const CROSS_ASSOCIATIONS[] = {
+    "KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem",
+    "KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortController"};
+// The providers whose state a run leaves for five minutes, kept loaded.
+const std::set<std::string> KEPT_LOADED = {
+    "KRNA_DiagService_Provider",      "KRNA_DiagConcreteJob_Provider",  "KRNA_DiagServiceRecord_Provider",
+    "KRNA_DiagSettingRecord_Provider", "KRNA_OwningJobElement_Provider", "KRNA_AffectedJobElement_Provider",
+    "KRNA_LogManagesRecord_Provider"};
 
 std::string lower(std::string s)
 {
@@ -322,6 +336,40 @@ struct Table {
         return false;
     }
 
+    bool interop(const std::string& cls) const
+    {
+        for (const char* base : INTEROP_BASES)
+            if (derives(cls, base))
+                return true;
+        return false;
+    }
+
+    // Whether an association of the table refers to a class of the interop
+    // namespace (`toInterop`) or to another.
+    bool refersTo(const Class& c, bool toInterop) const
+    {
+        for (const auto& [key, f] : c.features) {
+            const size_t ref = f.declaration.find(" REF ");
+            if (f.params.empty() && ref != std::string::npos && interop(f.declaration.substr(0, ref)) == toInterop)
+                return true;
+        }
+        return false;
+    }
+
+    // Where a module class is served: the registered profiles and the
+    // associations between them in the interop namespace, an association
+    // between a profile and another class in both, every other in "root/krna".
+    std::set<std::string> namespacesOf(const std::string& cls) const
+    {
+        const Class& c = classes.at(cls);
+        std::set<std::string> out;
+        if (interop(cls) || (c.association && refersTo(c, true)))
+            out.insert("interop");
+        if (!interop(cls) && (!c.association || refersTo(c, false) || !refersTo(c, true)))
+            out.insert("root/krna");
+        return out;
+    }
+
     // The feature a class inherits under that name, or null.
     const Feature* inherited(const Class& c, const std::string& name) const
     {
@@ -348,40 +396,33 @@ TEST(Deployment, ClassFilesDefineTheTablesOwnClassesOverTheSchema)
     const Table table(readMof(KRNACIM_CLASS_TABLE, true));
     std::set<std::string> own; // what the files must define between them
     for (const auto& [name, c] : table.classes)
-        if (!isSchemaClass(name))
+        if (!isSchemaClass(name) && name != FOREIGN_CLASS)
             own.insert(name);
     ASSERT_EQ(1u, own.count("CIM_ElementFRU"));
+    ASSERT_EQ(1u, table.classes.count(FOREIGN_CLASS));
+    for (const char* cross : CROSS_ASSOCIATIONS)
+        EXPECT_EQ((std::set<std::string>{"interop", "root/krna"}), table.namespacesOf(cross)) << cross;
     // The 112 alert indications below their base, which the table's
     // generated copy adds.
     size_t alerts = 0;
     for (const std::string& name : own)
         alerts += table.derives(name, "KRNA_RaidMonitorAlertIndication") && name != "KRNA_RaidMonitorAlertIndication";
     EXPECT_EQ(112u, alerts);
-    // The profiles and their references to each other are the interop
-    // namespace's, and it holds nothing else.
-    auto interop = [&table](const std::string& cls) {
-        for (const char* base : INTEROP_BASES)
-            if (table.derives(cls, base))
-                return true;
-        return false;
-    };
-
     std::set<std::string> defined;
     for (const auto& [ns, classes] : classFiles()) {
         SCOPED_TRACE(ns);
         const std::string path = DEPLOY_DIR + (ns == "interop" ? "/krnacim-interop.mof" : "/krnacim.mof");
         EXPECT_NE(readFile(path).substr(0, 800).find("Needs the DMTF CIM schema 2.49"), std::string::npos);
-        std::set<std::string> here;
+        std::set<std::string> here, named;
         for (const Class& c : classes) {
             SCOPED_TRACE(c.name);
             ASSERT_EQ(1u, own.count(c.name)) << "a schema class or one the table lacks";
             EXPECT_TRUE(here.insert(c.name).second) << "defined twice";
             defined.insert(c.name);
             // Every class it names is the schema's or defined before it here.
-            for (const std::string& n : c.named)
+            for (const std::string& n : c.named) {
                 EXPECT_TRUE(isSchemaClass(n) || here.count(n)) << n;
-            if (ns == "interop") {
-                EXPECT_TRUE(interop(c.name));
+                named.insert(n);
             }
 
             const Class& t = table.classes.at(c.name);
@@ -404,13 +445,23 @@ TEST(Deployment, ClassFilesDefineTheTablesOwnClassesOverTheSchema)
                 }
             }
         }
+        // Each class served in the namespace, and besides only what those
+        // name (the ends of an association served in both namespaces).
         for (const std::string& name : own) {
-            if (ns == "interop" && interop(name)) {
+            const bool served = table.namespacesOf(name).count(ns) != 0;
+            if (served) {
                 EXPECT_EQ(1u, here.count(name)) << name;
+            } else if (here.count(name)) {
+                EXPECT_EQ(1u, named.count(name)) << name << " is neither served nor named here";
             }
         }
     }
     EXPECT_EQ(own, defined);
+    // The controller profile's conformance needs the port controller known
+    // in the interop namespace too.
+    const std::vector<Class> interopClasses = classFiles()["interop"];
+    EXPECT_TRUE(std::any_of(interopClasses.begin(), interopClasses.end(),
+                            [](const Class& c) { return c.name == "KRNA_ControllerPortController"; }));
 }
 
 // ---- the registrations -----------------------------------------------------------------------
@@ -461,17 +512,19 @@ TEST(Deployment, RegistrationsNameTheExportedProvidersWithTheirTypes)
     const std::map<std::string, std::set<std::string>> exported = exportedProviders();
     ASSERT_EQ(1u, exported.count("KRNA_StorageVolume_Provider"));
     ASSERT_EQ(1u, exported.count("KRNA_RaidMonitorAlertIndication_Provider"));
-    std::map<std::string, std::string> namespaceOf; // class -> where its class file defines it
+    const Table table(readMof(KRNACIM_CLASS_TABLE, true));
+    std::map<std::string, std::set<std::string>> definedIn; // class -> the class files that define it
     for (const auto& [ns, classes] : classFiles())
         for (const Class& c : classes)
-            if (ns == "interop" || !namespaceOf.count(c.name))
-                namespaceOf[c.name] = ns;
-    const Table table(readMof(KRNACIM_CLASS_TABLE, true));
+            definedIn[c.name].insert(ns);
 
-    // sfcb: one stanza per class, each naming its provider's factory types.
+    // sfcb: one stanza per class and namespace it is served in, each naming
+    // its provider's factory types.
     std::map<std::string, std::string> sfcbProviderOf; // class -> provider
+    std::map<std::string, std::set<std::string>> sfcbNamespacesOf;
     for (const char* file : {"krnacim.reg", "krnacim-interop.reg"}) {
         const bool interop = std::string(file) == "krnacim-interop.reg";
+        const std::string ns = interop ? "interop" : "root/krna";
         for (const Stanza& s : readRegistration(DEPLOY_DIR + "/" + file)) {
             SCOPED_TRACE(s.cls);
             const std::string& provider = s.entries.count("provider") ? s.entries.at("provider") : "";
@@ -483,12 +536,21 @@ TEST(Deployment, RegistrationsNameTheExportedProvidersWithTheirTypes)
             EXPECT_EQ(exported.at(provider), types);
             EXPECT_EQ("krnacim", s.entries.count("location") ? s.entries.at("location") : "");
             EXPECT_EQ(interop ? "root/interop" : "root/krna", s.entries.count("namespace") ? s.entries.at("namespace") : "");
-            EXPECT_EQ(interop ? "interop" : "root/krna", namespaceOf[s.cls]);
-            // An idle unload would stop the indication provider's threads.
-            EXPECT_EQ(types.count("indication") ? "never" : "", s.entries.count("unload") ? s.entries.at("unload") : "");
-            EXPECT_TRUE(sfcbProviderOf.emplace(s.cls, provider).second) << "registered twice";
+            EXPECT_EQ(1u, definedIn[s.cls].count(ns));
+            // An idle unload would stop the indication provider's threads,
+            // and lose the diagnostics' jobs and records.
+            EXPECT_EQ(types.count("indication") || KEPT_LOADED.count(provider) ? "never" : "",
+                      s.entries.count("unload") ? s.entries.at("unload") : "");
+            EXPECT_EQ(provider, sfcbProviderOf.emplace(s.cls, provider).first->second);
+            EXPECT_TRUE(sfcbNamespacesOf[s.cls].insert(ns).second) << "registered twice";
         }
     }
+    for (const auto& [cls, namespaces] : sfcbNamespacesOf)
+        EXPECT_EQ(table.namespacesOf(cls), namespaces) << cls;
+    for (const char* cross : CROSS_ASSOCIATIONS)
+        EXPECT_EQ((std::set<std::string>{"interop", "root/krna"}), sfcbNamespacesOf[cross]) << cross;
+    for (const std::string& provider : KEPT_LOADED)
+        EXPECT_EQ(1u, exported.count(provider)) << provider;
 
     // OpenPegasus: the module, each provider, and a capability per class
     // with the same provider as sfcb's.
@@ -521,8 +583,12 @@ TEST(Deployment, RegistrationsNameTheExportedProvidersWithTheirTypes)
             const auto& got = i.values.at("ProviderType");
             EXPECT_EQ(expected, std::set<std::string>(got.begin(), got.end()));
             EXPECT_EQ(got.size(), expected.size());
-            EXPECT_EQ(std::vector<std::string>{namespaceOf[cls] == "interop" ? "root/PG_InterOp" : "root/krna"},
-                      i.values.at("Namespaces"));
+            std::set<std::string> namespaces;
+            for (const std::string& ns : sfcbNamespacesOf[cls])
+                namespaces.insert(ns == "interop" ? "root/PG_InterOp" : ns);
+            const auto& listed = i.values.at("Namespaces");
+            EXPECT_EQ(namespaces, std::set<std::string>(listed.begin(), listed.end()));
+            EXPECT_EQ(namespaces.size(), listed.size());
             EXPECT_TRUE(pegasusProviderOf.emplace(cls, provider).second) << "registered twice";
         }
     }

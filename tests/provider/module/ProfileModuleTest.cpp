@@ -1,10 +1,14 @@
 // The registered profiles and the diagnostics through the module as a CIM
 // server loads it: the seven profiles with their conformance and reference
-// associations, the host's computer system found through the CIM server, and
-// a diagnostic run through RunKRNADiagnostic with what it leaves behind, by
-// the test broker and by cim_enum.
+// associations, traversed from each profile in the interop namespace, the
+// host's computer system found through the CIM server, and a diagnostic run
+// through RunKRNADiagnostic with what it leaves behind, by the test broker
+// and by cim_enum.
 #include <gtest/gtest.h>
 
+#include <strings.h>
+
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,13 +29,39 @@ const char* const HHRC_CONFORMANCE =
     "KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortController";
 const char* const SYSTEM_DEVICE = "KRNA_ProfileHostComputerSystemSystemDevicePortController";
 
+// The host agent's computer system, with a property of the agent's own
+// class besides those of CIM_ComputerSystem.
 Inst computerSystem(const std::string& cls, const std::string& name)
 {
     Inst i;
     i.path = {"root/zeqag", cls,
               {{"CreationClassName", Value::string(cls)}, {"Name", Value::string(name)}}};
     i.props = i.path.keys;
+    i.props.push_back({"ElementName", Value::string("the host")});
+    i.props.push_back({"AgentOnly", Value::string("not read")});
     return i;
+}
+
+// The same object: namespace and class (without regard to case) and every
+// key, in any order.
+bool sameObject(const Path& a, const Path& b)
+{
+    if (strcasecmp(a.ns.c_str(), b.ns.c_str()) != 0 || strcasecmp(a.cls.c_str(), b.cls.c_str()) != 0 ||
+        a.keys.size() != b.keys.size())
+        return false;
+    for (const auto& key : b.keys) {
+        const Value* v = find(a.keys, key.first);
+        if (!v || *v != key.second)
+            return false;
+    }
+    return true;
+}
+
+// The path in another namespace.
+Path in(const std::string& ns, Path p)
+{
+    p.ns = ns;
+    return p;
 }
 
 Path serviceNamed(const std::string& name)
@@ -123,10 +153,30 @@ TEST_F(ProfileModule, TheHostSystemConformsAndHoldsEveryPortController)
     ASSERT_EQ(1u, conforms.size());
     const Value* element = conforms[0].prop("ManagedElement");
     ASSERT_TRUE(element && element->ref);
-    EXPECT_EQ("root/zeqag", element->ref->ns);
+    // The host end is the path of the instance the server returned: the host
+    // agent's class in its namespace.
+    const Path host = computerSystem("ZEQXJP_ComputerSystem", hostName()).path;
+    EXPECT_TRUE(sameObject(*element->ref, host)) << element->ref->text();
     EXPECT_EQ(INTEROP, conforms[0].prop("ConformantStandard")->ref->ns);
     Inst got;
     EXPECT_TRUE(broker->getInstance(conforms[0].path, got).ok());
+    EXPECT_TRUE(sameObject(*got.prop("ManagedElement")->ref, host));
+
+    // That path leads back to the profile, and the profile to the host's
+    // system, with the properties CIM_ComputerSystem declares.
+    std::vector<Path> names;
+    ASSERT_TRUE(broker->associatorNames(HHR_CONFORMANCE, host, nullptr, nullptr, nullptr, nullptr, names).ok());
+    ASSERT_EQ(1u, names.size());
+    EXPECT_EQ("KRNA_ProfileHHRRegisteredProfile", names[0].cls);
+    std::vector<Inst> systems;
+    ASSERT_TRUE(broker
+                    ->associators(HHR_CONFORMANCE, *conforms[0].prop("ConformantStandard")->ref, nullptr, nullptr,
+                                  nullptr, nullptr, systems)
+                    .ok());
+    ASSERT_EQ(1u, systems.size());
+    EXPECT_TRUE(sameObject(systems[0].path, host)) << systems[0].path.text();
+    EXPECT_EQ("\"the host\"", text(systems[0], "ElementName"));
+    EXPECT_EQ("(absent)", text(systems[0], "AgentOnly"));
 
     std::vector<Inst> devices = enumerateIn(INTEROP, SYSTEM_DEVICE);
     const size_t controllers = enumerate("KRNA_ControllerPortController").size();
@@ -135,9 +185,12 @@ TEST_F(ProfileModule, TheHostSystemConformsAndHoldsEveryPortController)
     std::set<std::string> groups;
     for (const Inst& d : devices) {
         groups.insert(d.prop("GroupComponent")->ref->text());
+        EXPECT_TRUE(sameObject(*d.prop("GroupComponent")->ref, host));
         EXPECT_EQ(moduletest::NS, d.prop("PartComponent")->ref->ns);
     }
     EXPECT_EQ(1u, groups.size());
+    ASSERT_TRUE(broker->associatorNames(SYSTEM_DEVICE, host, nullptr, nullptr, nullptr, nullptr, names).ok());
+    EXPECT_EQ(controllers, names.size());
     EXPECT_EQ(controllers, enumerateIn(INTEROP, HHRC_CONFORMANCE).size());
 }
 
@@ -150,7 +203,7 @@ TEST_F(ProfileModule, WithoutTheHostAgentTheHostSideIsEmpty)
     EXPECT_EQ(enumerate("KRNA_ControllerPortController").size(), conforming);
 }
 
-TEST_F(ProfileModule, TheHostProfileReferencesTheOtherFive)
+TEST_F(ProfileModule, TheHostProfileReferencesTheOtherSix)
 {
     const char* const classes[] = {"KRNA_ProfileHHRReferencedHHRCProfile", "KRNA_ProfileHHRReferencedCDMv2Profile",
                                    "KRNA_ProfileHHRReferencedDiskDriveLiteProfile",
@@ -183,6 +236,105 @@ TEST_F(ProfileModule, TheHostProfileReferencesTheOtherFive)
     EXPECT_NE(std::string::npos, testsupport::readFile("krnaprov.log")
                                      .find("Exiting - (KRNA_ProfileHHRReferencedHHRCProfile_Provider) "
                                            "get_instance() - Not Found\n"));
+}
+
+// A client starts at a registered profile in the interop namespace, under
+// either name a server gives it, and reaches what the profile is tied to:
+// the host's system, every port controller, the other profiles. Each
+// association is traversed from each of its profile ends, by associators,
+// references and their names; the conformance also from the port
+// controllers in "root/krna".
+TEST_F(ProfileModule, EveryProfileReachesItsElementsFromTheInteropNamespace)
+{
+    broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem",
+                               {computerSystem("ZEQXJP_ComputerSystem", hostName())});
+    struct Row {
+        const char* association;
+        const char* profileRole;
+        const char* otherRole;
+        bool otherIsProfile;
+    } rows[] = {
+        {HHR_CONFORMANCE, "ConformantStandard", "ManagedElement", false},
+        {HHRC_CONFORMANCE, "ConformantStandard", "ManagedElement", false},
+        {"KRNA_ProfileHHRReferencedHHRCProfile", "Antecedent", "Dependent", true},
+        {"KRNA_ProfileHHRReferencedCDMv2Profile", "Antecedent", "Dependent", true},
+        {"KRNA_ProfileHHRReferencedDiskDriveLiteProfile", "Antecedent", "Dependent", true},
+        {"KRNA_ProfileHHRReferencedIndicationProfile", "Antecedent", "Dependent", true},
+        {"KRNA_ProfileHHRReferencedPhysicalAssetProfile", "Antecedent", "Dependent", true},
+        {"KRNA_ProfileHHRReferencedSoftwareInventoryProfile", "Antecedent", "Dependent", true},
+    };
+    for (const char* ns : {"root/interop", "root/PG_InterOp"}) {
+        std::map<std::string, size_t> reached; // profile class -> ends reached from it
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::string(ns) + " " + r.association);
+            const std::vector<Inst> all = enumerateIn(ns, r.association);
+            ASSERT_FALSE(all.empty());
+            std::vector<std::pair<const char*, const char*>> ends = {{r.profileRole, r.otherRole}};
+            if (r.otherIsProfile)
+                ends.push_back({r.otherRole, r.profileRole});
+            for (const auto& [from, to] : ends) {
+                // Every association has the one profile at this end.
+                const Path profile = in(ns, *all[0].prop(from)->ref);
+                std::vector<Path> expected;
+                for (const Inst& a : all) {
+                    ASSERT_TRUE(sameObject(in(ns, *a.prop(from)->ref), profile));
+                    expected.push_back(*a.prop(to)->ref);
+                }
+                std::vector<Inst> associators, references;
+                std::vector<Path> associatorNames, referenceNames;
+                ASSERT_TRUE(broker->associators(r.association, profile, r.association, nullptr, nullptr, nullptr,
+                                                associators)
+                                .ok());
+                ASSERT_TRUE(broker->associatorNames(r.association, profile, nullptr, nullptr, from, to,
+                                                    associatorNames)
+                                .ok());
+                ASSERT_TRUE(broker->references(r.association, profile, nullptr, nullptr, references).ok());
+                ASSERT_TRUE(broker->referenceNames(r.association, profile, r.association, from, referenceNames).ok());
+                ASSERT_EQ(expected.size(), associators.size()) << profile.text();
+                ASSERT_EQ(expected.size(), associatorNames.size());
+                ASSERT_EQ(all.size(), references.size());
+                ASSERT_EQ(all.size(), referenceNames.size());
+                for (size_t i = 0; i < expected.size(); i++) {
+                    // A profile at the other end lies in the namespace asked.
+                    EXPECT_TRUE(sameObject(associators[i].path, expected[i])) << associators[i].path.text();
+                    EXPECT_TRUE(sameObject(associatorNames[i], expected[i])) << associatorNames[i].text();
+                    EXPECT_TRUE(sameObject(*references[i].prop(from)->ref, profile));
+                    EXPECT_TRUE(sameObject(*references[i].prop(to)->ref, expected[i]));
+                    if (r.otherIsProfile) {
+                        EXPECT_EQ(ns, expected[i].ns);
+                    }
+                }
+                reached[profile.cls] += expected.size();
+            }
+        }
+        // Each of the seven profiles reached something: the host profile
+        // its system and the six it references, the controller profile every
+        // port controller and the host profile.
+        const size_t controllers = enumerate("KRNA_ControllerPortController").size();
+        ASSERT_GT(controllers, 1u);
+        EXPECT_EQ((std::map<std::string, size_t>{{"KRNA_ProfileHHRRegisteredProfile", 7},
+                                                 {"KRNA_ProfileHHRCRegisteredProfile", controllers + 1},
+                                                 {"KRNA_ProfileCDMv2RegisteredProfile", 1},
+                                                 {"KRNA_ProfileDiskDriveLiteRegisteredProfile", 1},
+                                                 {"KRNA_ProfileIndicationRegisteredProfile", 1},
+                                                 {"KRNA_ProfilePhysicalAssetRegisteredProfile", 1},
+                                                 {"KRNA_ProfileSoftwareInventoryRegisteredProfile", 1}}),
+                  reached)
+            << ns;
+    }
+
+    // From each port controller in "root/krna", the controller profile in
+    // the interop namespace.
+    for (const Inst& controller : enumerate("KRNA_ControllerPortController")) {
+        std::vector<Path> profiles;
+        ASSERT_TRUE(broker
+                        ->associatorNames(HHRC_CONFORMANCE, controller.path, nullptr, nullptr, nullptr, nullptr,
+                                          profiles)
+                        .ok());
+        ASSERT_EQ(1u, profiles.size()) << controller.path.text();
+        EXPECT_EQ(INTEROP, profiles[0].ns);
+        EXPECT_EQ("KRNA_ProfileHHRCRegisteredProfile", profiles[0].cls);
+    }
 }
 
 TEST_F(ProfileModule, ARunLeavesItsJobAndRecordBehind)
