@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -72,8 +73,18 @@ struct Obj {
     Arena* arena = nullptr;
     // Passed into an MI call: the broker's, not the provider's to release.
     bool brokerOwned = false;
+    // Made when the broker first keeps this object by pointer and gone
+    // with it: a kept pointer reads the object only while this lives.
+    std::shared_ptr<Obj*> life;
     virtual const char* typeName() const = 0;
 };
+
+// A value held by the object's pointer, of type `type`.
+Value keptValue(Obj* o, CMPIType type);
+// Reads what `v` keeps by pointer, its array's elements included. False, with
+// the violation noted and the value left null, when a kept object is gone:
+// the provider released it before `where` read it.
+bool readKept(Broker* b, Value& v, const char* where);
 
 template <class Enc, class FT>
 struct EncObj : Obj {
