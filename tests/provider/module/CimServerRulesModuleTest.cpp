@@ -113,6 +113,15 @@ protected:
         broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
     }
 
+    // The diagnostic's job and record go after their five minutes, as the
+    // module's other tests expect.
+    void TearDown() override
+    {
+        moduletest::now() += 301ull * 1000000ull;
+        EXPECT_TRUE(enumerate("KRNA_DiagConcreteJob").empty());
+        moduletest::ModuleTest::TearDown();
+    }
+
     // A diagnostic on the controller without a serial number, whose
     // KRNA_Device key is empty: the run leaves a job and a record behind.
     void runOnTheControllerWithAnEmptyKey()
@@ -122,7 +131,6 @@ protected:
                                         [](const Inst& d) { return moduletest::text(d, "DeviceID") == "\"\""; });
         ASSERT_NE(empty, devices.end()) << "no controller without a serial number";
         EXPECT_EQ(deviceNamed(""), empty->path);
-        // Jobs of earlier tests last their five minutes.
         const size_t jobs = enumerate("KRNA_DiagConcreteJob").size();
         Named out;
         Value ret;
