@@ -397,6 +397,24 @@ TEST_F(StrictBroker, AnArrayKeepsItsElementsByPointerUntilStored)
     EXPECT_EQ(broker.violations().size(), before + 1);
 }
 
+// A released object is gone for the provider: a later use of it is refused
+// and noted, or under AddressSanitizer a heap-use-after-free it reports.
+TEST_F(StrictBroker, AReleasedObjectCannotBeUsed)
+{
+    RequestScope scope(&broker);
+    CMPIString* s = string("gone");
+    ASSERT_EQ(s->ft->release(s).rc, CMPI_RC_OK);
+#ifdef CIM_BROKER_FREES_RELEASED
+    EXPECT_DEATH(s->ft->getCharPtr(s, nullptr), "heap-use-after-free");
+#else
+    CMPIStatus st = {CMPI_RC_OK, nullptr};
+    EXPECT_EQ(s->ft->getCharPtr(s, &st), nullptr);
+    EXPECT_EQ(st.rc, CMPI_RC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(s->ft->release(s).rc, CMPI_RC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(broker.violations(), std::vector<std::string>(2, "a provider used a CMPIString after releasing it"));
+#endif
+}
+
 // What returnData hands over is read when the result is written out, after
 // the MI function returned: a string released after returnData (alone, or
 // as an array's element) is a noted violation and comes back null.

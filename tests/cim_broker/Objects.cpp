@@ -66,7 +66,15 @@ CMPIStatus releaseObj(Enc* enc)
         o->broker->noteViolation(std::string("a provider released the broker's ") + o->typeName());
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     }
+    // A pointer the broker kept to it finds it gone.
+    o->life.reset();
+#ifdef CIM_BROKER_FREES_RELEASED
     destroyObj(o);
+#else
+    o->released = true;
+    if (!o->arena)
+        o->broker->internals().keepOrphan(o);
+#endif
     return OK;
 }
 
@@ -792,7 +800,12 @@ Obj* anyObj(const void* object)
 {
     if (!object)
         return nullptr;
-    return static_cast<Obj*>(static_cast<const CMPIString*>(object)->hdl);
+    Obj* o = static_cast<Obj*>(static_cast<const CMPIString*>(object)->hdl);
+    if (o && o->released) {
+        noteUseAfterRelease(o);
+        return nullptr;
+    }
+    return o;
 }
 
 CMPIString* encToString(const CMPIBroker* mb, const void* object, CMPIStatus* st)
@@ -955,6 +968,11 @@ int extTimedCondWait(CMPI_COND_TYPE c, CMPI_MUTEX_TYPE m, struct timespec* wait)
 int extSignalCondition(CMPI_COND_TYPE c) { return pthread_cond_signal(static_cast<pthread_cond_t*>(c)); }
 
 } // namespace
+
+void noteUseAfterRelease(const Obj* o)
+{
+    o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
+}
 
 // ---- arenas ----
 
