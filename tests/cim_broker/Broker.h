@@ -16,10 +16,12 @@
 //   the CMPIString or CMPIDateTime handed to setElementAt and reads it only
 //   when the array is stored (setProperty, addKey, addArg, addEntry) or read
 //   back; a result keeps the string, datetime or array handed to returnData
-//   and reads it when the request's MI function has returned. An object the
-//   provider released is freed at once (a later read by the provider is a
-//   use-after-free), and a kept pointer to it read afterwards is noted as a
+//   and reads it when the request's MI function has returned. A kept
+//   pointer read after the provider released its object is noted as a
 //   violation (the store answers CMPI_RC_ERR_INVALID_HANDLE);
+// - a released object is gone for the provider: a later use of it is noted
+//   and refused, and under AddressSanitizer (which frees it at once) is a
+//   heap-use-after-free the sanitizer reports;
 // - a string key whose value is empty comes into an MI null (CMPI_nullValue),
 //   as OpenPegasus hands it: in the paths of every operation, and in the
 //   keys of references in paths, arguments and instances handed in;
