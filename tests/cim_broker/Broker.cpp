@@ -77,12 +77,40 @@ private:
     std::vector<const char*> _ptrs;
 };
 
+Path handedPath(const Path& p);
+
+// A value as the broker hands it into an MI: a reference's path (and those
+// in an array of references) as handedPath has it.
+Value handedValue(const Value& v)
+{
+    Value r = v;
+    if (r.ref)
+        r.ref = std::make_shared<Path>(handedPath(*r.ref));
+    for (Value& e : r.elements)
+        e = handedValue(e);
+    return r;
+}
+
+// A path as the broker hands it into an MI: a string key whose value is
+// empty comes null, as OpenPegasus hands it, in reference keys too.
+Path handedPath(const Path& p)
+{
+    Path r = p;
+    for (auto& key : r.keys) {
+        if (key.second.type == CMPI_string && !key.second.null && key.second.text.empty())
+            key.second = Value::nullOf(CMPI_string);
+        else
+            key.second = handedValue(key.second);
+    }
+    return r;
+}
+
 // Objects the broker passes into a call: its own, freed with the call.
 PathObj* callPath(Broker* b, const Path& p)
 {
     PathObj* o = make<PathObj>(b);
     o->brokerOwned = true;
-    o->path = p;
+    o->path = handedPath(p);
     return o;
 }
 
@@ -547,6 +575,9 @@ Status Broker::request(const std::string& cls, MIKind kind, Call call, Collect c
     st = answered(this, call(m, scope.ctx(), &rs->enc), (std::string("the ") + kindName(kind) + " of " + cls).c_str());
     if (st.ok() && !rs->done && kind != MIKind::Indication)
         noteViolation("a request succeeded without returnDone");
+    // The result is written out: what returnData handed over is read now.
+    for (Value& v : rs->data)
+        readKept(this, v, "the result written out");
     collect(*rs);
     return st;
 }
@@ -559,7 +590,9 @@ InstObj* callInstance(Broker* b, const Inst& inst)
 {
     InstObj* o = make<InstObj>(b);
     o->brokerOwned = true;
-    o->inst = inst;
+    o->inst.path = handedPath(inst.path);
+    for (const auto& p : inst.props)
+        o->inst.props.emplace_back(p.first, handedValue(p.second));
     return o;
 }
 
@@ -720,7 +753,8 @@ Status Broker::invokeMethod(const Path& path, const std::string& method, const N
         [&](CMPIMethodMI* m, const CMPIContext* ctx, const CMPIResult* rs) {
             ArgsObj* inArgs = make<ArgsObj>(this);
             inArgs->brokerOwned = true;
-            inArgs->args = in;
+            for (const auto& arg : in)
+                inArgs->args.emplace_back(arg.first, handedValue(arg.second));
             outArgs = make<ArgsObj>(this);
             outArgs->brokerOwned = true;
             outArgs->method = def;

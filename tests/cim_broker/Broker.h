@@ -12,6 +12,19 @@
 // - a CMPI_chars value handed in is the char pointer itself (cast to
 //   CMPIValue*); text comes back as CMPI_string;
 // - an array takes elements of the type it was made with only;
+// - it keeps objects by pointer where real servers keep them: an array keeps
+//   the CMPIString or CMPIDateTime handed to setElementAt and reads it only
+//   when the array is stored (setProperty, addKey, addArg, addEntry) or read
+//   back; a result keeps the string, datetime or array handed to returnData
+//   and reads it when the request's MI function has returned. A kept
+//   pointer read after the provider released its object is noted as a
+//   violation (the store answers CMPI_RC_ERR_INVALID_HANDLE);
+// - a released object is gone for the provider: a later use of it is noted
+//   and refused, and under AddressSanitizer (which frees it at once) is a
+//   heap-use-after-free the sanitizer reports;
+// - a string key whose value is empty comes into an MI null (CMPI_nullValue),
+//   as OpenPegasus hands it: in the paths of every operation, and in the
+//   keys of references in paths, arguments and instances handed in;
 // - it knows the classes a module was built with (read from its
 //   cimple_module record, as a server holds the module's class file): it
 //   makes no instance of a class it lacks (CMPI_RC_ERR_INVALID_CLASS), and
@@ -41,6 +54,7 @@ namespace cimbroker {
 
 struct Path;
 struct Inst;
+struct Obj;
 
 // A CIM value as the broker holds it. Text values (strings, char pointers)
 // have type CMPI_string, datetimes their 25-character text; an array holds
@@ -53,6 +67,10 @@ struct Value {
     std::shared_ptr<Path> ref;
     std::shared_ptr<Inst> inst;
     std::vector<Value> elements;
+    // Set for a value held by the pointer a provider handed over (see
+    // above): read (into `text` or `elements`) while the object lives.
+    bool keptPointer = false;
+    std::weak_ptr<Obj*> kept;
 
     static Value nullOf(CMPIType type);
     static Value string(const std::string& s);

@@ -2,9 +2,12 @@
 // tables and over the classes of the framework's test module: text read as
 // servers read it, arrays of one type, values checked against the class
 // table, statuses a client can receive, up-call items marked as one server
-// marks them.
+// marks them, objects kept by pointer where servers keep them, empty string
+// keys handed in null.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,10 @@ const CMPIValue* chars(const char* s) { return reinterpret_cast<const CMPIValue*
 
 std::string textOf(const CMPIData& d)
 {
+    if (d.type == CMPI_dateTime && d.value.dateTime) {
+        CMPIString* s = d.value.dateTime->ft->getStringFormat(d.value.dateTime, nullptr);
+        return s ? s->ft->getCharPtr(s, nullptr) : "(no text)";
+    }
     if (d.type != CMPI_string || !d.value.string)
         return "(not a CMPI_string)";
     return d.value.string->ft->getCharPtr(d.value.string, nullptr);
@@ -68,6 +75,66 @@ CMPIStatus fakeInvoke(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, c
     g_got.push_back(rs->ft->returnData(rs, &ret, CMPI_uint32).rc);
     rs->ft->returnDone(rs);
     return CMPIStatus{g_answer, nullptr};
+}
+
+// The fake method MI below hands a string, or an array of one string, over
+// through returnData, and releases that string right after the call when
+// g_releaseReturned is set.
+const CMPIBroker* g_mb = nullptr;
+bool g_releaseReturned = false;
+
+CMPIStatus fakeReturn(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*,
+                      const char* method, const CMPIArgs*, CMPIArgs*)
+{
+    CMPIValue s;
+    s.string = g_mb->eft->newString(g_mb, "kept", nullptr);
+    CMPIValue v = s;
+    CMPIType type = CMPI_string;
+    if (strcmp(method, "Strings") == 0) {
+        v.array = g_mb->eft->newArray(g_mb, 1, CMPI_string, nullptr);
+        v.array->ft->setElementAt(v.array, 0, &s, CMPI_string);
+        type = CMPI_stringA;
+    }
+    rs->ft->returnData(rs, &v, type);
+    if (g_releaseReturned)
+        s.string->ft->release(s.string);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+// What the fake method MI below was handed: the state of each key named
+// "Name", found in the path, its reference keys and its reference arguments.
+std::vector<std::string> g_keys;
+
+void noteKeys(const CMPIObjectPath* op, const std::string& where)
+{
+    CMPIStatus st = {CMPI_RC_OK, nullptr};
+    const CMPICount n = op->ft->getKeyCount(op, nullptr);
+    for (CMPICount i = 0; i < n; i++) {
+        CMPIString* name = nullptr;
+        CMPIData d = op->ft->getKeyAt(op, i, &name, &st);
+        const std::string key = where + name->ft->getCharPtr(name, nullptr);
+        if (d.type == CMPI_ref)
+            noteKeys(d.value.ref, key + ".");
+        else
+            g_keys.push_back(key + ((d.state & CMPI_nullValue) ? " null" : " " + textOf(d)));
+    }
+    CMPIData d = op->ft->getKey(op, "Name", &st);
+    if (st.rc == CMPI_RC_OK)
+        g_keys.push_back(where + "getKey(Name) " + ((d.state & CMPI_nullValue) ? "null" : textOf(d)) +
+                         ((d.state & CMPI_keyValue) ? " key" : "") + (d.type == CMPI_string ? " string" : ""));
+}
+
+CMPIStatus fakeKeys(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath* op, const char*,
+                    const CMPIArgs* in, CMPIArgs*)
+{
+    g_keys.clear();
+    noteKeys(op, "");
+    CMPIData target = in->ft->getArg(in, "Target", nullptr);
+    if (target.type == CMPI_ref)
+        noteKeys(target.value.ref, "Target.");
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 
 } // namespace
@@ -236,5 +303,174 @@ TEST_F(StrictBroker, UpcallItemsAreMarkedNullAndHoldTheirInstance)
     EXPECT_TRUE(d.state & CMPI_nullValue);
     ASSERT_NE(d.value.inst, nullptr);
     EXPECT_EQ(textOf(d.value.inst->ft->getProperty(d.value.inst, "Name", nullptr)), "h1");
+    EXPECT_TRUE(broker.violations().empty());
+}
+
+// An array keeps the CMPIString or CMPIDateTime handed to setElementAt by
+// its pointer and reads it when the array is stored, as real servers do: an
+// element released before the store is a noted violation and the store is
+// refused; released after it, the element was read in time.
+TEST_F(StrictBroker, AnArrayKeepsItsElementsByPointerUntilStored)
+{
+    RequestScope scope(&broker);
+    const std::string when = "00000000000500.000000:000";
+    struct Store {
+        const char* call;
+        // Stores the array as the property (or argument, or key) named,
+        // and reads back its first element.
+        std::function<CMPIrc(const char*, CMPIValue*, CMPIType, CMPIData*)> store;
+    };
+    const Store stores[] = {
+        {"setProperty",
+         [&](const char* name, CMPIValue* v, CMPIType t, CMPIData* back) {
+             CMPIInstance* ci = instance("TEST_Widget");
+             CMPIrc rc = ci->ft->setProperty(ci, name, v, t).rc;
+             *back = ci->ft->getProperty(ci, name, nullptr);
+             return rc;
+         }},
+        {"addArg",
+         [&](const char* name, CMPIValue* v, CMPIType t, CMPIData* back) {
+             CMPIArgs* args = mb()->eft->newArgs(mb(), nullptr);
+             CMPIrc rc = args->ft->addArg(args, name, v, t).rc;
+             *back = args->ft->getArg(args, name, nullptr);
+             return rc;
+         }},
+        {"addKey",
+         [&](const char* name, CMPIValue* v, CMPIType t, CMPIData* back) {
+             CMPIObjectPath* op = path("TEST_Nothing");
+             CMPIrc rc = op->ft->addKey(op, name, v, t).rc;
+             *back = op->ft->getKey(op, name, nullptr);
+             return rc;
+         }},
+    };
+    for (const Store& store : stores) {
+        for (CMPIType type : {CMPI_string, CMPI_dateTime}) {
+            for (bool releasedFirst : {true, false}) {
+                SCOPED_TRACE(std::string(store.call) + (type == CMPI_string ? " string" : " datetime") +
+                             (releasedFirst ? ", released before" : ", released after"));
+                CMPIValue element;
+                if (type == CMPI_string)
+                    element.string = string("alpha");
+                else
+                    element.dateTime = mb()->eft->newDateTimeFromChars(mb(), when.c_str(), nullptr);
+                auto release = [&] {
+                    if (type == CMPI_string)
+                        element.string->ft->release(element.string);
+                    else
+                        element.dateTime->ft->release(element.dateTime);
+                };
+                CMPIValue a;
+                a.array = mb()->eft->newArray(mb(), 1, type, nullptr);
+                ASSERT_EQ(a.array->ft->setElementAt(a.array, 0, &element, type).rc, CMPI_RC_OK);
+                const size_t before = broker.violations().size();
+                if (releasedFirst)
+                    release();
+                CMPIData back;
+                const CMPIrc rc = store.store(type == CMPI_string ? "Labels" : "Times", &a,
+                                              static_cast<CMPIType>(type | CMPI_ARRAY), &back);
+                if (releasedFirst) {
+                    EXPECT_EQ(rc, CMPI_RC_ERR_INVALID_HANDLE);
+                    ASSERT_EQ(broker.violations().size(), before + 1);
+                    EXPECT_NE(broker.violations().back().find(std::string("was read (") + store.call),
+                              std::string::npos)
+                        << broker.violations().back();
+                    continue;
+                }
+                release();
+                EXPECT_EQ(rc, CMPI_RC_OK);
+                EXPECT_EQ(broker.violations().size(), before);
+                ASSERT_TRUE(back.type & CMPI_ARRAY);
+                EXPECT_EQ(textOf(back.value.array->ft->getElementAt(back.value.array, 0, nullptr)),
+                          type == CMPI_string ? "alpha" : when);
+            }
+        }
+    }
+    // Read back from the array itself while the element lives, and after.
+    CMPIValue element;
+    element.string = string("beta");
+    CMPIArray* a = mb()->eft->newArray(mb(), 1, CMPI_string, nullptr);
+    a->ft->setElementAt(a, 0, &element, CMPI_string);
+    EXPECT_EQ(textOf(a->ft->getElementAt(a, 0, nullptr)), "beta");
+    element.string->ft->release(element.string);
+    const size_t before = broker.violations().size();
+    EXPECT_TRUE(a->ft->getElementAt(a, 0, nullptr).state & CMPI_nullValue);
+    EXPECT_EQ(broker.violations().size(), before + 1);
+}
+
+// A released object is gone for the provider: a later use of it is refused
+// and noted, or under AddressSanitizer a heap-use-after-free it reports.
+TEST_F(StrictBroker, AReleasedObjectCannotBeUsed)
+{
+    RequestScope scope(&broker);
+    CMPIString* s = string("gone");
+    ASSERT_EQ(s->ft->release(s).rc, CMPI_RC_OK);
+#ifdef CIM_BROKER_FREES_RELEASED
+    EXPECT_DEATH(s->ft->getCharPtr(s, nullptr), "heap-use-after-free");
+#else
+    CMPIStatus st = {CMPI_RC_OK, nullptr};
+    EXPECT_EQ(s->ft->getCharPtr(s, &st), nullptr);
+    EXPECT_EQ(st.rc, CMPI_RC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(s->ft->release(s).rc, CMPI_RC_ERR_INVALID_HANDLE);
+    EXPECT_EQ(broker.violations(), std::vector<std::string>(2, "a provider used a CMPIString after releasing it"));
+#endif
+}
+
+// What returnData hands over is read when the result is written out, after
+// the MI function returned: a string released after returnData (alone, or
+// as an array's element) is a noted violation and comes back null.
+TEST_F(StrictBroker, AResultKeepsWhatReturnDataHandsOverUntilWrittenOut)
+{
+    static CMPIMethodMIFT ft = {CMPICurrentVersion, CMPICurrentVersion, "fake",
+                                [](CMPIMethodMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{}; },
+                                fakeReturn};
+    static CMPIMethodMI mi = {nullptr, &ft};
+    g_mb = mb();
+    broker.internals().mis[{"test_nothing", static_cast<int>(MIKind::Method)}] = &mi;
+    const Path nothing = {NS, "TEST_Nothing", {}};
+    const struct {
+        const char* method;
+        bool released;
+        const char* ret;
+    } cases[] = {
+        {"String", false, "\"kept\""},
+        {"String", true, "NULL"},
+        {"Strings", false, "{\"kept\"}"},
+        {"Strings", true, "{NULL}"},
+    };
+    for (const auto& c : cases) {
+        g_releaseReturned = c.released;
+        Named out;
+        Value ret;
+        const size_t before = broker.violations().size();
+        EXPECT_TRUE(broker.invokeMethod(nothing, c.method, {}, out, ret).ok()) << c.method;
+        EXPECT_EQ(valueText(ret), c.ret) << c.method << (c.released ? ", released" : "");
+        EXPECT_EQ(broker.violations().size(), before + (c.released ? 1 : 0)) << c.method;
+    }
+    g_releaseReturned = false;
+}
+
+// An empty string key comes into the MI null (as CMPI_string, a key), in
+// the path, in its reference keys and in reference arguments; other keys as
+// they are.
+TEST_F(StrictBroker, EmptyStringKeysAreHandedInNull)
+{
+    static CMPIMethodMIFT ft = {CMPICurrentVersion, CMPICurrentVersion, "fake",
+                                [](CMPIMethodMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{}; },
+                                fakeKeys};
+    static CMPIMethodMI mi = {nullptr, &ft};
+    broker.internals().mis[{"test_nothing", static_cast<int>(MIKind::Method)}] = &mi;
+    const Path empty = {
+        NS, "TEST_Widget", {{"CreationClassName", Value::string("TEST_Widget")}, {"Name", Value::string("")}}};
+    const Path self = {
+        NS,
+        "TEST_Nothing",
+        {{"Name", Value::string("")}, {"Other", Value::string("x")}, {"Owner", Value::reference(empty)}}};
+    Named out;
+    Value ret;
+    ASSERT_TRUE(broker.invokeMethod(self, "Look", {{"Target", Value::reference(empty)}}, out, ret).ok());
+    EXPECT_EQ(g_keys, (std::vector<std::string>{"Name null", "Other x", "Owner.CreationClassName TEST_Widget",
+                                                "Owner.Name null", "Owner.getKey(Name) null key string",
+                                                "getKey(Name) null key string", "Target.CreationClassName TEST_Widget",
+                                                "Target.Name null", "Target.getKey(Name) null key string"}));
     EXPECT_TRUE(broker.violations().empty());
 }

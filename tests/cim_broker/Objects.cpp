@@ -66,7 +66,15 @@ CMPIStatus releaseObj(Enc* enc)
         o->broker->noteViolation(std::string("a provider released the broker's ") + o->typeName());
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     }
+    // A pointer the broker kept to it finds it gone.
+    o->life.reset();
+#ifdef CIM_BROKER_FREES_RELEASED
     destroyObj(o);
+#else
+    o->released = true;
+    if (!o->arena)
+        o->broker->internals().keepOrphan(o);
+#endif
     return OK;
 }
 
@@ -83,6 +91,7 @@ Enc* cloneObj(const Enc* enc, CMPIStatus* st)
     c->enc.hdl = static_cast<Obj*>(c);
     c->arena = nullptr;
     c->brokerOwned = false;
+    c->life.reset();
     setRc(st, CMPI_RC_OK);
     return &c->enc;
 }
@@ -161,7 +170,20 @@ CMPIStatus arraySetElementAt(CMPIArray* a, CMPICount i, const CMPIValue* v, CMPI
         return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
     // Elements have the type the array was made with, as a strict server
     // wants: no char pointer into a CMPI_string array.
-    if (t != o->elementType || !takeValue(v, t, nullptr, o->items[i]))
+    if (t != o->elementType)
+        return status(CMPI_RC_ERR_TYPE_MISMATCH);
+    // A string or datetime is kept by its pointer, as real servers keep it,
+    // and read when the array is stored.
+    Obj* element = nullptr;
+    if (v && t == CMPI_string)
+        element = objOf<StringObj>(v->string);
+    else if (v && t == CMPI_dateTime)
+        element = objOf<DateTimeObj>(v->dateTime);
+    if (element) {
+        o->items[i] = keptValue(element, t);
+        return OK;
+    }
+    if (!takeValue(v, t, nullptr, o->items[i]))
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
     return OK;
 }
@@ -274,7 +296,9 @@ CMPIString* pathGetClassName(const CMPIObjectPath* op, CMPIStatus* st)
 // that name among `features` (null: a class the broker does not know, or an
 // object of no class): refused when there is no such feature (or `wantKey`
 // and it is not a key) or the value is of another type.
-CMPIStatus setChecked(Named& values, const char* name, const CMPIValue* v, CMPIType t,
+// An array's kept elements are read here (`call` names the call in a
+// violation).
+CMPIStatus setChecked(Broker* b, const char* call, Named& values, const char* name, const CMPIValue* v, CMPIType t,
                       const std::vector<FeatureDef>* features, bool wantKey = false)
 {
     if (!name)
@@ -285,6 +309,8 @@ CMPIStatus setChecked(Named& values, const char* name, const CMPIValue* v, CMPIT
     Value value;
     if (!takeValue(v, t, f, value))
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
+    if (!readKept(b, value, call))
+        return status(CMPI_RC_ERR_INVALID_HANDLE);
     setNamed(values, name, std::move(value));
     return OK;
 }
@@ -300,7 +326,7 @@ CMPIStatus pathAddKey(CMPIObjectPath* op, const char* name, const CMPIValue* v, 
     PathObj* o = objOf<PathObj>(op);
     if (!o)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    return setChecked(o->path.keys, name, v, t, propertiesOf(o->broker, o->path.cls), true);
+    return setChecked(o->broker, "addKey", o->path.keys, name, v, t, propertiesOf(o->broker, o->path.cls), true);
 }
 
 CMPIData pathGetKey(const CMPIObjectPath* op, const char* name, CMPIStatus* st)
@@ -405,7 +431,7 @@ CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIV
         o->properties = propertiesOf(o->broker, o->inst.path.cls);
         o->propertiesClass = o->inst.path.cls;
     }
-    return setChecked(o->inst.props, name, v, t, o->properties);
+    return setChecked(o->broker, "setProperty", o->inst.props, name, v, t, o->properties);
 }
 
 CMPIObjectPath* instGetObjectPath(const CMPIInstance* ci, CMPIStatus* st)
@@ -452,7 +478,7 @@ CMPIStatus argsAddArg(const CMPIArgs* as, const char* name, const CMPIValue* v, 
         if (!p || !p->out)
             return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
     }
-    return setChecked(o->args, name, v, t, o->method ? &o->method->params : nullptr);
+    return setChecked(o->broker, "addArg", o->args, name, v, t, o->method ? &o->method->params : nullptr);
 }
 
 CMPIData argsGetArg(const CMPIArgs* as, const char* name, CMPIStatus* st)
@@ -554,7 +580,10 @@ CMPIStatus ctxAddEntry(const CMPIContext* ctx, const char* name, const CMPIValue
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     if (!name)
         return status(CMPI_RC_ERR_INVALID_PARAMETER);
-    setNamed(o->entries, name, fromValue(v, t));
+    Value value = fromValue(v, t);
+    if (!readKept(o->broker, value, "addEntry"))
+        return status(CMPI_RC_ERR_INVALID_HANDLE);
+    setNamed(o->entries, name, std::move(value));
     return OK;
 }
 
@@ -585,6 +614,17 @@ CMPIStatus resultReturnData(const CMPIResult* r, const CMPIValue* v, CMPIType t)
     Value value;
     if (!takeValue(v, t, o->method ? &ret : nullptr, value))
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
+    // A string, datetime or array is kept by its pointer, as a real server
+    // keeps it, and read when the MI function has returned.
+    Obj* kept = nullptr;
+    if (v && (t & CMPI_ARRAY))
+        kept = objOf<ArrayObj>(v->array);
+    else if (v && t == CMPI_string)
+        kept = objOf<StringObj>(v->string);
+    else if (v && t == CMPI_dateTime)
+        kept = objOf<DateTimeObj>(v->dateTime);
+    if (kept)
+        value = keptValue(kept, held(t));
     o->data.push_back(std::move(value));
     return OK;
 }
@@ -760,7 +800,12 @@ Obj* anyObj(const void* object)
 {
     if (!object)
         return nullptr;
-    return static_cast<Obj*>(static_cast<const CMPIString*>(object)->hdl);
+    Obj* o = static_cast<Obj*>(static_cast<const CMPIString*>(object)->hdl);
+    if (o && o->released) {
+        noteUseAfterRelease(o);
+        return nullptr;
+    }
+    return o;
 }
 
 CMPIString* encToString(const CMPIBroker* mb, const void* object, CMPIStatus* st)
@@ -924,6 +969,11 @@ int extSignalCondition(CMPI_COND_TYPE c) { return pthread_cond_signal(static_cas
 
 } // namespace
 
+void noteUseAfterRelease(const Obj* o)
+{
+    o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
+}
+
 // ---- arenas ----
 
 Arena::~Arena()
@@ -974,6 +1024,11 @@ RequestScope::~RequestScope() { popArena(&_arena); }
 
 CMPIData toData(Broker* b, const Value& v)
 {
+    if (v.keptPointer) {
+        Value read = v;
+        readKept(b, read, "a read of the value");
+        return toData(b, read);
+    }
     CMPIData d;
     d.type = v.type;
     d.state = v.null ? CMPI_nullValue : CMPI_goodValue;
@@ -1088,6 +1143,47 @@ bool takeValue(const CMPIValue* v, CMPIType t, const FeatureDef* f, Value& out)
     }
     out = fromValue(v, t);
     return true;
+}
+
+Value keptValue(Obj* o, CMPIType type)
+{
+    if (!o->life)
+        o->life = std::make_shared<Obj*>(o);
+    Value v;
+    v.type = type;
+    v.null = false;
+    v.keptPointer = true;
+    v.kept = o->life;
+    return v;
+}
+
+bool readKept(Broker* b, Value& v, const char* where)
+{
+    bool ok = true;
+    if (v.keptPointer) {
+        const std::shared_ptr<Obj*> life = v.kept.lock();
+        v.keptPointer = false;
+        v.kept.reset();
+        Obj* o = life ? *life : nullptr;
+        if (StringObj* s = dynamic_cast<StringObj*>(o)) {
+            v.text = s->s;
+        } else if (DateTimeObj* d = dynamic_cast<DateTimeObj*>(o)) {
+            v.text = d->text;
+        } else if (ArrayObj* a = dynamic_cast<ArrayObj*>(o)) {
+            v.elements = a->items;
+        } else {
+            const char* what = (v.type & CMPI_ARRAY)       ? "CMPIArray"
+                               : v.type == CMPI_dateTime ? "CMPIDateTime"
+                                                         : "CMPIString";
+            b->noteViolation(std::string("a ") + what + " the broker kept by its pointer was read (" + where +
+                             ") after the provider released it");
+            v = Value::nullOf(v.type);
+            return false;
+        }
+    }
+    for (Value& e : v.elements)
+        ok = readKept(b, e, where) && ok;
+    return ok;
 }
 
 std::string datetimeText(unsigned long long usec, bool interval)

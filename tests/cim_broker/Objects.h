@@ -5,17 +5,33 @@
 // the request returns or the thread detaches. Clones belong to whoever asked
 // for them until released. An object made where no arena is current is kept
 // until the broker ends, and the broker notes the misuse.
+//
+// A released object is gone for the provider: under AddressSanitizer it is
+// freed at once, so that any later use is a use-after-free the sanitizer
+// reports; in other builds it is marked released and kept until its arena
+// (or the broker) ends, and a later use is noted as a violation and refused
+// as an invalid handle.
 #ifndef CIM_BROKER_OBJECTS_H
 #define CIM_BROKER_OBJECTS_H
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Broker.h"
+
+// Set where a released object is freed at once (see above).
+#if defined(__SANITIZE_ADDRESS__)
+#define CIM_BROKER_FREES_RELEASED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CIM_BROKER_FREES_RELEASED 1
+#endif
+#endif
 
 namespace cimbroker {
 
@@ -72,8 +88,23 @@ struct Obj {
     Arena* arena = nullptr;
     // Passed into an MI call: the broker's, not the provider's to release.
     bool brokerOwned = false;
+    // Made when the broker first keeps this object by pointer and gone
+    // with it: a kept pointer reads the object only while this lives.
+    std::shared_ptr<Obj*> life;
+    // Released by the provider (kept only in builds without AddressSanitizer).
+    bool released = false;
     virtual const char* typeName() const = 0;
 };
+
+// Notes the use of an object the provider released.
+void noteUseAfterRelease(const Obj* o);
+
+// A value held by the object's pointer, of type `type`.
+Value keptValue(Obj* o, CMPIType type);
+// Reads what `v` keeps by pointer, its array's elements included. False, with
+// the violation noted and the value left null, when a kept object is gone:
+// the provider released it before `where` read it.
+bool readKept(Broker* b, Value& v, const char* where);
 
 template <class Enc, class FT>
 struct EncObj : Obj {
@@ -207,7 +238,12 @@ T* objOf(const Enc* enc)
 {
     if (!enc || !enc->hdl)
         return nullptr;
-    return dynamic_cast<T*>(static_cast<Obj*>(enc->hdl));
+    Obj* o = static_cast<Obj*>(enc->hdl);
+    if (o->released) {
+        noteUseAfterRelease(o);
+        return nullptr;
+    }
+    return dynamic_cast<T*>(o);
 }
 
 // Values to and from CMPI; objects made for a value go into the current arena.

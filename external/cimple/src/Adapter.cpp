@@ -598,8 +598,11 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
         Out_Value v;
         rc = to_value(a->broker, ns.c_str(), p, params.ptr(), v);
         if (rc == CMPI_RC_OK && !v.null) {
-            if (eqi(p->name, "return_value"))
+            if (eqi(p->name, "return_value")) {
                 rc = rslt->ft->returnData(rslt, v.ptr(), v.type).rc;
+                // Read when the result is written out: the broker frees it.
+                v.give_up();
+            }
             else if (out)
                 rc = out->ft->addArg(out, p->name, v.ptr(), v.type).rc;
         }

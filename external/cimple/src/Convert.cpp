@@ -8,6 +8,8 @@
 #include <limits>
 #include <type_traits>
 
+#include <cimple/Ref.h>
+
 #include "Types.h"
 
 namespace cimple {
@@ -33,13 +35,33 @@ void release(T*& obj)
     obj = 0;
 }
 
+// Releases a broker object when the scope ends, unless taken.
+template <class T>
+class Held {
+public:
+    explicit Held(T* obj = 0) : _obj(obj) {}
+    ~Held() { release(_obj); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    T* get() const { return _obj; }
+    T* take()
+    {
+        T* obj = _obj;
+        _obj = 0;
+        return obj;
+    }
+
+private:
+    T* _obj;
+};
+
 // ---- instance to CMPI -------------------------------------------------------
 
 // The status of a broker call that made no object.
 CMPIrc failed(const CMPIStatus& st) { return st.rc != CMPI_RC_OK ? st.rc : CMPI_RC_ERR_FAILED; }
 
 // One element or scalar value, of the type of the property; a string or
-// datetime is made into `s` or `dt` (released by the caller).
+// datetime is made into `s` or `dt` (kept, then released, by the caller).
 template <class T>
 CMPIrc scalar_to(const CMPIBroker* mb, Type type, const T& x, CMPIValue& v, CMPIString*& s, CMPIDateTime*& dt)
 {
@@ -268,14 +290,39 @@ CMPIrc array_from(Type type, const CMPIData& d, Array<T>& out)
     return CMPI_RC_OK;
 }
 
+// A key that came back null: a string key is the empty string, as a server
+// hands an empty one back null; any other is missing.
+CMPIrc null_key(const Meta_Feature* f, Instance* inst)
+{
+    if (!is_property(f) || f->array || f->type != STRING)
+        return CMPI_RC_ERR_INVALID_PARAMETER;
+    field<String>(f, inst)->set(String());
+    return CMPI_RC_OK;
+}
+
 } // namespace
 
 Out_Value::~Out_Value()
 {
+    // The array first: it points at its elements.
     release(array);
+    for (CMPIString*& s : element_strings)
+        release(s);
+    for (CMPIDateTime*& dt : element_datetimes)
+        release(dt);
     release(string);
     release(datetime);
     release(ref);
+}
+
+void Out_Value::give_up()
+{
+    array = 0;
+    string = 0;
+    datetime = 0;
+    ref = 0;
+    element_strings.clear();
+    element_datetimes.clear();
 }
 
 const char* chars(const CMPIString* s)
@@ -289,19 +336,15 @@ const char* chars(const CMPIString* s)
 String path_namespace(const CMPIObjectPath* op)
 {
     CMPIStatus st = {CMPI_RC_OK, 0};
-    CMPIString* s = op->ft->getNameSpace(op, &st);
-    String ns(chars(s));
-    release(s);
-    return ns;
+    Held<CMPIString> s(op->ft->getNameSpace(op, &st));
+    return String(chars(s.get()));
 }
 
 String path_class(const CMPIObjectPath* op)
 {
     CMPIStatus st = {CMPI_RC_OK, 0};
-    CMPIString* s = op->ft->getClassName(op, &st);
-    String cls(chars(s));
-    release(s);
-    return cls;
+    Held<CMPIString> s(op->ft->getClassName(op, &st));
+    return String(chars(s.get()));
 }
 
 CMPIrc to_value(const CMPIBroker* mb, const char* ns, const Meta_Feature* f, const Instance* inst, Out_Value& out)
@@ -328,6 +371,11 @@ CMPIrc to_value(const CMPIBroker* mb, const char* ns, const Meta_Feature* f, con
         if constexpr (Is_Array<T>::value) {
             CMPIStatus st = {CMPI_RC_OK, 0};
             CMPIType element = cmpi_type(f->type);
+            // Room for every element object first: keeping one cannot fail.
+            if (f->type == STRING)
+                out.element_strings.reserve(p->value.size());
+            else if (f->type == DATETIME)
+                out.element_datetimes.reserve(p->value.size());
             out.array = mb->eft->newArray(mb, static_cast<CMPICount>(p->value.size()), element, &st);
             if (!out.array)
                 return failed(st);
@@ -336,10 +384,13 @@ CMPIrc to_value(const CMPIBroker* mb, const char* ns, const Meta_Feature* f, con
                 CMPIString* s = 0;
                 CMPIDateTime* dt = 0;
                 CMPIrc rc = scalar_to(mb, f->type, p->value[i], v, s, dt);
+                // The array keeps the element's pointer: released with the value.
+                if (s)
+                    out.element_strings.push_back(s);
+                if (dt)
+                    out.element_datetimes.push_back(dt);
                 if (rc == CMPI_RC_OK)
                     rc = out.array->ft->setElementAt(out.array, static_cast<CMPICount>(i), &v, element).rc;
-                release(s);
-                release(dt);
                 if (rc != CMPI_RC_OK)
                     return rc;
             }
@@ -359,8 +410,8 @@ CMPIObjectPath* make_path(const CMPIBroker* mb, const char* ns, const Instance* 
     const char* own = inst->_name_space.c_str();
     const char* path_ns = *own ? own : ns;
     const Meta_Class* mc = inst->meta_class;
-    CMPIObjectPath* op = mb->eft->newObjectPath(mb, path_ns, mc->name, st);
-    if (!op)
+    Held<CMPIObjectPath> op(mb->eft->newObjectPath(mb, path_ns, mc->name, st));
+    if (!op.get())
         return 0;
     for (size_t i = 0; i < mc->num_features; i++) {
         const Meta_Feature* f = mc->features[i];
@@ -369,15 +420,14 @@ CMPIObjectPath* make_path(const CMPIBroker* mb, const char* ns, const Instance* 
         Out_Value v;
         CMPIrc rc = to_value(mb, path_ns, f, inst, v);
         if (rc == CMPI_RC_OK && !v.null)
-            rc = op->ft->addKey(op, f->name, v.ptr(), v.type).rc;
+            rc = op.get()->ft->addKey(op.get(), f->name, v.ptr(), v.type).rc;
         if (rc != CMPI_RC_OK) {
-            release(op);
             if (st)
                 st->rc = rc;
             return 0;
         }
     }
-    return op;
+    return op.take();
 }
 
 CMPIInstance* make_instance(const CMPIBroker* mb, const char* ns, const Instance* inst, const char** props,
@@ -385,12 +435,15 @@ CMPIInstance* make_instance(const CMPIBroker* mb, const char* ns, const Instance
 {
     const char* own = inst->_name_space.c_str();
     const char* inst_ns = *own ? own : ns;
-    CMPIObjectPath* op = make_path(mb, inst_ns, inst, st);
-    if (!op)
-        return 0;
-    CMPIInstance* ci = mb->eft->newInstance(mb, op, st);
-    release(op);
-    if (!ci)
+    CMPIInstance* made = 0;
+    {
+        Held<CMPIObjectPath> op(make_path(mb, inst_ns, inst, st));
+        if (!op.get())
+            return 0;
+        made = mb->eft->newInstance(mb, op.get(), st);
+    }
+    Held<CMPIInstance> ci(made);
+    if (!ci.get())
         return 0;
     const Meta_Class* mc = inst->meta_class;
     for (size_t i = 0; i < mc->num_features; i++) {
@@ -402,15 +455,14 @@ CMPIInstance* make_instance(const CMPIBroker* mb, const char* ns, const Instance
         Out_Value v;
         CMPIrc rc = to_value(mb, inst_ns, f, inst, v);
         if (rc == CMPI_RC_OK)
-            rc = ci->ft->setProperty(ci, f->name, v.ptr(), v.type).rc;
+            rc = ci.get()->ft->setProperty(ci.get(), f->name, v.ptr(), v.type).rc;
         if (rc != CMPI_RC_OK) {
-            release(ci);
             if (st)
                 st->rc = rc;
             return 0;
         }
     }
-    return ci;
+    return ci.take();
 }
 
 CMPIrc from_data(const CMPIData& d, const Meta_Feature* f, Instance* inst, const Meta_Repository* repo, Mode mode,
@@ -463,7 +515,8 @@ Instance* from_path(const CMPIObjectPath* op, const Meta_Class* mc, const Meta_R
         target = named;
     else if (mode == STRICT && !is_a(mc, cls.c_str()))
         return 0;
-    Instance* inst = create(target, true);
+    // Owned from here on: nothing below leaks it, a thrown bad_alloc included.
+    Ref<Instance> inst(create(target, true));
     if (!inst) {
         *rc = CMPI_RC_ERR_FAILED;
         return 0;
@@ -475,16 +528,20 @@ Instance* from_path(const CMPIObjectPath* op, const Meta_Class* mc, const Meta_R
             continue;
         CMPIStatus st = {CMPI_RC_OK, 0};
         CMPIData d = op->ft->getKey(op, f->name, &st);
-        bool missing = st.rc != CMPI_RC_OK || (d.state & (CMPI_notFound | CMPI_nullValue)) || d.type == CMPI_null;
-        CMPIrc krc = missing ? CMPI_RC_ERR_INVALID_PARAMETER : from_data(d, f, inst, repo, mode, depth);
+        CMPIrc krc;
+        if (st.rc != CMPI_RC_OK || (d.state & CMPI_notFound))
+            krc = CMPI_RC_ERR_INVALID_PARAMETER;
+        else if ((d.state & CMPI_nullValue) || d.type == CMPI_null)
+            krc = null_key(f, inst.ptr());
+        else
+            krc = from_data(d, f, inst.ptr(), repo, mode, depth);
         if (krc != CMPI_RC_OK && mode == STRICT) {
-            destroy(inst);
             *rc = CMPI_RC_ERR_INVALID_PARAMETER;
             return 0;
         }
     }
     *rc = CMPI_RC_OK;
-    return inst;
+    return inst.steal();
 }
 
 Instance* from_instance(const CMPIInstance* ci, const Meta_Class* mc, const Meta_Repository* repo, Mode mode,
@@ -493,16 +550,17 @@ Instance* from_instance(const CMPIInstance* ci, const Meta_Class* mc, const Meta
     *rc = CMPI_RC_ERR_INVALID_PARAMETER;
     if (!ci || !ci->ft)
         return 0;
-    Instance* inst = create(mc, true);
+    // Owned from here on: nothing below leaks it, a thrown bad_alloc included.
+    Ref<Instance> inst(create(mc, true));
     if (!inst) {
         *rc = CMPI_RC_ERR_FAILED;
         return 0;
     }
     CMPIStatus st = {CMPI_RC_OK, 0};
-    CMPIObjectPath* op = ci->ft->getObjectPath(ci, &st);
-    if (op) {
-        inst->_name_space = path_namespace(op);
-        release(op);
+    {
+        Held<CMPIObjectPath> op(ci->ft->getObjectPath(ci, &st));
+        if (op.get())
+            inst->_name_space = path_namespace(op.get());
     }
     for (size_t i = 0; i < mc->num_features; i++) {
         const Meta_Feature* f = mc->features[i];
@@ -512,13 +570,11 @@ Instance* from_instance(const CMPIInstance* ci, const Meta_Class* mc, const Meta
         CMPIData d = ci->ft->getProperty(ci, f->name, &st);
         if (st.rc != CMPI_RC_OK || (d.state & CMPI_notFound))
             continue;
-        if (from_data(d, f, inst, repo, mode) != CMPI_RC_OK && mode == STRICT) {
-            destroy(inst);
+        if (from_data(d, f, inst.ptr(), repo, mode) != CMPI_RC_OK && mode == STRICT)
             return 0;
-        }
     }
     *rc = CMPI_RC_OK;
-    return inst;
+    return inst.steal();
 }
 
 } // namespace cmpi

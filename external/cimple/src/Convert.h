@@ -4,6 +4,8 @@
 
 #include <cmpift.h>
 
+#include <vector>
+
 #include <cimple/Instance.h>
 #include <cimple/String.h>
 
@@ -12,9 +14,17 @@ namespace cmpi {
 
 // A value made for the broker. Text goes as a CMPI_string the broker made,
 // never as CMPI_chars, so that every broker reads it alike and an array's
-// elements have the array's type. Objects made for the value (strings,
-// arrays, datetimes, object paths) are released when it ends: the broker
-// copies what it is handed.
+// elements have the array's type.
+//
+// Real brokers keep some objects by pointer: an array keeps its string and
+// datetime elements and reads them only when the array is set into an
+// instance, path or arguments (or the result is written out). So the value
+// keeps every object made for it (the array, its elements, a string,
+// datetime or object path) and releases them when it ends: it must outlive
+// the setProperty, addKey or addArg call it is handed to. What goes to
+// returnData is read when the result is written out, after the request's
+// function returned: give_up() leaves those objects to the broker, which
+// frees them with the request.
 struct Out_Value {
     CMPIValue value;
     CMPIType type = CMPI_null;
@@ -23,6 +33,9 @@ struct Out_Value {
     CMPIString* string = 0;
     CMPIDateTime* datetime = 0;
     CMPIObjectPath* ref = 0;
+    // The array's elements that are broker objects.
+    std::vector<CMPIString*> element_strings;
+    std::vector<CMPIDateTime*> element_datetimes;
 
     Out_Value() { value.uint64 = 0; }
     ~Out_Value();
@@ -30,6 +43,8 @@ struct Out_Value {
     Out_Value& operator=(const Out_Value&) = delete;
     // The pointer to hand to set and add calls: null for a null value.
     const CMPIValue* ptr() const { return null ? 0 : &value; }
+    // Forgets the objects without releasing them (the value stays usable).
+    void give_up();
 };
 
 // The value of a property or reference of `inst`; a reference's object path
@@ -53,7 +68,8 @@ CMPIrc from_data(const CMPIData& d, const Meta_Feature* f, Instance* inst, const
 // A new instance named by an object path: of the module's class that the path
 // names when it derives from `mc`, else of `mc` (strict mode refuses a class
 // unrelated to `mc`), with the path's namespace and keys. Strict mode wants
-// every key. Null with the error code on failure.
+// every key; a string key that comes back null is the empty string (a server
+// hands an empty key back so). Null with the error code on failure.
 Instance* from_path(const CMPIObjectPath* op, const Meta_Class* mc, const Meta_Repository* repo, Mode mode,
                     CMPIrc* rc, int depth = 0);
 // A new instance of `mc` from a CMPI instance's properties of the same names
