@@ -277,7 +277,7 @@ bool NRMConfigBuilder::readFile()
             fclose(file);
             file = nullptr;
         }
-    } close{configFile};
+    } closing{configFile};
     char block[16384];
     size_t n;
     while ((n = fread(block, 1, sizeof block, configFile)) > 0)

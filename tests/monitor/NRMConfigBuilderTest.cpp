@@ -429,14 +429,12 @@ TEST_F(NRMConfigBuilderFiles, WriterInAnotherPidNamespaceKeepsItsFile)
     std::filesystem::create_directory("lib");
     NRMConfigBuilder builder(path);
     writeLiveSnapshot(builder);
-    // The first process number free here above those of the new namespace's
-    // first processes.
-    pid_t wanted = 0;
-    for (pid_t p = 2; p < 2000 && !wanted; ++p)
-        if (kill(p, 0) != 0 && errno == ESRCH)
-            wanted = p;
-    if (!wanted)
-        GTEST_SKIP() << "no free process number";
+    // The process numbers free here: the writer takes the first of them
+    // that the new namespace gives out.
+    const pid_t LIMIT = 4000;
+    std::vector<bool> freeHere(LIMIT, false);
+    for (pid_t p = 2; p < LIMIT; ++p)
+        freeHere[p] = kill(p, 0) != 0 && errno == ESRCH;
 
     int toTest[2];
     int toWriter[2];
@@ -446,52 +444,54 @@ TEST_F(NRMConfigBuilderFiles, WriterInAnotherPidNamespaceKeepsItsFile)
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The namespace's first process (number 1 there) makes processes
-        // until the next one has the wanted number: the writer.
+        // until one has a number free here: the writer. The others end at
+        // once.
         if (unshare(CLONE_NEWPID) != 0)
             _exit(write(toTest[1], "S", 1) == 1 ? 0 : 1);
-        if (write(toTest[1], "N", 1) != 1)
-            _exit(1);
         const pid_t first = fork();
         if (first != 0) {
             int status = 1;
             _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
         }
-        for (pid_t made = 1; made != wanted - 1;) {
-            made = fork();
-            if (made == 0)
+        for (;;) {
+            const pid_t made = fork();
+            if (made == 0 && !freeHere[getpid()])
                 _exit(0);
-            if (made < 0 || made >= wanted)
-                _exit(2);
-            waitpid(made, nullptr, 0);
+            if (made == 0) {
+                const pid_t own = getpid();
+                WriteStepAction pause(nrmsnapshot::WRITE_LOCKED, [&](const std::string&) {
+                    char go = 0;
+                    if (write(toTest[1], "L", 1) != 1 || write(toTest[1], &own, sizeof own) != sizeof own ||
+                        read(toWriter[0], &go, 1) != 1)
+                        _exit(3);
+                });
+                NRMConfigBuilder writer(path);
+                writer.build(nullptr, nullptr);
+                writer.writeXML();
+                _exit(readFile(path) == "<System>\n    <ProgressCollection/>\n</System>\n" ? 0 : 4);
+            }
+            if (made < 0 || made >= LIMIT - 1)
+                _exit(write(toTest[1], "S", 1) == 1 ? 0 : 1);
+            int status = 1;
+            if (waitpid(made, &status, 0) != made)
+                _exit(5);
+            if (freeHere[made])
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
         }
-        const pid_t writer = fork();
-        if (writer == 0) {
-            WriteStepAction pause(nrmsnapshot::WRITE_LOCKED, [&](const std::string&) {
-                char go = 0;
-                if (write(toTest[1], "L", 1) != 1 || read(toWriter[0], &go, 1) != 1)
-                    _exit(3);
-            });
-            NRMConfigBuilder own(path);
-            own.build(nullptr, nullptr);
-            own.writeXML();
-            _exit(readFile(path) == "<System>\n    <ProgressCollection/>\n</System>\n" ? 0 : 4);
-        }
-        int status = 1;
-        _exit(writer > 0 && waitpid(writer, &status, 0) == writer && WIFEXITED(status) ? WEXITSTATUS(status) : 5);
     }
     close(toTest[1]);
     close(toWriter[0]);
     char said = 0;
     if (read(toTest[0], &said, 1) != 1 || said == 'S') {
         waitpid(child, nullptr, 0);
-        GTEST_SKIP() << "no pid namespace can be made here";
+        GTEST_SKIP() << "no pid namespace with a writer of a number free here can be made";
     }
-    ASSERT_EQ(said, 'N');
-    ASSERT_EQ(read(toTest[0], &said, 1), 1);
     ASSERT_EQ(said, 'L');
-    const std::string temporary = std::string(FILE_NAME) + ".tmp" + std::to_string(wanted) + "-";
+    pid_t writer = 0;
+    ASSERT_EQ(read(toTest[0], &writer, sizeof writer), static_cast<ssize_t>(sizeof writer));
+    const std::string temporary = std::string(FILE_NAME) + ".tmp" + std::to_string(writer) + "-";
     ASSERT_EQ(filesNamed(temporary, "lib").size(), 1u);
-    EXPECT_TRUE(kill(wanted, 0) != 0 && errno == ESRCH) << "the writer's number names a process here";
+    EXPECT_TRUE(kill(writer, 0) != 0 && errno == ESRCH) << "the writer's number names a process here";
 
     builder.readXML();
     EXPECT_EQ(filesNamed(temporary, "lib").size(), 1u);
