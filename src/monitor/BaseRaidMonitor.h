@@ -207,6 +207,22 @@ public:
     bool isTimeToReportCriticalLogicalDrives();
     bool isTimeToReportSASDriveMap();
     bool isTimeToReportBadStripe();
+    // The four timers as they stand, to be put back by a comparison that
+    // fails: a reminder it took but could not queue comes with the next one.
+    struct ReminderTimers {
+        ReportTimer unsupportedDrives, criticalLogicalDrives, sasDriveMap, badStripe;
+    };
+    ReminderTimers reminderTimers() const
+    {
+        return ReminderTimers{unsupportedDrivesTimer, criticalLogicalDrivesTimer, sasDriveMapTimer, badStripeTimer};
+    }
+    void restoreReminderTimers(const ReminderTimers& timers)
+    {
+        unsupportedDrivesTimer = timers.unsupportedDrives;
+        criticalLogicalDrivesTimer = timers.criticalLogicalDrives;
+        sasDriveMapTimer = timers.sasDriveMap;
+        badStripeTimer = timers.badStripe;
+    }
 
     // Adapter readings; a null adapter reads false.
     // Battery status 2 or 5 to 9.

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -26,33 +26,62 @@
 
 namespace {
 
+std::atomic<nrmsnapshot::WriteHook> writeHook(nullptr);
+
+void atStep(nrmsnapshot::WriteStep step, const std::string& temporary)
+{
+    if (const nrmsnapshot::WriteHook hook = writeHook.load())
+        hook(step, temporary);
+}
+
 // Numbers the temporary files of this process, so that two builders never
 // pick the same name.
 std::atomic<unsigned> temporaryCounter(0);
 
-// The process id in the name of a temporary file of the snapshot whose base
-// name is given: "<base>.tmp<pid>-<n>" with decimal pid and n. 0 for any
-// other name.
-pid_t temporaryWriter(const char* name, const std::string& base)
+// Whether the name is that of a temporary file of the snapshot whose base
+// name is given: "<base>.tmp<pid>-<n>" with decimal pid and n.
+bool isTemporaryName(const char* name, const std::string& base)
 {
     const std::string prefix = base + ".tmp";
     if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
-        return 0;
+        return false;
     const char* digits = name + prefix.size();
     if (*digits < '0' || *digits > '9')
-        return 0;
+        return false;
     char* end = nullptr;
     errno = 0;
     const unsigned long pid = std::strtoul(digits, &end, 10);
     if (errno != 0 || pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || *end != '-')
-        return 0;
+        return false;
     const char* number = end + 1;
     if (*number == '\0')
-        return 0;
+        return false;
     for (; *number; ++number)
         if (*number < '0' || *number > '9')
-            return 0;
-    return static_cast<pid_t>(pid);
+            return false;
+    return true;
+}
+
+// Takes the exclusive lock of the open file, waiting for it or not. The lock
+// belongs to the open file, so it holds against every other opening of the
+// file, in this process or any other, whatever pid namespace it runs in.
+bool lockFile(int fd, bool wait)
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
+            return true;
+        if (errno != EINTR)
+            return false;
+    }
+}
+
+// The name still names the open file.
+bool namesFile(const std::string& name, int fd)
+{
+    struct stat byName;
+    struct stat open;
+    return lstat(name.c_str(), &byName) == 0 && fstat(fd, &open) == 0 && byName.st_dev == open.st_dev &&
+           byName.st_ino == open.st_ino;
 }
 
 // The same file, not changed since the status was taken: a rename over it,
@@ -65,6 +94,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 }
 
 } // namespace
+
+nrmsnapshot::WriteHook nrmsnapshot::setWriteHookForTest(WriteHook hook) { return writeHook.exchange(hook); }
 
 NRMConfigBuilder::NRMConfigBuilder(std::string configFileNameIN)
     : nrmSystem(nullptr), configFileName(std::move(configFileNameIN)), configFile(nullptr)
@@ -129,9 +160,11 @@ void NRMConfigBuilder::writeXML()
     // for the next comparison once the file holds it.
     if (fileHoldsText(document.get(), length))
         return;
-    if (replaceFile(text, length) && stat(configFileName.c_str(), &storedFile) == 0) {
+    struct stat written = {};
+    if (replaceFile(text, length, written) && written.st_ino != 0) {
         storedText = std::move(document);
         storedTextLength = length;
+        storedFile = written;
     } else {
         storedText.reset();
     }
@@ -146,37 +179,86 @@ bool NRMConfigBuilder::fileHoldsText(const char* text, size_t length) const
 }
 
 // The text goes to a new file in the snapshot's directory, which replaces the
-// snapshot by a rename only once it is written, flushed and closed; so a
-// reader sees the old snapshot or the new one, and a failed write leaves the
-// old one. The new file is created like the snapshot would be (0666 less the
-// umask).
-bool NRMConfigBuilder::replaceFile(const char* text, size_t length)
+// snapshot by a rename only once it is written and closed; so a reader sees
+// the old snapshot or the new one, and a failed write leaves the old one. The
+// new file is created like the snapshot would be (0666 less the umask).
+//
+// The writer holds the lock of its new file from before it writes into it
+// until after the rename, and the readers remove only the temporary files
+// whose lock they can take (removeAbandonedFiles): a live writer's file is
+// never removed, whichever process or pid namespace reads. A reader can still
+// take the lock of a file created an instant ago, before its writer locked
+// it: once locked, the writer checks that its name still names the file, and
+// otherwise makes another.
+int NRMConfigBuilder::createTemporary(std::string& temporary)
 {
-    const std::string temporary = configFileName + ".tmp" + std::to_string(getpid()) + "-" +
-                                  std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed));
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary = configFileName + ".tmp" + std::to_string(getpid()) + "-" +
+                    std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed));
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            // The name of a writer with the same process number in another
+            // pid namespace: the next number.
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        atStep(nrmsnapshot::WRITE_CREATED, temporary);
+        // A file system without locks has none for the readers either, and
+        // they remove nothing there: the file is written unlocked.
+        const bool locked = lockFile(fd, true);
+        if (namesFile(temporary, fd)) {
+            if (locked)
+                atStep(nrmsnapshot::WRITE_LOCKED, temporary);
+            return fd;
+        }
+        close(fd);
+    }
+    return -1;
+}
+
+bool NRMConfigBuilder::replaceFile(const char* text, size_t length, struct stat& written)
+{
+    std::string temporary;
+    const int fd = createTemporary(temporary);
     if (fd < 0)
         return false;
     // Written straight from the document: a stream's buffer would be a large
     // allocation right after the snapshot's objects were freed, which makes
     // the heap merge all those blocks at once.
-    bool written = true;
+    bool complete = true;
     for (size_t done = 0; done < length;) {
         const ssize_t n = write(fd, text + done, length - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            written = false;
+            complete = false;
             break;
         }
         done += static_cast<size_t>(n);
     }
-    written = close(fd) == 0 && written;
-    if (!written || rename(temporary.c_str(), configFileName.c_str()) != 0) {
+    // A second descriptor of the same open file keeps the lock while the
+    // first is closed, which reports what a network file system could not
+    // store, and until the rename is done.
+    const int held = complete ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    complete = held >= 0 && close(fd) == 0;
+    if (held < 0)
+        close(fd);
+    bool renamed = false;
+    if (complete && rename(temporary.c_str(), configFileName.c_str()) == 0) {
+        renamed = true;
+        atStep(nrmsnapshot::WRITE_RENAMED, temporary);
+        // The identity of the file written, from its own descriptor: the path
+        // may name another writer's file already. Taken after the rename,
+        // which changes the file's status time.
+        if (fstat(held, &written) != 0)
+            written = {};
+    } else {
         unlink(temporary.c_str());
-        return false;
     }
-    return true;
+    if (held >= 0)
+        close(held);
+    return renamed;
 }
 
 bool NRMConfigBuilder::readFile()
@@ -184,16 +266,23 @@ bool NRMConfigBuilder::readFile()
     xmlText.clear();
     if (configFileName.empty())
         return false;
-    configFile = fopen(configFileName.c_str(), "r");
+    configFile = fopen(configFileName.c_str(), "re");
     if (!configFile)
         return false;
+    // Closed on every way out, also when the text cannot grow.
+    struct Close {
+        FILE*& file;
+        ~Close()
+        {
+            fclose(file);
+            file = nullptr;
+        }
+    } closing{configFile};
     char block[16384];
     size_t n;
     while ((n = fread(block, 1, sizeof block, configFile)) > 0)
         xmlText.append(block, n);
     const bool complete = ferror(configFile) == 0;
-    fclose(configFile);
-    configFile = nullptr;
     if (!complete)
         xmlText.clear();
     return complete;
@@ -224,7 +313,7 @@ void NRMConfigBuilder::parseText()
     }
 }
 
-void NRMConfigBuilder::removeDeadWritersFiles()
+void NRMConfigBuilder::removeAbandonedFiles()
 {
     namespace fs = std::filesystem;
     if (configFileName.empty())
@@ -240,20 +329,27 @@ void NRMConfigBuilder::removeDeadWritersFiles()
     if (!dir)
         return;
     while (const dirent64* entry = readdir64(dir.get())) {
-        const pid_t writer = temporaryWriter(entry->d_name, base);
-        // This process's own files and those of a process that runs (or of
-        // one that cannot be asked) may be written or renamed right now.
-        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
+        if (!isTemporaryName(entry->d_name, base))
             continue;
-        std::error_code ignored;
-        fs::remove(directory / entry->d_name, ignored);
+        const std::string path = (directory / entry->d_name).string();
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        // A lock that can be taken is held by no writer. While this reader
+        // holds it, only this reader may remove the file, so the name still
+        // naming the locked file means it names it until the unlink; a file
+        // that a writer renamed in between is left alone.
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFile(fd, false) && namesFile(path, fd))
+            unlink(path.c_str());
+        close(fd);
     }
 }
 
 void NRMConfigBuilder::readXML()
 {
     deleteTree();
-    removeDeadWritersFiles();
+    removeAbandonedFiles();
     // A file that cannot be read leaves no text: the text of an earlier
     // reading has been cut by its parse and is not parsed again.
     readFile();

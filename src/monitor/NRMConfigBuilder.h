@@ -22,6 +22,20 @@ class NRMProgressCollection;
 class NRMSystem;
 class System;
 
+namespace nrmsnapshot {
+
+// Test seam of the snapshot write: the hook is called with the temporary
+// file's path right after the file is created (before its writer locks it),
+// once it is locked (before anything is written into it), and right after it
+// has been renamed over the snapshot (before the writer takes the identity
+// of the file it wrote).
+enum WriteStep { WRITE_CREATED, WRITE_LOCKED, WRITE_RENAMED };
+typedef void (*WriteHook)(WriteStep step, const std::string& temporary);
+// Sets the hook (null: none) and returns the one before.
+STOR_EXPORT WriteHook setWriteHookForTest(WriteHook hook);
+
+} // namespace nrmsnapshot
+
 class STOR_EXPORT NRMConfigBuilder {
 public:
     // No tree, no open file, no text.
@@ -40,12 +54,16 @@ public:
     // file, then deletes the tree. The file is replaced whole: the text goes
     // to a new file beside it, which is renamed over the snapshot once it
     // is complete; a write that fails leaves the previous snapshot as it was.
-    // A text equal to the one this builder wrote last, over a file that is
-    // still the one it wrote (same file, size and times), leaves
-    // the file as it is. Nothing is written without a file name.
+    // The new file, "<snapshot>.tmp<pid>-<n>", is locked (flock) by its
+    // writer from before the first byte until after the rename, so that no
+    // reader removes it. A text equal to the one this builder wrote last,
+    // over a file that is still the one it wrote (same file, size and times,
+    // as its own descriptor gave them after the rename), leaves the file as
+    // it is. Nothing is written without a file name.
     void writeXML();
     // Removes the temporary files that writers which died while writing
-    // left beside the snapshot file, then replaces the tree by the one
+    // left beside the snapshot file (those whose lock no writer holds, see
+    // writeXML), then replaces the tree by the one
     // stored in the snapshot file; afterwards there is always a root. A
     // missing, empty, unreadable, malformed or truncated file gives a root
     // without children, so every controller counts as new. The objects read
@@ -61,7 +79,7 @@ public:
     // The current snapshot tree, or null.
     NRMSystem* nrmSystem;
     std::string configFileName;
-    // Open only inside readXML.
+    // Open only inside readXML, and closed on every way out of it.
     FILE* configFile;
 
 private:
@@ -78,13 +96,18 @@ private:
     // The whole file into xmlText; false (and an empty text) when it cannot
     // be read.
     bool readFile();
+    // A new temporary file beside the snapshot file, open for writing and
+    // locked, and its path; -1 when none can be made.
+    int createTemporary(std::string& temporary);
     // Replaces the snapshot file by the text; false when it could not.
-    bool replaceFile(const char* text, size_t length);
+    // written: the status of the file written, as it was right after the
+    // rename (zero when it could not be taken).
+    bool replaceFile(const char* text, size_t length, struct stat& written);
     // The snapshot file still holds this text as this builder wrote it.
     bool fileHoldsText(const char* text, size_t length) const;
-    // Removes the temporary files of replaceFile whose writing process is
-    // gone; the process id in a file's name tells its writer.
-    void removeDeadWritersFiles();
+    // Removes the temporary files of replaceFile that no writer holds: those
+    // whose lock can be taken.
+    void removeAbandonedFiles();
     // The tree of xmlText; an empty root when the text does not hold a whole
     // snapshot.
     void parseText();

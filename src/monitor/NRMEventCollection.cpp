@@ -1,5 +1,6 @@
 #include "monitor/NRMEventCollection.h"
 
+#include <new>
 #include <utility>
 
 #include "monitor/NRMDebug.h"
@@ -24,6 +25,33 @@ NRMEventCollection::~NRMEventCollection()
     }
 }
 
+namespace {
+
+// Makes room in a full queue: drops a tenth of the capacity less one, and
+// turns the oldest survivor into the marker, which the taker then receives
+// first. The marker, or null when the queue was not full or has no
+// survivor.
+NRMEvent* makeRoom(std::deque<NRMEvent>& events, int maxSize)
+{
+    if (static_cast<int>(events.size()) < maxSize)
+        return nullptr;
+    int drop = maxSize / 10 - 1;
+    if (drop < 1)
+        drop = 1;
+    for (int i = 0; i < drop && !events.empty(); ++i)
+        events.pop_front();
+    if (events.empty())
+        return nullptr;
+    NRMEvent& marker = events.front();
+    marker.reset();
+    marker.eventId = nrmevent::QUEUE_OVERLOAD.id;
+    marker.severity = nrmevent::QUEUE_OVERLOAD.severity;
+    marker.text = nrmevent::QUEUE_OVERLOAD_TEXT;
+    return &marker;
+}
+
+} // namespace
+
 void NRMEventCollection::addEvent(NRMEvent& event)
 {
     if (event.severity > getEventTypeLevel()) {
@@ -31,25 +59,39 @@ void NRMEventCollection::addEvent(NRMEvent& event)
         return;
     }
     std::lock_guard<std::mutex> hold(locker);
-    if (static_cast<int>(events.size()) >= maxSize) {
-        // Drop a tenth of the capacity less one, and turn the oldest survivor
-        // into the marker, which the taker then receives first.
-        int drop = maxSize / 10 - 1;
-        if (drop < 1)
-            drop = 1;
-        for (int i = 0; i < drop && !events.empty(); ++i)
-            events.pop_front();
-        if (!events.empty()) {
-            NRMEvent& marker = events.front();
-            marker.reset();
-            marker.eventId = nrmevent::QUEUE_OVERLOAD.id;
-            marker.severity = nrmevent::QUEUE_OVERLOAD.severity;
-            marker.text = nrmevent::QUEUE_OVERLOAD_TEXT;
-            printEvent(marker);
-        }
-    }
+    if (NRMEvent* marker = makeRoom(events, maxSize))
+        printEvent(*marker);
     printEvent(event);
     events.push_back(event);
+}
+
+void NRMEventCollection::addEvents(std::vector<NRMEvent>& offered)
+{
+    const EnumEventType level = getEventTypeLevel();
+    // The lines of the events log in the order addEvent would print them.
+    std::vector<NRMEvent> lines;
+    {
+        std::lock_guard<std::mutex> hold(locker);
+        // The queue as it will be is made beside the queue as it is, which
+        // takes its place only once it is whole.
+        std::deque<NRMEvent> next(events);
+        lines.reserve(offered.size());
+        for (NRMEvent& event : offered) {
+            if (event.severity <= level) {
+                if (NRMEvent* marker = makeRoom(next, maxSize))
+                    lines.push_back(*marker);
+                next.push_back(event);
+            }
+            lines.push_back(event);
+        }
+        events.swap(next);
+    }
+    try {
+        for (NRMEvent& line : lines)
+            printEvent(line);
+    } catch (const std::bad_alloc&) {
+        // The events are queued; only their log lines are lost.
+    }
 }
 
 void NRMEventCollection::addEvent(const char* text)

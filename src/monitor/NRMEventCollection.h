@@ -38,6 +38,11 @@ public:
 
     // Offers a copy of the event.
     void addEvent(NRMEvent& event);
+    // Offers the events in order as addEvent does, all of them or, when
+    // memory runs out (std::bad_alloc passes on), none, with the queue left
+    // as it was. Their events log lines are printed once all are queued; a
+    // line without memory is not printed.
+    void addEvents(std::vector<NRMEvent>& events);
     // Prints an event of the text alone; its severity is unset, so it is never
     // queued.
     void addEvent(const char* text);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@
 #include "RaidModel/Implementation/Tarnell/TarnellEvents.h"
 #include "SweepPoints.h"
 #include "TarnellSim.h"
+#include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
+#include "monitor/NRMConfigBuilder.h"
+#include "monitor/NRMSystem.h"
 #include "monitor/NRMEventCollection.h"
 #include "monitor/tarnell/TarnellRaidMonitor.h"
 #include "support/TestUtil.h"
@@ -180,4 +185,201 @@ TEST(AllocationFailure, TarnellMonitorRaisesNothingFromAFailedReading)
         }
     }
     BaseRaidMonitor::setSleepForTest(previousSleep);
+}
+
+namespace {
+
+// The descriptors the process has open.
+int openDescriptors()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// The objects of a tree, each as its class and address, in tree order.
+std::vector<std::string> describe(RaidObject* root)
+{
+    std::vector<std::string> objects;
+    std::vector<RaidObject*> all;
+    if (root)
+        root->getChildren(all, "RaidObject", true, true);
+    for (RaidObject* o : all) {
+        const Addr& a = o->getAddr();
+        objects.push_back(std::string(o->typeName()) + " " + std::to_string(a.getAdapterID()) + "/" +
+                          std::to_string(a.getChannelID()) + "/" + std::to_string(a.getDeviceID()) + "/" +
+                          std::to_string(a.getLogicalDriveID()));
+    }
+    return objects;
+}
+
+} // namespace
+
+// The monitors read their snapshot again at every retried start: a reading
+// that runs out of memory throws with no tree, a reading that does not gives
+// the whole tree, and neither keeps a descriptor or an object (the sanitizer
+// checks the memory). Each run reads with a new builder, whose text has yet
+// to grow to the file's size.
+TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
+{
+    testsupport::TempCwd dir;
+    tarnellsim::reset();
+    const char* const name = "WATCHTARNELLConfig.xml";
+    std::vector<std::string> whole;
+    {
+        TarnellLib lib;
+        NRMConfigBuilder builder(name);
+        builder.build(lib.getNewSystem(), nullptr);
+        builder.writeXML();
+        builder.readXML();
+        whole = describe(builder.nrmSystem);
+    }
+    ASSERT_GT(whole.size(), 20u);
+    const int descriptors = openDescriptors();
+    const uint32_t objects = globalRaidObjectCounter;
+    unsigned long total = 0;
+    {
+        NRMConfigBuilder builder(name);
+        allocfail::startCount();
+        builder.readXML();
+        total = allocfail::count();
+    }
+
+    int faults = 0;
+    int failedRuns = 0;
+    for (unsigned long n : allocfail::sweepPoints(total, 400)) {
+        if (faults >= REPORTED_FAULTS)
+            break;
+        {
+            NRMConfigBuilder builder(name);
+            allocfail::failAt(n);
+            bool threw = false;
+            try {
+                builder.readXML();
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failedRuns += allocfail::disarm();
+            if (threw && builder.nrmSystem) {
+                ADD_FAILURE() << "allocation " << n << ": a tree after the reading failed";
+                ++faults;
+            } else if (!threw && describe(builder.nrmSystem) != whole) {
+                ADD_FAILURE() << "allocation " << n << ": a partial tree";
+                ++faults;
+            }
+        }
+        if (openDescriptors() != descriptors) {
+            ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
+                          << openDescriptors();
+            ++faults;
+        }
+        if (globalRaidObjectCounter != objects) {
+            ADD_FAILURE() << "allocation " << n << ": objects " << objects << " became " << globalRaidObjectCounter;
+            ++faults;
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
+}
+
+// The Tarnell monitor tries its start-up comparison again each cycle while
+// it runs out of memory. Here every attempt fails at the same request: the
+// attempts hold no more than one configuration between them, keep no
+// descriptor, and queue nothing; the attempt that succeeds queues the whole
+// comparison, as a start without failures does.
+TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNothing)
+{
+    testsupport::TempCwd dir;
+    monitortest::MonitorDir monitorDir;
+    // A stored snapshot that differs from the controllers, so that the
+    // comparison raises events.
+    tarnellsim::Scenario stored = tarnellsim::defaultScenario();
+    tarnellsim::Scenario live = stored;
+    live.controllers.pop_back();
+    {
+        tarnellsim::reset(stored);
+        TarnellLib lib;
+        NRMConfigBuilder builder(monitorDir.libDir + "WATCHTARNELLConfig.xml");
+        builder.build(lib.getNewSystem(), nullptr);
+        builder.writeXML();
+    }
+
+    struct Attempts {
+        std::vector<std::string> events;
+        std::vector<size_t> held; // the systems the library holds after each attempt
+        int failed = 0;
+        bool happened = false;
+        bool descriptorsKept = true;
+    };
+    const int ATTEMPTS = 4;
+    // Up to ATTEMPTS attempts, each failing at the allocation n (0: none),
+    // then one without failures when none succeeded.
+    auto attempts = [&](unsigned long n) {
+        Attempts result;
+        tarnellsim::reset(live);
+        TarnellEvents::resetForTest();
+        TarnellLib::resetPollClocksForTest();
+        TarnellLib lib;
+        TarnellRaidMonitor monitor(&lib, monitorDir.logDir());
+        monitor.running = true;
+        int descriptors = -1;
+        bool done = false;
+        for (int k = 0; k < ATTEMPTS && !done; ++k) {
+            if (n != 0)
+                allocfail::failAt(n);
+            else
+                allocfail::startCount();
+            done = monitor.tarnellEventPersistence();
+            result.happened = allocfail::disarm() || result.happened;
+            result.failed += !done;
+            result.held.push_back(lib.heldSystemCount());
+            if (descriptors < 0)
+                descriptors = openDescriptors();
+            result.descriptorsKept = result.descriptorsKept && openDescriptors() == descriptors;
+        }
+        if (!done) {
+            EXPECT_TRUE(monitor.tarnellEventPersistence()) << "allocation " << n;
+        }
+        for (const NRMEvent& e : monitor.getEvents(0))
+            result.events.push_back(eventText(e));
+        return result;
+    };
+
+    const Attempts baseline = attempts(0);
+    const unsigned long total = allocfail::count();
+    ASSERT_EQ(baseline.failed, 0);
+    ASSERT_FALSE(baseline.events.empty());
+    const std::multiset<std::string> expected(baseline.events.begin(), baseline.events.end());
+
+    int faults = 0;
+    int retried = 0;
+    for (unsigned long n : allocfail::sweepPoints(total, 150)) {
+        if (faults >= REPORTED_FAULTS)
+            break;
+        const Attempts run = attempts(n);
+        retried += run.failed > 1;
+        if (std::multiset<std::string>(run.events.begin(), run.events.end()) != expected) {
+            ADD_FAILURE() << "allocation " << n << ": " << run.events.size() << " events after " << run.failed
+                          << " failed attempts, not the " << expected.size() << " of the comparison";
+            ++faults;
+        }
+        // Between failed attempts the monitor holds no configuration; the
+        // library keeps at most its newest snapshot and the system it built
+        // last.
+        for (int k = 0; k < run.failed; ++k) {
+            if (run.held[k] > 2) {
+                ADD_FAILURE() << "allocation " << n << ": after " << k + 1 << " failed attempts the library holds "
+                              << run.held[k] << " systems";
+                ++faults;
+                break;
+            }
+        }
+        if (!run.descriptorsKept) {
+            ADD_FAILURE() << "allocation " << n << ": the attempts keep descriptors";
+            ++faults;
+        }
+    }
+    EXPECT_GT(retried, 0);
 }

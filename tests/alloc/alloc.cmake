@@ -1,9 +1,10 @@
 # The allocation-failure sweeps: programs that define the process's global
 # allocation operators (FailingAllocator.cpp) over the core library's own,
 # so that one request of the libraries fails as an exhausted heap makes it
-# fail. alloc_failure_tests sweeps a configuration read and the Tarnell
-# monitor, alloc_failure_cim_tests an enumeration through the provider module
-# as the test broker drives it. Neither is part of the 32-bit build; under
+# fail. alloc_failure_tests sweeps a configuration read, the snapshot read and
+# the Tarnell monitor, alloc_failure_pelm_tests the Pelm monitor's polls,
+# alloc_failure_cim_tests an enumeration through the provider module
+# as the test broker drives it. None is part of the 32-bit build; under
 # ThreadSanitizer they sweep fewer points (SweepPoints.h).
 if(NOT TARNELL_CORE_ONLY)
     add_executable(alloc_failure_tests ${CMAKE_CURRENT_LIST_DIR}/AllocationFailureTest.cpp
@@ -12,6 +13,17 @@ if(NOT TARNELL_CORE_ONLY)
     target_include_directories(alloc_failure_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/monitor)
     target_compile_definitions(alloc_failure_tests PRIVATE MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     tarnell_add_gtest(alloc_failure_tests)
+
+    # The Pelm monitor's polls, in a program of their own: a process that
+    # holds both monitor libraries runs the first one's monitor core.
+    add_executable(alloc_failure_pelm_tests ${CMAKE_CURRENT_LIST_DIR}/PelmAllocationFailureTest.cpp
+                                            ${CMAKE_CURRENT_LIST_DIR}/FailingAllocator.cpp)
+    target_link_libraries(alloc_failure_pelm_tests PRIVATE watchpelm pelmcore test_support ${CMAKE_DL_LIBS})
+    target_include_directories(alloc_failure_pelm_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/monitor
+                                                                ${PROJECT_SOURCE_DIR}/tests/monitor/pelm)
+    target_compile_definitions(alloc_failure_pelm_tests PRIVATE
+        MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
+    tarnell_add_gtest(alloc_failure_pelm_tests RESOURCE_LOCK StorLock512)
 endif()
 if(TARGET krnacim)
     add_executable(alloc_failure_cim_tests ${CMAKE_CURRENT_LIST_DIR}/CimAllocationFailureTest.cpp

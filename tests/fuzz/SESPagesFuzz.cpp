@@ -12,6 +12,7 @@
 #include "RaidLib/Util/SESElements.h"
 #include "RaidLib/Util/StorDebug.h"
 #include "RaidModel/Interface/SES2EnclosureDevice.h"
+#include "WideSum.h"
 
 namespace {
 
@@ -56,17 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     e.setDeviceElementStatusPage(nextPage(data, size));
     e.initSESData();
 
-    uint32_t sum = e.getFanCount() + e.getPowerSupplyCount() + e.getFanStatus(0) + e.getPowerSupplyStatus(1);
-    sum += static_cast<uint32_t>(e.getCelciusTemperature()) + e.isTempOutOfRange();
+    uint64_t sum = fuzzsum::wide(e.getFanCount(), e.getPowerSupplyCount(), e.getFanStatus(0), e.getPowerSupplyStatus(1),
+                                 e.getCelciusTemperature(), e.isTempOutOfRange());
     for (unsigned long i = 0; i < e.getNumSESElements(); ++i) {
         SESElement* element = e.getSESElement(i);
-        sum += static_cast<uint32_t>(std::strlen(element->getDescriptor()));
+        sum += std::strlen(element->getDescriptor());
         if (i < 4)
             e.blinkElement(true, *element);
     }
     for (unsigned long i = 0; SESDeviceSAS* slot = e.getSESDeviceSAS(i); ++i)
-        sum += slot->getNumSASPhys() + slot->getPhy1()[7];
+        sum += fuzzsum::wide(slot->getNumSASPhys(), slot->getPhy1()[7]);
     e.setAlarmState(ALARM_SOUND);
-    gSink = sum;
+    gSink = static_cast<uint32_t>(sum);
     return 0;
 }

@@ -19,6 +19,7 @@
 #include "RaidModel/Interface/SAS/SASPhy.h"
 #include "RaidModel/Interface/SES2EnclosureDevice.h"
 #include "ModelBuilder.h"
+#include "WideSum.h"
 #include "monitor/BaseRaidMonitor.h"
 #include "monitor/NRMEventCollection.h"
 #include "monitor/NRMConfigBuilder.h"
@@ -27,6 +28,8 @@
 #include "monitor/NRMSystem.h"
 
 namespace {
+
+using fuzzsum::wide;
 
 const char* const INPUT = "SnapshotReaderFuzz.xml";
 const char* const READ_BACK = "SnapshotReaderFuzz-read.xml";
@@ -46,46 +49,46 @@ uint64_t walk(NRMSystem* root)
     uint64_t sum = 0;
     for (unsigned long i = 0; i < root->getNumAdapters(); ++i) {
         Adapter* a = root->getAdapter(i);
-        sum += a->getAdapterID() + a->getAdapterStatus() + a->getBatStatus() + a->IsBatTempWarning() +
-               a->getVersionMatchStatus() + a->getPCIBus() + a->getPciDevice() + a->getPCIFunction() +
-               a->getPhysicalSlot() + a->getLimit(MAX_CONTROLLERS);
+        sum += wide(a->getAdapterID(), a->getAdapterStatus(), a->getBatStatus(), a->IsBatTempWarning(),
+                    a->getVersionMatchStatus(), a->getPCIBus(), a->getPciDevice(), a->getPCIFunction(),
+                    a->getPhysicalSlot(), a->getLimit(MAX_CONTROLLERS));
         for (const char* text : {a->getSerialNumString(), a->getDeviceName(), a->getDeviceVendor(),
                                  static_cast<const char*>(a->getBiosVersion())})
-            sum += text ? text[0] : 0;
+            sum += wide(text ? text[0] : 0);
         for (uint32_t n = 0; n < a->getNumHardDrives(); ++n) {
             HardDrive* d = a->getHardDrive(n);
-            sum += d->getState() + d->getPfaError() + d->getSize() + d->getFruNumber()[0] +
-                   d->getSerialNumber()[0] + (d->getChannel() ? d->getChannel()->getChannelID() : 0);
+            sum += wide(d->getState(), d->getPfaError(), d->getSize(), d->getFruNumber()[0], d->getSerialNumber()[0],
+                        d->getChannel() ? d->getChannel()->getChannelID() : 0);
         }
         for (RaidObject* o : all(a, "LogicalDrive")) {
             auto* l = static_cast<LogicalDrive*>(o);
-            sum += l->getState() + l->getBlockedAccess() + l->getBadBlockCount() + l->getSecondaryLogicals()[0] +
-                   (l->getAdapter() ? l->getAdapter()->getAdapterID() : 0);
+            sum += wide(l->getState(), l->getBlockedAccess(), l->getBadBlockCount(), l->getSecondaryLogicals()[0],
+                        l->getAdapter() ? l->getAdapter()->getAdapterID() : 0);
         }
         for (uint32_t n = 0; n < a->getNumEnclosures(); ++n) {
             auto* e = a->getEnclosure<NRMEnclosure>(n);
-            sum += e->getFanCount() + e->getPowerSupplyCount() + e->isTempOutOfRange() + e->getModel()[0];
+            sum += wide(e->getFanCount(), e->getPowerSupplyCount(), e->isTempOutOfRange(), e->getModel()[0]);
             for (unsigned short k = 0; k <= 33; ++k)
-                sum += e->getFanStatus(k) + e->getPowerSupplyStatus(k);
+                sum += wide(e->getFanStatus(k), e->getPowerSupplyStatus(k));
             for (int slot = -1; slot <= 64; ++slot)
-                sum += e->getDeviceIDFromSlotNumber(slot) + e->getSlotNumberFromDeviceID(slot);
+                sum += wide(e->getDeviceIDFromSlotNumber(slot), e->getSlotNumberFromDeviceID(slot));
         }
         for (uint32_t n = 0; n < a->getNumSES2Enclosures(); ++n) {
             SES2EnclosureDevice* e = a->getSES2Enclosure(n);
-            sum += e->isSESDataValid() + e->isTempOutOfRange() + static_cast<uint32_t>(e->getCelciusTemperature());
+            sum += wide(e->isSESDataValid(), e->isTempOutOfRange(), e->getCelciusTemperature());
             for (unsigned short k = 0; k <= e->getFanCount() || k <= e->getPowerSupplyCount(); ++k)
-                sum += e->getFanStatus(k) + e->getPowerSupplyStatus(k);
+                sum += wide(e->getFanStatus(k), e->getPowerSupplyStatus(k));
             for (unsigned long k = 0; k < e->getNumSESElements(); ++k)
-                sum += e->getSESElement(k)->getDescriptor()[0];
+                sum += wide(e->getSESElement(k)->getDescriptor()[0]);
         }
         for (RaidObject* o : a->getSASPhys()) {
             auto* p = static_cast<SASPhy*>(o);
-            sum += p->getPhyID() + p->getSASAddress()[0] + p->getAttachedSASaddress()[0] + p->getRoutingType();
+            sum += wide(p->getPhyID(), p->getSASAddress()[0], p->getAttachedSASaddress()[0], p->getRoutingType());
         }
     }
     for (RaidObject* o : all(root, "Progress")) {
         auto* p = static_cast<NRMProgress*>(o);
-        sum += p->taskID + p->percentageComplete + p->address.getAdapterID() + p->adapterSerial.size();
+        sum += wide(p->taskID, p->percentageComplete, p->address.getAdapterID(), p->adapterSerial.size());
     }
     return sum;
 }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <sched.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -256,42 +260,249 @@ TEST_F(NRMConfigBuilderFiles, UnchangedSnapshotLeavesItsFileAlone)
     EXPECT_NE(inode(), before);
 }
 
+// Runs the action at the given step of every snapshot write while it lives.
+class WriteStepAction {
+public:
+    WriteStepAction(nrmsnapshot::WriteStep step, std::function<void(const std::string&)> action)
+    {
+        current() = Entry{step, std::move(action)};
+        previous = nrmsnapshot::setWriteHookForTest(&WriteStepAction::hook);
+    }
+    ~WriteStepAction()
+    {
+        nrmsnapshot::setWriteHookForTest(previous);
+        current() = Entry{};
+    }
+    WriteStepAction(const WriteStepAction&) = delete;
+    WriteStepAction& operator=(const WriteStepAction&) = delete;
+
+private:
+    struct Entry {
+        nrmsnapshot::WriteStep step = nrmsnapshot::WRITE_CREATED;
+        std::function<void(const std::string&)> action;
+    };
+    static Entry& current()
+    {
+        static Entry entry;
+        return entry;
+    }
+    static void hook(nrmsnapshot::WriteStep step, const std::string& temporary)
+    {
+        if (step == current().step && current().action)
+            current().action(temporary);
+    }
+    nrmsnapshot::WriteHook previous;
+};
+
+// Another writer's snapshot renamed over the file right after this
+// builder's rename is not taken for the file this builder wrote: the next
+// write of the same text replaces it.
+TEST_F(NRMConfigBuilderFiles, UnchangedCheckKeepsTheIdentityOfTheFileItWrote)
+{
+    NRMConfigBuilder builder(FILE_NAME);
+    writeLiveSnapshot(builder);
+    const std::string others = "<System/>\n";
+    {
+        WriteStepAction otherWriter(nrmsnapshot::WRITE_RENAMED, [&](const std::string&) {
+            writeText("other.xml", others);
+            std::filesystem::rename("other.xml", FILE_NAME);
+        });
+        EXPECT_EQ(writeLiveSnapshot(builder, 2), others);
+    }
+    const std::string own = writeLiveSnapshot(builder, 2);
+    EXPECT_NE(own, others);
+    EXPECT_NE(own.find("<ProgressCollection>"), std::string::npos);
+}
+
+// The lock a writer holds on its temporary file while writing it, as an open
+// file of its own; -1 when it cannot be had.
+int holdLock(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The number of a process that does not exist here, as the process of a
+// writer in another pid namespace reads from this one.
+pid_t goneProcess()
+{
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    if (gone > 0)
+        waitpid(gone, nullptr, 0);
+    return gone;
+}
+
 // A writer killed while it wrote leaves its temporary file beside the
-// snapshot: the reading at the next start removes the files of writers that
-// have gone, and only those.
-TEST_F(NRMConfigBuilderFiles, ReadingRemovesTheFilesOfWritersThatHaveGone)
+// snapshot: the reading at the next start removes the temporary files that
+// no writer holds, whatever process their names carry, and keeps those of
+// the writers that hold them, also when the process their names carry does
+// not exist here (a writer in another pid namespace).
+TEST_F(NRMConfigBuilderFiles, ReadingRemovesOnlyTheTemporaryFilesNoWriterHolds)
 {
     std::filesystem::create_directory("lib");
     NRMConfigBuilder builder(std::string("lib/") + FILE_NAME);
     writeLiveSnapshot(builder);
-    // A process that has ended.
-    const pid_t gone = fork();
-    ASSERT_GE(gone, 0);
-    if (gone == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const pid_t gone = goneProcess();
+    ASSERT_GT(gone, 0);
 
     const std::string temporary = std::string(FILE_NAME) + ".tmp";
     const std::string ofGone = temporary + std::to_string(gone);
-    const std::vector<std::string> removed = {ofGone + "-0", ofGone + "-17"};
-    const std::vector<std::string> kept = {
-        temporary + std::to_string(getpid()) + "-3",  // this process's own
-        temporary + std::to_string(getppid()) + "-0", // of a process that runs
+    const std::vector<std::string> abandoned = {ofGone + "-0", ofGone + "-17",
+                                                temporary + std::to_string(getpid()) + "-3",
+                                                temporary + std::to_string(getppid()) + "-0"};
+    const std::vector<std::string> held = {ofGone + "-1", temporary + std::to_string(getpid()) + "-4",
+                                           temporary + std::to_string(getppid()) + "-1"};
+    const std::vector<std::string> otherNames = {
         temporary + "0-0", ofGone, ofGone + "-", ofGone + "-1x", temporary + "x" + std::to_string(gone) + "-0",
         "Other.xml.tmp" + std::to_string(gone) + "-0"};
-    for (const std::vector<std::string>* names : {&removed, &kept})
+    for (const std::vector<std::string>* names : {&abandoned, &held, &otherNames})
         for (const std::string& name : *names)
             writeText("lib/" + name, "<System><Contr");
+    std::vector<int> locks;
+    for (const std::string& name : held) {
+        locks.push_back(holdLock("lib/" + name));
+        ASSERT_GE(locks.back(), 0) << name;
+    }
 
     builder.readXML();
     ASSERT_NE(builder.nrmSystem, nullptr);
     EXPECT_EQ(builder.nrmSystem->getNumAdapters(), 2u);
-    std::vector<std::string> expected = kept;
+    std::vector<std::string> expected = held;
+    expected.insert(expected.end(), otherNames.begin(), otherNames.end());
     expected.push_back(FILE_NAME);
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> left = filesNamed("", "lib");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
+
+    // Once their writers have gone, they go too.
+    for (int fd : locks)
+        close(fd);
+    builder.readXML();
+    expected = otherNames;
+    expected.push_back(FILE_NAME);
+    std::sort(expected.begin(), expected.end());
+    left = filesNamed("", "lib");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, expected);
+}
+
+// A reader that removes a writer's file between its creation and its lock
+// (the file was no one's yet) costs the writer nothing: it writes another.
+TEST_F(NRMConfigBuilderFiles, WriterWhoseNewFileIsRemovedBeforeItsLockWritesAnother)
+{
+    NRMConfigBuilder builder(FILE_NAME);
+    const std::string before = writeLiveSnapshot(builder);
+    NRMConfigBuilder reader(FILE_NAME);
+    int removals = 0;
+    {
+        // The first file only: a reader at every creation would leave the
+        // writer none (it gives up after a few).
+        WriteStepAction readerBetween(nrmsnapshot::WRITE_CREATED, [&](const std::string& path) {
+            if (removals > 0)
+                return;
+            const bool present = testsupport::fileExists(path);
+            reader.readXML();
+            removals += present && !testsupport::fileExists(path);
+        });
+        const std::string written = writeLiveSnapshot(builder, 2);
+        EXPECT_FALSE(written == before);
+        EXPECT_NE(written.find("<ProgressCollection>"), std::string::npos);
+    }
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(filesNamed(FILE_NAME), std::vector<std::string>{FILE_NAME});
+}
+
+// A writer in another pid namespace, whose process number does not exist
+// here, holds its temporary file while it writes: a reader here leaves it,
+// and the writer's snapshot replaces the file. Skipped where no pid
+// namespace can be made (it takes root).
+TEST_F(NRMConfigBuilderFiles, WriterInAnotherPidNamespaceKeepsItsFile)
+{
+    const std::string path = std::string("lib/") + FILE_NAME;
+    std::filesystem::create_directory("lib");
+    NRMConfigBuilder builder(path);
+    writeLiveSnapshot(builder);
+    // The process numbers free here: the writer takes the first of them
+    // that the new namespace gives out.
+    const pid_t LIMIT = 4000;
+    std::vector<bool> freeHere(LIMIT, false);
+    for (pid_t p = 2; p < LIMIT; ++p)
+        freeHere[p] = kill(p, 0) != 0 && errno == ESRCH;
+
+    int toTest[2];
+    int toWriter[2];
+    ASSERT_EQ(pipe(toTest), 0);
+    ASSERT_EQ(pipe(toWriter), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The namespace's first process (number 1 there) makes processes
+        // until one has a number free here: the writer. The others end at
+        // once.
+        if (unshare(CLONE_NEWPID) != 0)
+            _exit(write(toTest[1], "S", 1) == 1 ? 0 : 1);
+        const pid_t first = fork();
+        if (first != 0) {
+            int status = 1;
+            _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+        }
+        for (;;) {
+            const pid_t made = fork();
+            if (made == 0 && !freeHere[getpid()])
+                _exit(0);
+            if (made == 0) {
+                const pid_t own = getpid();
+                WriteStepAction pause(nrmsnapshot::WRITE_LOCKED, [&](const std::string&) {
+                    char go = 0;
+                    if (write(toTest[1], "L", 1) != 1 || write(toTest[1], &own, sizeof own) != sizeof own ||
+                        read(toWriter[0], &go, 1) != 1)
+                        _exit(3);
+                });
+                NRMConfigBuilder writer(path);
+                writer.build(nullptr, nullptr);
+                writer.writeXML();
+                _exit(readFile(path) == "<System>\n    <ProgressCollection/>\n</System>\n" ? 0 : 4);
+            }
+            if (made < 0 || made >= LIMIT - 1)
+                _exit(write(toTest[1], "S", 1) == 1 ? 0 : 1);
+            int status = 1;
+            if (waitpid(made, &status, 0) != made)
+                _exit(5);
+            if (freeHere[made])
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
+        }
+    }
+    close(toTest[1]);
+    close(toWriter[0]);
+    char said = 0;
+    if (read(toTest[0], &said, 1) != 1 || said == 'S') {
+        waitpid(child, nullptr, 0);
+        GTEST_SKIP() << "no pid namespace with a writer of a number free here can be made";
+    }
+    ASSERT_EQ(said, 'L');
+    pid_t writer = 0;
+    ASSERT_EQ(read(toTest[0], &writer, sizeof writer), static_cast<ssize_t>(sizeof writer));
+    const std::string temporary = std::string(FILE_NAME) + ".tmp" + std::to_string(writer) + "-";
+    ASSERT_EQ(filesNamed(temporary, "lib").size(), 1u);
+    EXPECT_TRUE(kill(writer, 0) != 0 && errno == ESRCH) << "the writer's number names a process here";
+
+    builder.readXML();
+    EXPECT_EQ(filesNamed(temporary, "lib").size(), 1u);
+    ASSERT_EQ(write(toWriter[1], "G", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(readFile(path) == "<System>\n    <ProgressCollection/>\n</System>\n") << "the writer's snapshot";
+    EXPECT_EQ(filesNamed(FILE_NAME, "lib"), std::vector<std::string>{FILE_NAME});
+    close(toTest[0]);
+    close(toWriter[1]);
 }
 
 } // namespace

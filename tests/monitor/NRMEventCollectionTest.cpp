@@ -102,6 +102,34 @@ TEST(NRMEventCollection, OverloadTurnsTheOldestSliceIntoOneMarker)
     }
 }
 
+// Events offered together are queued as the same events offered one by one
+// would be (severities above the level left out, full queues making room in
+// turn), and the events log gets the same lines.
+TEST(NRMEventCollection, EventsOfferedTogetherQueueAsOneByOne)
+{
+    FixedClock clock;
+    DebugMask events(NRM_DEBUG_EVENTS);
+    testsupport::TempCwd dir;
+    for (int queued : {0, 150, 199, 200}) {
+        SCOPED_TRACE(queued);
+        NRMEventCollection single("single.log", 200, NRM_EVENT_WARNING);
+        NRMEventCollection together("together.log", 200, NRM_EVENT_WARNING);
+        offer(single, 1, queued);
+        offer(together, 1, queued);
+        std::vector<NRMEvent> batch;
+        for (int id = 1000; id < 1300; ++id)
+            batch.push_back(event(id, id % 7 == 0 ? NRM_EVENT_INFORMATION : NRM_EVENT_ERROR));
+        for (NRMEvent& e : batch)
+            single.addEvent(e);
+        together.addEvents(batch);
+        const std::vector<NRMEvent> one = single.getAllEvents();
+        const std::vector<NRMEvent> all = together.getAllEvents();
+        EXPECT_EQ(idsOf(all), idsOf(one));
+        EXPECT_EQ(all.front().text, one.front().text);
+        EXPECT_TRUE(testsupport::readFile("single.log") == testsupport::readFile("together.log"));
+    }
+}
+
 TEST(NRMEventCollection, CapacityLimits)
 {
     struct Case {

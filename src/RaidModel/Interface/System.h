@@ -63,14 +63,24 @@ public:
     System* getProxySystem() const { return pProxySystem; }
     void setProxySystem(System* proxy) { pProxySystem = proxy; }
 
-    // What getObject(a) and getChild(a, true) answer from this system, found
-    // through an index of the tree instead of a walk of the whole tree for
-    // each address. The index is built when a tree that has not changed its
-    // shape is asked a second time, and rebuilt after the shape changes
-    // (an object added or deleted anywhere below); an answer it gives is
-    // checked against the object's address, and an address it does not
-    // hold is searched for as before, so an address changed in place is
-    // still found. Safe for lookups from several threads at once.
+    // Lookups through the system's address index, in place of getObject(a)
+    // and getChild(a, true), which search the tree: findObject, findChild
+    // and findObjectFrom look the address up in an index of the addresses
+    // the objects had when the index was built. The index is built when a
+    // tree that has not changed its shape is asked a second time, and built
+    // again after the shape changes (an object added or deleted anywhere
+    // below, or shapeChanged()). A hit is checked against the object's
+    // address now, and an address the index does not hold is searched for
+    // as before; so while no address changes in place, each answers what
+    // its search answers. An address changed in place (a set...ID on an
+    // object in the tree) is found at its new value and no longer at its
+    // old one, but where the change gave an object the address of another,
+    // the index can still answer the other object while the search meets
+    // the changed one first: whoever changes addresses in place after the
+    // tree was looked up calls shapeChanged(), after which the answers
+    // agree again. (The family builds set ids only on objects they have
+    // just added, before any lookup of that shape.) Safe for lookups from
+    // several threads at once.
     RaidObject* findObject(const Addr& a);
     RaidObject* findChild(const Addr& a) const;
     // What from->getObject(a) answers, through the index of the system at
@@ -78,7 +88,9 @@ public:
     // no system's tree, or when the system's first object at the address
     // lies outside from's subtree.
     static RaidObject* findObjectFrom(RaidObject* from, const Addr& a);
-    // Called when an object below the system was added or deleted.
+    // Called when an object below the system was added or deleted, and by
+    // whoever changes an address below it in place: the index is built
+    // again.
     void shapeChanged() { ++shapeVersion; }
     // Changes whenever an object below the system is added or deleted, so
     // that what a caller derived from the tree's shape can be kept until it

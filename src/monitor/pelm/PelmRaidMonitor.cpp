@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -30,8 +31,18 @@ const char* const DEBUG_LOG = "WATCHPELMDebug.log";
 const char* const EVENTS_LOG = "WATCHPELMEvents.log";
 const char* const SNAPSHOT = "WATCHPELMConfig.xml";
 
+// Room for every event of a comparison: none is dropped before they are
+// queued.
+const int COMPARISON_EVENTS = 1 << 20;
+
 // The highest sequence number a controller gives its events.
 const int64_t LAST_SEQUENCE = 0xFFFFFFFFll;
+
+// Gives a buffer of the library back to it.
+struct FreeBuffer {
+    StorLibPlugin* lib;
+    void operator()(char** buffer) const { lib->freeBuffer(*buffer); }
+};
 
 bool sameController(const Adapter* a, const Adapter* b)
 {
@@ -150,8 +161,9 @@ bool PelmRaidMonitor::fetchEvents(Data_Adapter& record)
         storLib->freeBuffer(text);
         return false;
     }
+    // The library's text goes back to it however the reading ends.
+    const std::unique_ptr<char*, FreeBuffer> giveBack(&text, FreeBuffer{storLib});
     const std::vector<PelmEvent> events = PelmEventCollection(text).getAllEvents();
-    storLib->freeBuffer(text);
     // The events wait in the record until a comparison translates them.
     record.pendingEvents.insert(record.pendingEvents.end(), events.begin(), events.end());
     if (!events.empty())
@@ -470,7 +482,55 @@ void PelmRaidMonitor::checkConfig(NRMEventCollection& queue)
     previousAdapterList = currentAdapterList;
 }
 
+// A comparison that runs out of memory is undone whole: it queues nothing and
+// leaves the records, the configurations it compares, the task lists, the
+// task list of the snapshot and the reminder timers as they were, so that
+// the next poll makes it again from the same records (and fetches the same
+// events again from the controllers).
 void PelmRaidMonitor::compareConfig(NRMEventCollection& queue)
+{
+    const ReminderTimers timers = reminderTimers();
+    const bool wasFirstRefresh = firstRefresh;
+    const int64_t refreshedAt = lastRefresh;
+    const RefSystem live(liveSystem);
+    const RefSystem previous(previousSystem);
+    std::vector<Data_Adapter> previousRecords;
+    std::vector<Data_Adapter> currentRecords;
+    std::vector<logicalDrive_progress> previousTaskList;
+    std::vector<logicalDrive_progress> currentTaskList;
+    bool saved = false;
+    try {
+        previousRecords = previousAdapterList;
+        currentRecords = currentAdapterList;
+        previousTaskList = previousTasks;
+        currentTaskList = currentTasks;
+        saved = true;
+        NRMEventCollection found("", COMPARISON_EVENTS, NRM_EVENT_INFORMATION_7);
+        compareInto(found);
+        std::unique_ptr<NRMProgressCollection> tasks(taskList());
+        std::vector<NRMEvent> events = found.getAllEvents();
+        queue.addEvents(events);
+        if (tasks) {
+            delete progress;
+            progress = tasks.release();
+        }
+    } catch (...) {
+        if (saved) {
+            previousAdapterList.swap(previousRecords);
+            currentAdapterList.swap(currentRecords);
+            previousTasks.swap(previousTaskList);
+            currentTasks.swap(currentTaskList);
+            liveSystem = live;
+            previousSystem = previous;
+        }
+        restoreReminderTimers(timers);
+        firstRefresh = wasFirstRefresh;
+        lastRefresh = refreshedAt;
+        throw;
+    }
+}
+
+void PelmRaidMonitor::compareInto(NRMEventCollection& queue)
 {
     previousTasks = std::move(currentTasks);
     currentTasks.clear();
@@ -517,7 +577,6 @@ void PelmRaidMonitor::compareConfig(NRMEventCollection& queue)
         previousSystem = liveSystem;
         previousAdapterList = currentAdapterList;
     }
-    setProgress();
 }
 
 void PelmRaidMonitor::checkNewAdapter(NRMEventCollection& queue, PelmAdapter* adapter)
@@ -619,15 +678,25 @@ int PelmRaidMonitor::compareRelativeChanges(LogicalDrive* newLD, LogicalDrive* o
 
 void PelmRaidMonitor::setProgress()
 {
+    // The list is replaced whole, or not at all when memory runs out.
+    if (NRMProgressCollection* tasks = taskList()) {
+        delete progress;
+        progress = tasks;
+    }
+}
+
+NRMProgressCollection* PelmRaidMonitor::taskList() const
+{
     if (!progress)
-        return;
-    progress->deleteAllChildren();
+        return nullptr;
+    std::unique_ptr<NRMProgressCollection> tasks(new NRMProgressCollection);
     for (const logicalDrive_progress& record : currentTasks) {
-        NRMProgress* task = new NRMProgress;
+        OwnedSubtree<NRMProgress> task(new NRMProgress);
         task->address = record.task.getDeviceAddr();
         task->percentageComplete = record.task.getPercent();
         task->taskType = static_cast<uint32_t>(record.task.getType());
         task->taskState = static_cast<uint32_t>(record.task.getStatus());
-        progress->addChild(task);
+        tasks->addChild(task.release());
     }
+    return tasks.release();
 }

@@ -29,6 +29,7 @@
 
 class HardDrive;
 class LogicalDrive;
+class NRMProgressCollection;
 class PelmAdapter;
 class PelmLib;
 class RaidObject;
@@ -126,7 +127,13 @@ private:
     // record; false (the record unchanged) when the library fails.
     bool fetchEvents(Data_Adapter& record);
     void checkConfig(NRMEventCollection& queue);
+    // The comparison of a poll: all its events queued, or, when memory runs
+    // out, none and everything as it was (std::bad_alloc passes on).
     void compareConfig(NRMEventCollection& queue);
+    // Its steps, queueing into the collection given.
+    void compareInto(NRMEventCollection& queue);
+    // A new task list of the snapshot from currentTasks; null without one.
+    NRMProgressCollection* taskList() const;
     // The builder's snapshot of the live system with the device paths, written.
     void writeSnapshot();
     void setSnapshotPaths();

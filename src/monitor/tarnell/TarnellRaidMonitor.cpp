@@ -126,6 +126,29 @@ void TarnellRaidMonitor::releaseHeldSystems()
     heldSystems.clear();
 }
 
+bool TarnellRaidMonitor::roomToHoldSystem()
+{
+    bool room = false;
+    skipWhenOutOfMemory(MONITOR, "the list of held systems", [&] {
+        heldSystems.reserve(heldSystems.size() + 1);
+        room = true;
+    });
+    return room;
+}
+
+void TarnellRaidMonitor::giveBackSystem(System* system)
+{
+    if (!system)
+        return;
+    for (auto it = heldSystems.begin(); it != heldSystems.end(); ++it) {
+        if (*it == system) {
+            heldSystems.erase(it);
+            break;
+        }
+    }
+    tarnellLib->releaseSystem(system);
+}
+
 void TarnellRaidMonitor::monitorEvents()
 {
     // One event number for all controllers: the library numbers the events
@@ -167,10 +190,12 @@ void TarnellRaidMonitor::monitorEvents()
     logDebugGroup(NRM_DEBUG_TRACE, "Event Monitor: Polling starts.....\n");
     tarnellLib->SetNRMStartTime(Date::now());
     logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
-    sys = tarnellLib->getNewSystem();
-    // Without memory for another reading, the start-up's serves.
+    // Without memory for another reading, or to hold it, the start-up's
+    // serves.
+    if (roomToHoldSystem())
+        sys = tarnellLib->getNewSystem();
     if (sys)
-        skipWhenOutOfMemory(MONITOR, "the list of held systems", [&] { heldSystems.push_back(sys); });
+        heldSystems.push_back(sys);
     else
         sys = startUpSystem;
     if (sys) {
@@ -264,6 +289,7 @@ void TarnellRaidMonitor::writeXML()
     System* s = tarnellLib->getCurrentSystem();
     if (!s) {
         logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
+        heldSystems.reserve(heldSystems.size() + 1);
         s = tarnellLib->getNewSystem();
         if (s)
             heldSystems.push_back(s);
@@ -325,6 +351,9 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
             logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled In tarnellEventPersistence()!!!!\n");
             return true;
         }
+        // Room first: once read, the configuration is held without another
+        // allocation.
+        heldSystems.reserve(heldSystems.size() + 1);
         live = tarnellLib->getNewSystem();
         if (!live) {
             logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: the live configuration cannot be read\n");
@@ -343,30 +372,49 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
         storedAdapters.clear();
         liveAdapters.clear();
         pairedStored.clear();
+        // The next attempt reads the configuration again: this one is not
+        // held meanwhile.
+        giveBackSystem(live);
         return false;
     }
     if (!eventQueue) {
         startUpSystem = live;
         return true;
     }
-    // The comparison's events are queued once it is complete: one that runs
-    // out of memory half way queues nothing and is made again a cycle later
-    // (what it had decided, such as the task starts the library will report
-    // again, would otherwise be lost with the rest).
-    std::vector<NRMEvent> found;
+    // The comparison's events are queued once it is complete, all at once:
+    // one that runs out of memory half way queues nothing and is made again
+    // a cycle later (what it had decided, such as the task starts the
+    // library will report again, would otherwise be lost with the rest).
+    // What it records of the events it raises is put back with them, so
+    // that the next attempt raises them again and no family event is taken
+    // for a duplicate of an event never queued.
+    const ReminderTimers timers = reminderTimers();
+    const LOGGED_EVENT_INFO lastLogged = lastLoggedEvent;
+    const bool pending = progressEventPending;
+    std::vector<LOGGED_EVENT_INFO> logged;
+    bool saved = false;
     try {
+        logged = loggedEvents;
+        saved = true;
         NRMEventCollection comparison("", START_UP_EVENTS, NRM_EVENT_INFORMATION_7);
         compareAtStart(stored, comparison);
-        found = comparison.getAllEvents();
+        std::vector<NRMEvent> found = comparison.getAllEvents();
+        eventQueue->addEvents(found);
     } catch (const std::bad_alloc&) {
         logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: no memory for the start-up comparison\n");
+        restoreReminderTimers(timers);
+        lastLoggedEvent = lastLogged;
+        progressEventPending = pending;
+        if (saved)
+            loggedEvents.swap(logged);
+        storedAdapters.clear();
+        liveAdapters.clear();
+        pairedStored.clear();
+        storedProgress = nullptr;
+        giveBackSystem(live);
         return false;
     }
     startUpSystem = live;
-    skipWhenOutOfMemory(MONITOR, "the start-up events", [&] {
-        for (NRMEvent& event : found)
-            eventQueue->addEvent(event);
-    });
     return true;
 }
 

@@ -146,8 +146,14 @@ private:
     // position with liveAdapters; null for an added one).
     std::vector<Adapter*> pairedStored;
     // The systems obtained through getNewSystem in this start, given back to
-    // the library at the next start.
+    // the library at the next start; a start-up attempt that fails gives
+    // its own back at once, so retries hold no more than one.
     std::vector<System*> heldSystems;
+    // Room in heldSystems for one more; false (with the error line) when
+    // there is no memory for it.
+    bool roomToHoldSystem();
+    // Gives a system of heldSystems back to the library.
+    void giveBackSystem(System* system);
     // The live configuration of the last start-up comparison (one of them).
     System* startUpSystem = nullptr;
     void releaseHeldSystems();
