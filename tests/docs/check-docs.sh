@@ -2,10 +2,13 @@
 # check-docs.sh <source folder> [<build folder> [<javac> <class folder>]]
 # Checks the user documentation (README.md and docs/*.md) against the tree:
 # every relative link names an existing file, and a heading of it when the
-# link has an anchor; every scripts/<name> it names is an executable script;
-# given the build folder, every CMake target it names (after --target in a
-# command, as "target `name`", or as bin/<name>) exists in that build; given javac and
-# the bridges' class folder, every ```java block compiles against them.
+# link has an anchor; every scripts/<name> it names is an executable script
+# that answers --help with its usage; the README's table of exit codes has a
+# column for every script; given the build folder, every CMake target it
+# names (after --target in a command, as "target `name`", or as bin/<name>)
+# exists in that build, and every program of that table answers --help there
+# with its usage; given javac and the bridges' class folder, every ```java
+# block compiles against them.
 # Reports every fault, then exits 1 if there was one.
 set -euo pipefail
 src=$1
@@ -65,11 +68,50 @@ for doc in "${docs[@]}"; do
     done < <(links "$doc")
 done
 
-# The scripts the documents tell a reader to run.
+# answers_help NAME COMMAND...: COMMAND --help prints NAME's usage on
+# standard output, nothing on standard error, and exits 0.
+answers_help() {
+    local name=$1 out err status
+    shift
+    err=$(mktemp /tmp/check-docs-err.XXXXXX)
+    status=0
+    out=$("$@" --help </dev/null 2>"$err") || status=$?
+    if [ "$status" -ne 0 ] || [[ $out != "usage: $name"* ]] || [ -s "$err" ]; then
+        fail "$name --help: exit $status, $(wc -l <<<"$out") line(s) beginning '${out%%$'\n'*}', $(wc -c <"$err") byte(s) on standard error"
+    fi
+    rm -f "$err"
+}
+
+# The scripts the documents tell a reader to run: each answers --help
+# (without building anything).
 scripts=$(grep -oh 'scripts/[a-z][a-z-]*' "${docs[@]}" | sort -u)
 for script in $scripts; do
-    [ -f "$script" ] && [ -x "$script" ] || fail "$script is named but is not an executable script"
+    if [ -f "$script" ] && [ -x "$script" ]; then
+        answers_help "$script" "$script"
+    else
+        fail "$script is named but is not an executable script"
+    fi
 done
+
+# The README's table of exit codes has a column for every script and for
+# every program it names; given the build folder, each such program answers
+# --help there.
+header=$(grep -m 1 '^| status |' README.md || true)
+[ -n "$header" ] || fail "README.md has no table of exit codes (a row beginning '| status |')"
+for script in scripts/*; do
+    [ -f "$script" ] && [ -x "$script" ] || continue
+    [[ $header == *"\`$script\`"* ]] || fail "$script has no column in the README's table of exit codes"
+done
+programs=$(grep -o '`[a-z][a-z0-9_]*`' <<<"$header" | tr -d '`' || true)
+if [ -n "$build" ]; then
+    for program in $programs; do
+        if [ -x "$build/bin/$program" ]; then
+            answers_help "$program" "$build/bin/$program"
+        else
+            fail "$program has a column in the README's table of exit codes but is not in $build/bin"
+        fi
+    done
+fi
 
 # The CMake targets the documents name, in the build given.
 targets=
@@ -116,4 +158,5 @@ if [ "$faults" -gt 0 ]; then
     echo "docs: $faults fault(s)" >&2
     exit 1
 fi
-echo "docs: $checked_links links, $(wc -w <<<"$scripts") scripts, $(wc -w <<<"$targets") targets, $examples Java examples checked"
+echo "docs: $checked_links links, $(wc -w <<<"$scripts") scripts, $(wc -w <<<"$targets") targets," \
+    "$(wc -w <<<"$programs") programs, $examples Java examples checked"
