@@ -85,10 +85,17 @@ echo "$out" | grep -q '^KRNA_StorageVolume  *root/krna  *instance method$' ||
     fail "--classes of libkrnacim lists no KRNA_StorageVolume in root/krna"
 echo "$out" | grep -q '^KRNA_RaidMonitorAlertIndication  *root/krna  *method indication$' ||
     fail "--classes of libkrnacim lists no alert indications"
-interop=$("$cim_enum" --namespace root/PG_InterOp --classes) || fail "--classes of root/PG_InterOp: exit $?"
-[ "$(echo "$interop" | grep -c ' root/PG_InterOp ')" = 13 ] && [ "$(echo "$interop" | wc -l)" = 13 ] ||
-    fail "root/PG_InterOp should list the 7 profiles and their 6 associations:
+interop=$("$cim_enum" --namespace root/interop --classes) || fail "--classes of root/interop: exit $?"
+[ "$(echo "$interop" | grep -c ' root/PG_InterOp ')" = 15 ] && [ "$(echo "$interop" | wc -l)" = 15 ] ||
+    fail "root/interop should list the 7 profiles, their 6 associations and the 2 conformances:
 $interop"
+# A conformance joins the two namespaces: it is served in both, as the
+# deployment registers it.
+conformance=KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortController
+echo "$out" | grep -q "^$conformance  *root/krna, root/PG_InterOp " ||
+    fail "--classes of libkrnacim lists the controller conformance outside both namespaces"
+"$cim_enum" --namespace root/krna $conformance >/dev/null || fail "the conformance in root/krna: exit $?"
+"$cim_enum" --namespace root/interop $conformance >/dev/null || fail "the conformance in root/interop: exit $?"
 echo "$out" | grep -q '^KRNA_ProfileHHRRegisteredProfile  *root/PG_InterOp ' ||
     fail "--classes of libkrnacim lists the host profile outside root/PG_InterOp"
 

@@ -45,7 +45,9 @@ const char USAGE[] =
     "                  folder beside this program's folder.\n"
     "  --namespace NS  the namespace of the request; default the module's own\n"
     "                  (root/krna for libkrnacim, whose registered profiles and\n"
-    "                  the associations between them are in root/PG_InterOp).\n"
+    "                  their associations are in root/PG_InterOp, also named\n"
+    "                  root/interop; an association between a profile and a\n"
+    "                  class of root/krna is served in both).\n"
     "  --invoke PATH METHOD [NAME=VALUE]...\n"
     "                  invokes METHOD on the instance PATH, written\n"
     "                  Class.Key=\"value\",... (a value without blanks or commas\n"
@@ -200,8 +202,10 @@ const KnownModule KNOWN_MODULES[] = {
     {"KRNA_Module", "root/krna", "CIM_RegisteredProfile"},
     {"Test_Module", "root/test", nullptr},
 };
-// The interop namespace, as the module's own instances name it.
+// The interop namespace, as the module's own instances name it, and the
+// names servers give it (sfcb's own, OpenPegasus's, the short one).
 const char* const INTEROP_NAMESPACE = "root/PG_InterOp";
+const char* const INTEROP_NAMES[] = {"root/PG_InterOp", "root/interop", "interop"};
 
 // What the loaded module serves: its classes, its providers' classes and
 // the namespaces of both.
@@ -251,18 +255,33 @@ public:
             return ns;
         if (sameName(ns, deployment->ns))
             return deployment->ns;
-        if (deployment->interopBase && sameName(ns, INTEROP_NAMESPACE))
-            return INTEROP_NAMESPACE;
+        if (deployment->interopBase)
+            for (const char* name : INTEROP_NAMES)
+                if (sameName(ns, name))
+                    return INTEROP_NAMESPACE;
         return "";
     }
 
-    // The namespace the module serves the class in; empty when not known.
+    // The namespaces the module serves the class in ("A, B" for an
+    // association between the two); empty when not known.
     std::string namespaceOf(const std::string& cls) const
     {
         const cimple::Meta_Class* mc = find(cls);
         if (!deployment || !mc)
             return "";
-        return interop(mc) ? INTEROP_NAMESPACE : deployment->ns;
+        const bool inInterop = interop(mc), inOwn = own(mc);
+        if (inInterop && inOwn)
+            return std::string(deployment->ns) + ", " + INTEROP_NAMESPACE;
+        return inInterop ? INTEROP_NAMESPACE : deployment->ns;
+    }
+
+    // Whether the class is served in the namespace, spelt as the module does.
+    bool servedIn(const std::string& cls, const std::string& ns) const
+    {
+        const cimple::Meta_Class* mc = find(cls);
+        if (!deployment || !mc)
+            return true;
+        return ns == INTEROP_NAMESPACE ? interop(mc) : own(mc);
     }
 
     // Whether a request for the class in the namespace reaches its provider,
@@ -279,10 +298,9 @@ public:
             return st;
         }
         ns = served;
-        const std::string home = namespaceOf(cls);
-        if (!home.empty() && home != ns) {
+        if (!servedIn(cls, ns)) {
             st.rc = CMPI_RC_ERR_INVALID_CLASS;
-            st.msg = "the module serves " + spelling(cls) + " in " + home + ", not in " + ns;
+            st.msg = "the module serves " + spelling(cls) + " in " + namespaceOf(cls) + ", not in " + ns;
         }
         return st;
     }
@@ -319,27 +337,39 @@ private:
         return false;
     }
 
+    // Whether an association has a reference to a class derived from the
+    // interop base (`interop`) or to another class.
+    bool refersTo(const cimple::Meta_Class* mc, bool interop) const
+    {
+        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION))
+            return false;
+        for (size_t i = 0; i < mc->num_features; i++) {
+            const cimple::Meta_Feature* f = mc->features[i];
+            if ((f->flags & cimple::CIMPLE_FLAG_REFERENCE) && derives(f->meta_class, deployment->interopBase) == interop)
+                return true;
+        }
+        return false;
+    }
+
     // Served in the interop namespace: a class derived from the interop base,
-    // or an association all of whose references name such classes.
+    // or an association with a reference to such a class (one that joins
+    // the two namespaces is served in both, as the deployment registers it).
     bool interop(const cimple::Meta_Class* mc) const
     {
         const char* base = deployment->interopBase;
+        return base && (derives(mc, base) || refersTo(mc, true));
+    }
+
+    // Served in the module's own namespace: any class but those derived from
+    // the interop base and the associations between such classes only.
+    bool own(const cimple::Meta_Class* mc) const
+    {
+        const char* base = deployment->interopBase;
         if (!base)
-            return false;
-        if (derives(mc, base))
             return true;
-        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION))
+        if (derives(mc, base))
             return false;
-        bool references = false;
-        for (size_t i = 0; i < mc->num_features; i++) {
-            const cimple::Meta_Feature* f = mc->features[i];
-            if (!(f->flags & cimple::CIMPLE_FLAG_REFERENCE))
-                continue;
-            if (!derives(f->meta_class, base))
-                return false;
-            references = true;
-        }
-        return references;
+        return !refersTo(mc, true) || refersTo(mc, false);
     }
 
     const KnownModule* deployment = nullptr;
@@ -529,7 +559,7 @@ int listClasses(cimbroker::Broker& broker, const Module& module, const std::stri
         Row row{mc->name, module.namespaceOf(mc->name), ""};
         if (row.ns.empty())
             row.ns = "-";
-        if (only && !sameName(row.ns, ns))
+        if (only && !module.servedIn(mc->name, ns))
             continue;
         for (const auto& kind : PROVIDER_KINDS)
             if (broker.hasFactory(row.cls, kind.first))
