@@ -7,6 +7,8 @@ print_usage() {
     local error="Bad file descriptor" # the only way the copy below fails
     if { exec 3>&1; } 2>/dev/null; then
         error=$(printf '%s\n' "$usage" 2>&1 >&3) && exit 0
+        # A reader that has gone ends the copy with SIGPIPE before it says why.
+        [ $? -gt 128 ] && [ -z "$error" ] && error="Broken pipe"
         error=${error##*write error: }
     fi
     echo "$script: the usage cannot be written: $error" >&2
