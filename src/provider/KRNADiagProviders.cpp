@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Interface/Channel.h"
@@ -81,12 +82,14 @@ void appendDrive(cimple::KRNA_DiagServiceRecord* record, HardDrive* drive, const
     appendf(record, "-Serial Number : %s \n", field(drive->getSerialNumber(), PhysicalDevice::SERIAL_SIZE).c_str());
 }
 
+// A copy of the instance in namespace "root/krna", with its owner.
 template <class T>
-T* withNamespace(T* instance)
+cimple::Ref<T> copyInNamespace(const T* instance)
 {
-    if (instance)
-        instance->_name_space = "root/krna";
-    return instance;
+    cimple::Ref<T> copy(instance ? instance->clone() : nullptr);
+    if (copy)
+        copy->_name_space = "root/krna";
+    return copy;
 }
 
 } // namespace
@@ -99,7 +102,7 @@ void KRNA_Device_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool)
     KRNATests tests;
     for (RaidObject* o : KRNATests::getAdapters()) {
         Adapter* adapter = dynamic_cast<Adapter*>(o);
-        cimple::KRNA_Device* device = adapter ? Class::create(false) : nullptr;
+        cimple::Ref<Class> device(adapter ? Class::create(false) : nullptr);
         if (!device)
             continue;
         device->DeviceID.set(deviceIdOf(adapter));
@@ -111,7 +114,7 @@ void KRNA_Device_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool)
         device->Name.set("Corvane Raid Device");
         device->ElementName.set("Corvane Raid Device");
         device->Status.set("Working");
-        map.insert(device);
+        map.insert(std::move(device));
     }
 }
 
@@ -127,7 +130,7 @@ void KRNA_DiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
     static const char* const elementNames[3] = {"Get Controller Information", "Drive Self Test", "Adapter Test"};
     const cimple::Datetime now = cimple::Datetime::now();
     for (int i = 0; i < 3; i++) {
-        cimple::KRNA_DiagService* service = Class::create(false);
+        cimple::Ref<Class> service(Class::create(false));
         if (!service)
             continue;
         service->Name.set(TEST_NAMES[i]);
@@ -143,7 +146,7 @@ void KRNA_DiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
             service->PrimaryOwnerContact.set("Corvane Inc");
             service->InstallDate.set(now);
         }
-        map.insert(service);
+        map.insert(std::move(service));
     }
 }
 
@@ -315,10 +318,10 @@ int KRNA_DiagService_Provider::RunKRNADiagnostic(const cimple::KRNA_DiagService*
     KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
     for (size_t i = 0; record && i < logs.size(); i++)
         if (logs[i]->InstanceID.value == name)
-            KRNA_LogManagesRecord_Provider::addNewAssoc(record->clone(), logs[i]->clone());
+            KRNA_LogManagesRecord_Provider::addNewAssoc(record, logs[i]);
     if (job) {
-        KRNA_OwningJobElement_Provider::addNewAssoc(job->clone(), self->clone());
-        KRNA_AffectedJobElement_Provider::addNewAssoc(job->clone(), element->clone());
+        KRNA_OwningJobElement_Provider::addNewAssoc(job, self);
+        KRNA_AffectedJobElement_Provider::addNewAssoc(job, element);
     }
     returnValue.set(0);
     return cimple::INVOKE_METHOD_OK;
@@ -333,7 +336,7 @@ void KRNA_DiagLog_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool 
     trace("krnaBuildMap");
     const cimple::Datetime now = cimple::Datetime::now();
     for (const char* name : TEST_NAMES) {
-        cimple::KRNA_DiagLog* log = Class::create(false);
+        cimple::Ref<Class> log(Class::create(false));
         if (!log)
             continue;
         log->InstanceID.set(name);
@@ -342,7 +345,7 @@ void KRNA_DiagLog_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool 
             log->Description.set(std::string("Diagnostic log Information for ") + name);
             log->InstallDate.set(now);
         }
-        map.insert(log);
+        map.insert(std::move(log));
     }
 }
 
@@ -357,7 +360,7 @@ void KRNA_DiagSetting_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
                                                 "Setting For Adapter test"};
     static const char* const elementNames[3] = {"Get Controller Information", "SelfDriveTest", "TestAdapterTest"};
     for (int i = 0; i < 3; i++) {
-        cimple::KRNA_DiagSetting* setting = Class::create(false);
+        cimple::Ref<Class> setting(Class::create(false));
         if (!setting)
             continue;
         setting->SettingID.set(TEST_NAMES[i]);
@@ -365,7 +368,7 @@ void KRNA_DiagSetting_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
         setting->Description.set(descriptions[i]);
         setting->ElementName.set(elementNames[i]);
         setting->ResultPersistence.set(300);
-        map.insert(setting);
+        map.insert(std::move(setting));
     }
 }
 
@@ -377,7 +380,7 @@ void KRNA_DiagServiceCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Cl
     static const char* const descriptions[3] = {"Adapter Info", "Drive Self Test", "Adapter Test"};
     static const char* const elementNames[3] = {"Get Controller Information", "Drive Self Test", "Adapter Test"};
     for (int i = 0; i < 3; i++) {
-        cimple::KRNA_DiagServiceCapabilities* capabilities = Class::create(false);
+        cimple::Ref<Class> capabilities(Class::create(false));
         if (!capabilities)
             continue;
         capabilities->InstanceID.set(TEST_NAMES[i]);
@@ -386,7 +389,7 @@ void KRNA_DiagServiceCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Cl
             capabilities->Description.set(descriptions[i]);
             capabilities->ElementName.set(elementNames[i]);
         }
-        map.insert(capabilities);
+        map.insert(std::move(capabilities));
     }
 }
 
@@ -403,8 +406,8 @@ void KRNA_AvailableDiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class
     KRNA_DiagService_Provider::krnaBuildMap(services, false);
     for (size_t d = 0; d < devices.size(); d++)
         for (size_t s = 0; s < services.size(); s++)
-            krnaInsertAssociation(map, &Class::ServiceProvided, withNamespace(services[s]->clone()), &Class::UserOfService,
-                 withNamespace(devices[d]->clone()));
+            krnaInsertAssociation(map, &Class::ServiceProvided, copyInNamespace(services[s]), &Class::UserOfService,
+                 copyInNamespace(devices[d]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_AvailableDiagService_Provider);
@@ -417,8 +420,8 @@ void KRNA_DiagLogForMSE_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map,
     KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
     for (size_t d = 0; d < devices.size(); d++)
         for (size_t l = 0; l < logs.size(); l++)
-            krnaInsertAssociation(map, &Class::Antecedent, withNamespace(logs[l]->clone()), &Class::Dependent,
-                 withNamespace(devices[d]->clone()));
+            krnaInsertAssociation(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
+                 copyInNamespace(devices[d]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiagLogForMSE_Provider);
@@ -432,8 +435,8 @@ void KRNA_DiagLogForService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& 
     for (size_t l = 0; l < logs.size(); l++)
         for (size_t s = 0; s < services.size(); s++)
             if (logs[l]->InstanceID.value == services[s]->Name.value)
-                krnaInsertAssociation(map, &Class::Antecedent, withNamespace(logs[l]->clone()), &Class::Dependent,
-                     withNamespace(services[s]->clone()));
+                krnaInsertAssociation(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
+                     copyInNamespace(services[s]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiagLogForService_Provider);
@@ -447,8 +450,8 @@ void KRNA_ElementCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Class>
     for (size_t s = 0; s < services.size(); s++)
         for (size_t c = 0; c < capabilities.size(); c++)
             if (services[s]->Name.value == capabilities[c]->InstanceID.value)
-                krnaInsertAssociation(map, &Class::ManagedElement, withNamespace(services[s]->clone()), &Class::Capabilities,
-                     withNamespace(capabilities[c]->clone()));
+                krnaInsertAssociation(map, &Class::ManagedElement, copyInNamespace(services[s]), &Class::Capabilities,
+                     copyInNamespace(capabilities[c]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_ElementCapabilities_Provider);
@@ -461,7 +464,7 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
 {
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     trace("addNewConcreteJob");
-    cimple::KRNA_DiagConcreteJob* job = Class::create(false);
+    cimple::Ref<Class> job(Class::create(false));
     if (!job)
         return nullptr;
     if (count == 0x7FFFFFFE)
@@ -477,7 +480,8 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
     cimple::Datetime removal;
     removal.set_interval(0, 0, 5, 0, 0);
     job->TimeBeforeRemoval.set(removal);
-    return _map.insert(job) == 0 ? job : nullptr;
+    Class* stored = job.ptr();
+    return _map.insert(std::move(job)) == 0 ? stored : nullptr;
 }
 
 cimple::String KRNA_DiagConcreteJob_Provider::deleteExpiredInstance()
@@ -511,7 +515,7 @@ cimple::KRNA_DiagSettingRecord* KRNA_DiagSettingRecord_Provider::addNewSettingRe
 {
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     trace("addNewSettingRecord");
-    cimple::KRNA_DiagSettingRecord* record = Class::create(false);
+    cimple::Ref<Class> record(Class::create(false));
     if (!record)
         return nullptr;
     record->InstanceID.set(jobID);
@@ -521,7 +525,8 @@ cimple::KRNA_DiagSettingRecord* KRNA_DiagSettingRecord_Provider::addNewSettingRe
     record->ServiceName.set(serviceName);
     record->ManagedElementName.set(deviceID);
     record->Locale.set("en_US_WIN");
-    return _map.insert(record) == 0 ? record : nullptr;
+    Class* stored = record.ptr();
+    return _map.insert(std::move(record)) == 0 ? stored : nullptr;
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiagSettingRecord_Provider);
@@ -532,7 +537,7 @@ cimple::KRNA_DiagServiceRecord* KRNA_DiagServiceRecord_Provider::addNewServiceRe
 {
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     trace("addNewServiceRecord");
-    cimple::KRNA_DiagServiceRecord* record = Class::create(false);
+    cimple::Ref<Class> record(Class::create(false));
     if (!record)
         return nullptr;
     record->InstanceID.set(jobID);
@@ -543,7 +548,8 @@ cimple::KRNA_DiagServiceRecord* KRNA_DiagServiceRecord_Provider::addNewServiceRe
     record->ManagedElementName.set(deviceID);
     record->Locale.set("en_US_WIN");
     record->CreationTimeStamp.set(cimple::Datetime::now());
-    return _map.insert(record) == 0 ? record : nullptr;
+    Class* stored = record.ptr();
+    return _map.insert(std::move(record)) == 0 ? stored : nullptr;
 }
 
 int KRNA_DiagServiceRecord_Provider::enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
@@ -573,13 +579,16 @@ cimple::String endID(End* end)
     return instance ? instance->InstanceID.value : cimple::String();
 }
 
-// Stores one association of two ends (taken over) in a provider's map.
+// Stores one association of copies of the two ends in a provider's map.
 template <class Provider, class LeftEnd, class LeftOwner, class RightEnd, class RightOwner, class Left,
           class Right>
-void storeAssociation(LeftEnd* LeftOwner::*leftRole, Left* left, RightEnd* RightOwner::*rightRole, Right* right)
+void storeAssociation(LeftEnd* LeftOwner::*leftRole, const Left* left, RightEnd* RightOwner::*rightRole,
+                      const Right* right)
 {
+    cimple::Ref<Left> leftCopy = copyInNamespace(left);
+    cimple::Ref<Right> rightCopy = copyInNamespace(right);
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    krnaInsertAssociation(Provider::_map, leftRole, left, rightRole, right);
+    krnaInsertAssociation(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
 }
 
 } // namespace
@@ -589,11 +598,11 @@ cimple::String KRNA_OwningJobElement_Provider::jobID(const Class* association)
     return endID<cimple::CIM_ConcreteJob>(association->OwnedElement);
 }
 
-void KRNA_OwningJobElement_Provider::addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_DiagService* service)
+void KRNA_OwningJobElement_Provider::addNewAssoc(const cimple::KRNA_DiagConcreteJob* job,
+                                                 const cimple::KRNA_DiagService* service)
 {
     trace("addNewAssoc");
-    storeAssociation<KRNA_OwningJobElement_Provider>(&Class::OwningElement, withNamespace(service),
-                                                     &Class::OwnedElement, withNamespace(job));
+    storeAssociation<KRNA_OwningJobElement_Provider>(&Class::OwningElement, service, &Class::OwnedElement, job);
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_OwningJobElement_Provider);
@@ -603,11 +612,12 @@ cimple::String KRNA_AffectedJobElement_Provider::jobID(const Class* association)
     return endID<cimple::CIM_ConcreteJob>(association->AffectingElement);
 }
 
-void KRNA_AffectedJobElement_Provider::addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_Device* device)
+void KRNA_AffectedJobElement_Provider::addNewAssoc(const cimple::KRNA_DiagConcreteJob* job,
+                                                   const cimple::KRNA_Device* device)
 {
     trace("addNewAssoc");
-    storeAssociation<KRNA_AffectedJobElement_Provider>(&Class::AffectedElement, withNamespace(device),
-                                                       &Class::AffectingElement, withNamespace(job));
+    storeAssociation<KRNA_AffectedJobElement_Provider>(&Class::AffectedElement, device, &Class::AffectingElement,
+                                                       job);
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_AffectedJobElement_Provider);
@@ -617,11 +627,11 @@ cimple::String KRNA_LogManagesRecord_Provider::jobID(const Class* association)
     return endID<cimple::CIM_DiagnosticRecord>(association->Record);
 }
 
-void KRNA_LogManagesRecord_Provider::addNewAssoc(cimple::KRNA_DiagServiceRecord* record, cimple::KRNA_DiagLog* log)
+void KRNA_LogManagesRecord_Provider::addNewAssoc(const cimple::KRNA_DiagServiceRecord* record,
+                                                 const cimple::KRNA_DiagLog* log)
 {
     trace("addNewAssoc");
-    storeAssociation<KRNA_LogManagesRecord_Provider>(&Class::Log, withNamespace(log), &Class::Record,
-                                                     withNamespace(record));
+    storeAssociation<KRNA_LogManagesRecord_Provider>(&Class::Log, log, &Class::Record, record);
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_LogManagesRecord_Provider);

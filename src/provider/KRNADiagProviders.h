@@ -13,6 +13,8 @@
 
 #include <cimple/cimple.h>
 
+#include <utility>
+
 #include "KRNADiagUtils.h"
 #include "KRNAFixedAnswers.h"
 #include "KRNATests.h"
@@ -129,10 +131,10 @@ public:
     static void traceDelete() { Base::trace("deleteExpiredInstance"); }
 
     // Stores a new entry (taken over); false when the map refused it.
-    static bool store(CIMClass* entry)
+    static bool store(cimple::Ref<CIMClass> entry)
     {
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        return _map.insert(entry) == 0;
+        return _map.insert(std::move(entry)) == 0;
     }
 
     static cimple::Instance_Map<CIMClass> _map;
@@ -276,7 +278,7 @@ class KRNA_OwningJobElement_Provider final
 public:
     static constexpr const char* TRACE_PREFIX = "In ";
     static cimple::String jobID(const Class* association);
-    static void addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_DiagService* service);
+    static void addNewAssoc(const cimple::KRNA_DiagConcreteJob* job, const cimple::KRNA_DiagService* service);
 };
 
 class KRNA_AffectedJobElement_Provider final
@@ -285,7 +287,7 @@ public:
     static constexpr const char* TRACE_PREFIX = "In ";
     static constexpr const char* ENUM_OPERATION = "enum_instance";
     static cimple::String jobID(const Class* association);
-    static void addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_Device* device);
+    static void addNewAssoc(const cimple::KRNA_DiagConcreteJob* job, const cimple::KRNA_Device* device);
 };
 
 class KRNA_LogManagesRecord_Provider final
@@ -293,7 +295,7 @@ class KRNA_LogManagesRecord_Provider final
 public:
     static constexpr const char* TRACE_PREFIX = "";
     static cimple::String jobID(const Class* association);
-    static void addNewAssoc(cimple::KRNA_DiagServiceRecord* record, cimple::KRNA_DiagLog* log);
+    static void addNewAssoc(const cimple::KRNA_DiagServiceRecord* record, const cimple::KRNA_DiagLog* log);
 };
 
 } // namespace corvanecimple

@@ -46,7 +46,7 @@ public:
     // A new full instance, or null.
     static CIMClass* krnaNew();
     // The end of an association: the instance in the interop namespace.
-    static CIMClass* krnaEnd();
+    static cimple::Ref<CIMClass> krnaEnd();
 
     // Hooks at the end of the two operations; nothing here.
     static void onEnumEnd() {}

@@ -309,26 +309,27 @@ CMPIStatus mi_get_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMP
     if (!model)
         return bad_path(a, rc);
     Result_Sink sink{a, rslt, model->_name_space, props, false};
-    Instance* found = 0;
-    int code = a->call(OPERATION_GET_INSTANCE, model.ptr(), &found);
+    Ref<Instance> result;
+    int code;
+    {
+        Instance* found = 0;
+        code = a->call(OPERATION_GET_INSTANCE, model.ptr(), &found);
+        result.reset(found);
+    }
     if (code == GET_INSTANCE_UNSUPPORTED) {
         // Served from the provider's enumeration.
-        destroy(found);
-        found = 0;
+        result.reset();
         Collector c;
         code = enumerate(a, model->_name_space, c);
         for (size_t i = 0; code == 0 && i < c.items.size(); i++)
             if (key_eq(c.items[i], model.ptr())) {
-                found = c.items[i];
+                result.reset(c.items[i]);
                 c.items.erase(c.items.begin() + static_cast<long>(i));
                 break;
             }
-        if (code == 0 && !found)
-            code = GET_INSTANCE_NOT_FOUND;
     }
-    if (code == 0 && !found)
+    if (code == 0 && !result)
         code = GET_INSTANCE_NOT_FOUND;
-    Ref<Instance> result(found);
     if (code == 0)
         sink.put(result.ptr());
     result.reset();

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "TestInstances.h"
 
@@ -242,11 +243,11 @@ public:
         uint16 weight = 1;
         // The last pair repeats the first: the map refuses it.
         for (const auto& p : pairs) {
-            TEST_Link* link = TEST_Link::create(false);
+            Ref<TEST_Link> link(TEST_Link::create(false));
             link->Owner = makeWidget(p.widget);
             link->Part = test_gadget(p.gadget, p.slot);
             link->Weight.set(weight++);
-            map.insert(link);
+            map.insert(std::move(link));
         }
     }
 
