@@ -92,6 +92,9 @@ cimple::Ref<T> copyInNamespace(const T* instance)
     return copy;
 }
 
+// Removes everything stored with the job's id; nothing when that fails.
+void removeRun(const cimple::String& jobID) noexcept;
+
 } // namespace
 
 // ---- KRNA_Device ---------------------------------------------------------------------------
@@ -280,48 +283,55 @@ int KRNA_DiagService_Provider::RunKRNADiagnostic(const cimple::KRNA_DiagService*
     const cimple::String deviceID = element->DeviceID.value;
 
     cimple::String jobID;
-    {
+    try {
+        {
+            cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+            KRNA_DiagUtils::deleteExpiredInstances();
+            cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::addNewConcreteJob();
+            if (!job)
+                return cimple::INVOKE_METHOD_FAILED;
+            jobID = job->InstanceID.value;
+            KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID);
+            KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID);
+        }
+
+        // The test runs without the lock, into a report of its own that is
+        // stored when the test is over: a long run blocks no other request and
+        // never writes into a record that a sweep removed meanwhile.
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> report(cimple::KRNA_DiagServiceRecord::create(false));
+        if (report)
+            run(report.ptr(), deviceID);
+
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        KRNA_DiagUtils::deleteExpiredInstances();
-        cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::addNewConcreteJob();
-        if (!job)
+        cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(cimple::KRNA_DiagConcreteJob::create(false));
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(cimple::KRNA_DiagServiceRecord::create(false));
+        if (!jobModel || !recordModel)
             return cimple::INVOKE_METHOD_FAILED;
-        jobID = job->InstanceID.value;
-        KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID);
-        KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID);
-    }
+        jobModel->InstanceID.set(jobID);
+        recordModel->InstanceID.set(jobID);
+        cimple::KRNA_DiagServiceRecord* record = KRNA_DiagServiceRecord_Provider::_map.lookup(recordModel.ptr());
+        if (record && report)
+            record->RecordData.set(record->RecordData.value + report->RecordData.value);
+        cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::_map.lookup(jobModel.ptr());
+        if (job) {
+            job->PercentComplete.set(100);
+            job->JobState.set(7);
+        }
 
-    // The test runs without the lock, into a report of its own that is
-    // stored when the test is over: a long run blocks no other request and
-    // never writes into a record that a sweep removed meanwhile.
-    cimple::Ref<cimple::KRNA_DiagServiceRecord> report(cimple::KRNA_DiagServiceRecord::create(false));
-    if (report)
-        run(report.ptr(), deviceID);
-
-    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(cimple::KRNA_DiagConcreteJob::create(false));
-    cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(cimple::KRNA_DiagServiceRecord::create(false));
-    if (!jobModel || !recordModel)
-        return cimple::INVOKE_METHOD_FAILED;
-    jobModel->InstanceID.set(jobID);
-    recordModel->InstanceID.set(jobID);
-    cimple::KRNA_DiagServiceRecord* record = KRNA_DiagServiceRecord_Provider::_map.lookup(recordModel.ptr());
-    if (record && report)
-        record->RecordData.set(record->RecordData.value + report->RecordData.value);
-    cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::_map.lookup(jobModel.ptr());
-    if (job) {
-        job->PercentComplete.set(100);
-        job->JobState.set(7);
-    }
-
-    cimple::Instance_Map<cimple::KRNA_DiagLog> logs;
-    KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
-    for (size_t i = 0; record && i < logs.size(); i++)
-        if (logs[i]->InstanceID.value == name)
-            KRNA_LogManagesRecord_Provider::addNewAssoc(record, logs[i]);
-    if (job) {
-        KRNA_OwningJobElement_Provider::addNewAssoc(job, self);
-        KRNA_AffectedJobElement_Provider::addNewAssoc(job, element);
+        cimple::Instance_Map<cimple::KRNA_DiagLog> logs;
+        KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
+        for (size_t i = 0; record && i < logs.size(); i++)
+            if (logs[i]->InstanceID.value == name)
+                KRNA_LogManagesRecord_Provider::addNewAssoc(record, logs[i]);
+        if (job) {
+            KRNA_OwningJobElement_Provider::addNewAssoc(job, self);
+            KRNA_AffectedJobElement_Provider::addNewAssoc(job, element);
+        }
+    } catch (...) {
+        // What the run stored goes with it.
+        if (!jobID.empty())
+            removeRun(jobID);
+        throw;
     }
     returnValue.set(0);
     return cimple::INVOKE_METHOD_OK;
@@ -589,6 +599,25 @@ void storeAssociation(LeftEnd* LeftOwner::*leftRole, const Left* left, RightEnd*
     cimple::Ref<Right> rightCopy = copyInNamespace(right);
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     krnaInsertAssociation(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
+}
+
+} // namespace
+
+namespace {
+
+void removeRun(const cimple::String& jobID) noexcept
+{
+    try {
+        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
+        KRNA_DiagSettingRecord_Provider::removeJob(jobID);
+        KRNA_DiagServiceRecord_Provider::removeJob(jobID);
+        KRNA_OwningJobElement_Provider::removeJob(jobID);
+        KRNA_AffectedJobElement_Provider::removeJob(jobID);
+        KRNA_LogManagesRecord_Provider::removeJob(jobID);
+    } catch (...) {
+        // Left to expire with the job's time.
+    }
 }
 
 } // namespace

@@ -31,6 +31,11 @@ public:
 
     int load() { return cimple::LOAD_OK; }
     int unload() { return cimple::UNLOAD_OK; }
+    // Not while the module holds runs' jobs (with their records and
+    // associations) that have not expired: an idle unload would take them
+    // with the module. Every diagnostics provider answers so, as any of them
+    // may be the one that keeps the module loaded.
+    int can_unload();
 
     // "<prefix><class>_Provider::<operation>\n" to the debug file, unless
     // the class writes no trace lines.
@@ -130,6 +135,15 @@ public:
 
     static void traceDelete() { Base::trace("deleteExpiredInstance"); }
 
+    // Removes every entry of the job, without a trace line; the caller
+    // holds the map lock.
+    static void removeJob(const cimple::String& jobID)
+    {
+        for (size_t i = _map.size(); i-- > 0;)
+            if (Derived::jobID(_map[i]) == jobID)
+                _map.remove(i);
+    }
+
     // Stores a new entry (taken over); false when the map refused it.
     static bool store(cimple::Ref<CIMClass> entry)
     {
@@ -172,6 +186,7 @@ public:
     // leaves its job, records and associations behind: 0 with return value
     // 0; 130 with return value 1 (nothing made) for an element that is
     // missing or no controller, or a service that is not one of the three.
+    // A run that throws (out of memory) leaves nothing behind.
     int RunKRNADiagnostic(const cimple::KRNA_DiagService* self, const cimple::KRNA_Device* element,
                           const cimple::CIM_DiagnosticSetting* setting, const cimple::CIM_JobSettingData* jobSetting,
                           cimple::CIM_ConcreteJob*& job, cimple::Property<cimple::uint32>& returnValue);
@@ -297,6 +312,14 @@ public:
     static cimple::String jobID(const Class* association);
     static void addNewAssoc(const cimple::KRNA_DiagServiceRecord* record, const cimple::KRNA_DiagLog* log);
 };
+
+template <class Derived, class CIMClass>
+int KRNADiagProvider<Derived, CIMClass>::can_unload()
+{
+    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+    KRNA_DiagUtils::deleteExpiredInstances();
+    return KRNA_DiagConcreteJob_Provider::_map.size() == 0 ? cimple::UNLOAD_OK : cimple::UNLOAD_NOT_NOW;
+}
 
 } // namespace corvanecimple
 
