@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Interface/Channel.h"
@@ -81,13 +82,18 @@ void appendDrive(cimple::KRNA_DiagServiceRecord* record, HardDrive* drive, const
     appendf(record, "-Serial Number : %s \n", field(drive->getSerialNumber(), PhysicalDevice::SERIAL_SIZE).c_str());
 }
 
+// A copy of the instance in namespace "root/krna", with its owner.
 template <class T>
-T* withNamespace(T* instance)
+cimple::Ref<T> copyInNamespace(const T* instance)
 {
-    if (instance)
-        instance->_name_space = "root/krna";
-    return instance;
+    cimple::Ref<T> copy(instance ? instance->clone() : nullptr);
+    if (copy)
+        copy->_name_space = "root/krna";
+    return copy;
 }
+
+// Removes everything stored with the job's id; nothing when that fails.
+void removeRun(const cimple::String& jobID) noexcept;
 
 } // namespace
 
@@ -99,7 +105,7 @@ void KRNA_Device_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool)
     KRNATests tests;
     for (RaidObject* o : KRNATests::getAdapters()) {
         Adapter* adapter = dynamic_cast<Adapter*>(o);
-        cimple::KRNA_Device* device = adapter ? Class::create(false) : nullptr;
+        cimple::Ref<Class> device(adapter ? Class::create(false) : nullptr);
         if (!device)
             continue;
         device->DeviceID.set(deviceIdOf(adapter));
@@ -111,7 +117,7 @@ void KRNA_Device_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool)
         device->Name.set("Corvane Raid Device");
         device->ElementName.set("Corvane Raid Device");
         device->Status.set("Working");
-        map.insert(device);
+        map.insert(std::move(device));
     }
 }
 
@@ -127,7 +133,7 @@ void KRNA_DiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
     static const char* const elementNames[3] = {"Get Controller Information", "Drive Self Test", "Adapter Test"};
     const cimple::Datetime now = cimple::Datetime::now();
     for (int i = 0; i < 3; i++) {
-        cimple::KRNA_DiagService* service = Class::create(false);
+        cimple::Ref<Class> service(Class::create(false));
         if (!service)
             continue;
         service->Name.set(TEST_NAMES[i]);
@@ -143,7 +149,7 @@ void KRNA_DiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
             service->PrimaryOwnerContact.set("Corvane Inc");
             service->InstallDate.set(now);
         }
-        map.insert(service);
+        map.insert(std::move(service));
     }
 }
 
@@ -277,48 +283,55 @@ int KRNA_DiagService_Provider::RunKRNADiagnostic(const cimple::KRNA_DiagService*
     const cimple::String deviceID = element->DeviceID.value;
 
     cimple::String jobID;
-    {
+    try {
+        {
+            cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+            KRNA_DiagUtils::deleteExpiredInstances();
+            cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::addNewConcreteJob();
+            if (!job)
+                return cimple::INVOKE_METHOD_FAILED;
+            jobID = job->InstanceID.value;
+            KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID);
+            KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID);
+        }
+
+        // The test runs without the lock, into a report of its own that is
+        // stored when the test is over: a long run blocks no other request and
+        // never writes into a record that a sweep removed meanwhile.
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> report(cimple::KRNA_DiagServiceRecord::create(false));
+        if (report)
+            run(report.ptr(), deviceID);
+
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        KRNA_DiagUtils::deleteExpiredInstances();
-        cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::addNewConcreteJob();
-        if (!job)
+        cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(cimple::KRNA_DiagConcreteJob::create(false));
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(cimple::KRNA_DiagServiceRecord::create(false));
+        if (!jobModel || !recordModel)
             return cimple::INVOKE_METHOD_FAILED;
-        jobID = job->InstanceID.value;
-        KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID);
-        KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID);
-    }
+        jobModel->InstanceID.set(jobID);
+        recordModel->InstanceID.set(jobID);
+        cimple::KRNA_DiagServiceRecord* record = KRNA_DiagServiceRecord_Provider::_map.lookup(recordModel.ptr());
+        if (record && report)
+            record->RecordData.set(record->RecordData.value + report->RecordData.value);
+        cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::_map.lookup(jobModel.ptr());
+        if (job) {
+            job->PercentComplete.set(100);
+            job->JobState.set(7);
+        }
 
-    // The test runs without the lock, into a report of its own that is
-    // stored when the test is over: a long run blocks no other request and
-    // never writes into a record that a sweep removed meanwhile.
-    cimple::Ref<cimple::KRNA_DiagServiceRecord> report(cimple::KRNA_DiagServiceRecord::create(false));
-    if (report)
-        run(report.ptr(), deviceID);
-
-    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(cimple::KRNA_DiagConcreteJob::create(false));
-    cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(cimple::KRNA_DiagServiceRecord::create(false));
-    if (!jobModel || !recordModel)
-        return cimple::INVOKE_METHOD_FAILED;
-    jobModel->InstanceID.set(jobID);
-    recordModel->InstanceID.set(jobID);
-    cimple::KRNA_DiagServiceRecord* record = KRNA_DiagServiceRecord_Provider::_map.lookup(recordModel.ptr());
-    if (record && report)
-        record->RecordData.set(record->RecordData.value + report->RecordData.value);
-    cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::_map.lookup(jobModel.ptr());
-    if (job) {
-        job->PercentComplete.set(100);
-        job->JobState.set(7);
-    }
-
-    cimple::Instance_Map<cimple::KRNA_DiagLog> logs;
-    KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
-    for (size_t i = 0; record && i < logs.size(); i++)
-        if (logs[i]->InstanceID.value == name)
-            KRNA_LogManagesRecord_Provider::addNewAssoc(record->clone(), logs[i]->clone());
-    if (job) {
-        KRNA_OwningJobElement_Provider::addNewAssoc(job->clone(), self->clone());
-        KRNA_AffectedJobElement_Provider::addNewAssoc(job->clone(), element->clone());
+        cimple::Instance_Map<cimple::KRNA_DiagLog> logs;
+        KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
+        for (size_t i = 0; record && i < logs.size(); i++)
+            if (logs[i]->InstanceID.value == name)
+                KRNA_LogManagesRecord_Provider::addNewAssoc(record, logs[i]);
+        if (job) {
+            KRNA_OwningJobElement_Provider::addNewAssoc(job, self);
+            KRNA_AffectedJobElement_Provider::addNewAssoc(job, element);
+        }
+    } catch (...) {
+        // What the run stored goes with it.
+        if (!jobID.empty())
+            removeRun(jobID);
+        throw;
     }
     returnValue.set(0);
     return cimple::INVOKE_METHOD_OK;
@@ -333,7 +346,7 @@ void KRNA_DiagLog_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool 
     trace("krnaBuildMap");
     const cimple::Datetime now = cimple::Datetime::now();
     for (const char* name : TEST_NAMES) {
-        cimple::KRNA_DiagLog* log = Class::create(false);
+        cimple::Ref<Class> log(Class::create(false));
         if (!log)
             continue;
         log->InstanceID.set(name);
@@ -342,7 +355,7 @@ void KRNA_DiagLog_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool 
             log->Description.set(std::string("Diagnostic log Information for ") + name);
             log->InstallDate.set(now);
         }
-        map.insert(log);
+        map.insert(std::move(log));
     }
 }
 
@@ -357,7 +370,7 @@ void KRNA_DiagSetting_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
                                                 "Setting For Adapter test"};
     static const char* const elementNames[3] = {"Get Controller Information", "SelfDriveTest", "TestAdapterTest"};
     for (int i = 0; i < 3; i++) {
-        cimple::KRNA_DiagSetting* setting = Class::create(false);
+        cimple::Ref<Class> setting(Class::create(false));
         if (!setting)
             continue;
         setting->SettingID.set(TEST_NAMES[i]);
@@ -365,7 +378,7 @@ void KRNA_DiagSetting_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
         setting->Description.set(descriptions[i]);
         setting->ElementName.set(elementNames[i]);
         setting->ResultPersistence.set(300);
-        map.insert(setting);
+        map.insert(std::move(setting));
     }
 }
 
@@ -377,7 +390,7 @@ void KRNA_DiagServiceCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Cl
     static const char* const descriptions[3] = {"Adapter Info", "Drive Self Test", "Adapter Test"};
     static const char* const elementNames[3] = {"Get Controller Information", "Drive Self Test", "Adapter Test"};
     for (int i = 0; i < 3; i++) {
-        cimple::KRNA_DiagServiceCapabilities* capabilities = Class::create(false);
+        cimple::Ref<Class> capabilities(Class::create(false));
         if (!capabilities)
             continue;
         capabilities->InstanceID.set(TEST_NAMES[i]);
@@ -386,7 +399,7 @@ void KRNA_DiagServiceCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Cl
             capabilities->Description.set(descriptions[i]);
             capabilities->ElementName.set(elementNames[i]);
         }
-        map.insert(capabilities);
+        map.insert(std::move(capabilities));
     }
 }
 
@@ -403,8 +416,8 @@ void KRNA_AvailableDiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class
     KRNA_DiagService_Provider::krnaBuildMap(services, false);
     for (size_t d = 0; d < devices.size(); d++)
         for (size_t s = 0; s < services.size(); s++)
-            krnaInsertAssociation(map, &Class::ServiceProvided, withNamespace(services[s]->clone()), &Class::UserOfService,
-                 withNamespace(devices[d]->clone()));
+            krnaInsertAssociation(map, &Class::ServiceProvided, copyInNamespace(services[s]), &Class::UserOfService,
+                 copyInNamespace(devices[d]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_AvailableDiagService_Provider);
@@ -417,8 +430,8 @@ void KRNA_DiagLogForMSE_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map,
     KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
     for (size_t d = 0; d < devices.size(); d++)
         for (size_t l = 0; l < logs.size(); l++)
-            krnaInsertAssociation(map, &Class::Antecedent, withNamespace(logs[l]->clone()), &Class::Dependent,
-                 withNamespace(devices[d]->clone()));
+            krnaInsertAssociation(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
+                 copyInNamespace(devices[d]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiagLogForMSE_Provider);
@@ -432,8 +445,8 @@ void KRNA_DiagLogForService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& 
     for (size_t l = 0; l < logs.size(); l++)
         for (size_t s = 0; s < services.size(); s++)
             if (logs[l]->InstanceID.value == services[s]->Name.value)
-                krnaInsertAssociation(map, &Class::Antecedent, withNamespace(logs[l]->clone()), &Class::Dependent,
-                     withNamespace(services[s]->clone()));
+                krnaInsertAssociation(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
+                     copyInNamespace(services[s]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiagLogForService_Provider);
@@ -447,8 +460,8 @@ void KRNA_ElementCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Class>
     for (size_t s = 0; s < services.size(); s++)
         for (size_t c = 0; c < capabilities.size(); c++)
             if (services[s]->Name.value == capabilities[c]->InstanceID.value)
-                krnaInsertAssociation(map, &Class::ManagedElement, withNamespace(services[s]->clone()), &Class::Capabilities,
-                     withNamespace(capabilities[c]->clone()));
+                krnaInsertAssociation(map, &Class::ManagedElement, copyInNamespace(services[s]), &Class::Capabilities,
+                     copyInNamespace(capabilities[c]));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_ElementCapabilities_Provider);
@@ -461,7 +474,7 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
 {
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     trace("addNewConcreteJob");
-    cimple::KRNA_DiagConcreteJob* job = Class::create(false);
+    cimple::Ref<Class> job(Class::create(false));
     if (!job)
         return nullptr;
     if (count == 0x7FFFFFFE)
@@ -477,7 +490,8 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
     cimple::Datetime removal;
     removal.set_interval(0, 0, 5, 0, 0);
     job->TimeBeforeRemoval.set(removal);
-    return _map.insert(job) == 0 ? job : nullptr;
+    Class* stored = job.ptr();
+    return _map.insert(std::move(job)) == 0 ? stored : nullptr;
 }
 
 cimple::String KRNA_DiagConcreteJob_Provider::deleteExpiredInstance()
@@ -511,7 +525,7 @@ cimple::KRNA_DiagSettingRecord* KRNA_DiagSettingRecord_Provider::addNewSettingRe
 {
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     trace("addNewSettingRecord");
-    cimple::KRNA_DiagSettingRecord* record = Class::create(false);
+    cimple::Ref<Class> record(Class::create(false));
     if (!record)
         return nullptr;
     record->InstanceID.set(jobID);
@@ -521,7 +535,8 @@ cimple::KRNA_DiagSettingRecord* KRNA_DiagSettingRecord_Provider::addNewSettingRe
     record->ServiceName.set(serviceName);
     record->ManagedElementName.set(deviceID);
     record->Locale.set("en_US_WIN");
-    return _map.insert(record) == 0 ? record : nullptr;
+    Class* stored = record.ptr();
+    return _map.insert(std::move(record)) == 0 ? stored : nullptr;
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiagSettingRecord_Provider);
@@ -532,7 +547,7 @@ cimple::KRNA_DiagServiceRecord* KRNA_DiagServiceRecord_Provider::addNewServiceRe
 {
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     trace("addNewServiceRecord");
-    cimple::KRNA_DiagServiceRecord* record = Class::create(false);
+    cimple::Ref<Class> record(Class::create(false));
     if (!record)
         return nullptr;
     record->InstanceID.set(jobID);
@@ -543,7 +558,8 @@ cimple::KRNA_DiagServiceRecord* KRNA_DiagServiceRecord_Provider::addNewServiceRe
     record->ManagedElementName.set(deviceID);
     record->Locale.set("en_US_WIN");
     record->CreationTimeStamp.set(cimple::Datetime::now());
-    return _map.insert(record) == 0 ? record : nullptr;
+    Class* stored = record.ptr();
+    return _map.insert(std::move(record)) == 0 ? stored : nullptr;
 }
 
 int KRNA_DiagServiceRecord_Provider::enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
@@ -573,13 +589,35 @@ cimple::String endID(End* end)
     return instance ? instance->InstanceID.value : cimple::String();
 }
 
-// Stores one association of two ends (taken over) in a provider's map.
+// Stores one association of copies of the two ends in a provider's map.
 template <class Provider, class LeftEnd, class LeftOwner, class RightEnd, class RightOwner, class Left,
           class Right>
-void storeAssociation(LeftEnd* LeftOwner::*leftRole, Left* left, RightEnd* RightOwner::*rightRole, Right* right)
+void storeAssociation(LeftEnd* LeftOwner::*leftRole, const Left* left, RightEnd* RightOwner::*rightRole,
+                      const Right* right)
 {
+    cimple::Ref<Left> leftCopy = copyInNamespace(left);
+    cimple::Ref<Right> rightCopy = copyInNamespace(right);
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    krnaInsertAssociation(Provider::_map, leftRole, left, rightRole, right);
+    krnaInsertAssociation(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
+}
+
+} // namespace
+
+namespace {
+
+void removeRun(const cimple::String& jobID) noexcept
+{
+    try {
+        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
+        KRNA_DiagSettingRecord_Provider::removeJob(jobID);
+        KRNA_DiagServiceRecord_Provider::removeJob(jobID);
+        KRNA_OwningJobElement_Provider::removeJob(jobID);
+        KRNA_AffectedJobElement_Provider::removeJob(jobID);
+        KRNA_LogManagesRecord_Provider::removeJob(jobID);
+    } catch (...) {
+        // Left to expire with the job's time.
+    }
 }
 
 } // namespace
@@ -589,11 +627,11 @@ cimple::String KRNA_OwningJobElement_Provider::jobID(const Class* association)
     return endID<cimple::CIM_ConcreteJob>(association->OwnedElement);
 }
 
-void KRNA_OwningJobElement_Provider::addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_DiagService* service)
+void KRNA_OwningJobElement_Provider::addNewAssoc(const cimple::KRNA_DiagConcreteJob* job,
+                                                 const cimple::KRNA_DiagService* service)
 {
     trace("addNewAssoc");
-    storeAssociation<KRNA_OwningJobElement_Provider>(&Class::OwningElement, withNamespace(service),
-                                                     &Class::OwnedElement, withNamespace(job));
+    storeAssociation<KRNA_OwningJobElement_Provider>(&Class::OwningElement, service, &Class::OwnedElement, job);
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_OwningJobElement_Provider);
@@ -603,11 +641,12 @@ cimple::String KRNA_AffectedJobElement_Provider::jobID(const Class* association)
     return endID<cimple::CIM_ConcreteJob>(association->AffectingElement);
 }
 
-void KRNA_AffectedJobElement_Provider::addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_Device* device)
+void KRNA_AffectedJobElement_Provider::addNewAssoc(const cimple::KRNA_DiagConcreteJob* job,
+                                                   const cimple::KRNA_Device* device)
 {
     trace("addNewAssoc");
-    storeAssociation<KRNA_AffectedJobElement_Provider>(&Class::AffectedElement, withNamespace(device),
-                                                       &Class::AffectingElement, withNamespace(job));
+    storeAssociation<KRNA_AffectedJobElement_Provider>(&Class::AffectedElement, device, &Class::AffectingElement,
+                                                       job);
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_AffectedJobElement_Provider);
@@ -617,11 +656,11 @@ cimple::String KRNA_LogManagesRecord_Provider::jobID(const Class* association)
     return endID<cimple::CIM_DiagnosticRecord>(association->Record);
 }
 
-void KRNA_LogManagesRecord_Provider::addNewAssoc(cimple::KRNA_DiagServiceRecord* record, cimple::KRNA_DiagLog* log)
+void KRNA_LogManagesRecord_Provider::addNewAssoc(const cimple::KRNA_DiagServiceRecord* record,
+                                                 const cimple::KRNA_DiagLog* log)
 {
     trace("addNewAssoc");
-    storeAssociation<KRNA_LogManagesRecord_Provider>(&Class::Log, withNamespace(log), &Class::Record,
-                                                     withNamespace(record));
+    storeAssociation<KRNA_LogManagesRecord_Provider>(&Class::Log, log, &Class::Record, record);
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_LogManagesRecord_Provider);

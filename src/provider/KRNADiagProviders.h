@@ -13,6 +13,8 @@
 
 #include <cimple/cimple.h>
 
+#include <utility>
+
 #include "KRNADiagUtils.h"
 #include "KRNAFixedAnswers.h"
 #include "KRNATests.h"
@@ -29,6 +31,11 @@ public:
 
     int load() { return cimple::LOAD_OK; }
     int unload() { return cimple::UNLOAD_OK; }
+    // Not while the module holds runs' jobs (with their records and
+    // associations) that have not expired: an idle unload would take them
+    // with the module. Every diagnostics provider answers so, as any of them
+    // may be the one that keeps the module loaded.
+    int can_unload();
 
     // "<prefix><class>_Provider::<operation>\n" to the debug file, unless
     // the class writes no trace lines.
@@ -128,11 +135,20 @@ public:
 
     static void traceDelete() { Base::trace("deleteExpiredInstance"); }
 
+    // Removes every entry of the job, without a trace line; the caller
+    // holds the map lock.
+    static void removeJob(const cimple::String& jobID)
+    {
+        for (size_t i = _map.size(); i-- > 0;)
+            if (Derived::jobID(_map[i]) == jobID)
+                _map.remove(i);
+    }
+
     // Stores a new entry (taken over); false when the map refused it.
-    static bool store(CIMClass* entry)
+    static bool store(cimple::Ref<CIMClass> entry)
     {
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        return _map.insert(entry) == 0;
+        return _map.insert(std::move(entry)) == 0;
     }
 
     static cimple::Instance_Map<CIMClass> _map;
@@ -170,6 +186,7 @@ public:
     // leaves its job, records and associations behind: 0 with return value
     // 0; 130 with return value 1 (nothing made) for an element that is
     // missing or no controller, or a service that is not one of the three.
+    // A run that throws (out of memory) leaves nothing behind.
     int RunKRNADiagnostic(const cimple::KRNA_DiagService* self, const cimple::KRNA_Device* element,
                           const cimple::CIM_DiagnosticSetting* setting, const cimple::CIM_JobSettingData* jobSetting,
                           cimple::CIM_ConcreteJob*& job, cimple::Property<cimple::uint32>& returnValue);
@@ -276,7 +293,7 @@ class KRNA_OwningJobElement_Provider final
 public:
     static constexpr const char* TRACE_PREFIX = "In ";
     static cimple::String jobID(const Class* association);
-    static void addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_DiagService* service);
+    static void addNewAssoc(const cimple::KRNA_DiagConcreteJob* job, const cimple::KRNA_DiagService* service);
 };
 
 class KRNA_AffectedJobElement_Provider final
@@ -285,7 +302,7 @@ public:
     static constexpr const char* TRACE_PREFIX = "In ";
     static constexpr const char* ENUM_OPERATION = "enum_instance";
     static cimple::String jobID(const Class* association);
-    static void addNewAssoc(cimple::KRNA_DiagConcreteJob* job, cimple::KRNA_Device* device);
+    static void addNewAssoc(const cimple::KRNA_DiagConcreteJob* job, const cimple::KRNA_Device* device);
 };
 
 class KRNA_LogManagesRecord_Provider final
@@ -293,8 +310,16 @@ class KRNA_LogManagesRecord_Provider final
 public:
     static constexpr const char* TRACE_PREFIX = "";
     static cimple::String jobID(const Class* association);
-    static void addNewAssoc(cimple::KRNA_DiagServiceRecord* record, cimple::KRNA_DiagLog* log);
+    static void addNewAssoc(const cimple::KRNA_DiagServiceRecord* record, const cimple::KRNA_DiagLog* log);
 };
+
+template <class Derived, class CIMClass>
+int KRNADiagProvider<Derived, CIMClass>::can_unload()
+{
+    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+    KRNA_DiagUtils::deleteExpiredInstances();
+    return KRNA_DiagConcreteJob_Provider::_map.size() == 0 ? cimple::UNLOAD_OK : cimple::UNLOAD_NOT_NOW;
+}
 
 } // namespace corvanecimple
 

@@ -9,6 +9,8 @@
 
 #include <cimple/cimple.h>
 
+#include <utility>
+
 namespace corvanecimple {
 
 // An extrinsic method that no provider carries out: whatever its
@@ -91,24 +93,23 @@ public:
 // ends; a missing end inserts nothing. A role may be a reference member that
 // the class inherits (a narrowed reference stays in the schema class's
 // struct). fill(association) sets its other properties before it goes into
-// the map.
+// the map. The ends come as owners, so that whatever throws on the way (the
+// making of the other end among it) destroys them.
 template <class Association, class LeftEnd, class LeftOwner, class RightEnd, class RightOwner, class Left,
           class Right, class Fill = void (*)(Association*)>
-void krnaInsertAssociation(cimple::Instance_Map<Association>& map, LeftEnd* LeftOwner::*leftRole, Left* left,
-                           RightEnd* RightOwner::*rightRole, Right* right,
+void krnaInsertAssociation(cimple::Instance_Map<Association>& map, LeftEnd* LeftOwner::*leftRole,
+                           cimple::Ref<Left> left, RightEnd* RightOwner::*rightRole, cimple::Ref<Right> right,
                            Fill fill = [](Association*) {})
 {
-    Association* association = Association::create(false);
-    if (!association || !left || !right) {
-        cimple::destroy(association);
-        cimple::destroy(left);
-        cimple::destroy(right);
+    if (!left || !right)
         return;
-    }
-    association->*leftRole = left;
-    association->*rightRole = right;
-    fill(association);
-    map.insert(association);
+    cimple::Ref<Association> association(Association::create(false));
+    if (!association)
+        return;
+    association.ptr()->*leftRole = left.steal();
+    association.ptr()->*rightRole = right.steal();
+    fill(association.ptr());
+    map.insert(std::move(association));
 }
 
 } // namespace corvanecimple

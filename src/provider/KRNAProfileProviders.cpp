@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 #include <cimple/cimom.h>
 
 namespace corvanecimple {
@@ -81,9 +83,9 @@ cimple::CIM_ComputerSystem* findHostComputerSystem(bool trace)
 }
 
 // An adapter's port controller as an association end, in "root/krna".
-cimple::KRNA_ControllerPortController* portControllerEnd(Adapter* adapter)
+cimple::Ref<cimple::KRNA_ControllerPortController> portControllerEnd(Adapter* adapter)
 {
-    cimple::KRNA_ControllerPortController* end = krnaEnd<KRNA_ControllerPortController_Provider>(adapter);
+    cimple::Ref<cimple::KRNA_ControllerPortController> end = krnaEnd<KRNA_ControllerPortController_Provider>(adapter);
     if (end)
         end->_name_space = KRNA_NAMESPACE;
     return end;
@@ -117,16 +119,16 @@ void KRNAProfileProvider<Derived, CIMClass>::krnaBuildInstance(CIMClass* instanc
 template <class Derived, class CIMClass>
 CIMClass* KRNAProfileProvider<Derived, CIMClass>::krnaNew()
 {
-    CIMClass* instance = CIMClass::create(false);
+    cimple::Ref<CIMClass> instance(CIMClass::create(false));
     if (instance)
-        krnaBuildInstance(instance, false);
-    return instance;
+        krnaBuildInstance(instance.ptr(), false);
+    return instance.steal();
 }
 
 template <class Derived, class CIMClass>
-CIMClass* KRNAProfileProvider<Derived, CIMClass>::krnaEnd()
+cimple::Ref<CIMClass> KRNAProfileProvider<Derived, CIMClass>::krnaEnd()
 {
-    CIMClass* instance = krnaNew();
+    cimple::Ref<CIMClass> instance(krnaNew());
     if (instance)
         instance->_name_space = krnaInteropNamespace();
     return instance;
@@ -197,10 +199,10 @@ CIMPLE_INSTANCE_PROVIDER(KRNA_ProfileSoftwareInventoryRegisteredProfile_Provider
 void KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider::krnaBuildMap(
     cimple::Instance_Map<Class>& map)
 {
-    cimple::CIM_ComputerSystem* host = findHostComputerSystem(true);
+    cimple::Ref<cimple::CIM_ComputerSystem> host(findHostComputerSystem(true));
     if (host)
         krnaLink(map, &Class::ConformantStandard, KRNA_ProfileHHRRegisteredProfile_Provider::krnaEnd(),
-                 &Class::ManagedElement, host);
+                 &Class::ManagedElement, std::move(host));
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider);
@@ -229,8 +231,8 @@ void KRNA_ProfileHostComputerSystemSystemDevicePortController_Provider::krnaBuil
         logger.debug("using #define for ZEQ_computersystem\n");
         for (RaidObject* o : adapters)
             if (Adapter* adapter = dynamic_cast<Adapter*>(o))
-                krnaLink(map, &Class::GroupComponent, host->clone(), &Class::PartComponent,
-                         portControllerEnd(adapter));
+                krnaLink(map, &Class::GroupComponent, cimple::Ref<cimple::CIM_ComputerSystem>(host->clone()),
+                         &Class::PartComponent, portControllerEnd(adapter));
     });
 }
 

@@ -70,7 +70,7 @@ public:
     static CIMClass* krnaNew();
     // The end of an association: the instance in the request's interop
     // namespace.
-    static CIMClass* krnaEnd();
+    static cimple::Ref<CIMClass> krnaEnd();
 
     // Hooks at the end of the two operations; nothing here.
     static void onEnumEnd() {}

@@ -54,6 +54,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "KRNAFixedAnswers.h"
@@ -149,14 +150,15 @@ protected:
 };
 
 // An end of an association: a new instance of the end provider's class,
-// built in full from the model object; null when it cannot be created.
+// built in full from the model object, with its owner; null when it cannot
+// be created.
 template <class EndProvider, class Object>
-typename EndProvider::Class* krnaEnd(Object* object)
+cimple::Ref<typename EndProvider::Class> krnaEnd(Object* object)
 {
     cimple::Ref<typename EndProvider::Class> instance(EndProvider::Class::create(false));
     if (instance)
         EndProvider::krnaBuildInstance(instance.ptr(), object, false);
-    return instance.steal();
+    return instance;
 }
 
 template <class Derived, class CIMClass, class Model>
@@ -312,40 +314,42 @@ public:
 
     // Every association of the map, in insertion order, handed out after
     // globalLock is released. The map goes with the request, so its own
-    // instances go out in place of copies.
+    // instances go out in place of copies; those not handed out yet when a
+    // handler throws go with their owners.
     int enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
     {
         typename Derived::Scope trace(Derived::traceNames().enumInstances.c_str());
         KRNAProvUtil::HostNameScope hostName;
         cimple::Instance_Map<Class> map;
         buildMap(map, true);
-        for (Class* association : map.take_all())
-            handler->handle(association);
+        for (cimple::Ref<Class>& association : map.take_all())
+            handler->handle(association.steal());
         return cimple::ENUM_INSTANCES_OK;
     }
 
 
 protected:
-    // One association of the two ends (both taken over) into the map. The
-    // map destroys an association it refuses (a duplicate of one it holds)
-    // with its ends. A role may be a reference member that the class
-    // inherits (a narrowed reference stays in the schema class's struct).
+    // One association of the two ends (both taken over, as owners: pass
+    // krnaEnd<...>(object) or another Ref) into the map. The map destroys an
+    // association it refuses (a duplicate of one it holds) with its ends. A
+    // role may be a reference member that the class inherits (a narrowed
+    // reference stays in the schema class's struct).
     template <class LeftEnd, class LeftOwner, class RightEnd, class RightOwner, class Left, class Right>
-    static void krnaLink(cimple::Instance_Map<Class>& map, LeftEnd* LeftOwner::*leftRole, Left* left,
-                         RightEnd* RightOwner::*rightRole, Right* right)
+    static void krnaLink(cimple::Instance_Map<Class>& map, LeftEnd* LeftOwner::*leftRole, cimple::Ref<Left> left,
+                         RightEnd* RightOwner::*rightRole, cimple::Ref<Right> right)
     {
-        krnaLink(map, leftRole, left, rightRole, right, [](Class*) {});
+        krnaLink(map, leftRole, std::move(left), rightRole, std::move(right), [](Class*) {});
     }
 
     // The same, fill(association) setting its other properties before it
     // goes into the map.
     template <class LeftEnd, class LeftOwner, class RightEnd, class RightOwner, class Left, class Right, class Fill>
-    static void krnaLink(cimple::Instance_Map<Class>& map, LeftEnd* LeftOwner::*leftRole, Left* left,
-                         RightEnd* RightOwner::*rightRole, Right* right, Fill fill)
+    static void krnaLink(cimple::Instance_Map<Class>& map, LeftEnd* LeftOwner::*leftRole, cimple::Ref<Left> left,
+                         RightEnd* RightOwner::*rightRole, cimple::Ref<Right> right, Fill fill)
     {
         static_assert(std::is_base_of<LeftOwner, Class>::value && std::is_base_of<RightOwner, Class>::value,
                       "the roles are references of the association class");
-        krnaInsertAssociation(map, leftRole, left, rightRole, right, fill);
+        krnaInsertAssociation(map, leftRole, std::move(left), rightRole, std::move(right), fill);
     }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "KRNADiskDriveProviders.h"
 #include "KRNA_StorageVolume_Provider.h"
@@ -153,10 +154,10 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_HostedConcreteStoragePool_Provider);
 void KRNA_PoolAllocatedFromStoragePool_Provider::krnaLinkAdapter(cimple::Instance_Map<Class>& map, Adapter* adapter)
 {
     KRNA_ConcreteStoragePool_Provider::krnaEachSource(adapter, [&](auto* source) {
-        cimple::KRNA_ConcreteStoragePool* pool = krnaEnd<KRNA_ConcreteStoragePool_Provider>(source);
+        cimple::Ref<cimple::KRNA_ConcreteStoragePool> pool = krnaEnd<KRNA_ConcreteStoragePool_Provider>(source);
         const cimple::uint64 consumed = pool ? pool->TotalManagedSpace.value : 0;
         krnaLink(map, &Class::Antecedent, krnaEnd<KRNA_PrimordialStoragePool_Provider>(adapter), &Class::Dependent,
-                 pool, [&](Class* association) { association->SpaceConsumed.set(consumed); });
+                 std::move(pool), [&](Class* association) { association->SpaceConsumed.set(consumed); });
     });
 }
 
@@ -169,15 +170,15 @@ void KRNA_VolumeAllocatedFromStoragePool_Provider::krnaLinkAdapter(cimple::Insta
     krnaEachBelow<LogicalDrive>(adapter, "LogicalDrive", [&](LogicalDrive* drive) {
         if (tarnell && !drive->getArray())
             return;
-        cimple::KRNA_ConcreteStoragePool* pool =
+        cimple::Ref<cimple::KRNA_ConcreteStoragePool> pool =
             tarnell ? krnaEnd<KRNA_ConcreteStoragePool_Provider>(drive->getArray())
                     : krnaEnd<KRNA_ConcreteStoragePool_Provider>(drive);
-        cimple::KRNA_StorageVolume* volume = krnaEnd<KRNA_StorageVolume_Provider>(drive);
+        cimple::Ref<cimple::KRNA_StorageVolume> volume = krnaEnd<KRNA_StorageVolume_Provider>(drive);
         // The volume's size in bytes; the Tarnell family counts the data space in MB.
         const cimple::uint64 consumed =
             tarnell ? static_cast<cimple::uint64>(drive->getDataSpace64()) * MIB
                     : (volume ? volume->NumberOfBlocks.value * volume->BlockSize.value : 0);
-        krnaLink(map, &Class::Antecedent, pool, &Class::Dependent, volume,
+        krnaLink(map, &Class::Antecedent, std::move(pool), &Class::Dependent, std::move(volume),
                  [&](Class* association) { association->SpaceConsumed.set(consumed); });
     });
 }

@@ -318,15 +318,20 @@ void* Provider::startMonitorThread(void* arg)
 
 namespace {
 
-// One delivery of the delivery thread; one that runs out of memory ends
-// there (what it took from a queue is lost) and the thread goes on.
+// One delivery of the delivery thread; one that throws (runs out of memory,
+// or a monitor or handler fails) ends there, what it took from a queue is
+// lost, the failure is logged and the thread goes on.
 template <class Delivery>
-void deliverUnlessOutOfMemory(Delivery delivery)
+void deliverOrLog(Delivery delivery)
 {
     try {
         delivery();
     } catch (const std::bad_alloc&) {
         indicationLogger.debug("deliverIndications() No memory: indications were lost\n");
+    } catch (const std::exception& e) {
+        indicationLogger.debug("deliverIndications() Delivery failed (%s): indications were lost\n", e.what());
+    } catch (...) {
+        indicationLogger.debug("deliverIndications() Delivery failed: indications were lost\n");
     }
 }
 
@@ -340,7 +345,7 @@ void* Provider::deliverIndications(void* arg)
     indicationLogger.debug("Polling\n");
     if (!IsQorlFound && !IsTarnellFound && !IsPelmFound) {
         indicationLogger.debug("deliverIndications() - Delivering No Controller event\n");
-        deliverUnlessOutOfMemory([&] {
+        deliverOrLog([&] {
             NRMEvent event;
             event.eventId = NO_CONTROLLERS_ID;
             event.severity = 3;
@@ -368,7 +373,7 @@ void* Provider::deliverIndications(void* arg)
                     const int n = monitor->getNumberOfEvents();
                     if (n > 0) {
                         indicationLogger.debug(f.countLine, n);
-                        deliverUnlessOutOfMemory([&] {
+                        deliverOrLog([&] {
                             std::unique_ptr<NRMEvent[]> events(new NRMEvent[n]);
                             const int m = monitor->getEvents(events.get(), n);
                             for (int i = 0; i < m; ++i) {

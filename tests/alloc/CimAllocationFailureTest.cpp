@@ -1,68 +1,449 @@
-// Allocation failures, one per run, swept over an enumeration of the
-// storage volumes of the three simulated families through the provider
-// module, as a CIM server drives it: every run reads the configurations
-// again (their cache has grown stale). The answer is the whole enumeration,
-// or a failed request; no run crashes or leaks.
+// Allocation failures, one per run, swept over one request of every kind
+// through the provider module as a CIM server drives it (enumerate, get,
+// associators, references, a method, enabling and disabling the alert
+// indications), over the framework's indication delivery with the test
+// module, and over the framework's instance map. Every run gives the whole
+// answer or fails with CMPI_RC_ERR_FAILED; it leaves no memory (the leak
+// check), descriptor or thread behind, changes nothing a failed request
+// must not change, and the broker sees no misuse.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "FailingAllocator.h"
+#include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
 #include "SweepPoints.h"
+#include "TestInstances.h"
 
 using namespace cimbroker;
 
 namespace {
 
-std::vector<std::string> texts(const std::vector<Inst>& instances)
+const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
+
+// Sweeps stop reporting after a few faults; one shows the problem.
+const int REPORTED_FAULTS = 5;
+
+std::string texts(const std::vector<Inst>& instances)
 {
-    std::vector<std::string> out;
+    std::string out;
     for (const Inst& i : instances)
-        out.push_back(mofText(i));
+        out += mofText(i);
     return out;
 }
 
-// Older than the builders' 180-second cache.
-void letTheCacheGrowStale() { moduletest::now() += 181ull * 1000000ull; }
+// The entries of a /proc/self folder: the threads or the descriptors.
+size_t entries(const char* dir)
+{
+    size_t n = 0;
+    if (DIR* d = opendir(dir)) {
+        while (dirent* entry = readdir(d))
+            n += entry->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Memory no longer reachable, reported by the leak checker; false without one.
+bool leaked()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __lsan_do_recoverable_leak_check() != 0;
+#else
+    return false;
+#endif
+}
 
 } // namespace
 
-class CimAllocationFailure : public moduletest::ModuleTest {};
+class CimAllocationFailure;
 
-TEST_F(CimAllocationFailure, EnumerationIsWholeOrFails)
+namespace {
+
+// One request of a sweep.
+struct Request {
+    const char* name;
+    // The most runs the sweep makes.
+    unsigned long limit;
+    // Only the request's own thread fails (not the threads it starts).
+    bool ownThreadOnly;
+    // Once, without failures: what the runs need.
+    void (*prepare)(CimAllocationFailure&);
+    // Before each run, without failures.
+    void (*before)(CimAllocationFailure&);
+    // The request, with a failure armed; its answer as text.
+    Status (*request)(CimAllocationFailure&, std::string& answer);
+    // After each run, without failures: what the request left, as text.
+    std::string (*after)(CimAllocationFailure&, const Status& answered);
+};
+
+// Failure messages name the request.
+void PrintTo(const Request& r, std::ostream* os) { *os << r.name; }
+
+} // namespace
+
+class CimAllocationFailure : public moduletest::ModuleTest, public ::testing::WithParamInterface<Request> {
+public:
+    void SetUp() override
+    {
+        seams.reset(new providertest::IndicationSeams);
+        ModuleTest::SetUp();
+        // A first thread makes a sanitizer start its own helper thread, if any.
+        std::thread([] {}).join();
+    }
+    void TearDown() override
+    {
+        ModuleTest::TearDown();
+        seams.reset();
+    }
+
+    // Older than the builders' 180-second cache and the diagnostic jobs'
+    // five minutes.
+    void letTimePass() { moduletest::now() += 301ull * 1000000ull; }
+
+    size_t count(const std::string& cls)
+    {
+        std::vector<Inst> out;
+        const Status st = broker->enumerateInstances(moduletest::NS, cls, out);
+        EXPECT_TRUE(st.ok()) << cls << ": " << st.msg;
+        return out.size();
+    }
+
+    using ModuleTest::broker;
+    std::unique_ptr<providertest::IndicationSeams> seams;
+    Path drive;
+    Path device;
+    Path service;
+};
+
+namespace {
+
+Status enumerateVolumes(CimAllocationFailure& t, std::string& answer)
 {
-    const char* const cls = "KRNA_StorageVolume";
     std::vector<Inst> out;
-    ASSERT_TRUE(broker->enumerateInstances(moduletest::NS, cls, out).ok());
-    const std::vector<std::string> expected = texts(out);
-    ASSERT_FALSE(expected.empty());
+    const Status st = t.broker->enumerateInstances(moduletest::NS, "KRNA_StorageVolume", out);
+    answer = texts(out);
+    return st;
+}
 
-    letTheCacheGrowStale();
-    out.clear();
+// A disk drive of the default scenarios, as the system-device association
+// names it.
+void findDrive(CimAllocationFailure& t)
+{
+    std::vector<Inst> links;
+    ASSERT_TRUE(t.broker->enumerateInstances(moduletest::NS, "KRNA_DiskDriveSystemDevice", links).ok());
+    ASSERT_FALSE(links.empty());
+    const Value* part = links.back().prop("PartComponent");
+    ASSERT_TRUE(part && part->ref);
+    t.drive = *part->ref;
+}
+
+Status getDrive(CimAllocationFailure& t, std::string& answer)
+{
+    Inst out;
+    const Status st = t.broker->getInstance(t.drive, out);
+    answer = st.ok() ? mofText(out) : "";
+    return st;
+}
+
+Status associatorsOfDrive(CimAllocationFailure& t, std::string& answer)
+{
+    std::vector<Inst> out;
+    const Status st =
+        t.broker->associators("KRNA_DiskDriveSystemDevice", t.drive, nullptr, nullptr, nullptr, nullptr, out);
+    answer = texts(out);
+    return st;
+}
+
+Status referencesOfDrive(CimAllocationFailure& t, std::string& answer)
+{
+    std::vector<Inst> out;
+    const Status st = t.broker->references("KRNA_DiskDriveSystemDevice", t.drive, nullptr, nullptr, out);
+    answer = texts(out);
+    return st;
+}
+
+void findDiagnostic(CimAllocationFailure& t)
+{
+    const Named system = {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
+                          {"SystemName", Value::string("localhost")}};
+    t.service = {moduletest::NS, "KRNA_DiagService", system};
+    t.service.keys.emplace_back("CreationClassName", Value::string("KRNA_DiagService"));
+    t.service.keys.emplace_back("Name", Value::string("TestAdapterInfo"));
+    t.device = {moduletest::NS, "KRNA_Device", system};
+    t.device.keys.emplace_back("CreationClassName", Value::string("KRNA_Device"));
+    t.device.keys.emplace_back("DeviceID", Value::string("VSK0042"));
+}
+
+Status runDiagnostic(CimAllocationFailure& t, std::string& answer)
+{
+    Named out;
+    Value ret;
+    const Named in = {{"ManagedElement", Value::reference(t.device)}};
+    const Status st = t.broker->invokeMethod(t.service, "RunKRNADiagnostic", in, out, ret);
+    answer = valueText(ret);
+    for (const auto& arg : out)
+        answer += " " + arg.first + "=" + valueText(arg.second);
+    return st;
+}
+
+// What the runs of the diagnostic keep: a run that failed keeps nothing.
+std::string diagnosticState(CimAllocationFailure& t, const Status&)
+{
+    std::string state;
+    for (const char* cls : {"KRNA_DiagConcreteJob", "KRNA_DiagSettingRecord", "KRNA_DiagServiceRecord",
+                            "KRNA_OwningJobElement", "KRNA_AffectedJobElement", "KRNA_LogManagesRecord"})
+        state += std::string(cls) + " " + std::to_string(t.count(cls)) + "\n";
+    return state;
+}
+
+// The filter activated, and one indication delivered and the delivery
+// disabled again, so that the files that delivering opens once (the
+// module's logs) are open before the sweep counts descriptors.
+void activateAlerts(CimAllocationFailure& t)
+{
+    ASSERT_TRUE(t.broker->activateFilter(moduletest::NS, ALERT).ok());
+    ASSERT_TRUE(t.broker->enableIndications(ALERT).ok());
+    EXPECT_TRUE(t.broker->waitForDeliveries(1, std::chrono::seconds(20)));
+    ASSERT_TRUE(t.broker->disableIndications(ALERT).ok());
+}
+
+void enableAlerts(CimAllocationFailure& t) { ASSERT_TRUE(t.broker->enableIndications(ALERT).ok()); }
+
+Status enableAlertsOnce(CimAllocationFailure& t, std::string&) { return t.broker->enableIndications(ALERT); }
+
+Status disableAlertsOnce(CimAllocationFailure& t, std::string&) { return t.broker->disableIndications(ALERT); }
+
+// Disabled again, so that nothing is left running; nothing to compare.
+std::string disableAlerts(CimAllocationFailure& t, const Status&)
+{
+    EXPECT_TRUE(t.broker->disableIndications(ALERT).ok());
+    return "";
+}
+
+std::string disableAlertsIfFailed(CimAllocationFailure& t, const Status& answered)
+{
+    return answered.ok() ? "" : disableAlerts(t, answered);
+}
+
+void nothing(CimAllocationFailure&) {}
+std::string nothingLeft(CimAllocationFailure&, const Status&) { return ""; }
+void letTimePass(CimAllocationFailure& t) { t.letTimePass(); }
+
+const Request REQUESTS[] = {
+    {"Enumerate", 200, false, nothing, letTimePass, enumerateVolumes, nothingLeft},
+    {"Get", 200, false, findDrive, letTimePass, getDrive, nothingLeft},
+    {"Associators", 200, false, findDrive, letTimePass, associatorsOfDrive, nothingLeft},
+    {"References", 200, false, findDrive, letTimePass, referencesOfDrive, nothingLeft},
+    {"Invoke", 200, false, findDiagnostic, letTimePass, runDiagnostic, diagnosticState},
+    {"EnableIndications", 200, true, activateAlerts, nothing, enableAlertsOnce, disableAlerts},
+    {"DisableIndications", 200, true, activateAlerts, enableAlerts, disableAlertsOnce, disableAlertsIfFailed},
+};
+
+} // namespace
+
+TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
+{
+    const Request& r = GetParam();
+    r.prepare(*this);
+    if (HasFatalFailure())
+        return;
+    // What a request without a failure answers and leaves; what a failed
+    // one leaves (no request at all); the allocations of one request.
+    std::string expected, again;
+    r.before(*this);
+    ASSERT_TRUE(r.request(*this, expected).ok());
+    const std::string expectedState = r.after(*this, Status());
+    r.before(*this);
+    const std::string untouchedState = r.after(*this, Status{CMPI_RC_ERR_FAILED, ""});
+    r.before(*this);
+    allocfail::onlyThisThread(r.ownThreadOnly);
     allocfail::startCount();
-    ASSERT_TRUE(broker->enumerateInstances(moduletest::NS, cls, out).ok());
+    const Status counted = r.request(*this, again);
     const unsigned long total = allocfail::count();
+    allocfail::onlyThisThread(false);
+    ASSERT_TRUE(counted.ok());
+    ASSERT_EQ(again, expected);
+    ASSERT_EQ(r.after(*this, counted), expectedState);
+    const size_t threads = entries("/proc/self/task"), descriptors = entries("/proc/self/fd");
 
     int faults = 0;
     int failedRuns = 0;
-    for (unsigned long n : allocfail::sweepPoints(total, 200)) {
-        if (faults >= 5)
+    for (unsigned long n : allocfail::sweepPoints(total, r.limit)) {
+        if (faults >= REPORTED_FAULTS)
             break;
-        letTheCacheGrowStale();
-        out.clear();
+        r.before(*this);
+        std::string answer;
+        allocfail::onlyThisThread(r.ownThreadOnly);
         allocfail::failAt(n);
-        const Status st = broker->enumerateInstances(moduletest::NS, cls, out);
+        const Status st = r.request(*this, answer);
         failedRuns += allocfail::disarm();
-        if (st.ok() && texts(out) != expected) {
-            ADD_FAILURE() << "allocation " << n << ": " << out.size() << " of " << expected.size()
-                          << " instances, or other ones, with success";
-            ++faults;
-        } else if (!st.ok() && st.rc != CMPI_RC_ERR_FAILED) {
-            ADD_FAILURE() << "allocation " << n << ": " << rcName(st.rc) << " " << st.msg;
+        allocfail::onlyThisThread(false);
+        const std::string state = r.after(*this, st);
+        std::string fault;
+        if (st.ok() && answer != expected)
+            fault = "another answer with success";
+        else if (!st.ok() && st.rc != CMPI_RC_ERR_FAILED)
+            fault = std::string(rcName(st.rc)) + " " + st.msg;
+        else if (state != (st.ok() ? expectedState : untouchedState))
+            fault = "left behind:\n" + state;
+        else if (entries("/proc/self/task") != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(entries("/proc/self/task"));
+        else if (entries("/proc/self/fd") != descriptors)
+            fault = "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(entries("/proc/self/fd"));
+        if (!fault.empty()) {
+            ADD_FAILURE() << r.name << ", allocation " << n << " of " << total << ": " << fault;
             ++faults;
         }
     }
     EXPECT_GT(failedRuns, 0);
+    EXPECT_FALSE(leaked()) << r.name << ": memory leaked (see the report above)";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CimAllocationFailure, ::testing::ValuesIn(REQUESTS),
+                         [](const ::testing::TestParamInfo<Request>& info) { return std::string(info.param.name); });
+
+// The framework's delivery of a provider thread's indications (the test
+// module's alerts, many more than one delivery queue chunk holds), with a
+// failure anywhere: enabling fails whole with CMPI_RC_ERR_FAILED and
+// delivers nothing, or every alert arrives in order but the one whose
+// conversion or handing over failed; disabling leaves no thread, and
+// nothing leaks.
+TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
+{
+    const int ALERTS = 130;
+    std::thread([] {}).join();
+    // One run in a broker of its own: enabling, and disabling, which waits
+    // for the provider's thread; the alerts' sequence numbers in the order
+    // of arrival.
+    auto run = [&](std::vector<unsigned>& sequences, bool arm, unsigned long n) {
+        Broker broker;
+        std::string error;
+        EXPECT_TRUE(broker.loadModule(CIMPLE_TEST_MODULE, &error)) << error;
+        void* module = dlopen(CIMPLE_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        auto knob = reinterpret_cast<bool (*)(const char*, int)>(module ? dlsym(module, "test_module_set") : nullptr);
+        EXPECT_TRUE(knob && knob("Alert.count", ALERTS));
+        EXPECT_TRUE(broker.activateFilter("root/test", "TEST_Alert").ok());
+        EXPECT_TRUE(broker.loadMI("TEST_Alert", MIKind::Indication).ok());
+        if (arm)
+            allocfail::failAt(n);
+        else
+            allocfail::startCount();
+        const Status st = broker.enableIndications("TEST_Alert");
+        EXPECT_TRUE(broker.disableIndications("TEST_Alert").ok());
+        const bool failed = allocfail::disarm();
+        for (const Broker::Delivery& d : broker.deliveries())
+            sequences.push_back(static_cast<unsigned>(std::stoul(valueText(*d.indication.prop("Sequence")))));
+        if (knob)
+            knob("Alert.count", 3);
+        if (module)
+            dlclose(module);
+        broker.cleanupAll();
+        for (const std::string& v : broker.violations())
+            ADD_FAILURE() << v;
+        return std::make_pair(st, failed);
+    };
+    std::vector<unsigned> sequences;
+    ASSERT_TRUE(run(sequences, false, 0).first.ok());
+    const unsigned long total = allocfail::count();
+    ASSERT_EQ(sequences.size(), static_cast<size_t>(ALERTS));
+    const size_t threads = entries("/proc/self/task");
+
+    int faults = 0;
+    int failedRuns = 0;
+    for (unsigned long n : allocfail::sweepPoints(total, 2000)) {
+        if (faults >= REPORTED_FAULTS)
+            break;
+        sequences.clear();
+        const auto outcome = run(sequences, true, n);
+        const Status& st = outcome.first;
+        failedRuns += outcome.second;
+        bool inOrder = true;
+        for (size_t i = 1; i < sequences.size(); i++)
+            inOrder = inOrder && sequences[i - 1] < sequences[i];
+        std::string fault;
+        if (!st.ok() && (st.rc != CMPI_RC_ERR_FAILED || !sequences.empty()))
+            fault = std::string(rcName(st.rc)) + " with " + std::to_string(sequences.size()) + " alerts";
+        else if (st.ok() && (!inOrder || sequences.size() + 1 < static_cast<size_t>(ALERTS)))
+            fault = std::to_string(sequences.size()) + " alerts" + (inOrder ? "" : " out of order");
+        else if (entries("/proc/self/task") != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(entries("/proc/self/task"));
+        if (!fault.empty()) {
+            ADD_FAILURE() << "allocation " << n << " of " << total << ": " << fault;
+            ++faults;
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
+    EXPECT_FALSE(leaked()) << "memory leaked (see the report above)";
+}
+
+// An insertion into the framework's instance map whose allocation fails
+// (the entries' growth or the index's) throws and leaves the map as it was:
+// the same size, every entry found where it was, the new key not found (its
+// index entry would name a position past the end), and the new instance
+// destroyed (the leak check).
+TEST(CimAllocationFailureMap, AFailedInsertionLeavesTheMapAsItWas)
+{
+    using namespace cimple;
+    auto link = [](unsigned slot) {
+        // Made by the test, whose own requests never fail.
+        Ref<TEST_Link> l(TEST_Link::create(false));
+        l->Owner = test_widget("w");
+        l->Part = test_gadget("g", slot);
+        return l;
+    };
+    // Sizes at which the entries grow and at which they do not.
+    for (unsigned held : {4u, 8u, 11u, 16u}) {
+        Instance_Map<TEST_Link> map;
+        for (unsigned slot = 0; slot < held; slot++)
+            ASSERT_EQ(map.insert(link(slot)), 0);
+        Ref<TEST_Link> probe = link(held);
+        // The requests of one insertion at this size.
+        unsigned long total;
+        {
+            Instance_Map<TEST_Link> trial;
+            for (unsigned slot = 0; slot < held; slot++)
+                ASSERT_EQ(trial.insert(link(slot)), 0);
+            Ref<TEST_Link> extra = link(held);
+            allocfail::startCount();
+            ASSERT_EQ(trial.insert(std::move(extra)), 0);
+            total = allocfail::count();
+        }
+        int failedRuns = 0;
+        for (unsigned long n = 1; n <= total; n++) {
+            Instance_Map<TEST_Link> trial;
+            for (unsigned slot = 0; slot < held; slot++)
+                ASSERT_EQ(trial.insert(link(slot)), 0);
+            Ref<TEST_Link> extra = link(held);
+            bool threw = false;
+            allocfail::failAt(n);
+            try {
+                EXPECT_EQ(trial.insert(std::move(extra)), 0);
+            } catch (const std::bad_alloc&) {
+                threw = true;
+            }
+            failedRuns += allocfail::disarm();
+            EXPECT_EQ(trial.size(), held + (threw ? 0 : 1)) << held << " " << n;
+            EXPECT_EQ(trial.find(probe.ptr()), threw ? -1L : static_cast<long>(held)) << held << " " << n;
+            for (unsigned slot = 0; slot < held; slot++) {
+                Ref<TEST_Link> model = link(slot);
+                EXPECT_EQ(trial.find(model.ptr()), static_cast<long>(slot)) << held << " " << n;
+            }
+        }
+        EXPECT_GT(failedRuns, 0) << held;
+    }
+    EXPECT_FALSE(leaked());
 }

@@ -80,6 +80,9 @@ std::atomic<unsigned long> seen{0};
 std::atomic<unsigned long> target{0};
 std::atomic<bool> armed{false};
 std::atomic<bool> happened{false};
+// Set while only one thread's requests count: that thread's flag is set.
+std::atomic<bool> oneThread{false};
+thread_local bool selectedThread = false;
 
 bool endsWith(const char* text, const char* tail)
 {
@@ -140,6 +143,8 @@ bool requestedByLibrary()
 // Whether this request is the one to fail.
 bool failThis()
 {
+    if (oneThread.load(std::memory_order_relaxed) && !selectedThread)
+        return false;
     const unsigned long n = seen.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!armed.load(std::memory_order_relaxed) || n < target.load(std::memory_order_relaxed))
         return false;
@@ -182,6 +187,12 @@ bool disarm()
 }
 
 unsigned long count() { return seen.load(); }
+
+void onlyThisThread(bool only)
+{
+    selectedThread = only;
+    oneThread = only;
+}
 
 } // namespace allocfail
 

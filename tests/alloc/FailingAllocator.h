@@ -24,6 +24,10 @@ void startCount();
 bool disarm();
 // The requests seen since the last failAt or startCount.
 unsigned long count();
+// With true, only the calling thread's requests are counted and may fail
+// (a request and not the threads it starts); false (the default) counts
+// every thread's again.
+void onlyThisThread(bool only);
 
 } // namespace allocfail
 

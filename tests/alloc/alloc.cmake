@@ -3,8 +3,9 @@
 # so that one request of the libraries fails as an exhausted heap makes it
 # fail. alloc_failure_tests sweeps a configuration read, the snapshot read and
 # the Tarnell monitor, alloc_failure_pelm_tests the Pelm monitor's polls,
-# alloc_failure_cim_tests an enumeration through the provider module
-# as the test broker drives it. None is part of the 32-bit build; under
+# alloc_failure_cim_tests one request of every kind through the provider
+# module as the test broker drives it, the framework's indication delivery
+# and its instance map. None is part of the 32-bit build; under
 # ThreadSanitizer they sweep fewer points (SweepPoints.h).
 if(NOT TARNELL_CORE_ONLY)
     add_executable(alloc_failure_tests ${CMAKE_CURRENT_LIST_DIR}/AllocationFailureTest.cpp
@@ -30,13 +31,22 @@ if(TARGET krnacim)
                                            ${CMAKE_CURRENT_LIST_DIR}/FailingAllocator.cpp
                                            ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
     target_include_directories(alloc_failure_cim_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/provider/module
-                                                               ${PROJECT_SOURCE_DIR}/tests/provider)
+                                                               ${PROJECT_SOURCE_DIR}/tests/provider
+                                                               ${PROJECT_SOURCE_DIR}/tests/monitor
+                                                               ${PROJECT_SOURCE_DIR}/tests/external/cimple)
+    # The framework's own sweeps: its instance map over the test classes, and
+    # its indication delivery with the test module.
+    cimple_class_table(alloc_failure_cim_tests ${PROJECT_SOURCE_DIR}/tests/external/cimple/TestClasses.mof)
     # Linked as krnacim_tests is: the family stand-ins whose simulations the
     # test sets, and libwatchqorl ahead of the module's monitor libraries.
     target_link_libraries(alloc_failure_cim_tests PRIVATE cim_broker cimple veskcore pelmcore tarnellapi watchqorl
                                                           test_support ${CMAKE_DL_LIBS})
     target_compile_definitions(alloc_failure_cim_tests PRIVATE KRNACIM_MODULE="$<TARGET_FILE:krnacim>"
-                                                               CIM_ENUM="$<TARGET_FILE:cim_enum>")
-    add_dependencies(alloc_failure_cim_tests krnacim cim_enum)
+                                                               CIM_ENUM="$<TARGET_FILE:cim_enum>"
+                                                               CIMPLE_TEST_MODULE="$<TARGET_FILE:cimple_test_module>")
+    # The monitor fixture of the alert provider's seams.
+    target_compile_definitions(alloc_failure_cim_tests PRIVATE
+                               MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
+    add_dependencies(alloc_failure_cim_tests krnacim cim_enum cimple_test_module)
     tarnell_add_gtest(alloc_failure_cim_tests RESOURCE_LOCK StorLock512)
 endif()

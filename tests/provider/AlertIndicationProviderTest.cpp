@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "KRNA_RaidMonitorAlertIndication_Provider.h"
@@ -105,6 +106,7 @@ public:
 private:
     static bool take(cimple::Instance* instance, void* data)
     {
+        cimple::Ref<cimple::Instance> owned(instance);
         Received* self = static_cast<Received*>(data);
         if (!instance)
             return false;
@@ -115,7 +117,6 @@ private:
         }
         std::lock_guard<std::mutex> lock(self->mutex);
         self->names.push_back(instance->meta_class->name);
-        cimple::destroy(instance);
         self->arrived.notify_all();
         return true;
     }
@@ -235,6 +236,24 @@ TEST_F(AlertProviderTest, DisableDuringABatchDeliversTheBatch)
     disabler.join();
     EXPECT_EQ(received.classes().size(), 9u);
     EXPECT_EQ(indicationLog("deliverIndications()  Breaking out of while loop").size(), 1u);
+}
+
+// A delivery that fails otherwise than for memory (here the handler throws)
+// loses what it took from its queue, is logged, and the delivery thread goes
+// on with the other families and later events.
+TEST_F(AlertProviderTest, AFailedDeliveryIsLoggedAndTheThreadGoesOn)
+{
+    ASSERT_EQ(provider.load(), 0);
+    queueInEach({304});
+    received.onFirst = [] { throw std::runtime_error("the handler failed"); };
+    provider.enable_indications(received.handler());
+    ASSERT_TRUE(received.waitFor(2));
+    made.monitors[0]->queue(202);
+    ASSERT_TRUE(received.waitFor(3));
+    provider.disable_indications();
+    EXPECT_EQ(received.classes(),
+              (std::vector<std::string>{"KRNA_RebuildDetected", "KRNA_RebuildDetected", "KRNA_ControllerFail"}));
+    EXPECT_EQ(indicationLog("Delivery failed (the handler failed): indications were lost").size(), 1u);
 }
 
 TEST_F(AlertProviderTest, UnloadWithoutDisableStopsEverythingAndDeletesTheMonitors)

@@ -98,8 +98,9 @@ public:
             for (RaidObject* o : drives) {
                 LogicalDrive* drive = static_cast<LogicalDrive*>(o);
                 for (int twice = 0; twice < 2; twice++)
-                    krnaLink(map, &PATTERN_PortVolume::Antecedent, newPort(drive->getAdapter(), 0, false),
-                             &PATTERN_PortVolume::Dependent, newVolume(drive));
+                    krnaLink(map, &PATTERN_PortVolume::Antecedent,
+                             cimple::Ref<PATTERN_Port>(newPort(drive->getAdapter(), 0, false)),
+                             &PATTERN_PortVolume::Dependent, cimple::Ref<PATTERN_Volume>(newVolume(drive)));
             }
         });
     }

@@ -8,7 +8,7 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -245,25 +245,39 @@ CMPIStatus bad_path(Adapter* a, CMPIrc rc)
 
 Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st);
 
-CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx)
+// The cleanup of one MI. One that is not terminating (the server found the
+// provider idle) first asks the provider, and while it answers "not now"
+// every MI of it answers CMPI_RC_DO_NOT_UNLOAD and nothing changes. Otherwise
+// the MI no longer counts, and the last one unloads the provider and ends
+// the adapter. An unload that throws leaves the count and the provider as
+// they were, so that a later cleanup can unload it.
+CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating)
 {
     Auto_Mutex guard(adapters_lock());
-    if (--a->refs > 0)
+    if (!terminating) {
+        Call call(a, ctx);
+        if (a->call(OPERATION_CAN_UNLOAD) == UNLOAD_NOT_NOW)
+            return {CMPI_RC_DO_NOT_UNLOAD, 0};
+    }
+    if (a->refs > 1) {
+        a->refs--;
         return OK_STATUS;
+    }
     {
         Call call(a, ctx);
         a->call(OPERATION_UNLOAD);
         a->call(OPERATION_DESTROY_PROVIDER);
     }
+    a->refs = 0;
     a->registration->adapter = 0;
     delete a;
     return OK_STATUS;
 }
 
 template <class MI>
-CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean)
+CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
 {
-    return release_adapter(adapter_of(mi), ctx);
+    return release_adapter(adapter_of(mi), ctx, terminating != 0);
 }
 
 // ---- instance MI ---------------------------------------------------------------
@@ -309,26 +323,27 @@ CMPIStatus mi_get_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMP
     if (!model)
         return bad_path(a, rc);
     Result_Sink sink{a, rslt, model->_name_space, props, false};
-    Instance* found = 0;
-    int code = a->call(OPERATION_GET_INSTANCE, model.ptr(), &found);
+    Ref<Instance> result;
+    int code;
+    {
+        Instance* found = 0;
+        code = a->call(OPERATION_GET_INSTANCE, model.ptr(), &found);
+        result.reset(found);
+    }
     if (code == GET_INSTANCE_UNSUPPORTED) {
         // Served from the provider's enumeration.
-        destroy(found);
-        found = 0;
+        result.reset();
         Collector c;
         code = enumerate(a, model->_name_space, c);
         for (size_t i = 0; code == 0 && i < c.items.size(); i++)
             if (key_eq(c.items[i], model.ptr())) {
-                found = c.items[i];
+                result.reset(c.items[i]);
                 c.items.erase(c.items.begin() + static_cast<long>(i));
                 break;
             }
-        if (code == 0 && !found)
-            code = GET_INSTANCE_NOT_FOUND;
     }
-    if (code == 0 && !found)
+    if (code == 0 && !result)
         code = GET_INSTANCE_NOT_FOUND;
-    Ref<Instance> result(found);
     if (code == 0)
         sink.put(result.ptr());
     result.reset();
@@ -618,11 +633,29 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
 // Delivers a provider's indications from a thread of its own, attached to the
 // broker with a context prepared on the enabling request's thread. A provider
 // thread hands an indication over and waits until it is delivered.
+//
+// The thread is started before the broker prepares its context and waits for
+// it, so that a prepared context always reaches a running thread, which
+// attaches it and at its end detaches it (detaching releases it). The
+// framework never releases a prepared context itself: one that cannot be
+// attached stays the broker's.
 class Courier {
 public:
-    Courier(const CMPIBroker* mb, CMPIContext* ctx, const String& ns) : _mb(mb), _ctx(ctx), _ns(ns)
+    Courier(const CMPIBroker* mb, const String& ns) : _mb(mb), _ns(ns) {}
+
+    // Starts the thread; throws when none can be started.
+    void start() { _thread = std::thread(&Courier::run, this); }
+
+    // Hands the started thread its context; null (the broker prepared none)
+    // ends the thread.
+    void attach(CMPIContext* ctx) noexcept
     {
-        _thread = std::thread(&Courier::run, this);
+        {
+            std::lock_guard<std::mutex> g(_m);
+            _ctx = ctx;
+            _given = true;
+        }
+        _cv.notify_all();
     }
 
     // Delivers what is still queued, then detaches and ends the thread.
@@ -631,23 +664,25 @@ public:
         {
             std::lock_guard<std::mutex> g(_m);
             _stop = true;
+            _given = true;
         }
         _cv.notify_all();
-        _thread.join();
+        if (_thread.joinable())
+            _thread.join();
     }
 
     // Takes the indication over; true once the broker accepted it.
     bool post(Instance* inst)
     {
-        Job job = {inst, false, false};
+        Job job;
+        job.inst.reset(inst);
         std::unique_lock<std::mutex> g(_m);
         _cv.wait(g, [&] { return _started; });
-        if (!_attached || _stop) {
-            g.unlock();
-            destroy(inst);
+        if (!_attached || _stop)
             return false;
-        }
-        _queue.push_back(&job);
+        // The queue links the jobs themselves: handing over allocates nothing.
+        (_last ? _last->next : _first) = &job;
+        _last = &job;
         _cv.notify_all();
         _cv.wait(g, [&] { return job.done; });
         return job.ok;
@@ -657,33 +692,35 @@ public:
     static void end(void* data) { delete static_cast<Courier*>(data); }
 
 private:
+    // An indication on its way; the posting thread owns it.
     struct Job {
-        Instance* inst;
-        bool done;
-        bool ok;
+        Ref<Instance> inst;
+        Job* next = 0;
+        bool done = false;
+        bool ok = false;
     };
 
     void run()
     {
-        bool attached = _mb->bft->attachThread(_mb, _ctx).rc == CMPI_RC_OK;
         std::unique_lock<std::mutex> g(_m);
+        _cv.wait(g, [&] { return _given; });
+        CMPIContext* ctx = _ctx;
+        g.unlock();
+        const bool attached = ctx && _mb->bft->attachThread(_mb, ctx).rc == CMPI_RC_OK;
+        g.lock();
         _started = true;
         _attached = attached;
         _cv.notify_all();
         while (attached) {
-            _cv.wait(g, [&] { return _stop || !_queue.empty(); });
-            if (_queue.empty())
+            _cv.wait(g, [&] { return _stop || _first; });
+            if (!_first)
                 break;
-            Job* job = _queue.front();
-            _queue.pop_front();
+            Job* job = _first;
+            _first = job->next;
+            if (!_first)
+                _last = 0;
             g.unlock();
-            bool ok = false;
-            try {
-                ok = deliver(job->inst);
-            } catch (...) {
-                // Not delivered (no memory to convert it); the thread goes on.
-            }
-            destroy(job->inst);
+            const bool ok = deliver(ctx, job->inst.ptr());
             g.lock();
             job->ok = ok;
             job->done = true;
@@ -691,30 +728,55 @@ private:
         }
         g.unlock();
         if (attached)
-            _mb->bft->detachThread(_mb, _ctx);
-        else
-            release(_ctx);
+            _mb->bft->detachThread(_mb, ctx);
     }
 
-    bool deliver(const Instance* inst)
+    // One indication to the broker; false when it was not delivered. What
+    // the delivery throws is logged through the broker, and the thread goes
+    // on with the next one.
+    bool deliver(const CMPIContext* ctx, const Instance* inst) noexcept
+    {
+        const char* reason;
+        try {
+            return convert_and_deliver(ctx, inst);
+        } catch (const std::bad_alloc&) {
+            reason = "out of memory";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        } catch (...) {
+            reason = "an unknown exception";
+        }
+        char message[200];
+        snprintf(message, sizeof message, "an indication of %s was not delivered: %s", inst->meta_class->name,
+                 reason);
+        if (_mb->eft && _mb->eft->logMessage)
+            _mb->eft->logMessage(_mb, CMPI_SEV_ERROR, "cimple", message, 0);
+        return false;
+    }
+
+    bool convert_and_deliver(const CMPIContext* ctx, const Instance* inst)
     {
         const char* ns = inst->_name_space.empty() ? _ns.c_str() : inst->_name_space.c_str();
         CMPIStatus st = OK_STATUS;
         CMPIInstance* ci = make_instance(_mb, ns, inst, 0, &st);
         if (!ci)
             return false;
-        st = _mb->bft->deliverIndication(_mb, _ctx, ns, ci);
+        st = _mb->bft->deliverIndication(_mb, ctx, ns, ci);
         release(ci);
         return st.rc == CMPI_RC_OK;
     }
 
     const CMPIBroker* _mb;
-    CMPIContext* _ctx;
     String _ns;
     std::thread _thread;
     std::mutex _m;
     std::condition_variable _cv;
-    std::deque<Job*> _queue;
+    // The jobs waiting, oldest first.
+    Job* _first = 0;
+    Job* _last = 0;
+    // The context handed to the thread, once _given.
+    CMPIContext* _ctx = 0;
+    bool _given = false;
     bool _started = false;
     bool _attached = false;
     bool _stop = false;
@@ -755,9 +817,6 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
 {
     Adapter* a = adapter_of(mi);
     Call call(a, ctx);
-    CMPIContext* prepared = a->broker->bft->prepareAttachThread(a->broker, ctx);
-    if (!prepared)
-        return a->status(CMPI_RC_ERR_FAILED, "the broker prepared no context for the delivering thread");
     // Indications go to the namespace of the filters, else the one the
     // provider was loaded for.
     String ns = a->indication_ns;
@@ -770,14 +829,16 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     }
     if (ns.empty())
         ns = "root/cimv2";
-    Courier* courier = nullptr;
-    try {
-        courier = new Courier(a->broker, prepared, ns);
-    } catch (...) {
-        release(prepared);
-        throw;
-    }
-    Handler_Init init = {Courier::proc, courier, Courier::end};
+    // Until the provider's dispatcher takes the courier over, a throw ends
+    // it with its thread, which detaches the context it attached.
+    std::unique_ptr<Courier> courier(new Courier(a->broker, ns));
+    courier->start();
+    CMPIContext* prepared = a->broker->bft->prepareAttachThread(a->broker, ctx);
+    courier->attach(prepared);
+    if (!prepared)
+        return a->status(CMPI_RC_ERR_FAILED, "the broker prepared no context for the delivering thread");
+    Handler_Init init = {Courier::proc, courier.get(), Courier::end};
+    courier.release();
     return a->provider_status(a->call(OPERATION_ENABLE_INDICATIONS, &init), "enable indications");
 }
 

@@ -2,6 +2,7 @@
 #include <cimple/Handler.h>
 #include <cimple/Instance.h>
 #include <cimple/Instance_Map.h>
+#include <cimple/Ref.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -111,7 +112,8 @@ Instance* clone(const Instance* inst)
     if (!inst)
         return 0;
     const Meta_Class* mc = inst->meta_class;
-    Instance* copy = create(mc, true);
+    // Owned until it is whole: a copy that throws half-way goes with its ends.
+    Ref<Instance> copy(create(mc, true));
     if (!copy)
         return 0;
     copy->_name_space = inst->_name_space;
@@ -120,19 +122,17 @@ Instance* clone(const Instance* inst)
         if (is_reference(f)) {
             const Instance* end = f->get_ref(inst);
             Instance* end_copy = clone(end);
-            if (end && !end_copy) {
-                destroy(copy);
+            if (end && !end_copy)
                 return 0;
-            }
-            f->set_ref(copy, end_copy);
+            f->set_ref(copy.ptr(), end_copy);
         } else if (is_property(f)) {
             with_type(f->type, f->array, [&](auto tag) {
                 typedef typename decltype(tag)::type T;
-                *field<T>(f, copy) = *field<T>(f, inst);
+                *field<T>(f, copy.ptr()) = *field<T>(f, inst);
             });
         }
     }
-    return copy;
+    return copy.steal();
 }
 
 void destroy(Instance* inst)
@@ -279,16 +279,21 @@ size_t key_hash(const Instance* inst)
 
 Instance_Map_Base::~Instance_Map_Base() { clear(); }
 
-int Instance_Map_Base::insert(Instance* inst)
+int Instance_Map_Base::insert(Ref<Instance> inst)
 {
-    if (!inst)
+    if (!inst || inst->meta_class != _mc || find(inst.ptr()) >= 0)
         return -1;
-    if (inst->meta_class != _mc || find(inst) >= 0) {
-        destroy(inst);
-        return -1;
+    const size_t hash = key_hash(inst.ptr());
+    // The entry first, then its index: a throw from either leaves both as
+    // they were (an index entry never names a position past the end).
+    _entries.push_back(inst.ptr());
+    try {
+        _index.emplace(hash, _entries.size() - 1);
+    } catch (...) {
+        _entries.pop_back();
+        throw;
     }
-    _index.emplace(key_hash(inst), _entries.size());
-    _entries.push_back(inst);
+    inst.steal();
     return 0;
 }
 
@@ -334,12 +339,20 @@ Instance* Instance_Map_Base::take(size_t pos)
     return inst;
 }
 
-std::vector<Instance*> Instance_Map_Base::take_all()
+std::vector<Ref<Instance>> Instance_Map_Base::take_all()
 {
-    std::vector<Instance*> out;
-    out.swap(_entries);
-    _index.clear();
+    std::vector<Ref<Instance>> out;
+    out.reserve(_entries.size());
+    for (Instance* inst : _entries)
+        out.emplace_back(inst);
+    forget_all();
     return out;
+}
+
+void Instance_Map_Base::forget_all() noexcept
+{
+    _entries.clear();
+    _index.clear();
 }
 
 void Instance_Map_Base::clear()

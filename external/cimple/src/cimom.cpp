@@ -1,4 +1,5 @@
 // Up-calls to the CIM server, with the context of the request being served.
+#include <cimple/Ref.h>
 #include <cimple/cimom.h>
 
 #include "Convert.h"
@@ -10,8 +11,11 @@ Instance_Enum::~Instance_Enum() { clear(); }
 
 void Instance_Enum::append(Instance* instance)
 {
-    if (instance)
-        _items.push_back(instance);
+    Ref<Instance> owned(instance);
+    if (!owned)
+        return;
+    _items.push_back(instance);
+    owned.steal();
 }
 
 void Instance_Enum::clear()

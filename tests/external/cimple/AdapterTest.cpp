@@ -2,6 +2,8 @@
 // factory names and driven through CMPI alone, as a CIM server would.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -47,6 +49,10 @@ protected:
     }
     void TearDown() override
     {
+        // The knobs a test set go back to their defaults.
+        knob("Link.holds", 0);
+        knob("Link.unloadFailures", 0);
+        knob("Alert.count", 3);
         // Cleans up every MI, then looks for misuse of the broker.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
@@ -61,6 +67,27 @@ protected:
         Value value;
         Status st = broker->invokeMethod(path, method, in, out ? *out : outArgs, ret ? *ret : value);
         return st;
+    }
+
+    // Sets a knob of the module (test_module_set).
+    static void knob(const char* name, int value)
+    {
+        void* module = dlopen(CIMPLE_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(module, nullptr);
+        auto set = reinterpret_cast<bool (*)(const char*, int)>(dlsym(module, "test_module_set"));
+        EXPECT_TRUE(set && set(name, value)) << name;
+        dlclose(module);
+    }
+
+    // The weights of the links that refer to the widget w1.
+    std::vector<std::string> weightsOfW1()
+    {
+        std::vector<Inst> refs;
+        EXPECT_TRUE(broker->references("TEST_Link", widgetPath("w1"), nullptr, nullptr, refs).ok());
+        std::vector<std::string> weights;
+        for (const Inst& r : refs)
+            weights.push_back(text(r.prop("Weight")));
+        return weights;
     }
 
     // A counter of the module, through TEST_Widget.Stats.
@@ -417,6 +444,66 @@ TEST_F(CimpleAdapter, FactoriesShareOneProvider)
     EXPECT_EQ(stat("Link.unloads"), unloads + 1);
     EXPECT_TRUE(broker->loadMI("TEST_Link", MIKind::Association).ok());
     EXPECT_EQ(stat("Link.loads"), loads + 2);
+}
+
+// A server that finds a provider idle cleans each of its MIs up without
+// terminating. While the provider holds its state every such cleanup answers
+// CMPI_RC_DO_NOT_UNLOAD and changes nothing: no unload, and the MIs serve
+// on. Once it holds nothing, idle cleanups unload it as terminating ones
+// do; a terminating cleanup unloads it even while it holds.
+TEST_F(CimpleAdapter, IdleCleanupKeepsAProviderThatHoldsItsState)
+{
+    const unsigned long long loads = stat("Link.loads"), unloads = stat("Link.unloads");
+    const MIKind kinds[] = {MIKind::Instance, MIKind::Method, MIKind::Association};
+    for (MIKind kind : kinds)
+        ASSERT_TRUE(broker->loadMI("TEST_Link", kind).ok());
+    knob("Link.holds", 1);
+    for (int round = 0; round < 2; round++)
+        for (MIKind kind : kinds)
+            EXPECT_EQ(broker->cleanupMI("TEST_Link", kind).rc, CMPI_RC_DO_NOT_UNLOAD) << round;
+    EXPECT_EQ(stat("Link.unloads"), unloads);
+    std::vector<Inst> links;
+    EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok());
+    EXPECT_EQ(links.size(), 3u);
+    EXPECT_EQ(weightsOfW1(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(stat("Link.loads"), loads + 1);
+
+    knob("Link.holds", 0);
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Association).ok());
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance).ok());
+    EXPECT_EQ(stat("Link.unloads"), unloads);
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Method).ok());
+    EXPECT_EQ(stat("Link.unloads"), unloads + 1);
+
+    knob("Link.holds", 1);
+    ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Instance).ok());
+    EXPECT_EQ(stat("Link.loads"), loads + 2);
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance, true).ok());
+    EXPECT_EQ(stat("Link.unloads"), unloads + 2);
+}
+
+// An unload that throws fails its cleanup and changes nothing: the provider
+// stays loaded with its MIs counted and serves requests (an MI made again
+// joins it), and a later cleanup unloads it.
+TEST_F(CimpleAdapter, AFailedUnloadLeavesTheProviderForALaterCleanup)
+{
+    const unsigned long long loads = stat("Link.loads"), unloads = stat("Link.unloads");
+    ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Instance).ok());
+    ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Association).ok());
+    knob("Link.unloadFailures", 1);
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Association).ok());
+    EXPECT_EQ(broker->cleanupMI("TEST_Link", MIKind::Instance).rc, CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(stat("Link.unloads"), unloads);
+
+    std::vector<Inst> links;
+    EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok());
+    EXPECT_EQ(links.size(), 3u);
+    EXPECT_EQ(weightsOfW1(), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(stat("Link.loads"), loads + 1);
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Association).ok());
+    EXPECT_EQ(stat("Link.unloads"), unloads);
+    EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance).ok());
+    EXPECT_EQ(stat("Link.unloads"), unloads + 1);
 }
 
 // Requests on two broker threads are served one at a time.

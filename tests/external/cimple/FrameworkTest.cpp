@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestInstances.h"
@@ -185,11 +186,12 @@ TEST(CimpleInstance, ModelPath)
 TEST(CimpleInstanceMap, KeepsOrderAndRefusesDuplicates)
 {
     Instance_Map<TEST_Link> map;
-    EXPECT_EQ(map.insert(link("w1", "g1", 1, 1)), 0);
-    EXPECT_EQ(map.insert(link("w1", "g2", 2, 2)), 0);
-    EXPECT_EQ(map.insert(link("w1", "g1", 1, 3)), -1);
-    EXPECT_EQ(map.insert(nullptr), -1);
-    EXPECT_EQ(map.insert(static_cast<TEST_Link*>(static_cast<Instance*>(TEST_SpecialLink::create(false)))), -1);
+    EXPECT_EQ(map.insert(Ref<TEST_Link>(link("w1", "g1", 1, 1))), 0);
+    EXPECT_EQ(map.insert(Ref<TEST_Link>(link("w1", "g2", 2, 2))), 0);
+    EXPECT_EQ(map.insert(Ref<TEST_Link>(link("w1", "g1", 1, 3))), -1);
+    EXPECT_EQ(map.insert(Ref<TEST_Link>()), -1);
+    Ref<TEST_Link> special(static_cast<TEST_Link*>(static_cast<Instance*>(TEST_SpecialLink::create(false))));
+    EXPECT_EQ(map.insert(std::move(special)), -1);
     ASSERT_EQ(map.size(), 2u);
     EXPECT_EQ(map[0]->Weight.value, 1);
     EXPECT_EQ(map[1]->Weight.value, 2);
@@ -244,9 +246,9 @@ TEST(CimpleInstanceMap, FindsWhatKeyEqFinds)
     };
     Instance_Map<TEST_Link> map;
     for (int v = 0; v < 90; v++) {
-        TEST_Link* l = make(v);
-        const bool duplicate = firstEqual(map, l) >= 0;
-        EXPECT_EQ(map.insert(l), duplicate ? -1 : 0) << v;
+        Ref<TEST_Link> l(make(v));
+        const bool duplicate = firstEqual(map, l.ptr()) >= 0;
+        EXPECT_EQ(map.insert(std::move(l)), duplicate ? -1 : 0) << v;
     }
     ASSERT_EQ(map.size(), 35u); // 5 owners without a Part, 15 with each kind of Part
     for (int removed = 0; removed < 3; removed++) {
@@ -261,13 +263,13 @@ TEST(CimpleInstanceMap, FindsWhatKeyEqFinds)
     std::vector<TEST_Link*> held;
     for (size_t i = 0; i < map.size(); i++)
         held.push_back(map[i]);
-    std::vector<TEST_Link*> taken = map.take_all();
-    EXPECT_EQ(taken, held);
+    std::vector<Ref<TEST_Link>> taken = map.take_all();
+    ASSERT_EQ(taken.size(), held.size());
+    for (size_t i = 0; i < held.size(); i++)
+        EXPECT_EQ(taken[i].ptr(), held[i]) << i;
     EXPECT_EQ(map.size(), 0u);
     Ref<TEST_Link> model(make(0));
     EXPECT_EQ(map.find(model.ptr()), -1);
-    for (TEST_Link* l : taken)
-        destroy(l);
 }
 
 TEST(CimpleDatetime, TextForms)

@@ -1,12 +1,15 @@
 // "Test_Module": providers of the test classes (TestClasses.mof), loaded by
 // the tests through the test broker and CMPI alone. The providers' answers
 // follow from the requests, and the method TEST_Widget.Stats reports the
-// module's counters, so that the tests need nothing exported but the
-// factories and cimple_module.
+// module's counters. Besides the factories and cimple_module the module
+// exports test_module_set, which sets the knobs by which a test makes a
+// provider hold its state or fail (no client request can reach them).
 #include <chrono>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "TestInstances.h"
 
@@ -20,6 +23,17 @@ namespace {
 Atomic_Counter widgetLoads, widgetUnloads, widgetActive, widgetOverlaps;
 Atomic_Counter linkLoads, linkUnloads;
 Atomic_Counter alertLoads, alertUnloads;
+// Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
+// cleanup; that many unloads of TEST_Link throw as Link.unloadFailures
+// says; each enabling of TEST_Alert delivers Alert.count alerts.
+Atomic_Counter linkHolds, linkUnloadFailures, alertCount(3);
+
+const std::map<std::string, Atomic_Counter*>& knobs()
+{
+    static const std::map<std::string, Atomic_Counter*> all = {
+        {"Link.holds", &linkHolds}, {"Link.unloadFailures", &linkUnloadFailures}, {"Alert.count", &alertCount}};
+    return all;
+}
 
 const std::map<std::string, Atomic_Counter*>& counters()
 {
@@ -228,9 +242,14 @@ public:
     }
     int unload()
     {
+        if (linkUnloadFailures.get() > 0) {
+            linkUnloadFailures.dec();
+            throw std::runtime_error("the unload failed");
+        }
         linkUnloads.inc();
         return 0;
     }
+    int can_unload() { return linkHolds.get() > 0 ? UNLOAD_NOT_NOW : UNLOAD_OK; }
 
     static void build(Instance_Map<TEST_Link>& map)
     {
@@ -242,11 +261,11 @@ public:
         uint16 weight = 1;
         // The last pair repeats the first: the map refuses it.
         for (const auto& p : pairs) {
-            TEST_Link* link = TEST_Link::create(false);
+            Ref<TEST_Link> link(TEST_Link::create(false));
             link->Owner = makeWidget(p.widget);
             link->Part = test_gadget(p.gadget, p.slot);
             link->Weight.set(weight++);
-            map.insert(link);
+            map.insert(std::move(link));
         }
     }
 
@@ -327,11 +346,17 @@ private:
     static void* deliver(void* arg)
     {
         Indication_Handler<TEST_Alert>* handler = static_cast<Indication_Handler<TEST_Alert>*>(arg);
-        for (uint32 i = 1; i <= 3; i++) {
-            TEST_Alert* alert = TEST_Alert::create(false);
-            alert->Message.set("alert");
-            alert->Sequence.set(i);
-            handler->handle(alert);
+        const uint32 count = static_cast<uint32>(alertCount.get());
+        for (uint32 i = 1; i <= count; i++) {
+            // An alert that cannot be made or handed over is lost; the next
+            // one goes.
+            try {
+                Ref<TEST_Alert> alert(TEST_Alert::create(false));
+                alert->Message.set("alert");
+                alert->Sequence.set(i);
+                handler->handle(alert.steal());
+            } catch (...) {
+            }
         }
         // A call without an indication delivers nothing.
         handler->handle(0);
@@ -353,3 +378,13 @@ private:
 CIMPLE_INDICATION_PROVIDER(TEST_Alert_Provider);
 
 } // namespace cimple
+
+// Sets a knob of the module; false for an unknown name.
+extern "C" CIMPLE_EXPORT bool test_module_set(const char* knob, int value)
+{
+    auto it = cimple::knobs().find(knob ? knob : "");
+    if (it == cimple::knobs().end())
+        return false;
+    it->second->set(value);
+    return true;
+}

@@ -2,15 +2,18 @@
 // through a hash of the key values, so filling a map of n instances costs n
 // lookups of about one comparison each. The map owns its instances: a refused
 // insertion and the map's own end destroy them. The keys of an instance the
-// map holds must not change (its other properties may).
+// map holds must not change (its other properties may). An insertion whose
+// allocation fails throws and leaves the map as it was.
 #ifndef CIMPLE_INSTANCE_MAP_H
 #define CIMPLE_INSTANCE_MAP_H
 
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "Instance.h"
+#include "Ref.h"
 
 namespace cimple {
 
@@ -24,10 +27,11 @@ public:
     size_t size() const { return _entries.size(); }
     Instance* get(size_t pos) const { return pos < _entries.size() ? _entries[pos] : 0; }
 
-    // Takes the instance: 0 when it was added at the end; -1 when it is null,
-    // of another class, or has the keys of an instance already held (the map
-    // keeps the one it holds and destroys the new one).
-    int insert(Instance* instance);
+    // Takes the instance over: 0 when it was added at the end; -1 when it is
+    // null, of another class, or has the keys of an instance already held
+    // (the map keeps the one it holds and destroys the new one). A throw
+    // leaves the map as it was and destroys the new one.
+    int insert(Ref<Instance> instance);
     // The position of the instance with the keys of `model`, or -1.
     long find(const Instance* model) const;
     // The instance with the keys of `model`, still owned by the map, or null.
@@ -36,10 +40,16 @@ public:
     void remove(size_t pos);
     // Removes the instance at `pos` and hands it to the caller.
     Instance* take(size_t pos);
-    // Removes every instance and hands them to the caller, in order.
-    std::vector<Instance*> take_all();
+    // Removes every instance and hands them to the caller, in order; a
+    // throw leaves the map as it was.
+    std::vector<Ref<Instance>> take_all();
     // Destroys every instance.
     void clear();
+
+protected:
+    // Empties the map without destroying its instances, which another owner
+    // holds already.
+    void forget_all() noexcept;
 
 private:
     const Meta_Class* _mc;
@@ -54,15 +64,17 @@ public:
     Instance_Map() : Instance_Map_Base(&T::static_meta_class) {}
 
     T* operator[](size_t pos) const { return static_cast<T*>(get(pos)); }
-    int insert(T* instance) { return Instance_Map_Base::insert(instance); }
+    int insert(Ref<T> instance) { return Instance_Map_Base::insert(std::move(instance)); }
     long find(const T* model) const { return Instance_Map_Base::find(model); }
     T* lookup(const T* model) const { return static_cast<T*>(Instance_Map_Base::lookup(model)); }
     T* take(size_t pos) { return static_cast<T*>(Instance_Map_Base::take(pos)); }
-    std::vector<T*> take_all()
+    std::vector<Ref<T>> take_all()
     {
-        std::vector<T*> out;
-        for (Instance* instance : Instance_Map_Base::take_all())
-            out.push_back(static_cast<T*>(instance));
+        std::vector<Ref<T>> out;
+        out.reserve(size());
+        for (size_t pos = 0; pos < size(); pos++)
+            out.emplace_back((*this)[pos]);
+        forget_all();
         return out;
     }
 };

@@ -7,6 +7,7 @@
 //
 //   every kind       int load(); int unload();
 //                    one member function per method of the class (see below)
+//                    optionally int can_unload(); (see below)
 //   instance         int get_instance(const Class* model, Class*& instance);
 //                    int enum_instances(const Class* model, Enum_Instances_Handler<Class>* handler);
 //                    int create_instance(Class* instance);
@@ -28,6 +29,14 @@
 // an out or in-out parameter `Property<T>&` (a reference: `C*&`, which the
 // adapter destroys after the call).
 //
+// A CIM server that finds a provider idle asks it to clean up without
+// terminating; a provider that holds state a client still expects (which
+// would go with the module) declares can_unload() and answers UNLOAD_NOT_NOW
+// while it does: the cleanup then answers CMPI_RC_DO_NOT_UNLOAD and the
+// provider stays loaded as it is. Without can_unload, or with UNLOAD_OK, an
+// idle cleanup unloads as a terminating one does; a terminating cleanup does
+// not ask.
+//
 // A module registers itself once and each provider in its own unit, inside
 // the provider's namespace:
 //   CIMPLE_MODULE(KRNA_Module);
@@ -48,6 +57,7 @@ namespace cimple {
 enum {
     LOAD_OK = 0,
     UNLOAD_OK = 0,
+    UNLOAD_NOT_NOW = 40,
     TIMER_CANCEL = 50,
     GET_INSTANCE_OK = 0,
     GET_INSTANCE_NOT_FOUND = 60,
@@ -87,14 +97,16 @@ enum Operation {
     OPERATION_DELETE_INSTANCE = 8,        // a0: provider, a1: instance
     OPERATION_MODIFY_INSTANCE = 9,        // a0: provider, a1: model, a2: instance
     OPERATION_INVOKE_METHOD = 10,         // a0: provider, a1: self, a2: the method's parameters
-    OPERATION_ENABLE_INDICATIONS = 11,    // a0: provider, a1: const Handler_Init*
+    OPERATION_ENABLE_INDICATIONS = 11,    // a0: provider, a1: const Handler_Init*, taken over (its
+                                          //     release ends it, at once when no handler is made)
     OPERATION_DISABLE_INDICATIONS = 12,   // a0: provider
     OPERATION_GET_REPOSITORY = 13,        // a0: const Meta_Repository** out
     OPERATION_ENUM_ASSOCIATOR_NAMES = 14, // a0: provider, a1: instance, a2-a4: const String* result class,
                                           //     role, result role, a5: const Handler_Init*
     OPERATION_ENUM_REFERENCES = 15,       // a0: provider, a1: instance, a2: model, a3: const String* role,
                                           //     a4: const Handler_Init*
-    OPERATION_ENUM_ASSOCIATORS = 16       // as 14
+    OPERATION_ENUM_ASSOCIATORS = 16,      // as 14
+    OPERATION_CAN_UNLOAD = 17             // a0: provider; UNLOAD_OK or UNLOAD_NOT_NOW
 };
 
 struct Registration;
@@ -112,6 +124,18 @@ struct Provider_Dispatch {
     static PROVIDER* provider(void* p) { return static_cast<PROVIDER*>(p); }
     static const Handler_Init& init(void* p) { return *static_cast<const Handler_Init*>(p); }
     static const String& str(void* p) { return *static_cast<const String*>(p); }
+
+    // The provider's own can_unload, when it has one.
+    template <class P>
+    static auto can_unload(P* p, int) -> decltype(p->can_unload())
+    {
+        return p->can_unload();
+    }
+    template <class P>
+    static int can_unload(P*, long)
+    {
+        return UNLOAD_OK;
+    }
 
     // The operations every kind shares.
     static int common(int operation, void* a0, void* a1, void* a2)
@@ -132,6 +156,8 @@ struct Provider_Dispatch {
             return provider(a0)->load();
         case OPERATION_UNLOAD:
             return provider(a0)->unload();
+        case OPERATION_CAN_UNLOAD:
+            return can_unload(provider(a0), 0);
         case OPERATION_INVOKE_METHOD:
             return CLASS::template invoke_method<PROVIDER>(provider(a0), static_cast<const CLASS*>(a1),
                                                            static_cast<Instance*>(a2));
@@ -194,13 +220,19 @@ struct Provider_Dispatch {
     {
         switch (operation) {
         case OPERATION_ENABLE_INDICATIONS: {
-            // The provider owns the handler from here on.
-            Indication_Handler<CLASS>* handler = new Indication_Handler<CLASS>(init(a1));
-            if (!handler) {
-                if (init(a1).release)
-                    init(a1).release(init(a1).data);
-                return -1;
+            // The delivery that a1 names is taken over here: its handler
+            // releases it when the provider deletes it, and when no handler
+            // can be made it is released at once.
+            const Handler_Init& delivery = init(a1);
+            Indication_Handler<CLASS>* handler;
+            try {
+                handler = new Indication_Handler<CLASS>(delivery);
+            } catch (...) {
+                if (delivery.release)
+                    delivery.release(delivery.data);
+                throw;
             }
+            // The provider owns the handler from here on.
             return provider(a0)->enable_indications(handler);
         }
         case OPERATION_DISABLE_INDICATIONS:
