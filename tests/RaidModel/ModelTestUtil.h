@@ -1,8 +1,9 @@
 #ifndef TESTS_RAIDMODEL_MODELTESTUTIL_H
 #define TESTS_RAIDMODEL_MODELTESTUTIL_H
 
-// Helpers of the model tests: documents written by the XMLWriter as text, and
-// a parser over a private copy of a text.
+// Helpers of the model tests: documents written by the XMLWriter as text, a
+// parser over a private copy of a text, and systems and objects to build
+// trees of.
 
 #include <string>
 #include <vector>
@@ -72,6 +73,15 @@ public:
     std::vector<char> bytes;
     SimpleXmlParser parser;
 };
+
+// A plain object at the address, added as the parent's last child.
+inline RaidObject* objectAt(RaidObject* parent, const Addr& a)
+{
+    RaidObject* o = new RaidObject();
+    o->getAddr() = a;
+    parent->addChild(o);
+    return o;
+}
 
 // A family's system that reads no controllers of its own.
 class TestSystem : public System {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
 #include <set>
 #include <string>
@@ -189,17 +188,6 @@ TEST(AllocationFailure, TarnellMonitorRaisesNothingFromAFailedReading)
 
 namespace {
 
-// The descriptors the process has open.
-int openDescriptors()
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 // The objects of a tree, each as its class and address, in tree order.
 std::vector<std::string> describe(RaidObject* root)
 {
@@ -238,7 +226,7 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
         whole = describe(builder.nrmSystem);
     }
     ASSERT_GT(whole.size(), 20u);
-    const int descriptors = openDescriptors();
+    const int descriptors = allocfail::openDescriptors();
     const uint32_t objects = globalRaidObjectCounter;
     unsigned long total = 0;
     {
@@ -271,9 +259,9 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
                 ++faults;
             }
         }
-        if (openDescriptors() != descriptors) {
+        if (allocfail::openDescriptors() != descriptors) {
             ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
-                          << openDescriptors();
+                          << allocfail::openDescriptors();
             ++faults;
         }
         if (globalRaidObjectCounter != objects) {
@@ -336,8 +324,8 @@ TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNo
             result.failed += !done;
             result.held.push_back(lib.heldSystemCount());
             if (descriptors < 0)
-                descriptors = openDescriptors();
-            result.descriptorsKept = result.descriptorsKept && openDescriptors() == descriptors;
+                descriptors = allocfail::openDescriptors();
+            result.descriptorsKept = result.descriptorsKept && allocfail::openDescriptors() == descriptors;
         }
         if (!done) {
             EXPECT_TRUE(monitor.tarnellEventPersistence()) << "allocation " << n;

@@ -8,7 +8,6 @@
 // must not change, and the broker sees no misuse.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -43,18 +42,6 @@ std::string texts(const std::vector<Inst>& instances)
     for (const Inst& i : instances)
         out += mofText(i);
     return out;
-}
-
-// The entries of a /proc/self folder: the threads or the descriptors.
-size_t entries(const char* dir)
-{
-    size_t n = 0;
-    if (DIR* d = opendir(dir)) {
-        while (dirent* entry = readdir(d))
-            n += entry->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
 }
 
 // Memory no longer reachable, reported by the leak checker; false without one.
@@ -178,14 +165,8 @@ Status referencesOfDrive(CimAllocationFailure& t, std::string& answer)
 
 void findDiagnostic(CimAllocationFailure& t)
 {
-    const Named system = {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
-                          {"SystemName", Value::string("localhost")}};
-    t.service = {moduletest::NS, "KRNA_DiagService", system};
-    t.service.keys.emplace_back("CreationClassName", Value::string("KRNA_DiagService"));
-    t.service.keys.emplace_back("Name", Value::string("TestAdapterInfo"));
-    t.device = {moduletest::NS, "KRNA_Device", system};
-    t.device.keys.emplace_back("CreationClassName", Value::string("KRNA_Device"));
-    t.device.keys.emplace_back("DeviceID", Value::string("VSK0042"));
+    t.service = moduletest::diagService("TestAdapterInfo");
+    t.device = moduletest::diagDevice("VSK0042");
 }
 
 Status runDiagnostic(CimAllocationFailure& t, std::string& answer)
@@ -278,7 +259,7 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
     ASSERT_TRUE(counted.ok());
     ASSERT_EQ(again, expected);
     ASSERT_EQ(r.after(*this, counted), expectedState);
-    const size_t threads = entries("/proc/self/task"), descriptors = entries("/proc/self/fd");
+    const int threads = allocfail::runningThreads(), descriptors = allocfail::openDescriptors();
 
     int faults = 0;
     int failedRuns = 0;
@@ -300,10 +281,11 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
             fault = std::string(rcName(st.rc)) + " " + st.msg;
         else if (state != (st.ok() ? expectedState : untouchedState))
             fault = "left behind:\n" + state;
-        else if (entries("/proc/self/task") != threads)
-            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(entries("/proc/self/task"));
-        else if (entries("/proc/self/fd") != descriptors)
-            fault = "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(entries("/proc/self/fd"));
+        else if (allocfail::runningThreads() != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(allocfail::runningThreads());
+        else if (allocfail::openDescriptors() != descriptors)
+            fault =
+                "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(allocfail::openDescriptors());
         if (!fault.empty()) {
             ADD_FAILURE() << r.name << ", allocation " << n << " of " << total << ": " << fault;
             ++faults;
@@ -360,7 +342,7 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
     ASSERT_TRUE(run(sequences, false, 0).first.ok());
     const unsigned long total = allocfail::count();
     ASSERT_EQ(sequences.size(), static_cast<size_t>(ALERTS));
-    const size_t threads = entries("/proc/self/task");
+    const int threads = allocfail::runningThreads();
 
     int faults = 0;
     int failedRuns = 0;
@@ -379,8 +361,8 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
             fault = std::string(rcName(st.rc)) + " with " + std::to_string(sequences.size()) + " alerts";
         else if (st.ok() && (!inOrder || sequences.size() + 1 < static_cast<size_t>(ALERTS)))
             fault = std::to_string(sequences.size()) + " alerts" + (inOrder ? "" : " out of order");
-        else if (entries("/proc/self/task") != threads)
-            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(entries("/proc/self/task"));
+        else if (allocfail::runningThreads() != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(allocfail::runningThreads());
         if (!fault.empty()) {
             ADD_FAILURE() << "allocation " << n << " of " << total << ": " << fault;
             ++faults;

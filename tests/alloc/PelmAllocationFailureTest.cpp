@@ -7,7 +7,6 @@
 // last.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <new>
 #include <set>
 #include <string>
@@ -20,16 +19,6 @@
 using namespace pelmmonitortest;
 
 namespace {
-
-int openDescriptors()
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
 
 const int REPORTED_FAULTS = 5;
 
@@ -98,7 +87,7 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
     const std::multiset<std::string> expected(baseline.failing.begin(), baseline.failing.end());
     ASSERT_EQ(expected.count("202/1 agentEventErrController at 1/-/-/-"), 1u);
     ASSERT_GT(expected.size(), 2u);
-    const int descriptors = openDescriptors();
+    const int descriptors = allocfail::openDescriptors();
 
     int faults = 0;
     int threw = 0;
@@ -126,9 +115,9 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
             ++faults;
         }
         monitor.reset();
-        if (openDescriptors() > descriptors) {
+        if (allocfail::openDescriptors() > descriptors) {
             ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
-                          << openDescriptors();
+                          << allocfail::openDescriptors();
             ++faults;
         }
     }

@@ -5,6 +5,8 @@
 # path names the simulator's folder, since under a sanitizer the core's own
 # RUNPATH does not reach it.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/program-checks.sh
+. "$(dirname "$0")/program-checks.sh"
 program=$1
 xmllint=$2
 libdir=$3
@@ -13,7 +15,6 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 # expect <file> <xpath> <expected value>
 expect() {
     local got
@@ -63,12 +64,7 @@ grep -q '^Exit status: 0 printed; 1 no controller found' help.txt || fail "the u
 # A bad argument: one line naming it on standard error, nothing on standard
 # output, status 2.
 while IFS='|' read -r arg text; do
-    status=0
-    "$program" "$arg" > bad.out 2> bad.err || status=$?
-    [ "$status" = 2 ] || fail "show_config $arg exited with $status, expected 2"
-    [ ! -s bad.out ] || fail "show_config $arg printed to standard output"
-    [ "$(wc -l < bad.err)" = 1 ] || fail "show_config $arg: not one line on standard error: $(cat bad.err)"
-    grep -qF -- "$text" bad.err || fail "show_config $arg: '$(cat bad.err)' does not say '$text'"
+    expect_bad_argument "$text" "$arg"
 done <<'EOF'
 --bogus|show_config: unknown option '--bogus'
 -t|show_config: unknown option '-t'
@@ -78,13 +74,9 @@ EOF
 
 # Output that cannot be written is a failure (2) with the system's reason,
 # for both documents and for the usage.
-for mode in "" --tasks --help; do
-    status=0
-    "$program" $mode > /dev/full 2> full.err || status=$?
-    [ "$status" = 2 ] || fail "show_config $mode to a full device exited with $status, expected 2"
-    grep -q 'cannot be written: No space left on device$' full.err ||
-        fail "show_config $mode did not give the full device's reason: $(cat full.err)"
-done
+expect_unwritable
+expect_unwritable --tasks
+expect_unwritable --help
 
 # A controller library that cannot be opened: standard output still holds a
 # well-formed document of an empty system (exit 1), and the library's line

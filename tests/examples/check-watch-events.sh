@@ -5,12 +5,13 @@
 # what --fresh makes of a run, and the answers to bad arguments, a full
 # device and --help.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/program-checks.sh
+. "$(dirname "$0")/program-checks.sh"
 program=$1
 work=$(mktemp -d /tmp/watch-events-test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
 # count <file> <pattern>
 count() { grep -c -- "$2" "$1" || true; }
 
@@ -49,12 +50,7 @@ cmp -s after.txt again.txt && fail "a run after a disk-fails run printed what a 
 while IFS='|' read -r text args; do
     # shellcheck disable=SC2086 # the arguments are split on purpose
     eval "set -- $args"
-    status=0
-    "$program" "$@" > bad.out 2> bad.err || status=$?
-    [ "$status" = 2 ] || fail "watch_events $args exited with $status, expected 2"
-    [ ! -s bad.out ] || fail "watch_events $args printed to standard output"
-    [ "$(wc -l < bad.err)" = 1 ] || fail "watch_events $args: not one line on standard error: $(cat bad.err)"
-    grep -qF -- "$text" bad.err || fail "watch_events $args: '$(cat bad.err)' does not say '$text'"
+    expect_bad_argument "$text" "$@"
 done <<'EOF'
 --polls takes a whole number from 1 to 100000, not 'abc'|--polls abc
 --polls takes a whole number from 1 to 100000, not '0'|--polls 0
@@ -73,13 +69,8 @@ EOF
 
 # Output that cannot be written fails the program (2) with the system's
 # reason, for the events and for the usage.
-for args in "--polls 3" "--help"; do
-    status=0
-    "$program" $args > /dev/full 2> full.err || status=$?
-    [ "$status" = 2 ] || fail "watch_events $args to a full device exited with $status, expected 2"
-    grep -q 'cannot be written: No space left on device$' full.err ||
-        fail "watch_events $args did not give the full device's reason: $(cat full.err)"
-done
+expect_unwritable --polls 3
+expect_unwritable --help
 # The usage: on standard output with status 0, with the ranges and the exit
 # statuses.
 "$program" --help > help.txt 2> help.err || fail "watch_events --help exited with $?"

@@ -13,20 +13,13 @@
 #include "RaidModel/Interface/System.h"
 #include "RaidModel/ModelTestUtil.h"
 
+using modeltest::objectAt;
 using modeltest::TestSystem;
 
 namespace {
 
 const STORID_T U = STORID_UNDEFINED;
 const BLOCK_T UC = BLOCK_UNDEFINED;
-
-RaidObject* objectAt(RaidObject* parent, const Addr& a)
-{
-    RaidObject* o = new RaidObject();
-    o->getAddr() = a;
-    parent->addChild(o);
-    return o;
-}
 
 // Asks twice, so that the index is built and answers.
 RaidObject* indexed(System& system, const Addr& a)

@@ -11,6 +11,7 @@
 #include "RaidModel/Interface/System.h"
 #include "RaidModel/ModelTestUtil.h"
 
+using modeltest::objectAt;
 using modeltest::TestSystem;
 
 namespace {
@@ -25,14 +26,6 @@ Adapter* controller(EnumAdapterType model, STORID_T id)
 
 const STORID_T U = STORID_UNDEFINED;
 const BLOCK_T UC = BLOCK_UNDEFINED;
-
-RaidObject* objectAt(RaidObject* parent, const Addr& a)
-{
-    RaidObject* o = new RaidObject();
-    o->getAddr() = a;
-    parent->addChild(o);
-    return o;
-}
 
 // Asks the system's indexed lookups and the searches of RaidObject for each
 // address, three times, so that the index is built and then answers.

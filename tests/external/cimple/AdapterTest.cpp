@@ -90,6 +90,17 @@ protected:
         return weights;
     }
 
+    // The links provider, loaded loads times before the test and once more
+    // since, still serves its links with their data.
+    void expectStillServing(unsigned long long loads)
+    {
+        std::vector<Inst> links;
+        EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok());
+        EXPECT_EQ(links.size(), 3u);
+        EXPECT_EQ(weightsOfW1(), (std::vector<std::string>{"1", "2"}));
+        EXPECT_EQ(stat("Link.loads"), loads + 1);
+    }
+
     // A counter of the module, through TEST_Widget.Stats.
     unsigned long long stat(const std::string& counter)
     {
@@ -462,11 +473,7 @@ TEST_F(CimpleAdapter, IdleCleanupKeepsAProviderThatHoldsItsState)
         for (MIKind kind : kinds)
             EXPECT_EQ(broker->cleanupMI("TEST_Link", kind).rc, CMPI_RC_DO_NOT_UNLOAD) << round;
     EXPECT_EQ(stat("Link.unloads"), unloads);
-    std::vector<Inst> links;
-    EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok());
-    EXPECT_EQ(links.size(), 3u);
-    EXPECT_EQ(weightsOfW1(), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(stat("Link.loads"), loads + 1);
+    expectStillServing(loads);
 
     knob("Link.holds", 0);
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Association).ok());
@@ -495,11 +502,7 @@ TEST_F(CimpleAdapter, AFailedUnloadLeavesTheProviderForALaterCleanup)
     EXPECT_EQ(broker->cleanupMI("TEST_Link", MIKind::Instance).rc, CMPI_RC_ERR_FAILED);
     EXPECT_EQ(stat("Link.unloads"), unloads);
 
-    std::vector<Inst> links;
-    EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok());
-    EXPECT_EQ(links.size(), 3u);
-    EXPECT_EQ(weightsOfW1(), (std::vector<std::string>{"1", "2"}));
-    EXPECT_EQ(stat("Link.loads"), loads + 1);
+    expectStillServing(loads);
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Association).ok());
     EXPECT_EQ(stat("Link.unloads"), unloads);
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance).ok());

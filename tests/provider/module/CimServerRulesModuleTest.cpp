@@ -19,6 +19,8 @@
 #include "ModuleTestSupport.h"
 
 using namespace cimbroker;
+using moduletest::diagDevice;
+using moduletest::diagService;
 
 namespace {
 
@@ -55,24 +57,6 @@ bool hasEmptyKey(const Path& p)
             return true;
     }
     return false;
-}
-
-Path deviceNamed(const std::string& id)
-{
-    return {moduletest::NS, "KRNA_Device",
-            {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
-             {"SystemName", Value::string("localhost")},
-             {"CreationClassName", Value::string("KRNA_Device")},
-             {"DeviceID", Value::string(id)}}};
-}
-
-Path adapterTest()
-{
-    return {moduletest::NS, "KRNA_DiagService",
-            {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
-             {"SystemName", Value::string("localhost")},
-             {"CreationClassName", Value::string("KRNA_DiagService")},
-             {"Name", Value::string("TestAdapterInfo")}}};
 }
 
 // A path's text without its own namespace, which follows the request's (a
@@ -130,12 +114,12 @@ protected:
         const auto empty = std::find_if(devices.begin(), devices.end(),
                                         [](const Inst& d) { return moduletest::text(d, "DeviceID") == "\"\""; });
         ASSERT_NE(empty, devices.end()) << "no controller without a serial number";
-        EXPECT_EQ(deviceNamed(""), empty->path);
+        EXPECT_EQ(diagDevice(""), empty->path);
         const size_t jobs = enumerate("KRNA_DiagConcreteJob").size();
         Named out;
         Value ret;
         const Named in = {{"ManagedElement", Value::reference(empty->path)}};
-        const Status st = broker->invokeMethod(adapterTest(), "RunKRNADiagnostic", in, out, ret);
+        const Status st = broker->invokeMethod(diagService("TestAdapterInfo"), "RunKRNADiagnostic", in, out, ret);
         ASSERT_TRUE(st.ok()) << rcName(st.rc) << " " << st.msg;
         EXPECT_EQ("0", valueText(ret));
         EXPECT_EQ(jobs + 1, enumerate("KRNA_DiagConcreteJob").size());

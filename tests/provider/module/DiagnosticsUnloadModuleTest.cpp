@@ -5,27 +5,10 @@
 #include "ModuleTestSupport.h"
 
 using namespace cimbroker;
+using moduletest::diagDevice;
+using moduletest::diagService;
 
 namespace {
-
-const Named SYSTEM_KEYS = {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
-                           {"SystemName", Value::string("localhost")}};
-
-Path servicePath()
-{
-    Path p{moduletest::NS, "KRNA_DiagService", SYSTEM_KEYS};
-    p.keys.emplace_back("CreationClassName", Value::string("KRNA_DiagService"));
-    p.keys.emplace_back("Name", Value::string("TestAdapterInfo"));
-    return p;
-}
-
-Path devicePath()
-{
-    Path p{moduletest::NS, "KRNA_Device", SYSTEM_KEYS};
-    p.keys.emplace_back("CreationClassName", Value::string("KRNA_Device"));
-    p.keys.emplace_back("DeviceID", Value::string("VSK0042"));
-    return p;
-}
 
 class DiagnosticsUnloadModule : public moduletest::ModuleTest {};
 
@@ -41,8 +24,8 @@ TEST_F(DiagnosticsUnloadModule, IdleCleanupKeepsTheJobsOfARun)
     Named out;
     Value ret;
     ASSERT_TRUE(broker
-                    ->invokeMethod(servicePath(), "RunKRNADiagnostic",
-                                   {{"ManagedElement", Value::reference(devicePath())}}, out, ret)
+                    ->invokeMethod(diagService("TestAdapterInfo"), "RunKRNADiagnostic",
+                                   {{"ManagedElement", Value::reference(diagDevice("VSK0042"))}}, out, ret)
                     .ok());
     ASSERT_EQ(valueText(ret), "0");
     const struct {
@@ -68,8 +51,8 @@ TEST_F(DiagnosticsUnloadModule, IdleCleanupKeepsTheJobsOfARun)
         EXPECT_EQ(enumerate("KRNA_DiagServiceRecord").size(), 1u) << minutes;
         EXPECT_EQ(enumerate("KRNA_LogManagesRecord").size(), 1u) << minutes;
         std::vector<Inst> jobs;
-        EXPECT_TRUE(broker->associators("KRNA_OwningJobElement", servicePath(), nullptr, nullptr, nullptr, nullptr,
-                                        jobs)
+        EXPECT_TRUE(broker->associators("KRNA_OwningJobElement", diagService("TestAdapterInfo"), nullptr, nullptr,
+                                        nullptr, nullptr, jobs)
                         .ok());
         EXPECT_EQ(jobs.size(), 1u) << minutes;
     }

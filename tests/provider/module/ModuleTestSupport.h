@@ -32,6 +32,21 @@ namespace moduletest {
 
 const char* const NS = "root/krna";
 
+// A diagnostic service or device of the host as the test broker names it
+// ("PG_ComputerSystem", "localhost"), by its Name or DeviceID.
+inline cimbroker::Path hostElementPath(const char* cls, const char* key, const std::string& value)
+{
+    return {NS, cls,
+            {{"SystemCreationClassName", cimbroker::Value::string("PG_ComputerSystem")},
+             {"SystemName", cimbroker::Value::string("localhost")},
+             {"CreationClassName", cimbroker::Value::string(cls)},
+             {key, cimbroker::Value::string(value)}}};
+}
+
+inline cimbroker::Path diagService(const std::string& name) { return hostElementPath("KRNA_DiagService", "Name", name); }
+
+inline cimbroker::Path diagDevice(const std::string& id) { return hostElementPath("KRNA_Device", "DeviceID", id); }
+
 inline std::string hostName()
 {
     char name[256] = {};

@@ -17,6 +17,8 @@
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
+using moduletest::diagDevice;
+using moduletest::diagService;
 using moduletest::hostName;
 using moduletest::text;
 
@@ -64,24 +66,6 @@ Path in(const std::string& ns, Path p)
     return p;
 }
 
-Path serviceNamed(const std::string& name)
-{
-    return {moduletest::NS, "KRNA_DiagService",
-            {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
-             {"SystemName", Value::string("localhost")},
-             {"CreationClassName", Value::string("KRNA_DiagService")},
-             {"Name", Value::string(name)}}};
-}
-
-Path deviceNamed(const std::string& id)
-{
-    return {moduletest::NS, "KRNA_Device",
-            {{"SystemCreationClassName", Value::string("PG_ComputerSystem")},
-             {"SystemName", Value::string("localhost")},
-             {"CreationClassName", Value::string("KRNA_Device")},
-             {"DeviceID", Value::string(id)}}};
-}
-
 class ProfileModule : public moduletest::ModuleTest {
 protected:
     std::vector<Inst> enumerateIn(const char* ns, const std::string& cls)
@@ -95,7 +79,7 @@ protected:
     Status runDiagnostic(const std::string& method, const Path& service, const std::string& device, Value& ret)
     {
         Named out;
-        return broker->invokeMethod(service, method, {{"ManagedElement", Value::reference(deviceNamed(device))}},
+        return broker->invokeMethod(service, method, {{"ManagedElement", Value::reference(diagDevice(device))}},
                                     out, ret);
     }
 };
@@ -346,7 +330,7 @@ TEST_F(ProfileModule, ARunLeavesItsJobAndRecordBehind)
 
     Value ret;
     // The method's name is compared without regard to case.
-    ASSERT_TRUE(runDiagnostic("runkrnadiagnostic", serviceNamed("TestAdapterInfo"), "VSK0042", ret).ok());
+    ASSERT_TRUE(runDiagnostic("runkrnadiagnostic", diagService("TestAdapterInfo"), "VSK0042", ret).ok());
     EXPECT_EQ("0", valueText(ret));
     const std::vector<Inst> jobs = enumerate("KRNA_DiagConcreteJob");
     ASSERT_EQ(jobsBefore + 1, jobs.size());
@@ -358,18 +342,18 @@ TEST_F(ProfileModule, ARunLeavesItsJobAndRecordBehind)
 
     // The job is found from the service through the owning-job association.
     std::vector<Inst> owned;
-    ASSERT_TRUE(broker->associators("KRNA_OwningJobElement", serviceNamed("TestAdapterInfo"), nullptr, nullptr,
+    ASSERT_TRUE(broker->associators("KRNA_OwningJobElement", diagService("TestAdapterInfo"), nullptr, nullptr,
                                     nullptr, nullptr, owned)
                     .ok());
     EXPECT_FALSE(owned.empty());
 
     // Refused: a service name in other case, a controller that is none.
-    EXPECT_EQ(CMPI_RC_ERR_FAILED, runDiagnostic("RunKRNADiagnostic", serviceNamed("selfdrivetest"), "VSK0042", ret).rc);
-    EXPECT_EQ(CMPI_RC_ERR_FAILED, runDiagnostic("RunKRNADiagnostic", serviceNamed("TestAdapterInfo"), "NONE", ret).rc);
+    EXPECT_EQ(CMPI_RC_ERR_FAILED, runDiagnostic("RunKRNADiagnostic", diagService("selfdrivetest"), "VSK0042", ret).rc);
+    EXPECT_EQ(CMPI_RC_ERR_FAILED, runDiagnostic("RunKRNADiagnostic", diagService("TestAdapterInfo"), "NONE", ret).rc);
     EXPECT_EQ(jobsBefore + 1, enumerate("KRNA_DiagConcreteJob").size());
     Named out;
     EXPECT_EQ(CMPI_RC_ERR_NOT_SUPPORTED,
-              broker->invokeMethod(serviceNamed("TestAdapterInfo"), "StartService", {}, out, ret).rc);
+              broker->invokeMethod(diagService("TestAdapterInfo"), "StartService", {}, out, ret).rc);
 
     // Five minutes later everything is gone.
     moduletest::now() += 301ull * 1000000ull;

@@ -1,0 +1,29 @@
+# Checks shared by the programs' check scripts, run in the script's own
+# directory; "$program" is the program under test. Sourced, not run.
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# expect_bad_argument <text> <argument>...: the program exits with 2, prints
+# nothing on standard output and one line on standard error that holds the
+# text.
+expect_bad_argument() {
+    local text=$1 name status=0
+    shift
+    name="$(basename "$program") $*"
+    "$program" "$@" > bad.out 2> bad.err || status=$?
+    [ "$status" = 2 ] || fail "$name exited with $status, expected 2"
+    [ ! -s bad.out ] || fail "$name printed to standard output"
+    [ "$(wc -l < bad.err)" = 1 ] || fail "$name: not one line on standard error: $(cat bad.err)"
+    grep -qF -- "$text" bad.err || fail "$name: '$(cat bad.err)' does not say '$text'"
+}
+
+# expect_unwritable <argument>...: with standard output on a full device the
+# program fails (2) and gives the system's reason.
+expect_unwritable() {
+    local name status=0
+    name="$(basename "$program") $*"
+    "$program" "$@" > /dev/full 2> full.err || status=$?
+    [ "$status" = 2 ] || fail "$name to a full device exited with $status, expected 2"
+    grep -q 'cannot be written: No space left on device$' full.err ||
+        fail "$name did not give the full device's reason: $(cat full.err)"
+}
