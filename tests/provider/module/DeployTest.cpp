@@ -676,7 +676,8 @@ TEST(Deployment, InstallServesFromThePrefixAndKeepsTheMonitorsFiles)
     EXPECT_EQ(1, moduletest::cimEnumCount("--namespace root/PG_InterOp KRNA_ProfileHHRRegisteredProfile", module));
     EXPECT_TRUE(fs::exists(prefix / "logs/krnalogs/krnaprov.log"));
 
-    // Installing again keeps what the monitors and the administrator wrote.
+    // Installing again keeps what the monitors and the administrator wrote,
+    // and the logs, rotated ones too.
     const std::map<std::string, std::string> kept = {
         {"NRMConfig.conf", "nrm.debugMask = 3\nnrm.eventQueueSize = 500\n"},
         {"WATCHTARNELLConfig.xml", "<tarnell snapshot/>\n"},
@@ -688,11 +689,19 @@ TEST(Deployment, InstallServesFromThePrefixAndKeepsTheMonitorsFiles)
         fputs(text.c_str(), f);
         fclose(f);
     }
-    const std::string moduleLog = readFile((prefix / "logs/krnalogs/krnaprov.log").string());
+    const fs::path logs = prefix / "logs/krnalogs";
+    {
+        FILE* f = fopen((logs / "krnaprov.log.1").c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fputs("a rotated line\n", f);
+        fclose(f);
+    }
+    const std::string moduleLog = readFile((logs / "krnaprov.log").string());
     ASSERT_EQ(0, install(prefix, log)) << log;
     for (const auto& [name, text] : kept)
         EXPECT_EQ(text, readFile((lib / name).string())) << name;
-    EXPECT_EQ(moduleLog, readFile((prefix / "logs/krnalogs/krnaprov.log").string()));
+    EXPECT_EQ(moduleLog, readFile((logs / "krnaprov.log").string()));
+    EXPECT_EQ("a rotated line\n", readFile((logs / "krnaprov.log.1").string()));
 }
 
 } // namespace
