@@ -427,19 +427,19 @@ Instance* source_instance(Adapter* a, const CMPIObjectPath* op, CMPIrc* rc)
 
 // True when the end an association holds is the object a request names:
 // the request's class or a subclass, equal keys, and the same namespace where
-// both name one.
+// both name one (CIM names namespaces without regard to case).
 bool same_object(const Instance* end, const Instance* source)
 {
     if (!end || !is_subclass(source->meta_class, end->meta_class))
         return false;
-    if (!end->_name_space.empty() && !source->_name_space.empty() && end->_name_space != source->_name_space)
+    if (!end->_name_space.empty() && !source->_name_space.empty() && !end->_name_space.equali(source->_name_space))
         return false;
     return keys_equal(source->meta_class, end, source);
 }
 
 bool same_target(const Instance* a, const Instance* b)
 {
-    return a->meta_class == b->meta_class && a->_name_space == b->_name_space && key_eq(a, b);
+    return a->meta_class == b->meta_class && a->_name_space.equali(b->_name_space) && key_eq(a, b);
 }
 
 // Associators and references served from the provider's enumeration.

@@ -307,17 +307,20 @@ TEST_F(ProfileModule, EveryProfileReachesItsElementsFromTheInteropNamespace)
             << ns;
     }
 
-    // From each port controller in "root/krna", the controller profile in
-    // the interop namespace.
+    // From each port controller in "root/krna", whatever the case of the
+    // namespace a client writes, the controller profile in the interop
+    // namespace.
     for (const Inst& controller : enumerate("KRNA_ControllerPortController")) {
-        std::vector<Path> profiles;
-        ASSERT_TRUE(broker
-                        ->associatorNames(HHRC_CONFORMANCE, controller.path, nullptr, nullptr, nullptr, nullptr,
-                                          profiles)
-                        .ok());
-        ASSERT_EQ(1u, profiles.size()) << controller.path.text();
-        EXPECT_EQ(INTEROP, profiles[0].ns);
-        EXPECT_EQ("KRNA_ProfileHHRCRegisteredProfile", profiles[0].cls);
+        for (const char* ns : {"root/krna", "ROOT/Krna"}) {
+            std::vector<Path> profiles;
+            ASSERT_TRUE(broker
+                            ->associatorNames(HHRC_CONFORMANCE, in(ns, controller.path), nullptr, nullptr, nullptr,
+                                              nullptr, profiles)
+                            .ok());
+            ASSERT_EQ(1u, profiles.size()) << ns << " " << controller.path.text();
+            EXPECT_EQ(INTEROP, profiles[0].ns);
+            EXPECT_EQ("KRNA_ProfileHHRCRegisteredProfile", profiles[0].cls);
+        }
     }
 }
 
