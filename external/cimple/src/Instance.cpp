@@ -339,16 +339,6 @@ Instance* Instance_Map_Base::take(size_t pos)
     return inst;
 }
 
-std::vector<Ref<Instance>> Instance_Map_Base::take_all()
-{
-    std::vector<Ref<Instance>> out;
-    out.reserve(_entries.size());
-    for (Instance* inst : _entries)
-        out.emplace_back(inst);
-    forget_all();
-    return out;
-}
-
 void Instance_Map_Base::forget_all() noexcept
 {
     _entries.clear();

@@ -40,9 +40,6 @@ public:
     void remove(size_t pos);
     // Removes the instance at `pos` and hands it to the caller.
     Instance* take(size_t pos);
-    // Removes every instance and hands them to the caller, in order; a
-    // throw leaves the map as it was.
-    std::vector<Ref<Instance>> take_all();
     // Destroys every instance.
     void clear();
 
@@ -68,6 +65,8 @@ public:
     long find(const T* model) const { return Instance_Map_Base::find(model); }
     T* lookup(const T* model) const { return static_cast<T*>(Instance_Map_Base::lookup(model)); }
     T* take(size_t pos) { return static_cast<T*>(Instance_Map_Base::take(pos)); }
+    // Removes every instance and hands them to the caller, in order; a
+    // throw leaves the map as it was.
     std::vector<Ref<T>> take_all()
     {
         std::vector<Ref<T>> out;
