@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <cimple/Provider.h>
+#include <cimple/Served_Namespaces.h>
 
 #include "Broker.h"
 
@@ -337,39 +338,21 @@ private:
         return false;
     }
 
-    // Whether an association has a reference to a class derived from the
-    // interop base (`interop`) or to another class.
-    bool refersTo(const cimple::Meta_Class* mc, bool interop) const
+    // Whether the class derives from the interop base.
+    bool isInterop(const cimple::Meta_Class* mc) const
     {
-        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION))
-            return false;
-        for (size_t i = 0; i < mc->num_features; i++) {
-            const cimple::Meta_Feature* f = mc->features[i];
-            if ((f->flags & cimple::CIMPLE_FLAG_REFERENCE) && derives(f->meta_class, deployment->interopBase) == interop)
-                return true;
-        }
-        return false;
+        return deployment->interopBase && derives(mc, deployment->interopBase);
     }
 
-    // Served in the interop namespace: a class derived from the interop base,
-    // or an association with a reference to such a class (one that joins
-    // the two namespaces is served in both, as the deployment registers it).
+    // Served in the interop namespace, in the module's own, or in both, as
+    // the deployment registers the class.
     bool interop(const cimple::Meta_Class* mc) const
     {
-        const char* base = deployment->interopBase;
-        return base && (derives(mc, base) || refersTo(mc, true));
+        return cimple::served_in_interop(mc, [this](const cimple::Meta_Class* c) { return isInterop(c); });
     }
-
-    // Served in the module's own namespace: any class but those derived from
-    // the interop base and the associations between such classes only.
     bool own(const cimple::Meta_Class* mc) const
     {
-        const char* base = deployment->interopBase;
-        if (!base)
-            return true;
-        if (derives(mc, base))
-            return false;
-        return !refersTo(mc, true) || refersTo(mc, false);
+        return cimple::served_in_own(mc, [this](const cimple::Meta_Class* c) { return isInterop(c); });
     }
 
     const KnownModule* deployment = nullptr;

@@ -57,6 +57,7 @@
 #include <vector>
 
 #include <cimple/Provider.h>
+#include <cimple/Served_Namespaces.h>
 
 // The module may load several libraries that define the same globals (the
 // first one loaded serves them); AddressSanitizer reports only globals whose
@@ -165,35 +166,17 @@ public:
         return false;
     }
 
-    // Whether an association refers to classes of the interop namespace
-    // (`interop`) or to others; false for a class that is none.
-    bool refersTo(const Meta_Class* mc, bool interop) const
-    {
-        if (!(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION))
-            return false;
-        for (size_t i = 0; i < mc->num_features; i++) {
-            const Meta_Feature* f = mc->features[i];
-            if ((f->flags & cimple::CIMPLE_FLAG_REFERENCE) && derivesFromInterop(f->meta_class) == interop)
-                return true;
-        }
-        return false;
-    }
-
     // Whether a module class is served in the interop namespace, and in NS;
     // an association between the two namespaces is served in both.
     bool inInterop(const Meta_Class* mc) const
     {
-        if (isSchemaClass(mc) || isForeign(mc))
-            return false;
-        return derivesFromInterop(mc) || refersTo(mc, true);
+        return !isSchemaClass(mc) && !isForeign(mc) &&
+               cimple::served_in_interop(mc, [this](const Meta_Class* c) { return derivesFromInterop(c); });
     }
     bool inNamespace(const Meta_Class* mc) const
     {
-        if (isSchemaClass(mc) || isForeign(mc))
-            return false;
-        if (derivesFromInterop(mc))
-            return false;
-        return !(mc->flags & cimple::CIMPLE_FLAG_ASSOCIATION) || refersTo(mc, false) || !refersTo(mc, true);
+        return !isSchemaClass(mc) && !isForeign(mc) &&
+               cimple::served_in_own(mc, [this](const Meta_Class* c) { return derivesFromInterop(c); });
     }
     bool servedIn(const Meta_Class* mc, bool interop) const { return interop ? inInterop(mc) : inNamespace(mc); }
 
