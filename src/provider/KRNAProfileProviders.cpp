@@ -51,18 +51,18 @@ const char* const HOST_AGENT_SYSTEM_CLASS = "ZEQXJP_ComputerSystem";
 // or null when the CIM server's enumeration fails or holds none with the
 // agent's class and the host's name. With `trace`, the walk is logged as the
 // host profile's conformance does.
-cimple::CIM_ComputerSystem* findHostComputerSystem(bool trace)
+cimple::Ref<cimple::CIM_ComputerSystem> findHostComputerSystem(bool trace)
 {
     char host[KRNAProvUtil::HOST_NAME_SIZE];
     KRNAProvUtil::getSystemName(host, sizeof host);
     cimple::Ref<cimple::CIM_ComputerSystem> model(cimple::CIM_ComputerSystem::create(false));
     if (!model)
-        return nullptr;
+        return {};
     model->Name.set(host);
     model->CreationClassName.set(KRNAProvUtil::getHostSystemCreationClassName());
     cimple::Instance_Enum systems;
     if (cimple::cimom::enum_instances(KRNA_HOST_NAMESPACE, model.ptr(), systems) != 0)
-        return nullptr;
+        return {};
     if (trace)
         logger.debug("inside cimmom:enum_instance\n");
     for (; systems.more(); systems.next()) {
@@ -74,12 +74,12 @@ cimple::CIM_ComputerSystem* findHostComputerSystem(bool trace)
         if (trace)
             logger.debug("(KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider) "
                          "found a static instance()\n");
-        cimple::CIM_ComputerSystem* copy = system->clone();
+        cimple::Ref<cimple::CIM_ComputerSystem> copy(system->clone());
         if (copy)
             copy->_name_space = KRNA_HOST_NAMESPACE;
         return copy;
     }
-    return nullptr;
+    return {};
 }
 
 // An adapter's port controller as an association end, in "root/krna".
@@ -199,7 +199,7 @@ CIMPLE_INSTANCE_PROVIDER(KRNA_ProfileSoftwareInventoryRegisteredProfile_Provider
 void KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider::krnaBuildMap(
     cimple::Instance_Map<Class>& map)
 {
-    cimple::Ref<cimple::CIM_ComputerSystem> host(findHostComputerSystem(true));
+    cimple::Ref<cimple::CIM_ComputerSystem> host = findHostComputerSystem(true);
     if (host)
         krnaLink(map, &Class::ConformantStandard, KRNA_ProfileHHRRegisteredProfile_Provider::krnaEnd(),
                  &Class::ManagedElement, std::move(host));
@@ -225,7 +225,7 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_ProfileHHRCRegisteredProfileElementConformsToPr
 void KRNA_ProfileHostComputerSystemSystemDevicePortController_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map)
 {
     krnaWalk("Adapter", [&](const std::vector<RaidObject*>& adapters) {
-        cimple::Ref<cimple::CIM_ComputerSystem> host(findHostComputerSystem(false));
+        cimple::Ref<cimple::CIM_ComputerSystem> host = findHostComputerSystem(false);
         if (!host)
             return;
         logger.debug("using #define for ZEQ_computersystem\n");
