@@ -93,7 +93,20 @@ cimple::Ref<T> copyInNamespace(const T* instance)
 }
 
 // Removes everything stored with the job's id; nothing when that fails.
-void removeRun(const cimple::String& jobID) noexcept;
+void removeRun(const cimple::String& jobID) noexcept
+{
+    try {
+        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
+        KRNA_DiagSettingRecord_Provider::removeJob(jobID);
+        KRNA_DiagServiceRecord_Provider::removeJob(jobID);
+        KRNA_OwningJobElement_Provider::removeJob(jobID);
+        KRNA_AffectedJobElement_Provider::removeJob(jobID);
+        KRNA_LogManagesRecord_Provider::removeJob(jobID);
+    } catch (...) {
+        // Left to expire with the job's time.
+    }
+}
 
 } // namespace
 
@@ -490,8 +503,7 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
     cimple::Datetime removal;
     removal.set_interval(0, 0, 5, 0, 0);
     job->TimeBeforeRemoval.set(removal);
-    Class* stored = job.ptr();
-    return _map.insert(std::move(job)) == 0 ? stored : nullptr;
+    return store(std::move(job));
 }
 
 cimple::String KRNA_DiagConcreteJob_Provider::deleteExpiredInstance()
@@ -535,8 +547,7 @@ cimple::KRNA_DiagSettingRecord* KRNA_DiagSettingRecord_Provider::addNewSettingRe
     record->ServiceName.set(serviceName);
     record->ManagedElementName.set(deviceID);
     record->Locale.set("en_US_WIN");
-    Class* stored = record.ptr();
-    return _map.insert(std::move(record)) == 0 ? stored : nullptr;
+    return store(std::move(record));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiagSettingRecord_Provider);
@@ -558,8 +569,7 @@ cimple::KRNA_DiagServiceRecord* KRNA_DiagServiceRecord_Provider::addNewServiceRe
     record->ManagedElementName.set(deviceID);
     record->Locale.set("en_US_WIN");
     record->CreationTimeStamp.set(cimple::Datetime::now());
-    Class* stored = record.ptr();
-    return _map.insert(std::move(record)) == 0 ? stored : nullptr;
+    return store(std::move(record));
 }
 
 int KRNA_DiagServiceRecord_Provider::enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
@@ -599,25 +609,6 @@ void storeAssociation(LeftEnd* LeftOwner::*leftRole, const Left* left, RightEnd*
     cimple::Ref<Right> rightCopy = copyInNamespace(right);
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     krnaInsertAssociation(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
-}
-
-} // namespace
-
-namespace {
-
-void removeRun(const cimple::String& jobID) noexcept
-{
-    try {
-        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
-        KRNA_DiagSettingRecord_Provider::removeJob(jobID);
-        KRNA_DiagServiceRecord_Provider::removeJob(jobID);
-        KRNA_OwningJobElement_Provider::removeJob(jobID);
-        KRNA_AffectedJobElement_Provider::removeJob(jobID);
-        KRNA_LogManagesRecord_Provider::removeJob(jobID);
-    } catch (...) {
-        // Left to expire with the job's time.
-    }
 }
 
 } // namespace

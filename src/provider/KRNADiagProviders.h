@@ -144,11 +144,13 @@ public:
                 _map.remove(i);
     }
 
-    // Stores a new entry (taken over); false when the map refused it.
-    static bool store(cimple::Ref<CIMClass> entry)
+    // Stores a new entry (taken over): the entry as stored, or null when the
+    // map refused it.
+    static CIMClass* store(cimple::Ref<CIMClass> entry)
     {
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        return _map.insert(std::move(entry)) == 0;
+        CIMClass* stored = entry.ptr();
+        return _map.insert(std::move(entry)) == 0 ? stored : nullptr;
     }
 
     static cimple::Instance_Map<CIMClass> _map;
