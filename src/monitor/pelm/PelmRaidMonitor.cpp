@@ -507,13 +507,10 @@ void PelmRaidMonitor::compareConfig(NRMEventCollection& queue)
         saved = true;
         NRMEventCollection found("", COMPARISON_EVENTS, NRM_EVENT_INFORMATION_7);
         compareInto(found);
-        std::unique_ptr<NRMProgressCollection> tasks(taskList());
+        std::unique_ptr<NRMProgressCollection> tasks = taskList();
         std::vector<NRMEvent> events = found.getAllEvents();
         queue.addEvents(events);
-        if (tasks) {
-            delete progress;
-            progress = tasks.release();
-        }
+        useTaskList(std::move(tasks));
     } catch (...) {
         if (saved) {
             previousAdapterList.swap(previousRecords);
@@ -679,13 +676,18 @@ int PelmRaidMonitor::compareRelativeChanges(LogicalDrive* newLD, LogicalDrive* o
 void PelmRaidMonitor::setProgress()
 {
     // The list is replaced whole, or not at all when memory runs out.
-    if (NRMProgressCollection* tasks = taskList()) {
+    useTaskList(taskList());
+}
+
+void PelmRaidMonitor::useTaskList(std::unique_ptr<NRMProgressCollection> tasks) noexcept
+{
+    if (tasks) {
         delete progress;
-        progress = tasks;
+        progress = tasks.release();
     }
 }
 
-NRMProgressCollection* PelmRaidMonitor::taskList() const
+std::unique_ptr<NRMProgressCollection> PelmRaidMonitor::taskList() const
 {
     if (!progress)
         return nullptr;
@@ -698,5 +700,5 @@ NRMProgressCollection* PelmRaidMonitor::taskList() const
         task->taskState = static_cast<uint32_t>(record.task.getStatus());
         tasks->addChild(task.release());
     }
-    return tasks.release();
+    return tasks;
 }

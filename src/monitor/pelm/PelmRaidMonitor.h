@@ -19,6 +19,7 @@
 // from others (the flags are atomics).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,7 +134,9 @@ private:
     // Its steps, queueing into the collection given.
     void compareInto(NRMEventCollection& queue);
     // A new task list of the snapshot from currentTasks; null without one.
-    NRMProgressCollection* taskList() const;
+    std::unique_ptr<NRMProgressCollection> taskList() const;
+    // The snapshot's task list replaced by tasks; null leaves it.
+    void useTaskList(std::unique_ptr<NRMProgressCollection> tasks) noexcept;
     // The builder's snapshot of the live system with the device paths, written.
     void writeSnapshot();
     void setSnapshotPaths();

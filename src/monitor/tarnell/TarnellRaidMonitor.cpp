@@ -126,14 +126,22 @@ void TarnellRaidMonitor::releaseHeldSystems()
     heldSystems.clear();
 }
 
-bool TarnellRaidMonitor::roomToHoldSystem()
+System* TarnellRaidMonitor::holdNewSystem()
 {
-    bool room = false;
-    skipWhenOutOfMemory(MONITOR, "the list of held systems", [&] {
-        heldSystems.reserve(heldSystems.size() + 1);
-        room = true;
-    });
-    return room;
+    // Room first: once read, the configuration is held without another
+    // allocation.
+    heldSystems.reserve(heldSystems.size() + 1);
+    System* system = tarnellLib->getNewSystem();
+    if (system)
+        heldSystems.push_back(system);
+    return system;
+}
+
+void TarnellRaidMonitor::clearStartUpLists()
+{
+    storedAdapters.clear();
+    liveAdapters.clear();
+    pairedStored.clear();
 }
 
 void TarnellRaidMonitor::giveBackSystem(System* system)
@@ -161,9 +169,7 @@ void TarnellRaidMonitor::monitorEvents()
     const std::unique_ptr<char*, FreeBuffer> giveBack(&xmlBuf, FreeBuffer{tarnellLib});
     pollCycle = 0;
     // The systems of a previous start are no longer used.
-    storedAdapters.clear();
-    liveAdapters.clear();
-    pairedStored.clear();
+    clearStartUpLists();
     releaseHeldSystems();
 
     bool looped = false;
@@ -192,11 +198,8 @@ void TarnellRaidMonitor::monitorEvents()
     logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
     // Without memory for another reading, or to hold it, the start-up's
     // serves.
-    if (roomToHoldSystem())
-        sys = tarnellLib->getNewSystem();
-    if (sys)
-        heldSystems.push_back(sys);
-    else
+    skipWhenOutOfMemory(MONITOR, "the list of held systems", [&] { sys = holdNewSystem(); });
+    if (!sys)
         sys = startUpSystem;
     if (sys) {
         Ret ret;
@@ -289,10 +292,7 @@ void TarnellRaidMonitor::writeXML()
     System* s = tarnellLib->getCurrentSystem();
     if (!s) {
         logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::pTARNELLStorlib->getNewSystem()\n");
-        heldSystems.reserve(heldSystems.size() + 1);
-        s = tarnellLib->getNewSystem();
-        if (s)
-            heldSystems.push_back(s);
+        s = holdNewSystem();
     }
     if (!s) {
         logDebugGroup(NRM_DEBUG_TRACE, "INFO: TarnellRaidMonitor:: currentSys is =NULL \n");
@@ -313,9 +313,7 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
         logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled In tarnellEventPersistence()!!!!\n");
         return true;
     }
-    storedAdapters.clear();
-    liveAdapters.clear();
-    pairedStored.clear();
+    clearStartUpLists();
     storedProgress = nullptr;
     startUpSystem = nullptr;
     System* stored = nullptr;
@@ -351,15 +349,11 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
             logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled In tarnellEventPersistence()!!!!\n");
             return true;
         }
-        // Room first: once read, the configuration is held without another
-        // allocation.
-        heldSystems.reserve(heldSystems.size() + 1);
-        live = tarnellLib->getNewSystem();
+        live = holdNewSystem();
         if (!live) {
             logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: the live configuration cannot be read\n");
             return false;
         }
-        heldSystems.push_back(live);
         logDebugGroup(NRM_DEBUG_ERRORS, "INFO: TarnellRaidMonitor::  Create  currentAdapterList  \n");
         listAdapters(live, liveAdapters,
                      "ERROR: TarnellRaidMonitor:: tarnellEventPersistence() currentAdapter is NULL \n");
@@ -369,9 +363,7 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
             pairedStored.push_back(findStoredAdapter(adapter));
     } catch (const std::bad_alloc&) {
         logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: no memory to read the configurations\n");
-        storedAdapters.clear();
-        liveAdapters.clear();
-        pairedStored.clear();
+        clearStartUpLists();
         // The next attempt reads the configuration again: this one is not
         // held meanwhile.
         giveBackSystem(live);
@@ -407,9 +399,7 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
         progressEventPending = pending;
         if (saved)
             loggedEvents.swap(logged);
-        storedAdapters.clear();
-        liveAdapters.clear();
-        pairedStored.clear();
+        clearStartUpLists();
         storedProgress = nullptr;
         giveBackSystem(live);
         return false;

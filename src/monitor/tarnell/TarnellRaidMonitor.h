@@ -145,13 +145,16 @@ private:
     // The stored adapter each live adapter pairs with (position for
     // position with liveAdapters; null for an added one).
     std::vector<Adapter*> pairedStored;
+    // Empties storedAdapters, liveAdapters and pairedStored.
+    void clearStartUpLists();
     // The systems obtained through getNewSystem in this start, given back to
     // the library at the next start; a start-up attempt that fails gives
     // its own back at once, so retries hold no more than one.
     std::vector<System*> heldSystems;
-    // Room in heldSystems for one more; false (with the error line) when
-    // there is no memory for it.
-    bool roomToHoldSystem();
+    // A new live configuration from the library, held in heldSystems; null
+    // when the library cannot read one. std::bad_alloc passes on when there
+    // is no room to hold it, before anything is read.
+    System* holdNewSystem();
     // Gives a system of heldSystems back to the library.
     void giveBackSystem(System* system);
     // The live configuration of the last start-up comparison (one of them).
