@@ -161,6 +161,21 @@ CMPIData arrayGetElementAt(const CMPIArray* a, CMPICount i, CMPIStatus* st)
     return toData(o->broker, o->items[i]);
 }
 
+// The object of ours that a value hands over by its pointer: a string,
+// datetime or array; null for any other value.
+Obj* pointedObject(const CMPIValue* v, CMPIType t)
+{
+    if (!v)
+        return nullptr;
+    if (t & CMPI_ARRAY)
+        return objOf<ArrayObj>(v->array);
+    if (t == CMPI_string)
+        return objOf<StringObj>(v->string);
+    if (t == CMPI_dateTime)
+        return objOf<DateTimeObj>(v->dateTime);
+    return nullptr;
+}
+
 CMPIStatus arraySetElementAt(CMPIArray* a, CMPICount i, const CMPIValue* v, CMPIType t)
 {
     ArrayObj* o = objOf<ArrayObj>(a);
@@ -174,12 +189,7 @@ CMPIStatus arraySetElementAt(CMPIArray* a, CMPICount i, const CMPIValue* v, CMPI
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
     // A string or datetime is kept by its pointer, as real servers keep it,
     // and read when the array is stored.
-    Obj* element = nullptr;
-    if (v && t == CMPI_string)
-        element = objOf<StringObj>(v->string);
-    else if (v && t == CMPI_dateTime)
-        element = objOf<DateTimeObj>(v->dateTime);
-    if (element) {
+    if (Obj* element = pointedObject(v, t)) {
         o->items[i] = keptValue(element, t);
         return OK;
     }
@@ -616,14 +626,7 @@ CMPIStatus resultReturnData(const CMPIResult* r, const CMPIValue* v, CMPIType t)
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
     // A string, datetime or array is kept by its pointer, as a real server
     // keeps it, and read when the MI function has returned.
-    Obj* kept = nullptr;
-    if (v && (t & CMPI_ARRAY))
-        kept = objOf<ArrayObj>(v->array);
-    else if (v && t == CMPI_string)
-        kept = objOf<StringObj>(v->string);
-    else if (v && t == CMPI_dateTime)
-        kept = objOf<DateTimeObj>(v->dateTime);
-    if (kept)
+    if (Obj* kept = pointedObject(v, t))
         value = keptValue(kept, held(t));
     o->data.push_back(std::move(value));
     return OK;
@@ -796,17 +799,7 @@ CMPIBoolean encClassPathIsA(const CMPIBroker*, const CMPIObjectPath* op, const c
 }
 
 // Every encapsulated object starts with its handle, which is one of our objects.
-Obj* anyObj(const void* object)
-{
-    if (!object)
-        return nullptr;
-    Obj* o = static_cast<Obj*>(static_cast<const CMPIString*>(object)->hdl);
-    if (o && o->released) {
-        noteUseAfterRelease(o);
-        return nullptr;
-    }
-    return o;
-}
+Obj* anyObj(const void* object) { return objOf<Obj>(static_cast<const CMPIString*>(object)); }
 
 CMPIString* encToString(const CMPIBroker* mb, const void* object, CMPIStatus* st)
 {
