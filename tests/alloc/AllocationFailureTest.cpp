@@ -36,9 +36,6 @@ std::string firstDifference(const std::string& expected, const std::string& actu
            expected.substr(from, 120) + "\" became \"" + actual.substr(from, 120) + "\"";
 }
 
-// Sweeps stop reporting after a few faults; one shows the problem.
-const int REPORTED_FAULTS = 5;
-
 } // namespace
 
 // The document of the default scenario's two controllers: whole with code 0,
@@ -63,7 +60,7 @@ TEST(AllocationFailure, ConfigurationReadIsWholeOrFailsWithResourceError)
     int faults = 0;
     int failedRuns = 0;
     for (unsigned long n : allocfail::sweepPoints(total, 1200)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         xml = nullptr;
         allocfail::failAt(n);
@@ -166,7 +163,7 @@ TEST(AllocationFailure, TarnellMonitorRaisesNothingFromAFailedReading)
 
     int faults = 0;
     for (unsigned long n : allocfail::sweepPoints(total, 200)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         std::multiset<std::string> allowed(baseline.begin(), baseline.end());
         for (const std::string& event : run(n)) {
@@ -239,7 +236,7 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
     int faults = 0;
     int failedRuns = 0;
     for (unsigned long n : allocfail::sweepPoints(total, 400)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         {
             NRMConfigBuilder builder(name);
@@ -344,7 +341,7 @@ TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNo
     int faults = 0;
     int retried = 0;
     for (unsigned long n : allocfail::sweepPoints(total, 150)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         const Attempts run = attempts(n);
         retried += run.failed > 1;

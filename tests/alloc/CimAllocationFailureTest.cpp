@@ -33,9 +33,6 @@ namespace {
 
 const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
 
-// Sweeps stop reporting after a few faults; one shows the problem.
-const int REPORTED_FAULTS = 5;
-
 std::string texts(const std::vector<Inst>& instances)
 {
     std::string out;
@@ -264,7 +261,7 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
     int faults = 0;
     int failedRuns = 0;
     for (unsigned long n : allocfail::sweepPoints(total, r.limit)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         r.before(*this);
         std::string answer;
@@ -347,7 +344,7 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
     int faults = 0;
     int failedRuns = 0;
     for (unsigned long n : allocfail::sweepPoints(total, 2000)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         sequences.clear();
         const auto outcome = run(sequences, true, n);

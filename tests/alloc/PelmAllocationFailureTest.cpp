@@ -20,8 +20,6 @@ using namespace pelmmonitortest;
 
 namespace {
 
-const int REPORTED_FAULTS = 5;
-
 class PelmPollAllocationFailure : public PelmMonitorTest {
 protected:
     // A monitor that has started and refreshed once, over controllers that
@@ -92,7 +90,7 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
     int faults = 0;
     int threw = 0;
     for (unsigned long n : allocfail::sweepPoints(total, 150)) {
-        if (faults >= REPORTED_FAULTS)
+        if (faults >= allocfail::REPORTED_FAULTS)
             break;
         const Polls run = polls(n);
         threw += run.threw;

@@ -11,6 +11,9 @@
 
 namespace allocfail {
 
+// Sweeps stop reporting after a few faults; one shows the problem.
+const int REPORTED_FAULTS = 5;
+
 // The entries of a folder of /proc/self: with "/proc/self/fd" the
 // descriptors the process has open, with "/proc/self/task" its threads.
 inline int procEntries(const char* dir)
