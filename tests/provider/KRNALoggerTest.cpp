@@ -214,7 +214,6 @@ std::vector<int> numbersIn(const std::vector<std::string>& files, const std::str
 // rollover flag the file grows as it did.
 TEST_F(KRNALoggerTest, RollsItsFileOverAtItsMaximumSize)
 {
-    const std::string text(60, 'r');
     struct Case {
         int maxSize; // 0: the default
         bool rollover;
