@@ -21,10 +21,7 @@ namespace monitortest {
 
 inline void writeFile(const std::string& path, const std::string& text)
 {
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    fputs(text.c_str(), f);
-    fclose(f);
+    ASSERT_TRUE(testsupport::writeFile(path, text)) << path;
 }
 
 // A maps line of a mapping from the file.

@@ -35,6 +35,14 @@ std::string readFile(const std::string& path)
     return ss.str();
 }
 
+bool writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    return !out.fail();
+}
+
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
 std::string captureFile(const std::function<void(FILE*)>& write)

@@ -25,6 +25,8 @@ private:
 
 // Reads a whole file; an empty string when it cannot be opened.
 std::string readFile(const std::string& path);
+// Writes the text as the whole file; false when it cannot be written.
+bool writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
 
 // What a function writes to a FILE*, as a string.

@@ -33,14 +33,6 @@ namespace {
 const uint32_t UNSET = 0x7FFFFFFF;
 const int CYCLES = 30;
 
-void writeFile(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-}
-
 // A module and the library that serves the monitor core in its load order.
 struct LoadOrder {
     const char* module;
@@ -74,11 +66,12 @@ protected:
         libDir = std::string(here) + "/lib/";
         mapsFile = std::string(here) + "/maps";
         ASSERT_EQ(mkdir(libDir.c_str(), 0755), 0);
-        writeFile(libDir + "RaidNLS.properties",
-                  testsupport::readFile(std::string(MONITOR_TEST_DATA) + "/MonitorTest.properties") +
-                      testsupport::readFile(std::string(TARNELL_TEST_DATA) + "/TarnellMonitorTest.properties"));
-        writeFile(mapsFile, "7f3a1c000000-7f3a1c021000 r-xp 00000000 08:01 131 " + libDir +
-                                             "libwatchtest.so\n");
+        ASSERT_TRUE(testsupport::writeFile(
+            libDir + "RaidNLS.properties",
+            testsupport::readFile(std::string(MONITOR_TEST_DATA) + "/MonitorTest.properties") +
+                testsupport::readFile(std::string(TARNELL_TEST_DATA) + "/TarnellMonitorTest.properties")));
+        ASSERT_TRUE(testsupport::writeFile(
+            mapsFile, "7f3a1c000000-7f3a1c021000 r-xp 00000000 08:01 131 " + libDir + "libwatchtest.so\n"));
     }
 
     std::vector<BothEvent> of(int family, int eventId) const

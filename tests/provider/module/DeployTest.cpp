@@ -683,19 +683,10 @@ TEST(Deployment, InstallServesFromThePrefixAndKeepsTheMonitorsFiles)
         {"WATCHTARNELLConfig.xml", "<tarnell snapshot/>\n"},
         {"WATCHPELMConfig.xml", "<pelm snapshot/>\n"},
         {"WATCHQORLConfig.xml", "<qorl snapshot/>\n"}};
-    for (const auto& [name, text] : kept) {
-        FILE* f = fopen((lib / name).c_str(), "w");
-        ASSERT_NE(nullptr, f) << name;
-        fputs(text.c_str(), f);
-        fclose(f);
-    }
+    for (const auto& [name, text] : kept)
+        ASSERT_TRUE(testsupport::writeFile((lib / name).string(), text)) << name;
     const fs::path logs = prefix / "logs/krnalogs";
-    {
-        FILE* f = fopen((logs / "krnaprov.log.1").c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        fputs("a rotated line\n", f);
-        fclose(f);
-    }
+    ASSERT_TRUE(testsupport::writeFile((logs / "krnaprov.log.1").string(), "a rotated line\n"));
     const std::string moduleLog = readFile((logs / "krnaprov.log").string());
     ASSERT_EQ(0, install(prefix, log)) << log;
     for (const auto& [name, text] : kept)
