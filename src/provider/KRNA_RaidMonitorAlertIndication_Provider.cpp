@@ -448,6 +448,8 @@ void Provider::stopDelivery()
 
 bool Provider::threadsRunning() const { return deliveryStarted || !allFamiliesDone(); }
 
+bool Provider::indicationsRunning() { return nrmEventCollecCounter.load() != 0 || !allFamiliesDone(); }
+
 bool Provider::startStopper()
 {
     return anyMonitor() && Thread::create_joinable(stopperThread, stopMonitorThread, nullptr) == 0;

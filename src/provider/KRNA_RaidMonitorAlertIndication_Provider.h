@@ -65,6 +65,10 @@ public:
     int enable_indications(cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* handler);
     int disable_indications();
 
+    // Whether indications are enabled: the delivery thread or a polling
+    // thread runs.
+    static bool indicationsRunning();
+
     // One family's library and monitor (the library kept in the family's
     // library pointer); null, with a log line, when either cannot be made
     // or the mask names no family. A family whose library finds no
