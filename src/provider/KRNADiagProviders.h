@@ -31,11 +31,6 @@ public:
 
     int load() { return cimple::LOAD_OK; }
     int unload() { return cimple::UNLOAD_OK; }
-    // Not while the module holds runs' jobs (with their records and
-    // associations) that have not expired: an idle unload would take them
-    // with the module. Every diagnostics provider answers so, as any of them
-    // may be the one that keeps the module loaded.
-    int can_unload();
 
     // "<prefix><class>_Provider::<operation>\n" to the debug file, unless
     // the class writes no trace lines.
@@ -314,14 +309,6 @@ public:
     static cimple::String jobID(const Class* association);
     static void addNewAssoc(const cimple::KRNA_DiagServiceRecord* record, const cimple::KRNA_DiagLog* log);
 };
-
-template <class Derived, class CIMClass>
-int KRNADiagProvider<Derived, CIMClass>::can_unload()
-{
-    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    KRNA_DiagUtils::deleteExpiredInstances();
-    return KRNA_DiagConcreteJob_Provider::_map.size() == 0 ? cimple::UNLOAD_OK : cimple::UNLOAD_NOT_NOW;
-}
 
 } // namespace corvanecimple
 

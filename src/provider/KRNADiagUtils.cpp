@@ -64,6 +64,13 @@ void KRNA_DiagUtils::deleteExpiredInstances()
     }
 }
 
+int KRNA_DiagUtils::moduleCanUnload()
+{
+    cimple::Auto_Mutex lock(mapLock());
+    deleteExpiredInstances();
+    return KRNA_DiagConcreteJob_Provider::_map.size() == 0 ? cimple::UNLOAD_OK : cimple::UNLOAD_NOT_NOW;
+}
+
 const char* KRNA_DiagUtils::getSystemCreationClassName() { return "PG_ComputerSystem"; }
 
 const char* KRNA_DiagUtils::getSystemName() { return "localhost"; }

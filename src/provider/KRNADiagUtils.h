@@ -29,6 +29,14 @@ public:
     // records and associations that carry its id.
     static void deleteExpiredInstances();
 
+    // The module's answer to an idle cleanup of any of its MIs:
+    // UNLOAD_NOT_NOW while it holds runs' jobs (with their records and
+    // associations) that have not expired, which an idle unload would take
+    // with the module, else UNLOAD_OK. Asked whichever MI the server cleans
+    // up: the providers share one library, and in sfcb one process, of which
+    // the server asks only some.
+    static int moduleCanUnload();
+
     // "PG_ComputerSystem".
     static const char* getSystemCreationClassName();
     // A fixed loopback host name, not the machine's.

@@ -1,5 +1,25 @@
 // The CIM provider module: registers the module "KRNA_Module" with the
-// provider framework. Each provider registers itself in its own source unit.
+// provider framework, with its answer to an idle cleanup of any of its MIs.
+// Each provider registers itself in its own source unit.
+#include "KRNADiagUtils.h"
 #include "KRNA_Classes.h"
+#include "KRNA_RaidMonitorAlertIndication_Provider.h"
 
 CIMPLE_MODULE(KRNA_Module);
+
+namespace {
+
+// Not now while the diagnostics hold runs' jobs that have not expired, or
+// indications are enabled (their threads would stop with the module; sfcb
+// does not disable them when the last subscription goes): a server's idle
+// unload would take them, and sfcb asks only some of the module's MIs.
+int moduleCanUnload()
+{
+    if (corvanecimple::KRNA_RaidMonitorAlertIndication_Provider::indicationsRunning())
+        return cimple::UNLOAD_NOT_NOW;
+    return corvanecimple::KRNA_DiagUtils::moduleCanUnload();
+}
+
+} // namespace
+
+CIMPLE_MODULE_CAN_UNLOAD(moduleCanUnload);

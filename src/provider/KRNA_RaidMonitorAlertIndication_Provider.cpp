@@ -266,7 +266,7 @@ int Provider::load()
 int Provider::enable_indications(Handler* newHandler)
 {
     indicationLogger.debug("enable_indications() Entering\n");
-    if (deliveryStarted || !allFamiliesDone()) {
+    if (threadsRunning()) {
         // Already enabled: the running threads keep the handler they have.
         delete newHandler;
         indicationLogger.debug("enable_indications() Exiting\n");
@@ -446,6 +446,10 @@ void Provider::stopDelivery()
     deliveryStarted = false;
 }
 
+bool Provider::threadsRunning() const { return deliveryStarted || !allFamiliesDone(); }
+
+bool Provider::indicationsRunning() { return nrmEventCollecCounter.load() != 0 || !allFamiliesDone(); }
+
 bool Provider::startStopper()
 {
     return anyMonitor() && Thread::create_joinable(stopperThread, stopMonitorThread, nullptr) == 0;
@@ -482,6 +486,12 @@ void Provider::releaseHandler()
 int Provider::disable_indications()
 {
     indicationLogger.debug("disable_indications() Entering\n");
+    if (!threadsRunning()) {
+        // Disabled before (a server may disable twice): the threads stopped once.
+        releaseHandler();
+        indicationLogger.debug("disable_indications() Exiting\n");
+        return 0;
+    }
     indicationLogger.debug("disable_indications() Stopping the delivery Thread, Counter = %d\n",
                            static_cast<int>(nrmEventCollecCounter.load()));
     stopDelivery();
@@ -500,7 +510,7 @@ int Provider::disable_indications()
 int Provider::unload()
 {
     indicationLogger.debug("Entering - KRNA_RaidMonitorAlertIndication unload()\n");
-    if (deliveryStarted || !allFamiliesDone()) {
+    if (threadsRunning()) {
         stopDelivery();
         indicationLogger.debug("unload() Deliver Thread Stopped\n");
         indicationLogger.debug("unload() Creating Thread to Stop The monitors\n");

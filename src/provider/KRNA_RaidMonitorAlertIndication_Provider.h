@@ -9,7 +9,9 @@
 // of the 112 KRNA_RaidMonitorAlertIndication subclasses (constructIndication)
 // and hands it to the CIM server. Disabling, or unloading while enabled,
 // stops the delivery thread, has a stopper thread stop the monitors and
-// joins every thread; unloading deletes the monitors and libraries.
+// joins every thread; once stopped, a further disabling (a server may
+// disable twice) stops nothing. Unloading deletes the monitors and
+// libraries.
 //
 // Every line goes to "KRNAIndication.log". The state the threads share is
 // one process-wide set (the statics below), not part of the provider object.
@@ -63,6 +65,10 @@ public:
     int enable_indications(cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* handler);
     int disable_indications();
 
+    // Whether indications are enabled: the delivery thread or a polling
+    // thread runs.
+    static bool indicationsRunning();
+
     // One family's library and monitor (the library kept in the family's
     // library pointer); null, with a log line, when either cannot be made
     // or the mask names no family. A family whose library finds no
@@ -105,6 +111,9 @@ public:
     static int eventID;
 
 private:
+    // Whether the delivery thread or a polling thread runs (enabled and not
+    // stopped since).
+    bool threadsRunning() const;
     // The stop sequence's steps: the delivery thread, the stopper thread,
     // the polling threads, the stopper joined.
     void stopDelivery();

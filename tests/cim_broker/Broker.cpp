@@ -440,7 +440,8 @@ bool className(const std::string& s)
     return true;
 }
 
-void* factory(Broker::Internals& in, const std::string& cls, MIKind kind)
+// The factory of the class's MI of that kind, and the module it is in.
+void* factory(Broker::Internals& in, const std::string& cls, MIKind kind, void** from = nullptr)
 {
     // Anything else could name another symbol of the module or its libraries.
     if (!className(cls))
@@ -448,8 +449,11 @@ void* factory(Broker::Internals& in, const std::string& cls, MIKind kind)
     std::string name = cls + "_Provider_Create_" + kindName(kind);
     std::lock_guard<std::mutex> g(in.modulesMutex);
     for (void* module : in.modules)
-        if (void* f = dlsym(module, name.c_str()))
+        if (void* f = dlsym(module, name.c_str())) {
+            if (from)
+                *from = module;
             return f;
+        }
     return nullptr;
 }
 
@@ -477,7 +481,8 @@ void* Broker::mi(const std::string& cls, MIKind kind, Status& st)
     std::lock_guard<std::recursive_mutex> load(in.loadMutex);
     if (void* m = loaded())
         return m;
-    void* f = factory(in, cls, kind);
+    void* module = nullptr;
+    void* f = factory(in, cls, kind, &module);
     if (!f) {
         st.rc = CMPI_RC_ERR_NOT_SUPPORTED;
         st.msg = std::string("no ") + kindName(kind) + " for class " + cls;
@@ -506,11 +511,27 @@ void* Broker::mi(const std::string& cls, MIKind kind, Status& st)
             st.rc = CMPI_RC_ERR_FAILED;
         return nullptr;
     }
-    std::lock_guard<std::mutex> g(in.misMutex);
-    in.mis[key] = mi;
-    in.order.push_back(key);
+    bool first = true;
+    {
+        std::lock_guard<std::mutex> g(in.misMutex);
+        for (const auto& loaded : in.order)
+            first = first && loaded.first != key.first;
+        in.mis[key] = mi;
+        in.miModules[key] = module;
+        in.order.push_back(key);
+    }
+    if (first && in.everyKind) {
+        const MIKind kinds[] = {MIKind::Instance, MIKind::Association, MIKind::Method, MIKind::Indication};
+        for (MIKind other : kinds) {
+            Status ignored;
+            if (other != kind && factory(in, cls, other))
+                this->mi(cls, other, ignored);
+        }
+    }
     return mi;
 }
+
+void Broker::loadEveryKind(bool on) { _internals->everyKind = on; }
 
 Status Broker::loadMI(const std::string& cls, MIKind kind)
 {
@@ -556,9 +577,124 @@ Status Broker::cleanupMI(const std::string& cls, MIKind kind, bool terminating)
     if (st.ok() || terminating) {
         std::lock_guard<std::mutex> g(in.misMutex);
         in.mis.erase(key);
+        in.miModules.erase(key);
         in.order.erase(std::remove(in.order.begin(), in.order.end(), key), in.order.end());
     }
     return st;
+}
+
+namespace {
+
+// One MI of a pass: the newest of its kind in its module.
+struct PassMI {
+    std::pair<std::string, int> key;
+    void* mi;
+};
+
+struct ModuleMIs {
+    void* module;
+    std::vector<PassMI> newest;
+};
+
+// Per loaded module (in the order they were loaded), its newest MI of each
+// kind, in the order sfcb asks them: instance, association, method,
+// indication (a kind the module has none of loaded is left out).
+std::vector<ModuleMIs> newestPerModule(Broker::Internals& in)
+{
+    std::vector<void*> modules;
+    {
+        std::lock_guard<std::mutex> g(in.modulesMutex);
+        modules = in.modules;
+    }
+    const MIKind kinds[] = {MIKind::Instance, MIKind::Association, MIKind::Method, MIKind::Indication};
+    std::vector<ModuleMIs> out;
+    std::lock_guard<std::mutex> g(in.misMutex);
+    for (void* module : modules) {
+        ModuleMIs m{module, {}};
+        for (MIKind kind : kinds)
+            for (auto it = in.order.rbegin(); it != in.order.rend(); ++it)
+                if (it->second == static_cast<int>(kind) && in.miModules[*it] == module) {
+                    m.newest.push_back({*it, in.mis[*it]});
+                    break;
+                }
+        out.push_back(m);
+    }
+    return out;
+}
+
+CMPIStatus cleanupOf(void* mi, MIKind kind, const CMPIContext* ctx, bool terminating)
+{
+    const CMPIBoolean term = terminating ? 1 : 0;
+    switch (kind) {
+    case MIKind::Instance:
+        return static_cast<CMPIInstanceMI*>(mi)->ft->cleanup(static_cast<CMPIInstanceMI*>(mi), ctx, term);
+    case MIKind::Method:
+        return static_cast<CMPIMethodMI*>(mi)->ft->cleanup(static_cast<CMPIMethodMI*>(mi), ctx, term);
+    case MIKind::Association:
+        return static_cast<CMPIAssociationMI*>(mi)->ft->cleanup(static_cast<CMPIAssociationMI*>(mi), ctx, term);
+    case MIKind::Indication:
+    default:
+        return static_cast<CMPIIndicationMI*>(mi)->ft->cleanup(static_cast<CMPIIndicationMI*>(mi), ctx, term);
+    }
+}
+
+} // namespace
+
+Broker::Pass Broker::idlePass()
+{
+    Pass pass;
+    for (const ModuleMIs& module : newestPerModule(*_internals)) {
+        bool kept = false;
+        for (const PassMI& m : module.newest) {
+            // One that agrees is no longer held.
+            const MIKind kind = static_cast<MIKind>(m.key.second);
+            Status st = cleanupMI(m.key.first, kind, false);
+            pass.steps.push_back({m.key.first, kind, "cleanup", st});
+            if (!st.ok()) {
+                kept = true;
+                break;
+            }
+        }
+        if (kept) {
+            pass.kept = true;
+            continue;
+        }
+        // The server ends the provider process, and the module's state goes
+        // with it. The broker cannot end its own: it cleans up the module's
+        // other MIs terminating instead, so that its providers go.
+        std::vector<std::pair<std::string, int>> rest;
+        {
+            std::lock_guard<std::mutex> g(_internals->misMutex);
+            for (const auto& key : _internals->order)
+                if (_internals->miModules[key] == module.module)
+                    rest.push_back(key);
+        }
+        for (auto it = rest.rbegin(); it != rest.rend(); ++it)
+            cleanupMI(it->first, static_cast<MIKind>(it->second), true);
+    }
+    return pass;
+}
+
+Broker::Pass Broker::stopPass()
+{
+    Pass pass;
+    for (const ModuleMIs& module : newestPerModule(*_internals))
+        for (const PassMI& m : module.newest) {
+            const MIKind kind = static_cast<MIKind>(m.key.second);
+            const std::string of = std::string(kindName(kind)) + " of " + m.key.first;
+            if (kind == MIKind::Indication) {
+                RequestScope scope(this);
+                CMPIIndicationMI* mi = static_cast<CMPIIndicationMI*>(m.mi);
+                Status st = answered(this, mi->ft->disableIndications(mi, scope.ctx()),
+                                     ("the disabling of the " + of).c_str());
+                pass.steps.push_back({m.key.first, kind, "disableIndications", st});
+            }
+            RequestScope scope(this);
+            Status st = answered(this, cleanupOf(m.mi, kind, scope.ctx(), true), ("the cleanup of the " + of).c_str(),
+                                 true);
+            pass.steps.push_back({m.key.first, kind, "cleanup", st});
+        }
+    return pass;
 }
 
 // ---- operations ----

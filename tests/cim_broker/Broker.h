@@ -131,12 +131,47 @@ public:
     // True when a loaded module has the factory of that kind for the class.
     bool hasFactory(const std::string& cls, MIKind kind) const;
 
+    // As sfcb loads a provider: the first MI of a class loads every kind of
+    // MI the module has a factory for, so that its provider is the newest
+    // of each kind (off by default: each kind is loaded on its first use).
+    void loadEveryKind(bool on);
+
     // The operations below call the needed factory on first use; these call
     // it, or the MI's cleanup, explicitly.
     Status loadMI(const std::string& cls, MIKind kind);
     Status cleanupMI(const std::string& cls, MIKind kind, bool terminating = false);
     // Cleans up every MI still loaded (terminating), the latest first.
     void cleanupAll();
+
+    // Cleanup passes as sfcb makes them, per loaded module: it asks only the
+    // most recently loaded MI of each kind, the others never.
+    struct PassStep {
+        std::string cls;
+        MIKind kind;
+        // "cleanup" or "disableIndications".
+        std::string call;
+        Status status;
+    };
+    struct Pass {
+        std::vector<PassStep> steps;
+        // Idle pass: a refusal kept the module (else its process ends).
+        bool kept = false;
+    };
+    // The idle pass: the newest instance, association, method and
+    // indication MI of each module, in that order, are cleaned up without
+    // terminating; the first refusal ends the pass and keeps the module.
+    // When every asked MI agreed, the server ends the provider process and
+    // the module's state goes with it; the broker, which cannot end its own,
+    // cleans up the module's other MIs terminating instead (a later request
+    // loads them anew, as a new process would).
+    Pass idlePass();
+    // One stop request's pass (sfcb's stopProc): the newest instance,
+    // association and method MI of each module are cleaned up terminating,
+    // then its newest indication MI has its indications disabled and is
+    // cleaned up terminating. The MIs stay listed: a second pass, at the
+    // same time on another thread, calls the same MIs, as two stop requests
+    // do; the server then exits with the module loaded.
+    Pass stopPass();
 
     Status enumerateInstances(const std::string& ns, const std::string& cls, std::vector<Inst>& out,
                               const std::vector<std::string>* props = nullptr);

@@ -75,12 +75,15 @@ ClassDef classOf(const cimple::Meta_Class* mc)
             MethodDef m;
             m.name = f->name;
             m.type = cmpiType(f->type);
-            // The parameters' record ends with the return value, which goes
-            // through the result, not the arguments.
+            // The parameters' record ends with the return value (an array
+            // where the method returns one), which goes through the result,
+            // not the arguments.
             for (size_t j = 0; j < f->meta_class->num_features; j++) {
                 const cimple::Meta_Feature* p = f->meta_class->features[j];
                 if (strcasecmp(p->name, "return_value") != 0)
                     m.params.push_back(featureOf(p));
+                else
+                    m.type = featureOf(p).type;
             }
             c.methods.push_back(m);
         }

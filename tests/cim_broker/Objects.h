@@ -288,7 +288,11 @@ struct Broker::Internals {
     std::recursive_mutex loadMutex;
     std::mutex misMutex;
     std::map<std::pair<std::string, int>, void*> mis;
+    // The module each MI came from.
+    std::map<std::pair<std::string, int>, void*> miModules;
+    // The MIs in the order they were loaded.
     std::vector<std::pair<std::string, int>> order;
+    std::atomic<bool> everyKind{false};
     std::mutex deliveriesMutex;
     std::condition_variable deliveriesCv;
     std::vector<Delivery> deliveries;

@@ -17,7 +17,8 @@
 //
 // Types: boolean, uint8, sint8, uint16, sint16, uint32, sint32, uint64,
 // sint64, real32, real64, char16, string, datetime; "[]" after a name makes an
-// array; "C REF name" a reference. Class qualifiers: Abstract, Association,
+// array (after a method's parameters, an array return type, which CMPI
+// carries though MOF has none); "C REF name" a reference. Class qualifiers: Abstract, Association,
 // Indication (the last two are inherited). Feature qualifiers: Key; parameter
 // qualifiers: IN (the default), OUT. A class lists its superclass's features
 // first, then its own; a feature named like an inherited one overrides it in
@@ -288,6 +289,12 @@ private:
                     expect(",");
             }
             next();
+            // An array return type, which MOF has not but CMPI carries.
+            if (isPunct("[")) {
+                next();
+                expect("]");
+                f.array = true;
+            }
         } else {
             f.kind = Feature::PROPERTY;
             if (isPunct("[")) {
@@ -509,7 +516,7 @@ void writeMethodStruct(std::ostream& h, const Class& c, const Feature& m)
     h << "struct " << s << " : public Instance {\n";
     for (const Param& p : m.params)
         writeMemberDecl(h, p.type, p.array, p.ref, p.refClass, p.name);
-    h << "    Property<" << CXX_TYPES[m.type] << "> return_value;\n";
+    h << "    " << propertyType(m.type, m.array) << " return_value;\n";
     h << "    static const Meta_Class static_meta_class;\n";
     h << "};\n\n";
 }
@@ -635,7 +642,7 @@ void writeSource(std::ostream& o, const Table& table, const std::string& stem)
                 names.push_back(p.name);
             }
             writeMemberRecord(o, "return_value", "CIMPLE_FLAG_PROPERTY | CIMPLE_FLAG_OUT", "return_value", m.type,
-                              false, false, "", s, "");
+                              m.array, false, "", s, "");
             names.push_back("return_value");
             for (std::string& n : names)
                 n = metaNs(s) + "::" + n;
@@ -696,7 +703,7 @@ void writeHeader(std::ostream& h, const Table& table, const std::string& stem)
             h << "//   " << c.name << ": int " << m.name << "(const " << c.name << "* self";
             for (const Param& p : m.params)
                 h << ", " << paramSignature(p);
-            h << ", Property<" << CXX_TYPES[m.type] << ">& return_value);\n";
+            h << ", " << propertyType(m.type, m.array) << "& return_value);\n";
         }
     h << "\n} // namespace cimple\n\n#endif\n";
 }

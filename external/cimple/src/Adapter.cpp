@@ -1,18 +1,27 @@
 // The CMPI adapter: serves each registered provider to a CIM server through
-// CMPI. One adapter (and one provider object) exists per provider while any of
-// its MIs is in use: the first factory creates and loads the provider, the
-// last cleanup unloads and deletes it. Calls into one provider are serialized.
-#include <cimple/Mutex.h>
+// CMPI. The first factory of a provider creates and loads the provider
+// object, the last cleanup of its MIs unloads and deletes it; the MIs
+// themselves live in the registration as long as the module. Calls into one
+// provider are serialized. Before the module's statics go (the process
+// exits, or the module is unloaded) the calls under way are waited for and
+// indications still enabled are disabled, so that no provider thread
+// outlives them; later calls answer at once.
 #include <cimple/Provider.h>
 #include <cimple/Ref.h>
 
+#include <cxxabi.h>
+#include <time.h>
+
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Convert.h"
@@ -61,74 +70,80 @@ void release(T* obj)
 
 bool given(const char* s) { return s && *s; }
 
-// Guards Registration::adapter and every adapter's count of MIs in use.
-Mutex& adapters_lock()
+// A pthread mutex held for a scope.
+class Lock {
+public:
+    explicit Lock(pthread_mutex_t& m) : _m(m) { pthread_mutex_lock(&_m); }
+    ~Lock() { pthread_mutex_unlock(&_m); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+private:
+    pthread_mutex_t& _m;
+};
+
+// The locks of the adapters' life cycle are plain data, never destroyed, like
+// the state they guard. Guards every provider's loading, unloading and count
+// of MIs (recursive: a provider's load may reach a factory again through an
+// up-call).
+pthread_mutex_t adapters_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
+// Guards the modules' calls under way and their ending.
+pthread_mutex_t calls_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t calls_done = PTHREAD_COND_INITIALIZER;
+// The MI calls under way on this thread.
+thread_local int t_calls = 0;
+
+// How long a module's end waits for the calls under way, in seconds: a call
+// that never returns must not keep the process from exiting.
+const int ENDING_WAIT = 30;
+
+typedef Adapter_State Adapter;
+
+int call(Adapter* a, int operation, void* a1 = 0, void* a2 = 0, void* a3 = 0, void* a4 = 0, void* a5 = 0)
 {
-    static Mutex lock;
-    return lock;
+    return a->registration->proc(a->registration, operation, a->provider, a1, a2, a3, a4, a5, 0, 0);
 }
 
-struct Adapter {
-    Registration* registration;
-    const CMPIBroker* broker;
-    void* provider = 0;
-    const Meta_Class* meta_class = 0;
-    const Meta_Repository* repository = 0;
-    // Serializes the calls into the provider; recursive, so that an up-call
-    // that reaches this provider again does not deadlock.
-    Mutex lock;
-    int refs = 0;
-    // Where indications go unless an indication names its namespace.
-    String indication_ns;
-    CMPIInstanceMI instance_mi;
-    CMPIMethodMI method_mi;
-    CMPIAssociationMI association_mi;
-    CMPIIndicationMI indication_mi;
+CMPIStatus status(const Adapter* a, CMPIrc rc, const char* message)
+{
+    CMPIStatus st = {cim_status(rc), 0};
+    if (rc != CMPI_RC_OK && message)
+        st.msg = a->broker->eft->newString(a->broker, message, 0);
+    return st;
+}
 
-    Adapter(Registration* r, const CMPIBroker* b) : registration(r), broker(b) {}
-
-    int call(int operation, void* a1 = 0, void* a2 = 0, void* a3 = 0, void* a4 = 0, void* a5 = 0)
-    {
-        return registration->proc(registration, operation, provider, a1, a2, a3, a4, a5, 0, 0);
+// The CMPI status of a provider's answer.
+CMPIStatus provider_status(const Adapter* a, int code, const char* operation)
+{
+    CMPIrc rc;
+    switch (code) {
+    case 0:
+        return OK_STATUS;
+    case GET_INSTANCE_NOT_FOUND:
+        rc = CMPI_RC_ERR_NOT_FOUND;
+        break;
+    case GET_INSTANCE_UNSUPPORTED:
+    case CREATE_INSTANCE_UNSUPPORTED:
+    case DELETE_INSTANCE_UNSUPPORTED:
+    case MODIFY_INSTANCE_UNSUPPORTED:
+    case ENUM_ASSOCIATOR_NAMES_UNSUPPORTED:
+    case ENUM_REFERENCES_UNSUPPORTED:
+    case INVOKE_METHOD_UNSUPPORTED:
+    case ENUM_ASSOCIATORS_UNSUPPORTED:
+        rc = CMPI_RC_ERR_NOT_SUPPORTED;
+        break;
+    default:
+        rc = CMPI_RC_ERR_FAILED;
+        break;
     }
+    char message[160];
+    snprintf(message, sizeof message, "%s of %s: provider status %d", operation, a->meta_class->name, code);
+    return status(a, rc, message);
+}
 
-    CMPIStatus status(CMPIrc rc, const char* message) const
-    {
-        CMPIStatus st = {cim_status(rc), 0};
-        if (rc != CMPI_RC_OK && message)
-            st.msg = broker->eft->newString(broker, message, 0);
-        return st;
-    }
-
-    // The CMPI status of a provider's answer.
-    CMPIStatus provider_status(int code, const char* operation) const
-    {
-        CMPIrc rc;
-        switch (code) {
-        case 0:
-            return OK_STATUS;
-        case GET_INSTANCE_NOT_FOUND:
-            rc = CMPI_RC_ERR_NOT_FOUND;
-            break;
-        case GET_INSTANCE_UNSUPPORTED:
-        case CREATE_INSTANCE_UNSUPPORTED:
-        case DELETE_INSTANCE_UNSUPPORTED:
-        case MODIFY_INSTANCE_UNSUPPORTED:
-        case ENUM_ASSOCIATOR_NAMES_UNSUPPORTED:
-        case ENUM_REFERENCES_UNSUPPORTED:
-        case INVOKE_METHOD_UNSUPPORTED:
-        case ENUM_ASSOCIATORS_UNSUPPORTED:
-            rc = CMPI_RC_ERR_NOT_SUPPORTED;
-            break;
-        default:
-            rc = CMPI_RC_ERR_FAILED;
-            break;
-        }
-        char message[160];
-        snprintf(message, sizeof message, "%s of %s: provider status %d", operation, meta_class->name, code);
-        return status(rc, message);
-    }
-};
+// The answer of an MI whose provider was unloaded by its last cleanup: a
+// server may still call it (a request racing the cleanup).
+CMPIStatus not_loaded(const Adapter* a) { return status(a, CMPI_RC_ERR_FAILED, "the provider is not loaded"); }
 
 template <class MI>
 Adapter* adapter_of(MI* mi)
@@ -136,13 +151,46 @@ Adapter* adapter_of(MI* mi)
     return static_cast<Adapter*>(const_cast<void*>(mi->hdl));
 }
 
+// One MI call (or factory call) of a module counted while under way; none
+// is made once the module is ending.
+class Module_Call {
+public:
+    explicit Module_Call(Module* m) : _m(m)
+    {
+        Lock g(calls_lock);
+        if (_m->ending)
+            return;
+        _m->calls++;
+        t_calls++;
+        _in = true;
+    }
+    ~Module_Call()
+    {
+        if (!_in)
+            return;
+        Lock g(calls_lock);
+        t_calls--;
+        if (--_m->calls == 0)
+            pthread_cond_broadcast(&calls_done);
+    }
+    Module_Call(const Module_Call&) = delete;
+    Module_Call& operator=(const Module_Call&) = delete;
+
+    // False once the module is ending: the call answers at once.
+    explicit operator bool() const { return _in; }
+
+private:
+    Module* _m;
+    bool _in = false;
+};
+
 // Holds the adapter's lock and makes the request current for up-calls.
 class Call {
 public:
     Call(Adapter* a, const CMPIContext* ctx) : _guard(a->lock), _scope(a->broker, ctx, a->repository) {}
 
 private:
-    Auto_Mutex _guard;
+    Lock _guard;
     Request_Scope _scope;
 };
 
@@ -189,9 +237,9 @@ struct Result_Sink {
     CMPIStatus finish(int code, const char* operation)
     {
         if (code != 0)
-            return adapter->provider_status(code, operation);
+            return provider_status(adapter, code, operation);
         if (rc != CMPI_RC_OK)
-            return adapter->status(rc, "a result could not be returned");
+            return status(adapter, rc, "a result could not be returned");
         result->ft->returnDone(result);
         return OK_STATUS;
     }
@@ -223,7 +271,7 @@ int enumerate(Adapter* a, const String& ns, Collector& c)
         return -1;
     model->_name_space = ns;
     Handler_Init init = {Collector::proc, &c, 0};
-    return a->call(OPERATION_ENUM_INSTANCES, model.ptr(), &init);
+    return call(a, OPERATION_ENUM_INSTANCES, model.ptr(), &init);
 }
 
 bool class_served(Adapter* a, const CMPIObjectPath* op) { return is_a(a->meta_class, path_class(op).c_str()); }
@@ -233,51 +281,96 @@ CMPIStatus wrong_class(Adapter* a, const CMPIObjectPath* op)
     String message("class ");
     message.append(path_class(op));
     message.append(" is not served by this provider");
-    return a->status(CMPI_RC_ERR_INVALID_CLASS, message.c_str());
+    return status(a, CMPI_RC_ERR_INVALID_CLASS, message.c_str());
 }
 
 CMPIStatus bad_path(Adapter* a, CMPIrc rc)
 {
-    return a->status(rc, "the object path does not name an instance of the class");
+    return status(a, rc, "the object path does not name an instance of the class");
 }
 
 // ---- MI life cycle -----------------------------------------------------------
 
-Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st);
+// The kinds of MI, as Adapter_State::mis counts them.
+enum MI_Kind { INSTANCE_MI = 0, METHOD_MI = 1, ASSOCIATION_MI = 2, INDICATION_MI = 3 };
 
-// The cleanup of one MI. One that is not terminating (the server found the
-// provider idle) first asks the provider, and while it answers "not now"
-// every MI of it answers CMPI_RC_DO_NOT_UNLOAD and nothing changes. Otherwise
-// the MI no longer counts, and the last one unloads the provider and ends
-// the adapter. An unload that throws leaves the count and the provider as
-// they were, so that a later cleanup can unload it.
-CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating)
+int mis_held(const Adapter* a) { return a->mis[0] + a->mis[1] + a->mis[2] + a->mis[3]; }
+
+// The cleanup of one MI. An MI the server no longer holds (cleaned up
+// before: sfcb may clean one MI up twice, at once) has nothing left to do.
+// One that is not terminating (the server found the provider idle) first
+// asks the module, then the provider, and while either answers "not now"
+// answers CMPI_RC_DO_NOT_UNLOAD and changes nothing. Otherwise the MI no
+// longer counts, and the last one unloads and deletes the provider. An
+// unload that throws leaves the counts and the provider as they were, so
+// that a later cleanup can unload it.
+CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating, MI_Kind kind)
 {
-    Auto_Mutex guard(adapters_lock());
+    Lock guard(adapters_lock);
+    if (a->mis[kind] == 0)
+        return OK_STATUS;
     if (!terminating) {
-        Call call(a, ctx);
-        if (a->call(OPERATION_CAN_UNLOAD) == UNLOAD_NOT_NOW)
+        Module* module = a->registration->module;
+        if (module->can_unload && module->can_unload() == UNLOAD_NOT_NOW)
+            return {CMPI_RC_DO_NOT_UNLOAD, 0};
+        Call scope(a, ctx);
+        if (call(a, OPERATION_CAN_UNLOAD) == UNLOAD_NOT_NOW)
             return {CMPI_RC_DO_NOT_UNLOAD, 0};
     }
-    if (a->refs > 1) {
-        a->refs--;
+    if (mis_held(a) > 1) {
+        a->mis[kind]--;
         return OK_STATUS;
     }
     {
-        Call call(a, ctx);
-        a->call(OPERATION_UNLOAD);
-        a->call(OPERATION_DESTROY_PROVIDER);
+        Call scope(a, ctx);
+        call(a, OPERATION_UNLOAD);
+        call(a, OPERATION_DESTROY_PROVIDER);
+        a->provider = 0;
     }
-    a->refs = 0;
-    a->registration->adapter = 0;
-    delete a;
+    a->mis[kind] = 0;
+    a->indications_enabled = false;
+    free(a->indication_ns);
+    a->indication_ns = 0;
     return OK_STATUS;
 }
 
-template <class MI>
+template <class MI, MI_Kind KIND>
 CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
 {
-    return release_adapter(adapter_of(mi), ctx, terminating != 0);
+    return release_adapter(adapter_of(mi), ctx, terminating != 0, KIND);
+}
+
+// Before the module's statics go (registered with the module's shared
+// object: at exit, or when the module is unloaded). The calls under way are
+// waited for (a while at most) and no new one is made; a provider whose
+// indications are still enabled (the server exits without disabling them)
+// has them disabled, so that none of its threads outlives the statics.
+void module_ending(void* data)
+{
+    Module* module = static_cast<Module*>(data);
+    {
+        Lock g(calls_lock);
+        module->ending = true;
+        timespec until;
+        clock_gettime(CLOCK_REALTIME, &until);
+        until.tv_sec += ENDING_WAIT;
+        // Calls of this very thread (exit from within a call) are not waited for.
+        while (module->calls > t_calls)
+            if (pthread_cond_timedwait(&calls_done, &calls_lock, &until) != 0)
+                break;
+    }
+    Lock guard(adapters_lock);
+    for (Registration* r = module->registrations; r; r = r->next) {
+        Adapter* a = &r->adapter;
+        if (!a->provider || !a->indications_enabled)
+            continue;
+        try {
+            Call scope(a, 0);
+            call(a, OPERATION_DISABLE_INDICATIONS);
+        } catch (...) {
+        }
+        a->indications_enabled = false;
+    }
 }
 
 // ---- instance MI ---------------------------------------------------------------
@@ -285,16 +378,18 @@ CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
 CMPIStatus enumerate_into(Adapter* a, const CMPIContext* ctx, const CMPIResult* rslt, const CMPIObjectPath* op,
                           const char** props, bool names)
 {
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (!class_served(a, op))
         return wrong_class(a, op);
     Result_Sink sink{a, rslt, path_namespace(op), props, names};
     Ref<Instance> model(create(a->meta_class, true));
     if (!model)
-        return a->status(CMPI_RC_ERR_FAILED, "out of memory");
+        return status(a, CMPI_RC_ERR_FAILED, "out of memory");
     model->_name_space = sink.ns;
     Handler_Init init = {Result_Sink::proc, &sink, 0};
-    const int code = a->call(OPERATION_ENUM_INSTANCES, model.ptr(), &init);
+    const int code = call(a, OPERATION_ENUM_INSTANCES, model.ptr(), &init);
     model.reset();
     return sink.finish(code, "enumeration");
 }
@@ -315,7 +410,9 @@ CMPIStatus mi_get_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMP
                            const CMPIObjectPath* op, const char** props)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (!class_served(a, op))
         return wrong_class(a, op);
     CMPIrc rc;
@@ -327,7 +424,7 @@ CMPIStatus mi_get_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMP
     int code;
     {
         Instance* found = 0;
-        code = a->call(OPERATION_GET_INSTANCE, model.ptr(), &found);
+        code = call(a, OPERATION_GET_INSTANCE, model.ptr(), &found);
         result.reset(found);
     }
     if (code == GET_INSTANCE_UNSUPPORTED) {
@@ -354,16 +451,18 @@ CMPIStatus mi_create_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const 
                               const CMPIObjectPath* op, const CMPIInstance* ci)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (!class_served(a, op))
         return wrong_class(a, op);
     CMPIrc rc;
     Ref<Instance> inst(from_instance(ci, a->meta_class, a->repository, STRICT, &rc));
     if (!inst)
-        return a->status(rc, "the instance does not fit its class");
+        return status(a, rc, "the instance does not fit its class");
     inst->_name_space = path_namespace(op);
     Result_Sink sink{a, rslt, inst->_name_space, 0, true};
-    int code = a->call(OPERATION_CREATE_INSTANCE, inst.ptr());
+    int code = call(a, OPERATION_CREATE_INSTANCE, inst.ptr());
     if (code == 0)
         sink.put(inst.ptr());
     return sink.finish(code, "create");
@@ -373,7 +472,9 @@ CMPIStatus mi_modify_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const 
                               const CMPIObjectPath* op, const CMPIInstance* ci, const char**)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (!class_served(a, op))
         return wrong_class(a, op);
     CMPIrc rc;
@@ -382,16 +483,18 @@ CMPIStatus mi_modify_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const 
         return bad_path(a, rc);
     Ref<Instance> inst(from_instance(ci, a->meta_class, a->repository, STRICT, &rc));
     if (!inst)
-        return a->status(rc, "the instance does not fit its class");
+        return status(a, rc, "the instance does not fit its class");
     Result_Sink sink{a, rslt, model->_name_space, 0, true};
-    return sink.finish(a->call(OPERATION_MODIFY_INSTANCE, model.ptr(), inst.ptr()), "modify");
+    return sink.finish(call(a, OPERATION_MODIFY_INSTANCE, model.ptr(), inst.ptr()), "modify");
 }
 
 CMPIStatus mi_delete_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const CMPIResult* rslt,
                               const CMPIObjectPath* op)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (!class_served(a, op))
         return wrong_class(a, op);
     CMPIrc rc;
@@ -399,13 +502,13 @@ CMPIStatus mi_delete_instance(CMPIInstanceMI* mi, const CMPIContext* ctx, const 
     if (!model)
         return bad_path(a, rc);
     Result_Sink sink{a, rslt, model->_name_space, 0, true};
-    return sink.finish(a->call(OPERATION_DELETE_INSTANCE, model.ptr()), "delete");
+    return sink.finish(call(a, OPERATION_DELETE_INSTANCE, model.ptr()), "delete");
 }
 
 CMPIStatus mi_exec_query(CMPIInstanceMI* mi, const CMPIContext*, const CMPIResult*, const CMPIObjectPath*,
                          const char*, const char*)
 {
-    return adapter_of(mi)->status(CMPI_RC_ERR_NOT_SUPPORTED, "queries are not supported");
+    return status(adapter_of(mi), CMPI_RC_ERR_NOT_SUPPORTED, "queries are not supported");
 }
 
 // ---- association MI ---------------------------------------------------------------
@@ -491,7 +594,9 @@ CMPIStatus associators(CMPIAssociationMI* mi, const CMPIContext* ctx, const CMPI
                        const char* result_role, const char** props, bool names)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     Result_Sink sink{a, rslt, path_namespace(op), props, names};
     if (given(assoc_class) && !is_a(a->meta_class, assoc_class))
         return sink.finish(0, "associators");
@@ -502,7 +607,7 @@ CMPIStatus associators(CMPIAssociationMI* mi, const CMPIContext* ctx, const CMPI
     String rcl(result_class), rl(role), rrl(result_role);
     Handler_Init init = {Result_Sink::proc, &sink, 0};
     int operation = names ? OPERATION_ENUM_ASSOCIATOR_NAMES : OPERATION_ENUM_ASSOCIATORS;
-    int code = a->call(operation, source.ptr(), &rcl, &rl, &rrl, &init);
+    int code = call(a, operation, source.ptr(), &rcl, &rl, &rrl, &init);
     if (code == (names ? ENUM_ASSOCIATOR_NAMES_UNSUPPORTED : ENUM_ASSOCIATORS_UNSUPPORTED))
         code = traverse(a, ASSOCIATORS, source.ptr(), rcl, rl, rrl, sink);
     return sink.finish(code, names ? "associator names" : "associators");
@@ -513,7 +618,9 @@ CMPIStatus references(CMPIAssociationMI* mi, const CMPIContext* ctx, const CMPIR
                       bool names)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     Result_Sink sink{a, rslt, path_namespace(op), props, names};
     if (given(result_class) && !is_a(a->meta_class, result_class))
         return sink.finish(0, "references");
@@ -523,11 +630,11 @@ CMPIStatus references(CMPIAssociationMI* mi, const CMPIContext* ctx, const CMPIR
         return rc == CMPI_RC_OK ? sink.finish(0, "references") : bad_path(a, rc);
     Ref<Instance> model(create(a->meta_class, true));
     if (!model)
-        return a->status(CMPI_RC_ERR_FAILED, "out of memory");
+        return status(a, CMPI_RC_ERR_FAILED, "out of memory");
     model->_name_space = sink.ns;
     String rl(role);
     Handler_Init init = {Result_Sink::proc, &sink, 0};
-    int code = a->call(OPERATION_ENUM_REFERENCES, source.ptr(), model.ptr(), &rl, &init);
+    int code = call(a, OPERATION_ENUM_REFERENCES, source.ptr(), model.ptr(), &rl, &init);
     if (code == ENUM_REFERENCES_UNSUPPORTED)
         code = traverse(a, REFERENCES, source.ptr(), String(), rl, String(), sink);
     return sink.finish(code, names ? "reference names" : "references");
@@ -565,7 +672,9 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
                             const CMPIObjectPath* op, const char* method, const CMPIArgs* in, CMPIArgs* out)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (!class_served(a, op))
         return wrong_class(a, op);
     const Meta_Feature* mf = find_feature(a->meta_class, method, CIMPLE_FLAG_METHOD);
@@ -574,7 +683,7 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
         message.append(method ? method : "");
         message.append(" in class ");
         message.append(a->meta_class->name);
-        return a->status(CMPI_RC_ERR_METHOD_NOT_FOUND, message.c_str());
+        return status(a, CMPI_RC_ERR_METHOD_NOT_FOUND, message.c_str());
     }
     // A path without keys invokes the method on the class.
     CMPIrc rc = CMPI_RC_OK;
@@ -585,7 +694,7 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
     self->_name_space = path_namespace(op);
     Ref<Instance> params(create(mf->meta_class, true));
     if (!params)
-        return a->status(CMPI_RC_ERR_FAILED, "out of memory");
+        return status(a, CMPI_RC_ERR_FAILED, "out of memory");
     const Meta_Class* pmc = mf->meta_class;
     for (size_t i = 0; in && i < pmc->num_features; i++) {
         const Meta_Feature* p = pmc->features[i];
@@ -599,12 +708,12 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
             String message("argument ");
             message.append(p->name);
             message.append(" does not fit its parameter");
-            return a->status(CMPI_RC_ERR_INVALID_PARAMETER, message.c_str());
+            return status(a, CMPI_RC_ERR_INVALID_PARAMETER, message.c_str());
         }
     }
-    int code = a->call(OPERATION_INVOKE_METHOD, self.ptr(), params.ptr());
+    int code = call(a, OPERATION_INVOKE_METHOD, self.ptr(), params.ptr());
     if (code != 0)
-        return a->provider_status(code, mf->name);
+        return provider_status(a, code, mf->name);
     String ns = self->_name_space;
     for (size_t i = 0; i < pmc->num_features; i++) {
         const Meta_Feature* p = pmc->features[i];
@@ -622,7 +731,7 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
                 rc = out->ft->addArg(out, p->name, v.ptr(), v.type).rc;
         }
         if (rc != CMPI_RC_OK)
-            return a->status(rc, "an output could not be returned");
+            return status(a, rc, "an output could not be returned");
     }
     rslt->ft->returnDone(rslt);
     return OK_STATUS;
@@ -791,18 +900,25 @@ CMPIStatus mi_authorize_filter(CMPIIndicationMI*, const CMPIContext*, const CMPI
 CMPIStatus mi_must_poll(CMPIIndicationMI* mi, const CMPIContext*, const CMPISelectExp*, const char*,
                         const CMPIObjectPath*)
 {
-    return adapter_of(mi)->status(CMPI_RC_ERR_NOT_SUPPORTED, "the provider delivers its indications itself");
+    return status(adapter_of(mi), CMPI_RC_ERR_NOT_SUPPORTED, "the provider delivers its indications itself");
 }
 
 CMPIStatus mi_activate_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, const CMPISelectExp*, const char*,
                               const CMPIObjectPath* op, CMPIBoolean)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     if (op) {
         String ns = path_namespace(op);
-        if (!ns.empty())
-            a->indication_ns = ns;
+        if (!ns.empty()) {
+            // Kept as it was when no copy can be made.
+            if (char* copy = strdup(ns.c_str())) {
+                free(a->indication_ns);
+                a->indication_ns = copy;
+            }
+        }
     }
     return OK_STATUS;
 }
@@ -816,10 +932,12 @@ CMPIStatus mi_deactivate_filter(CMPIIndicationMI*, const CMPIContext*, const CMP
 CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
+    Call scope(a, ctx);
+    if (!a->provider)
+        return not_loaded(a);
     // Indications go to the namespace of the filters, else the one the
     // provider was loaded for.
-    String ns = a->indication_ns;
+    String ns(a->indication_ns ? a->indication_ns : "");
     if (ns.empty()) {
         CMPIStatus st = OK_STATUS;
         CMPIData d = ctx->ft->getEntry(ctx, CMPIInitNameSpace, &st);
@@ -836,30 +954,41 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     CMPIContext* prepared = a->broker->bft->prepareAttachThread(a->broker, ctx);
     courier->attach(prepared);
     if (!prepared)
-        return a->status(CMPI_RC_ERR_FAILED, "the broker prepared no context for the delivering thread");
+        return status(a, CMPI_RC_ERR_FAILED, "the broker prepared no context for the delivering thread");
     Handler_Init init = {Courier::proc, courier.get(), Courier::end};
     courier.release();
-    return a->provider_status(a->call(OPERATION_ENABLE_INDICATIONS, &init), "enable indications");
+    a->indications_enabled = true;
+    return provider_status(a, call(a, OPERATION_ENABLE_INDICATIONS, &init), "enable indications");
 }
 
 CMPIStatus mi_disable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
 {
     Adapter* a = adapter_of(mi);
-    Call call(a, ctx);
-    return a->provider_status(a->call(OPERATION_DISABLE_INDICATIONS), "disable indications");
+    Call scope(a, ctx);
+    // Unloaded by a cleanup meanwhile: nothing is enabled.
+    if (!a->provider)
+        return OK_STATUS;
+    a->indications_enabled = false;
+    return provider_status(a, call(a, OPERATION_DISABLE_INDICATIONS), "disable indications");
 }
 
 // ---- the tables -----------------------------------------------------------------------
 
-// An MI operation as the server calls it: no exception reaches the server.
-// A failed allocation, or any other exception, is the operation's failure.
-template <auto Operation>
+// An MI operation as the server calls it: counted while under way, and
+// answered at once when its module is ending, without reaching the
+// provider: QUIET (a cleanup, a disabling) has nothing left to do then,
+// anything else fails. No exception reaches the server: a failed
+// allocation, or any other exception, is the operation's failure.
+template <auto Operation, bool QUIET = false>
 struct Guarded;
 
-template <class MI, class... Args, CMPIStatus (*Operation)(MI*, Args...)>
-struct Guarded<Operation> {
+template <class MI, class... Args, CMPIStatus (*Operation)(MI*, Args...), bool QUIET>
+struct Guarded<Operation, QUIET> {
     static CMPIStatus call(MI* mi, Args... args) noexcept
     {
+        Module_Call under_way(adapter_of(mi)->registration->module);
+        if (!under_way)
+            return {QUIET ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, 0};
         const char* message;
         try {
             return Operation(mi, args...);
@@ -870,7 +999,7 @@ struct Guarded<Operation> {
         }
         CMPIStatus st = {CMPI_RC_ERR_FAILED, 0};
         try {
-            st = adapter_of(mi)->status(CMPI_RC_ERR_FAILED, message);
+            st = status(adapter_of(mi), CMPI_RC_ERR_FAILED, message);
         } catch (...) {
         }
         return st;
@@ -882,7 +1011,7 @@ const char ADAPTER_NAME[] = "cimple_cmpi_adapter";
 const CMPIInstanceMIFT instance_ft = {CMPICurrentVersion,
                                       CMPICurrentVersion,
                                       ADAPTER_NAME,
-                                      Guarded<mi_cleanup<CMPIInstanceMI>>::call,
+                                      Guarded<mi_cleanup<CMPIInstanceMI, INSTANCE_MI>, true>::call,
                                       Guarded<mi_enumerate_instance_names>::call,
                                       Guarded<mi_enumerate_instances>::call,
                                       Guarded<mi_get_instance>::call,
@@ -892,12 +1021,12 @@ const CMPIInstanceMIFT instance_ft = {CMPICurrentVersion,
                                       Guarded<mi_exec_query>::call};
 
 const CMPIMethodMIFT method_ft = {CMPICurrentVersion, CMPICurrentVersion, ADAPTER_NAME,
-                                  Guarded<mi_cleanup<CMPIMethodMI>>::call, Guarded<mi_invoke_method>::call};
+                                  Guarded<mi_cleanup<CMPIMethodMI, METHOD_MI>, true>::call, Guarded<mi_invoke_method>::call};
 
 const CMPIAssociationMIFT association_ft = {CMPICurrentVersion,
                                             CMPICurrentVersion,
                                             ADAPTER_NAME,
-                                            Guarded<mi_cleanup<CMPIAssociationMI>>::call,
+                                            Guarded<mi_cleanup<CMPIAssociationMI, ASSOCIATION_MI>, true>::call,
                                             Guarded<mi_associators>::call,
                                             Guarded<mi_associator_names>::call,
                                             Guarded<mi_references>::call,
@@ -906,13 +1035,13 @@ const CMPIAssociationMIFT association_ft = {CMPICurrentVersion,
 const CMPIIndicationMIFT indication_ft = {CMPICurrentVersion,
                                           CMPICurrentVersion,
                                           ADAPTER_NAME,
-                                          Guarded<mi_cleanup<CMPIIndicationMI>>::call,
+                                          Guarded<mi_cleanup<CMPIIndicationMI, INDICATION_MI>, true>::call,
                                           Guarded<mi_authorize_filter>::call,
                                           Guarded<mi_must_poll>::call,
                                           Guarded<mi_activate_filter>::call,
                                           Guarded<mi_deactivate_filter>::call,
                                           Guarded<mi_enable_indications>::call,
-                                          Guarded<mi_disable_indications>::call};
+                                          Guarded<mi_disable_indications, true>::call};
 
 void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
 {
@@ -922,36 +1051,48 @@ void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
     st->msg = mb && mb->eft ? mb->eft->newString(mb, message, 0) : 0;
 }
 
-// The adapter of a provider, made (with the provider object, loaded) by the
-// first factory called; counts one more MI in use.
-Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st)
+// The adapter of a provider, its provider object created and loaded by
+// the first factory called (and again after the last cleanup); counts one
+// more MI of that kind held by the server.
+Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st, MI_Kind kind)
 {
-    if (!reg || !mb) {
-        fail(mb, st, CMPI_RC_ERR_FAILED, "no broker");
-        return 0;
+    Lock guard(adapters_lock);
+    Module* module = reg->module;
+    if (!module->end_hooked) {
+        // Registered after the module's statics, so that it comes before them.
+        if (abi::__cxa_atexit(module_ending, module, module->dso) != 0) {
+            fail(mb, st, CMPI_RC_ERR_FAILED, "the module's end could not be prepared");
+            return 0;
+        }
+        module->end_hooked = true;
     }
-    Auto_Mutex guard(adapters_lock());
-    Adapter* a = static_cast<Adapter*>(reg->adapter);
-    if (!a) {
-        std::unique_ptr<Adapter> made(new Adapter(reg, mb));
-        a = made.get();
-        a->instance_mi = {a, &instance_ft};
-        a->method_mi = {a, &method_ft};
-        a->association_mi = {a, &association_ft};
-        a->indication_mi = {a, &indication_ft};
+    Adapter* a = &reg->adapter;
+    if (!a->meta_class) {
+        // Set once: an MI may be called, and read them, at any time after.
         reg->proc(reg, OPERATION_GET_META_CLASS, &a->meta_class, 0, 0, 0, 0, 0, 0, 0);
         reg->proc(reg, OPERATION_GET_REPOSITORY, &a->repository, 0, 0, 0, 0, 0, 0, 0);
-        int code = reg->proc(reg, OPERATION_CREATE_PROVIDER, &a->provider, 0, 0, 0, 0, 0, 0, 0);
-        if (code == 0 && a->provider) {
-            Call call(a, ctx);
+    }
+    if (!a->provider) {
+        void* made = 0;
+        int code = reg->proc(reg, OPERATION_CREATE_PROVIDER, &made, 0, 0, 0, 0, 0, 0, 0);
+        if (code == 0 && made) {
+            // Under the provider's lock, which every MI call holds while it
+            // reads them.
+            Lock hold(a->lock);
+            a->broker = mb;
+            Call scope(a, ctx);
+            a->provider = made;
             try {
-                code = a->call(OPERATION_LOAD);
+                code = call(a, OPERATION_LOAD);
             } catch (...) {
-                a->call(OPERATION_DESTROY_PROVIDER);
+                call(a, OPERATION_DESTROY_PROVIDER);
+                a->provider = 0;
                 throw;
             }
-            if (code != 0)
-                a->call(OPERATION_DESTROY_PROVIDER);
+            if (code != 0) {
+                call(a, OPERATION_DESTROY_PROVIDER);
+                a->provider = 0;
+            }
         } else {
             code = -1;
         }
@@ -959,21 +1100,29 @@ Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx
             fail(mb, st, CMPI_RC_ERR_FAILED, "the provider could not be created and loaded");
             return 0;
         }
-        reg->adapter = made.release();
     }
-    a->refs++;
+    a->mis[kind]++;
     return a;
 }
 
-// A factory: the MI of that kind of the provider's adapter. No exception
-// reaches the server: a failed allocation, or any other exception, makes no
-// MI.
-template <class MI, MI Adapter::*member>
+// A factory: the MI of that kind of the provider. None once the module is
+// ending. No exception reaches the server: a failed allocation, or any
+// other exception, makes no MI.
+template <class MI, MI Adapter::*member, MI_Kind KIND>
 MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st) noexcept
 {
+    if (!reg || !mb) {
+        fail(mb, st, CMPI_RC_ERR_FAILED, "no broker");
+        return 0;
+    }
     const char* message;
     try {
-        Adapter* a = acquire(reg, mb, ctx, st);
+        Module_Call under_way(reg->module);
+        if (!under_way) {
+            fail(mb, st, CMPI_RC_ERR_FAILED, "the module is ending");
+            return 0;
+        }
+        Adapter* a = acquire(reg, mb, ctx, st, KIND);
         return a ? &(a->*member) : 0;
     } catch (const std::bad_alloc&) {
         message = "out of memory";
@@ -990,28 +1139,51 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
 } // namespace
 } // namespace cmpi
 
+static_assert(std::is_trivially_destructible<Registration>::value,
+              "a registration, with its adapter state, is never destroyed while the module is mapped");
+
+void register_provider(Registration* reg)
+{
+    Registration** end = &reg->module->registrations;
+    while (*end)
+        end = &(*end)->next;
+    *end = reg;
+    cmpi::Adapter* a = &reg->adapter;
+    a->registration = reg;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(&a->lock, &attr);
+    pthread_mutexattr_destroy(&attr);
+    a->instance_mi = {a, &cmpi::instance_ft};
+    a->method_mi = {a, &cmpi::method_ft};
+    a->association_mi = {a, &cmpi::association_ft};
+    a->indication_mi = {a, &cmpi::indication_ft};
+}
+
 CMPIInstanceMI* cmpi_create_instance_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx,
                                         CMPIStatus* st)
 {
-    return cmpi::create_mi<CMPIInstanceMI, &cmpi::Adapter::instance_mi>(reg, mb, ctx, st);
+    return cmpi::create_mi<CMPIInstanceMI, &cmpi::Adapter::instance_mi, cmpi::INSTANCE_MI>(reg, mb, ctx, st);
 }
 
 CMPIMethodMI* cmpi_create_method_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx,
                                     CMPIStatus* st)
 {
-    return cmpi::create_mi<CMPIMethodMI, &cmpi::Adapter::method_mi>(reg, mb, ctx, st);
+    return cmpi::create_mi<CMPIMethodMI, &cmpi::Adapter::method_mi, cmpi::METHOD_MI>(reg, mb, ctx, st);
 }
 
 CMPIAssociationMI* cmpi_create_association_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx,
                                               CMPIStatus* st)
 {
-    return cmpi::create_mi<CMPIAssociationMI, &cmpi::Adapter::association_mi>(reg, mb, ctx, st);
+    return cmpi::create_mi<CMPIAssociationMI, &cmpi::Adapter::association_mi, cmpi::ASSOCIATION_MI>(reg, mb, ctx,
+                                                                                                   st);
 }
 
 CMPIIndicationMI* cmpi_create_indication_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx,
                                             CMPIStatus* st)
 {
-    return cmpi::create_mi<CMPIIndicationMI, &cmpi::Adapter::indication_mi>(reg, mb, ctx, st);
+    return cmpi::create_mi<CMPIIndicationMI, &cmpi::Adapter::indication_mi, cmpi::INDICATION_MI>(reg, mb, ctx, st);
 }
 
 } // namespace cimple

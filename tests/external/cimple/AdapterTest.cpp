@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -51,6 +53,7 @@ protected:
     {
         // The knobs a test set go back to their defaults.
         knob("Link.holds", 0);
+        knob("Module.holds", 0);
         knob("Link.unloadFailures", 0);
         knob("Alert.count", 3);
         // Cleans up every MI, then looks for misuse of the broker.
@@ -487,6 +490,98 @@ TEST_F(CimpleAdapter, IdleCleanupKeepsAProviderThatHoldsItsState)
     EXPECT_EQ(stat("Link.loads"), loads + 2);
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance, true).ok());
     EXPECT_EQ(stat("Link.unloads"), unloads + 2);
+}
+
+// The module's own answer to an idle cleanup holds for each of its MIs:
+// sfcb's idle pass asks only the newest MI of each kind, whichever provider
+// that is, and stops at the first refusal. Once the module lets go, the pass
+// ends the provider process.
+TEST_F(CimpleAdapter, TheModuleKeepsItselfWhicheverMIAnIdlePassAsks)
+{
+    broker->loadEveryKind(true);
+    ASSERT_TRUE(broker->loadMI("TEST_Widget", MIKind::Method).ok());
+    ASSERT_TRUE(broker->loadMI("TEST_Gadget", MIKind::Instance).ok());
+    knob("Module.holds", 1);
+    Broker::Pass pass = broker->idlePass();
+    EXPECT_TRUE(pass.kept);
+    ASSERT_EQ(pass.steps.size(), 1u);
+    EXPECT_EQ(pass.steps[0].cls, "test_gadget");
+    EXPECT_EQ(pass.steps[0].status.rc, CMPI_RC_DO_NOT_UNLOAD);
+    EXPECT_EQ(broker->cleanupMI("TEST_Widget", MIKind::Method).rc, CMPI_RC_DO_NOT_UNLOAD);
+
+    knob("Module.holds", 0);
+    pass = broker->idlePass();
+    EXPECT_FALSE(pass.kept);
+    // The gadget's instance and method MIs, and the alert's (none loaded).
+    std::vector<std::string> asked;
+    for (const Broker::PassStep& step : pass.steps) {
+        EXPECT_TRUE(step.status.ok()) << step.cls;
+        asked.push_back(step.cls);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{"test_gadget", "test_gadget"}));
+}
+
+// sfcb stops a provider process with one pass per stop request it receives,
+// two of them at once: each cleans up the newest instance, association and
+// method MI terminating, and disables indications before cleaning up the
+// newest indication MI. The same MI gets its cleanup twice, concurrently:
+// the second finds nothing to do, a provider whose MIs were all cleaned up
+// is unloaded once, and an MI the server calls after its provider went
+// answers that it is not loaded. A later factory loads the provider anew.
+TEST_F(CimpleAdapter, TwoStopPassesAtOnceUnloadEachProviderOnce)
+{
+    const unsigned long long linkLoads = stat("Link.loads"), linkUnloads = stat("Link.unloads");
+    broker->loadEveryKind(true);
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Association).ok());
+    for (int round = 0; round < 20; round++) {
+        Broker::Pass passes[2];
+        std::atomic<int> ready{0};
+        auto stop = [&](Broker::Pass& pass) {
+            ready++;
+            while (ready < 2)
+                std::this_thread::yield();
+            pass = broker->stopPass();
+        };
+        std::thread a(stop, std::ref(passes[0])), b(stop, std::ref(passes[1]));
+        a.join();
+        b.join();
+        for (const Broker::Pass& pass : passes) {
+            // Link's instance, association and method MIs, the alert's
+            // disabling and indication MI.
+            EXPECT_EQ(pass.steps.size(), 5u) << round;
+            for (const Broker::PassStep& step : pass.steps)
+                EXPECT_TRUE(step.status.ok()) << round << " " << step.cls << " " << step.call << " " << step.status.msg;
+        }
+        EXPECT_EQ(stat("Link.unloads"), linkUnloads + round + 1);
+
+        std::vector<Inst> links;
+        const Status st = broker->enumerateInstances(NS, "TEST_Link", links);
+        EXPECT_EQ(st.rc, CMPI_RC_ERR_FAILED);
+        EXPECT_EQ(st.msg, "the provider is not loaded");
+        // As a restarted server: the MIs are made again.
+        for (MIKind kind : {MIKind::Instance, MIKind::Association, MIKind::Method})
+            broker->cleanupMI("TEST_Link", kind, true);
+        broker->cleanupMI("TEST_Alert", MIKind::Indication, true);
+        broker->cleanupMI("TEST_Alert", MIKind::Method, true);
+        ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+        ASSERT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok());
+        EXPECT_EQ(links.size(), 3u);
+        EXPECT_EQ(stat("Link.loads"), linkLoads + round + 2);
+    }
+}
+
+// Values a method returns are the broker's once handed over: it reads the
+// string, or the array with its string elements, after the MI returned.
+TEST_F(CimpleAdapter, ReturnValuesAreLeftToTheBroker)
+{
+    Value ret;
+    ASSERT_TRUE(invoke(widgetPath("w1"), "Echo", {{"Text", S("kept by pointer")}}, &ret).ok());
+    EXPECT_EQ(valueText(ret), "\"kept by pointer\"");
+    const Status split = invoke(widgetPath("w1"), "Split", {{"Text", S("one two  three")}}, &ret);
+    ASSERT_TRUE(split.ok()) << rcName(split.rc) << " " << split.msg;
+    EXPECT_EQ(valueText(ret), R"({"one", "two", "three"})");
+    EXPECT_TRUE(broker->violations().empty());
 }
 
 // An unload that throws fails its cleanup and changes nothing: the provider

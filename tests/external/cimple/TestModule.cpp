@@ -4,6 +4,7 @@
 // module's counters. Besides the factories and cimple_module the module
 // exports test_module_set, which sets the knobs by which a test makes a
 // provider hold its state or fail (no client request can reach them).
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -16,6 +17,14 @@
 CIMPLE_MODULE(Test_Module);
 
 namespace cimple {
+namespace {
+int moduleCanUnload();
+}
+} // namespace cimple
+
+CIMPLE_MODULE_CAN_UNLOAD(cimple::moduleCanUnload);
+
+namespace cimple {
 
 namespace {
 
@@ -24,16 +33,21 @@ Atomic_Counter widgetLoads, widgetUnloads, widgetActive, widgetOverlaps;
 Atomic_Counter linkLoads, linkUnloads;
 Atomic_Counter alertLoads, alertUnloads;
 // Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
-// cleanup; that many unloads of TEST_Link throw as Link.unloadFailures
-// says; each enabling of TEST_Alert delivers Alert.count alerts.
-Atomic_Counter linkHolds, linkUnloadFailures, alertCount(3);
+// cleanup, and while Module.holds is no MI of the module can; that many
+// unloads of TEST_Link throw as Link.unloadFailures says; each enabling of
+// TEST_Alert delivers Alert.count alerts.
+Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3);
 
 const std::map<std::string, Atomic_Counter*>& knobs()
 {
-    static const std::map<std::string, Atomic_Counter*> all = {
-        {"Link.holds", &linkHolds}, {"Link.unloadFailures", &linkUnloadFailures}, {"Alert.count", &alertCount}};
+    static const std::map<std::string, Atomic_Counter*> all = {{"Link.holds", &linkHolds},
+                                                               {"Module.holds", &moduleHolds},
+                                                               {"Link.unloadFailures", &linkUnloadFailures},
+                                                               {"Alert.count", &alertCount}};
     return all;
 }
+
+int moduleCanUnload() { return moduleHolds.get() > 0 ? UNLOAD_NOT_NOW : UNLOAD_OK; }
 
 const std::map<std::string, Atomic_Counter*>& counters()
 {
@@ -201,6 +215,28 @@ public:
         }
         Names.set(names);
         return_value.set(0);
+        return INVOKE_METHOD_OK;
+    }
+
+    // The text itself, as the return value.
+    int Echo(const TEST_Widget*, const Property<String>& Text, Property<String>& return_value)
+    {
+        return_value.set(Text.value);
+        return INVOKE_METHOD_OK;
+    }
+
+    // The words of the text (split at blanks), as the return value.
+    int Split(const TEST_Widget*, const Property<String>& Text, Property<Array_String>& return_value)
+    {
+        Array_String words;
+        const std::string text = Text.value.str();
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find(' ', at), text.size());
+            if (end > at)
+                words.append(String(text.substr(at, end - at).c_str()));
+            at = end + 1;
+        }
+        return_value.set(words);
         return INVOKE_METHOD_OK;
     }
 };

@@ -143,6 +143,27 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
     EXPECT_EQ(threadCount(), threadsBefore);
 }
 
+// While indications are enabled the module refuses an idle cleanup of any
+// of its MIs (sfcb asks only the newest of each kind): their threads would
+// stop with it. Once disabled, an idle pass lets the module go.
+TEST_F(AlertIndicationModule, EnabledIndicationsKeepTheModuleFromAnIdleUnload)
+{
+    broker->loadEveryKind(true);
+    ASSERT_TRUE(broker->enableIndications(ALERT).ok());
+    EXPECT_FALSE(enumerate("KRNA_StorageVolume").empty());
+    Broker::Pass pass = broker->idlePass();
+    EXPECT_TRUE(pass.kept);
+    ASSERT_EQ(pass.steps.size(), 1u);
+    EXPECT_EQ(pass.steps[0].cls, "krna_storagevolume");
+    EXPECT_EQ(pass.steps[0].status.rc, CMPI_RC_DO_NOT_UNLOAD);
+
+    ASSERT_TRUE(broker->disableIndications(ALERT).ok());
+    pass = broker->idlePass();
+    EXPECT_FALSE(pass.kept);
+    for (const Broker::PassStep& step : pass.steps)
+        EXPECT_TRUE(step.status.ok()) << step.cls;
+}
+
 TEST_F(AlertIndicationModule, MonitorCoreNamesOfTheModuleResolveIntoLibwatchqorl)
 {
     // Looked up in the module's own load order, as its references bind.

@@ -33,9 +33,11 @@
 // terminating; a provider that holds state a client still expects (which
 // would go with the module) declares can_unload() and answers UNLOAD_NOT_NOW
 // while it does: the cleanup then answers CMPI_RC_DO_NOT_UNLOAD and the
-// provider stays loaded as it is. Without can_unload, or with UNLOAD_OK, an
-// idle cleanup unloads as a terminating one does; a terminating cleanup does
-// not ask.
+// provider stays loaded as it is. State that the module's providers share
+// is guarded by the module's own answer (CIMPLE_MODULE_CAN_UNLOAD), asked by
+// the idle cleanup of any MI of the module, since a server may ask only some
+// of them. Without either, or with UNLOAD_OK, an idle cleanup unloads as a
+// terminating one does; a terminating cleanup does not ask.
 //
 // A module registers itself once and each provider in its own unit, inside
 // the provider's namespace:
@@ -45,6 +47,7 @@
 #define CIMPLE_PROVIDER_H
 
 #include <cmpift.h>
+#include <pthread.h>
 
 #include "Handler.h"
 #include "Instance.h"
@@ -267,6 +270,36 @@ int Indication_Provider_Proc(const Registration*, int operation, void* a0, void*
 // ---- registration -------------------------------------------------------------
 
 struct Module;
+struct Registration;
+
+// What the CMPI adapter keeps of one provider: its four MIs (their handle is
+// the registration), the provider object while it is loaded, and how many
+// MIs of each kind the server holds. It lives in the registration, as long
+// as the module, and holds plain data only, so that nothing destroys it: a
+// server may call an MI again after its last cleanup (sfcb runs one
+// terminating cleanup per stop request, two of them at once), and may exit
+// with the module loaded while another of its threads still calls in.
+struct Adapter_State {
+    Registration* registration;
+    const CMPIBroker* broker;
+    // The provider object; null while it is not loaded.
+    void* provider;
+    const Meta_Class* meta_class;
+    const Meta_Repository* repository;
+    // Serializes the calls into the provider; recursive, so that an up-call
+    // that reaches this provider again does not deadlock.
+    pthread_mutex_t lock;
+    // MIs the server holds, per kind: instance, method, association, indication.
+    int mis[4];
+    // Whether indications were enabled and not disabled since.
+    bool indications_enabled;
+    // Where indications go unless an indication names its namespace (malloc'd; null: not set).
+    char* indication_ns;
+    CMPIInstanceMI instance_mi;
+    CMPIMethodMI method_mi;
+    CMPIAssociationMI association_mi;
+    CMPIIndicationMI indication_mi;
+};
 
 struct Registration {
     enum Kind { INSTANCE = 1, ASSOCIATION = 2, INDICATION = 3 };
@@ -275,8 +308,9 @@ struct Registration {
     Provider_Proc proc;
     Kind kind;
     Registration* next;
-    // The CMPI adapter serving this provider while any of its MIs is in use.
-    void* adapter;
+    Module* module;
+    // The CMPI adapter's state for this provider.
+    Adapter_State adapter;
 
     Registration(const char* name, Provider_Proc p, Kind k, Module& module);
 };
@@ -285,16 +319,29 @@ struct Registration {
 struct Module {
     const char* name;
     Registration* registrations;
+    // The module's own shared object (its __dso_handle): what the adapter
+    // must do before the module's statics are destroyed, at exit or when
+    // the module is unloaded, is tied to it.
+    void* dso;
+    // Asked by the idle cleanup of any MI of the module, before its
+    // provider's own can_unload: UNLOAD_NOT_NOW keeps the whole module
+    // loaded (CIMPLE_MODULE_CAN_UNLOAD). Null: not asked.
+    int (*can_unload)();
+    // The adapter's: MI calls under way, whether the module is ending (its
+    // statics about to go), and whether the end is hooked.
+    int calls;
+    bool ending;
+    bool end_hooked;
 };
 
-inline Registration::Registration(const char* name, Provider_Proc p, Kind k, Module& module)
-    : provider_name(name), proc(p), kind(k), next(0), adapter(0)
+// Links a registration into its module (kept in the order of
+// registration) and prepares its adapter state; defined in libcimple.
+CIMPLE_EXPORT void register_provider(Registration* registration);
+
+inline Registration::Registration(const char* name, Provider_Proc p, Kind k, Module& m)
+    : provider_name(name), proc(p), kind(k), next(0), module(&m), adapter()
 {
-    // Kept in the order of registration.
-    Registration** end = &module.registrations;
-    while (*end)
-        end = &(*end)->next;
-    *end = this;
+    register_provider(this);
 }
 
 // The record of the module being built; private to each module.
@@ -314,15 +361,24 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 } // namespace cimple
 
 // The module: its record and the exported cimple_module() that names it.
-#define CIMPLE_MODULE(MODULE)                                      \
-    namespace cimple {                                             \
-    Module cimple_module_record = {#MODULE, 0};                    \
-    }                                                              \
-    extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()       \
-    {                                                              \
-        return &::cimple::cimple_module_record;                      \
-    }                                                              \
+#define CIMPLE_MODULE(MODULE)                                                          \
+    extern "C" void* __dso_handle __attribute__((visibility("hidden")));               \
+    namespace cimple {                                                                 \
+    Module cimple_module_record = {#MODULE, 0, &__dso_handle, 0, 0, false, false};     \
+    }                                                                                  \
+    extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                           \
+    {                                                                                  \
+        return &::cimple::cimple_module_record;                                          \
+    }                                                                                  \
     static_assert(true, "")
+
+// The module's own answer to an idle cleanup of any of its MIs: FUNCTION is
+// `int f()` answering UNLOAD_OK or UNLOAD_NOT_NOW. For state that the
+// module's providers share: a CIM server may ask any one MI of the module
+// whether it may go (sfcb asks only the most recently loaded of each kind).
+#define CIMPLE_MODULE_CAN_UNLOAD(FUNCTION)                                  \
+    __attribute__((used)) static const bool cimple_module_can_unload_set =  \
+        (::cimple::cimple_module_record.can_unload = (FUNCTION), true)
 
 #define CIMPLE_REGISTRATION_(PROVIDER, PROC, KIND)                                       \
     static ::cimple::Registration cimple_registration_##PROVIDER(#PROVIDER, PROC<PROVIDER>, \
