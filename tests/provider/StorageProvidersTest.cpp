@@ -475,14 +475,16 @@ TEST_F(StorageProvidersTest, ChunksAreExtentsBetweenDrivesAndVolumes)
     }
     EXPECT_EQ(1u, logMessages("(KRNA_StorageVolumeBasedOnStorageExtent_Provider) krnaBuildMap()").size());
 
-    // One protocol controller per SCSI channel, one per SATA drive.
+    // One protocol controller per SCSI channel, one per SATA drive (drive
+    // 2:1 shares its number with SCSI channel 1, and so is named by its
+    // channel too).
     Listed<KRNA_ControllerProtocolControllerForUnit_Provider> units;
     std::vector<std::string> pairs;
     for (auto* u : units.items)
         pairs.push_back(text(static_cast<cimple::KRNA_ControllerSCSIProtocolController*>(u->Antecedent)->DeviceID) + " " +
                         text(static_cast<cimple::KRNA_StorageVolume*>(u->Dependent)->DeviceID));
     EXPECT_EQ((std::vector<std::string>{"SN12345:1 node1:SN12345:0", "SN12345:1 node1:SN12345:1",
-                                        "SN12345:0 node1:SN12345:2", "SN12345:1 node1:SN12345:2",
+                                        "SN12345:0 node1:SN12345:2", "SN12345:2:1 node1:SN12345:2",
                                         "SN12345:1 node1:SN12345:3"}),
               pairs);
 }
