@@ -447,27 +447,36 @@ TEST_F(StorageProvidersTest, ChunksAreExtentsBetweenDrivesAndVolumes)
     EXPECT_EQ("node1:SN12345:0:1:0", text(extents[0]->DeviceID));
     EXPECT_EQ(1000u, extents[0]->NumberOfBlocks.value);
     EXPECT_EQ(std::vector<cimple::uint16>{6}, std::vector<cimple::uint16>(1, extents[2]->OperationalStatus.value[0]));
-    EXPECT_EQ(text(extents[8]->DeviceID), text(extents[9]->DeviceID));
+    // Two chunks of one logical drive on one drive are told apart by their
+    // start sectors; a chunk alone on its drive keeps the plain name (as the
+    // first above, though drive 1:0 holds a chunk of another logical drive).
+    EXPECT_EQ("node1:SN12345:3:1:3:20000", text(extents[8]->DeviceID));
+    EXPECT_EQ("node1:SN12345:3:1:3:30000", text(extents[9]->DeviceID));
     EXPECT_EQ(1u, logMessages("Found 10 Concrete Storage Extent").size());
 
-    // A get answers the first of two extents with the same keys.
+    // A get answers each of the two by its own keys.
     KRNA_ConcreteStorageExtent_Provider provider;
     ASSERT_EQ(0, provider.load());
-    cimple::KRNA_ConcreteStorageExtent* found = nullptr;
-    ASSERT_EQ(0, provider.get_instance(extents[9], found));
-    cimple::Ref<cimple::KRNA_ConcreteStorageExtent> owned(found);
-    EXPECT_EQ(700u, found->NumberOfBlocks.value);
+    for (size_t i : {8, 9}) {
+        cimple::KRNA_ConcreteStorageExtent* found = nullptr;
+        ASSERT_EQ(0, provider.get_instance(extents[i], found));
+        cimple::Ref<cimple::KRNA_ConcreteStorageExtent> owned(found);
+        EXPECT_TRUE(cimple::identical(extents[i], found)) << i;
+    }
     provider.unload();
 
-    // The maps keep the first association of the two same-keyed extents.
+    // Each chunk has its associations.
     Listed<KRNA_ConcreteExtentBasedOnPrimordialExtent_Provider> below;
-    ASSERT_EQ(9u, below.size());
+    ASSERT_EQ(10u, below.size());
     EXPECT_EQ("C0", text(static_cast<cimple::KRNA_DiskDriveStorageExtent*>(below[0]->Antecedent)->DeviceID));
     EXPECT_EQ(2048u, below[0]->StartingAddress.value);
     EXPECT_EQ(3048u, below[0]->EndingAddress.value);
     EXPECT_EQ(20000u, below[8]->StartingAddress.value);
+    EXPECT_EQ(30000u, below[9]->StartingAddress.value);
+    EXPECT_EQ(text(extents[9]->DeviceID),
+              text(static_cast<cimple::KRNA_ConcreteStorageExtent*>(below[9]->Dependent)->DeviceID));
     Listed<KRNA_StorageVolumeBasedOnStorageExtent_Provider> above;
-    ASSERT_EQ(9u, above.size());
+    ASSERT_EQ(10u, above.size());
     for (size_t i = 0; i < 4; i++) {
         EXPECT_EQ("node1:SN12345:0", text(static_cast<cimple::KRNA_StorageVolume*>(above[i]->Dependent)->DeviceID));
         EXPECT_EQ(0u, above[i]->StartingAddress.value);
