@@ -19,6 +19,23 @@ HardDrive* attachedDrive(Chunk* chunk)
     return drive && drive->getChannel() ? drive : nullptr;
 }
 
+// Whether another chunk of the chunk's logical drive lies on the same drive
+// (the same channel and device).
+bool driveShared(Chunk* chunk)
+{
+    RaidObject* parent = chunk->getParent();
+    if (!parent)
+        return false;
+    std::vector<RaidObject*> siblings;
+    parent->getChildren(siblings, "Chunk", false, true);
+    for (RaidObject* other : siblings) {
+        if (other != chunk && other->getChannelID() == chunk->getChannelID() &&
+            other->getDeviceID() == chunk->getDeviceID())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void KRNA_ConcreteStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_ConcreteStorageExtent* instance,
@@ -30,10 +47,15 @@ void KRNA_ConcreteStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_Concret
     KRNAProvUtil::getSystemName(host, sizeof host);
     char uniqueID[KRNAProvUtil::UNIQUE_ID_SIZE] = "";
     KRNAProvUtil::getAdapterUniqueID(parent ? parent->getAdapter() : nullptr, uniqueID);
-    char id[KRNAProvUtil::HOST_NAME_SIZE + KRNAProvUtil::UNIQUE_ID_SIZE + 48];
-    snprintf(id, sizeof id, "%s:%s:%i:%i:%i", host, uniqueID,
-             static_cast<int>(parent ? parent->getLogicalDriveID() : chunk->getLogicalDriveID()),
-             static_cast<int>(chunk->getChannelID()), static_cast<int>(chunk->getDeviceID()));
+    char id[KRNAProvUtil::HOST_NAME_SIZE + KRNAProvUtil::UNIQUE_ID_SIZE + 72];
+    const int written = snprintf(id, sizeof id, "%s:%s:%i:%i:%i", host, uniqueID,
+                                 static_cast<int>(parent ? parent->getLogicalDriveID() : chunk->getLogicalDriveID()),
+                                 static_cast<int>(chunk->getChannelID()), static_cast<int>(chunk->getDeviceID()));
+    // Two chunks of one logical drive on one drive are told apart by where
+    // they start.
+    if (written > 0 && static_cast<size_t>(written) < sizeof id && driveShared(chunk))
+        snprintf(id + written, sizeof id - static_cast<size_t>(written), ":%llu",
+                 static_cast<unsigned long long>(chunk->getStartSector()));
     instance->DeviceID.set(id);
     instance->CreationClassName.set(cimple::KRNA_ConcreteStorageExtent::static_meta_class.name);
     instance->SystemCreationClassName.set(KRNAProvUtil::getSystemCreationClassName());

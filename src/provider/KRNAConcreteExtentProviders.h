@@ -34,10 +34,11 @@ public:
     static constexpr const char* WALKED_CLASS = "LogicalDrive";
 
     // DeviceID "<host>:<adapter unique id>:<logical drive id>:<channel id>:<device id>"
-    // of the chunk's parent logical drive and its own address. With every
-    // property: the sectors in 512-byte blocks and the state of its drive
-    // (none when the drive is not in the tree or has no channel). The keys
-    // alone never look the drive up.
+    // of the chunk's parent logical drive and its own address; when another
+    // chunk of that logical drive lies on the same drive, ":<start sector>"
+    // follows. With every property: the sectors in 512-byte blocks and the
+    // state of its drive (none when the drive is not in the tree or has no
+    // channel). The keys alone never look the drive up.
     static void krnaBuildInstance(cimple::KRNA_ConcreteStorageExtent* instance, Chunk* chunk, bool keysOnly);
 
     // One extent per chunk of the logical drive.

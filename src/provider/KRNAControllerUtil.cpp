@@ -69,9 +69,23 @@ cimple::String KRNAPort::identifier() const
         adapter = portChannel->getAdapter();
     else if (kind == DRIVE)
         adapter = static_cast<HardDrive*>(object)->getAdapter();
-    char number[16];
-    snprintf(number, sizeof number, ":%i", portNumber);
+    char number[32];
+    if (kind == DRIVE && numberShared(adapter))
+        snprintf(number, sizeof number, ":%i:%i", static_cast<int>(object->getAddr().getChannelID()), portNumber);
+    else
+        snprintf(number, sizeof number, ":%i", portNumber);
     return krnaAdapterUniqueID(adapter) + number;
+}
+
+bool KRNAPort::numberShared(Adapter* adapter) const
+{
+    std::vector<RaidObject*> ports;
+    KRNAControllerUtil::getAdapterPorts(adapter, ports);
+    for (RaidObject* other : ports) {
+        if (other != object && KRNAPort(other).number() == portNumber)
+            return true;
+    }
+    return false;
 }
 
 bool krnaCheckPort(const KRNAPort& port, RaidObject* object, KRNALogger& logger, const char* provider)

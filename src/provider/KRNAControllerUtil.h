@@ -9,8 +9,11 @@
 // A port is either a channel of the adapter that is not a SATA channel, or a
 // hard drive below a SATA channel of the adapter. All instances of one port
 // carry its identifier "<adapter unique id>:<port number>", the number being
-// the channel id of a channel port and the device id of a drive port; so a
-// channel and a drive of one adapter with equal numbers share it.
+// the channel id of a channel port and the device id of a drive port. A
+// drive port whose number is also another port's of its adapter (a channel,
+// or a drive on another SATA channel) is "<adapter unique id>:<channel
+// id>:<device id>" instead, so that no two ports share an identifier; a
+// channel port keeps its short one whatever drives come and go.
 
 #include <vector>
 
@@ -52,10 +55,15 @@ public:
     // "Channel" or "Port".
     const char* word() const;
     // "<adapter unique id>:<number>", the adapter being the port channel's
-    // (the drive's own without a channel).
+    // (the drive's own without a channel); for a drive port whose number
+    // another port of the adapter has too, "<adapter unique id>:<channel
+    // id>:<device id>".
     cimple::String identifier() const;
 
 private:
+    // Whether another port of the adapter has this drive port's number.
+    bool numberShared(Adapter* adapter) const;
+
     enum Kind { NONE, CHANNEL, DRIVE } kind;
     RaidObject* object;
     Channel* portChannel;

@@ -17,7 +17,8 @@
 //
 // enumerates one instance per object of the walked class in the tree of
 // KRNAProvider::getConfig (family by family, Qorl, Tarnell, Pelm, and in
-// breadth-first order within a family), all under globalLock. A provider that
+// breadth-first order within a family), all under globalLock, an instance
+// the same in every value as one before it only once. A provider that
 // walks several classes one after the other declares walkedClasses (a list
 // of class names) in place of WALKED_CLASS; one that makes several instances
 // of an object, or none, declares krnaEachInstance (see below); one whose
@@ -51,6 +52,7 @@
 
 #include <cimple/cimple.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -161,6 +163,34 @@ cimple::Ref<typename EndProvider::Class> krnaEnd(Object* object)
     return instance;
 }
 
+// The instances of one enumeration in the order added, each once: an
+// instance the same in every value as one added before is dropped (the walk
+// can meet one object twice: the chunks of a sub-logical drive lie in the
+// subtree of its spanned drive too).
+template <class Class>
+class KRNAListedOnce {
+public:
+    void add(Class* instance)
+    {
+        cimple::Ref<Class> owned(instance);
+        cimple::String path;
+        cimple::instance_to_model_path(instance, path);
+        std::vector<size_t>& same = byPath[path.c_str()];
+        for (size_t i : same) {
+            if (cimple::identical(listed[i].ptr(), instance))
+                return;
+        }
+        same.push_back(listed.size());
+        listed.push_back(std::move(owned));
+    }
+
+    std::vector<cimple::Ref<Class>>& instances() { return listed; }
+
+private:
+    std::vector<cimple::Ref<Class>> listed;
+    std::map<std::string, std::vector<size_t>> byPath;
+};
+
 template <class Derived, class CIMClass, class Model>
 class KRNAInstanceProvider : public KRNAProviderCommon<Derived, CIMClass> {
     typedef KRNAProviderCommon<Derived, CIMClass> Common;
@@ -206,15 +236,19 @@ public:
         Common::krnaWalk(Derived::walkedClasses(), [&](const std::vector<RaidObject*>& objects) {
             found = objects.size();
             Derived::onEnumStart(found);
+            KRNAListedOnce<Class> listed;
             for (RaidObject* o : objects) {
                 Model* object = dynamic_cast<Model*>(o);
                 if (!object || !Derived::krnaEnumerates(object))
                     continue;
                 Derived::krnaEachInstance(object, false, [&](Class* instance) {
-                    handler->handle(instance);
-                    handed++;
+                    listed.add(instance);
                     return true;
                 });
+            }
+            for (cimple::Ref<Class>& instance : listed.instances()) {
+                handler->handle(instance.steal());
+                handed++;
             }
             Derived::onEnumEnd(found);
             Derived::onEnumInstances(handed);

@@ -35,11 +35,13 @@ std::string decimal(long value)
     return text;
 }
 
-// The keys and names of a concrete pool numbered number; false when only
-// the keys were asked for.
-bool setPoolNames(cimple::KRNA_ConcreteStoragePool* instance, Adapter* adapter, long number, bool keysOnly)
+// The keys and names of a concrete pool numbered number, its InstanceID
+// ending in place (the number, or more); false when only the keys were
+// asked for.
+bool setPoolNames(cimple::KRNA_ConcreteStoragePool* instance, Adapter* adapter, long number,
+                  const std::string& place, bool keysOnly)
 {
-    const std::string id = poolID(adapter, decimal(number));
+    const std::string id = poolID(adapter, place);
     instance->InstanceID.set(cimple::String(id));
     if (keysOnly)
         return false;
@@ -47,6 +49,21 @@ bool setPoolNames(cimple::KRNA_ConcreteStoragePool* instance, Adapter* adapter, 
     instance->ElementName.set(cimple::String("Pool " + decimal(number)));
     instance->Primordial.set(false);
     return true;
+}
+
+// The end of a Tarnell array's pool InstanceID: its number, for a spanned
+// array that shares its number with a basic array of its adapter (the two
+// kinds are numbered apart) "Spanned:" and the number.
+std::string arrayPlace(Array* array)
+{
+    const long number = static_cast<long>(array->getArrayID());
+    bool shared = false;
+    if (array->isInstanceOf("SpannedArray"))
+        krnaEachBelow<Array>(array->getAdapter(), "Array", [&](Array* other) {
+            if (!other->isInstanceOf("SpannedArray") && static_cast<long>(other->getArrayID()) == number)
+                shared = true;
+        });
+    return shared ? "Spanned:" + decimal(number) : decimal(number);
 }
 
 } // namespace
@@ -96,7 +113,8 @@ void KRNA_ConcreteStoragePool_Provider::krnaBuildInstance(cimple::KRNA_ConcreteS
                                                           bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_ConcreteStoragePool_Provider::krnaBuildInstance()");
-    if (!setPoolNames(instance, array->getAdapter(), static_cast<long>(array->getArrayID()), keysOnly))
+    if (!setPoolNames(instance, array->getAdapter(), static_cast<long>(array->getArrayID()), arrayPlace(array),
+                      keysOnly))
         return;
     instance->TotalManagedSpace.set(static_cast<cimple::uint64>(array->getSize()) * MIB);
     instance->RemainingManagedSpace.set(static_cast<cimple::uint64>(array->getFreeSpace()) * MIB);
@@ -107,7 +125,8 @@ void KRNA_ConcreteStoragePool_Provider::krnaBuildInstance(cimple::KRNA_ConcreteS
 {
     KRNADebugTrace trace("KRNA_ConcreteStoragePool_Provider::krnaBuildInstance(ld)");
     Adapter* adapter = drive->getAdapter();
-    if (!setPoolNames(instance, adapter, static_cast<long>(drive->getLogicalDriveID()), keysOnly))
+    const long number = static_cast<long>(drive->getLogicalDriveID());
+    if (!setPoolNames(instance, adapter, number, decimal(number), keysOnly))
         return;
     // The Pelm library gives the data space in MB, the Vesk library in blocks.
     const bool megabytes = adapter && adapter->isInstanceOf("PelmAdapter");

@@ -37,7 +37,9 @@ public:
     static constexpr const char* WALKED_CLASS = "Adapter";
 
     // "<host>:<adapter unique id>:<array id>", "Pool <array id>"; size and
-    // free space of the array in bytes (the Tarnell family counts MiB).
+    // free space of the array in bytes (the Tarnell family counts MiB). A
+    // spanned array whose id a basic array of its adapter has too is
+    // "<host>:<adapter unique id>:Spanned:<array id>".
     static void krnaBuildInstance(cimple::KRNA_ConcreteStoragePool* instance, Array* array, bool keysOnly);
     // "<host>:<adapter unique id>:<logical drive id>", "Pool <logical drive
     // id>"; the data space in bytes (MB on Pelm adapters, 512-byte blocks

@@ -5,6 +5,7 @@
 // configurations are driven through the module in module/ControllerModuleTest.)
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -304,19 +305,23 @@ TEST_F(ControllerProvidersTest, ThePortsOfAnAdapterAndWhatTheirInstancesSay)
 {
     vesksim::Controller c;
     c.serial = "U";
-    c.channels = {{0, SCSI, SPEED_SCSI320}, {1, SATA, SPEED_SATA300}, {4, SATA, SPEED_SATA300}, {5, SAS, SPEED_SAS300}};
-    c.drives = {familysim::disk(1, 2, DRIVE_ONLINE, 1000, SPEED_SATA300, "V", "M", "S2"),
+    c.channels = {{0, SCSI, SPEED_SCSI320}, {1, SATA, SPEED_SATA300}, {4, SATA, SPEED_SATA300},
+                  {5, SAS, SPEED_SAS300}, {6, SATA, SPEED_SATA300}};
+    c.drives = {familysim::disk(1, 0, DRIVE_ONLINE, 1000, SPEED_SATA300, "V", "M", "S0"),
+                familysim::disk(1, 2, DRIVE_ONLINE, 1000, SPEED_SATA300, "V", "M", "S2"),
                 familysim::disk(1, 3, DRIVE_ONLINE, 1000, SPEED_SATA300, "V", "M", "S3"),
                 familysim::disk(5, 0, DRIVE_ONLINE, 1000, SPEED_SAS300, "V", "M", "S50"),
-                familysim::disk(5, 1, DRIVE_ONLINE, 1000, SPEED_SAS300, "V", "M", "S51")};
+                familysim::disk(5, 1, DRIVE_ONLINE, 1000, SPEED_SAS300, "V", "M", "S51"),
+                familysim::disk(6, 3, DRIVE_ONLINE, 1000, SPEED_SATA300, "V", "M", "S63")};
     OneVeskAdapter one(c);
     ASSERT_NE(nullptr, one.adapter);
 
     // Appended to what the vector holds: the SCSI channel, the drives of the
-    // first SATA channel, nothing of the empty one, the SAS channel alone.
+    // first SATA channel, nothing of the empty one, the SAS channel alone,
+    // the drive of the last SATA channel.
     std::vector<RaidObject*> ports = {nullptr};
     KRNAControllerUtil::getAdapterPorts(one.adapter, ports);
-    ASSERT_EQ(5u, ports.size());
+    ASSERT_EQ(7u, ports.size());
     EXPECT_EQ(nullptr, ports[0]);
     ports.erase(ports.begin());
 
@@ -327,11 +332,17 @@ TEST_F(ControllerProvidersTest, ThePortsOfAnAdapterAndWhatTheirInstancesSay)
         int connectionType;
         const char* description;
     } expected[] = {
+        // A drive whose number another port has too is named by its channel
+        // as well; the channel keeps its name, and so does a drive with a
+        // number of its own.
         {"U:0", "Channel 0", 101, 3, "Parallel SCSI"},
+        {"U:1:0", "Port 0", 92, 100, "Serial ATA"},
         {"U:2", "Port 2", 92, 100, "Serial ATA"},
-        {"U:3", "Port 3", 92, 100, "Serial ATA"},
+        {"U:1:3", "Port 3", 92, 100, "Serial ATA"},
         {"U:5", "Channel 5", 94, 8, "Serial Attached SCSI"},
+        {"U:6:3", "Port 3", 92, 100, "Serial ATA"},
     };
+    ASSERT_EQ(std::size(expected), ports.size());
     for (size_t i = 0; i < ports.size(); i++) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.id);
@@ -354,6 +365,7 @@ TEST_F(ControllerProvidersTest, ThePortsOfAnAdapterAndWhatTheirInstancesSay)
         EXPECT_EQ(e.connectionType, endpoint->ConnectionType.value);
         EXPECT_EQ(e.description, endpoint->OtherTypeDescription.value.str());
         EXPECT_EQ(2, endpoint->Role.value);
+        EXPECT_EQ(e.id, (build<KRNA_ControllerSCSIProtocolEndpoint_Provider>(ports[i], true)->Name.value.str()));
 
         auto controller = build<KRNA_ControllerSCSIProtocolController_Provider>(ports[i]);
         EXPECT_EQ(e.id, controller->DeviceID.value.str());

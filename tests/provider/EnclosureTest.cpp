@@ -188,7 +188,9 @@ TEST_F(EnclosureTest, EveryEnclosureIsAComputerSystemSafteFirst)
 TEST_F(EnclosureTest, ElementsAreNamedByTheRawFruTextAndScopedByTheHost)
 {
     onlyQorl(twoShelvesAndAnExpander());
-    // One of each per SAF-TE enclosure, none for the SES-2 device.
+    // One of each per SAF-TE enclosure, none for the SES-2 device; the two
+    // shelves' redundancy sets are the same in every value, and so listed
+    // once.
     Listed<KRNA_EnclosureFan_Provider> fans;
     Listed<KRNA_EnclosurePowerSupply_Provider> supplies;
     Listed<KRNA_EnclosureTempSensor_Provider> sensors;
@@ -197,8 +199,8 @@ TEST_F(EnclosureTest, ElementsAreNamedByTheRawFruTextAndScopedByTheHost)
     ASSERT_EQ(2u, fans.items.size());
     ASSERT_EQ(2u, supplies.items.size());
     ASSERT_EQ(2u, sensors.items.size());
-    ASSERT_EQ(2u, fanSets.items.size());
-    ASSERT_EQ(2u, supplySets.items.size());
+    ASSERT_EQ(1u, fanSets.items.size());
+    ASSERT_EQ(1u, supplySets.items.size());
 
     const KRNA_EnclosureFan* fan = fans.items[0];
     expectElement(fan, "KRNA_EnclosureFan", "Enclosure Fan");

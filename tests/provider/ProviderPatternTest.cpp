@@ -74,6 +74,27 @@ public:
     }
 };
 
+// Of every controller port 0 twice alike, then port 1 twice with another
+// model the second time: one instance met twice, and two instances that
+// share their keys.
+class PATTERN_RepeatedPort_Provider final
+    : public KRNAInstanceProvider<PATTERN_RepeatedPort_Provider, PATTERN_Port, Adapter> {
+public:
+    static constexpr const char* WALKED_CLASS = "Adapter";
+
+    template <class Emit>
+    static void krnaEachInstance(Adapter* adapter, bool keysOnly, Emit emit)
+    {
+        for (uint16 i = 0; i < 4; i++) {
+            PATTERN_Port* port = newPort(adapter, i / 2, keysOnly);
+            if (i == 3 && !keysOnly)
+                port->Model.set("other");
+            if (!emit(port))
+                return;
+        }
+    }
+};
+
 // One volume per logical drive; counted by nobody and without a timer.
 class PATTERN_Volume_Provider final
     : public KRNAInstanceProvider<PATTERN_Volume_Provider, PATTERN_Volume, LogicalDrive> {
@@ -114,6 +135,7 @@ using corvanecimple::KRNA_ControllerElementFRU_Provider;
 using corvanecimple::KRNA_ControllerReplacementFRU_Provider;
 using corvanecimple::PATTERN_Port_Provider;
 using corvanecimple::PATTERN_PortVolume_Provider;
+using corvanecimple::PATTERN_RepeatedPort_Provider;
 using corvanecimple::PATTERN_Volume_Provider;
 using providertest::Collected;
 using providertest::enumerate;
@@ -339,6 +361,23 @@ TEST_F(ProviderPatternTest, InstanceProvidersEnumerateFamilyByFamily)
         uint64 timeout = 0;
         return ports.timer(timeout);
     }());
+    EXPECT_EQ(0, ports.unload());
+}
+
+// An instance the same in every value as one listed before is not listed
+// again; one that only shares its keys with it is, so that the clash shows.
+TEST_F(ProviderPatternTest, AnInstanceTheSameInEveryValueIsListedOnce)
+{
+    PATTERN_RepeatedPort_Provider ports;
+    ASSERT_EQ(0, ports.load());
+    Collected<PATTERN_Port> all;
+    EXPECT_EQ(0, enumerate(ports, all));
+    ASSERT_EQ(18u, all.items.size());
+    const std::vector<std::string> ids = providertest::deviceIDs(all.items);
+    EXPECT_EQ((std::vector<std::string>{"VSK0042:0", "VSK0042:1", "VSK0042:1"}),
+              std::vector<std::string>(ids.begin(), ids.begin() + 3));
+    EXPECT_EQ("full", all.items[1]->Model.value);
+    EXPECT_EQ("other", all.items[2]->Model.value);
     EXPECT_EQ(0, ports.unload());
 }
 

@@ -18,6 +18,7 @@
 #include "RaidLib/Util/TextCopy.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAdapter.h"
 #include "RaidModel/Interface/BasicArray.h"
+#include "RaidModel/Interface/SpannedArray.h"
 
 using namespace corvanecimple;
 using providertest::Collected;
@@ -284,6 +285,12 @@ public:
         addChild(a);
         return a;
     }
+    Array* spannedArray(int id, int sizeMB, int freeMB)
+    {
+        Array* a = new SpannedArray(this, id, sizeMB, freeMB);
+        addChild(a);
+        return a;
+    }
     LogicalDrive* logical(RaidObject* parent, Array* a, unsigned long id, BLOCK_T dataMB)
     {
         LogicalDrive* d = new LogicalDrive(this, a, id, OKAY, RAID5, dataMB, 0, false, LD_CACHE_DISABLED, false, false);
@@ -302,51 +309,71 @@ std::vector<typename Provider::Class*> linked(cimple::Instance_Map<typename Prov
     return out;
 }
 
+// The basic and the spanned arrays are numbered apart: a spanned array that
+// shares its number with a basic one is named "Spanned:<number>", one with a
+// number of its own keeps the plain name.
 TEST_F(StorageProvidersTest, ATarnellAdapterHasAPoolPerArray)
 {
     TarnellTree tarnell("TN1");
     Array* first = tarnell.array(0, 1000, 300);
     Array* second = tarnell.array(1, 2000, 0);
+    Array* spanned = tarnell.spannedArray(1, 3000, 100);
+    tarnell.spannedArray(5, 500, 0);
     tarnell.logical(first, first, 0, 400);
     tarnell.logical(first, first, 1, 300);
     tarnell.logical(second, second, 2, 2000);
     tarnell.logical(&tarnell, nullptr, 3, 50); // belongs to no array
+    tarnell.logical(spanned, spanned, 4, 2900);
 
-    std::vector<std::string> names;
+    std::vector<std::string> ids, names;
     std::vector<cimple::uint64> totals, remaining;
     KRNA_ConcreteStoragePool_Provider::krnaEachInstance(&tarnell, false, [&](cimple::KRNA_ConcreteStoragePool* pool) {
+        ids.push_back(text(pool->InstanceID));
         names.push_back(text(pool->ElementName));
         totals.push_back(pool->TotalManagedSpace.value);
         remaining.push_back(pool->RemainingManagedSpace.value);
-        EXPECT_EQ("node1:TN1:" + text(pool->ElementName).substr(5), text(pool->InstanceID));
+        EXPECT_EQ(text(pool->InstanceID), text(pool->PoolID));
         cimple::destroy(pool);
         return true;
     });
-    EXPECT_EQ((std::vector<std::string>{"Pool 0", "Pool 1"}), names);
-    EXPECT_EQ((std::vector<cimple::uint64>{1000ull << 20, 2000ull << 20}), totals);
-    EXPECT_EQ((std::vector<cimple::uint64>{300ull << 20, 0}), remaining);
+    EXPECT_EQ((std::vector<std::string>{"node1:TN1:0", "node1:TN1:1", "node1:TN1:Spanned:1", "node1:TN1:5"}), ids);
+    EXPECT_EQ((std::vector<std::string>{"Pool 0", "Pool 1", "Pool 1", "Pool 5"}), names);
+    EXPECT_EQ((std::vector<cimple::uint64>{1000ull << 20, 2000ull << 20, 3000ull << 20, 500ull << 20}), totals);
+    EXPECT_EQ((std::vector<cimple::uint64>{300ull << 20, 0, 100ull << 20, 0}), remaining);
+    // A keys-only build names each pool alike.
+    std::vector<std::string> keys;
+    KRNA_ConcreteStoragePool_Provider::krnaEachInstance(&tarnell, true, [&](cimple::KRNA_ConcreteStoragePool* pool) {
+        cimple::Ref<cimple::KRNA_ConcreteStoragePool> owned(pool);
+        keys.push_back(text(pool->InstanceID));
+        return true;
+    });
+    EXPECT_EQ(ids, keys);
 
+    // Every pool hosted and allocated on its own.
     cimple::Instance_Map<cimple::KRNA_HostedConcreteStoragePool> hosted;
-    EXPECT_EQ(2u, (linked<KRNA_HostedConcreteStoragePool_Provider>(hosted, &tarnell).size()));
+    EXPECT_EQ(4u, (linked<KRNA_HostedConcreteStoragePool_Provider>(hosted, &tarnell).size()));
     // The array's size, not its size and its free space again.
     cimple::Instance_Map<cimple::KRNA_PoolAllocatedFromStoragePool> pools;
     auto allocated = linked<KRNA_PoolAllocatedFromStoragePool_Provider>(pools, &tarnell);
-    ASSERT_EQ(2u, allocated.size());
+    ASSERT_EQ(4u, allocated.size());
     EXPECT_EQ(1000ull << 20, allocated[0]->SpaceConsumed.value);
     EXPECT_EQ(2000ull << 20, allocated[1]->SpaceConsumed.value);
+    EXPECT_EQ(3000ull << 20, allocated[2]->SpaceConsumed.value);
+    EXPECT_EQ(ids[2], text(static_cast<cimple::KRNA_ConcreteStoragePool*>(allocated[2]->Dependent)->InstanceID));
 
     // Each volume from its array's pool, consuming its data space.
     cimple::Instance_Map<cimple::KRNA_VolumeAllocatedFromStoragePool> volumes;
     auto fromPools = linked<KRNA_VolumeAllocatedFromStoragePool_Provider>(volumes, &tarnell);
-    ASSERT_EQ(3u, fromPools.size());
+    ASSERT_EQ(4u, fromPools.size());
     std::vector<std::string> antecedents;
     std::vector<cimple::uint64> consumed;
     for (auto* v : fromPools) {
         antecedents.push_back(text(static_cast<cimple::KRNA_ConcreteStoragePool*>(v->Antecedent)->InstanceID));
         consumed.push_back(v->SpaceConsumed.value);
     }
-    EXPECT_EQ((std::vector<std::string>{"node1:TN1:0", "node1:TN1:0", "node1:TN1:1"}), antecedents);
-    EXPECT_EQ((std::vector<cimple::uint64>{400ull << 20, 300ull << 20, 2000ull << 20}), consumed);
+    EXPECT_EQ((std::vector<std::string>{"node1:TN1:0", "node1:TN1:0", "node1:TN1:1", "node1:TN1:Spanned:1"}),
+              antecedents);
+    EXPECT_EQ((std::vector<cimple::uint64>{400ull << 20, 300ull << 20, 2000ull << 20, 2900ull << 20}), consumed);
 }
 
 // ---- volume settings --------------------------------------------------------------------------
@@ -447,27 +474,36 @@ TEST_F(StorageProvidersTest, ChunksAreExtentsBetweenDrivesAndVolumes)
     EXPECT_EQ("node1:SN12345:0:1:0", text(extents[0]->DeviceID));
     EXPECT_EQ(1000u, extents[0]->NumberOfBlocks.value);
     EXPECT_EQ(std::vector<cimple::uint16>{6}, std::vector<cimple::uint16>(1, extents[2]->OperationalStatus.value[0]));
-    EXPECT_EQ(text(extents[8]->DeviceID), text(extents[9]->DeviceID));
+    // Two chunks of one logical drive on one drive are told apart by their
+    // start sectors; a chunk alone on its drive keeps the plain name (as the
+    // first above, though drive 1:0 holds a chunk of another logical drive).
+    EXPECT_EQ("node1:SN12345:3:1:3:20000", text(extents[8]->DeviceID));
+    EXPECT_EQ("node1:SN12345:3:1:3:30000", text(extents[9]->DeviceID));
     EXPECT_EQ(1u, logMessages("Found 10 Concrete Storage Extent").size());
 
-    // A get answers the first of two extents with the same keys.
+    // A get answers each of the two by its own keys.
     KRNA_ConcreteStorageExtent_Provider provider;
     ASSERT_EQ(0, provider.load());
-    cimple::KRNA_ConcreteStorageExtent* found = nullptr;
-    ASSERT_EQ(0, provider.get_instance(extents[9], found));
-    cimple::Ref<cimple::KRNA_ConcreteStorageExtent> owned(found);
-    EXPECT_EQ(700u, found->NumberOfBlocks.value);
+    for (size_t i : {8, 9}) {
+        cimple::KRNA_ConcreteStorageExtent* found = nullptr;
+        ASSERT_EQ(0, provider.get_instance(extents[i], found));
+        cimple::Ref<cimple::KRNA_ConcreteStorageExtent> owned(found);
+        EXPECT_TRUE(cimple::identical(extents[i], found)) << i;
+    }
     provider.unload();
 
-    // The maps keep the first association of the two same-keyed extents.
+    // Each chunk has its associations.
     Listed<KRNA_ConcreteExtentBasedOnPrimordialExtent_Provider> below;
-    ASSERT_EQ(9u, below.size());
+    ASSERT_EQ(10u, below.size());
     EXPECT_EQ("C0", text(static_cast<cimple::KRNA_DiskDriveStorageExtent*>(below[0]->Antecedent)->DeviceID));
     EXPECT_EQ(2048u, below[0]->StartingAddress.value);
     EXPECT_EQ(3048u, below[0]->EndingAddress.value);
     EXPECT_EQ(20000u, below[8]->StartingAddress.value);
+    EXPECT_EQ(30000u, below[9]->StartingAddress.value);
+    EXPECT_EQ(text(extents[9]->DeviceID),
+              text(static_cast<cimple::KRNA_ConcreteStorageExtent*>(below[9]->Dependent)->DeviceID));
     Listed<KRNA_StorageVolumeBasedOnStorageExtent_Provider> above;
-    ASSERT_EQ(9u, above.size());
+    ASSERT_EQ(10u, above.size());
     for (size_t i = 0; i < 4; i++) {
         EXPECT_EQ("node1:SN12345:0", text(static_cast<cimple::KRNA_StorageVolume*>(above[i]->Dependent)->DeviceID));
         EXPECT_EQ(0u, above[i]->StartingAddress.value);
@@ -475,14 +511,16 @@ TEST_F(StorageProvidersTest, ChunksAreExtentsBetweenDrivesAndVolumes)
     }
     EXPECT_EQ(1u, logMessages("(KRNA_StorageVolumeBasedOnStorageExtent_Provider) krnaBuildMap()").size());
 
-    // One protocol controller per SCSI channel, one per SATA drive.
+    // One protocol controller per SCSI channel, one per SATA drive (drive
+    // 2:1 shares its number with SCSI channel 1, and so is named by its
+    // channel too).
     Listed<KRNA_ControllerProtocolControllerForUnit_Provider> units;
     std::vector<std::string> pairs;
     for (auto* u : units.items)
         pairs.push_back(text(static_cast<cimple::KRNA_ControllerSCSIProtocolController*>(u->Antecedent)->DeviceID) + " " +
                         text(static_cast<cimple::KRNA_StorageVolume*>(u->Dependent)->DeviceID));
     EXPECT_EQ((std::vector<std::string>{"SN12345:1 node1:SN12345:0", "SN12345:1 node1:SN12345:1",
-                                        "SN12345:0 node1:SN12345:2", "SN12345:1 node1:SN12345:2",
+                                        "SN12345:0 node1:SN12345:2", "SN12345:2:1 node1:SN12345:2",
                                         "SN12345:1 node1:SN12345:3"}),
               pairs);
 }

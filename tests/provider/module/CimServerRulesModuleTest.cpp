@@ -2,8 +2,9 @@
 // keeps them: objects handed over are kept by pointer (an array's string and
 // datetime elements read only when the array is stored), and an empty string
 // key comes back into the provider null. Every class is enumerated, every
-// instance gotten back by its path, every association traversed from each
-// of its ends, and a diagnostic run on the controller whose key is empty.
+// instance found at a path of its own and gotten back by it, every
+// association traversed from each of its ends, and a diagnostic run on the
+// controller whose key is empty.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -126,8 +127,9 @@ protected:
     }
 };
 
-// Every instance of every class comes back from a get by its path with the
-// values the enumeration gave; paths with an empty key among them.
+// Every instance of every class has a path of its own, and comes back from
+// a get by that path with the values the enumeration gave; paths with an
+// empty key among them.
 TEST_F(CimServerRulesModule, EveryEnumeratedInstanceIsGottenBackByItsPath)
 {
     runOnTheControllerWithAnEmptyKey();
@@ -135,11 +137,13 @@ TEST_F(CimServerRulesModule, EveryEnumeratedInstanceIsGottenBackByItsPath)
     for (const Served& s : servedClasses()) {
         SCOPED_TRACE(s.cls);
         const std::vector<Inst> all = enumerate(s.cls);
-        // Of instances that share their keys, the first.
-        std::map<std::string, const Inst*> first;
-        for (const Inst& i : all)
-            first.emplace(i.path.text(), &i);
-        for (const auto& entry : first) {
+        std::map<std::string, const Inst*> byPath;
+        for (const Inst& i : all) {
+            const auto placed = byPath.emplace(i.path.text(), &i);
+            EXPECT_TRUE(placed.second) << "two instances at " << placed.first->first << ":\n"
+                                       << mofText(*placed.first->second) << mofText(i);
+        }
+        for (const auto& entry : byPath) {
             Inst got;
             const Status st = broker->getInstance(entry.second->path, got);
             ASSERT_TRUE(st.ok()) << entry.first << ": " << rcName(st.rc) << " " << st.msg;

@@ -39,8 +39,9 @@ Path withKey(Path path, const std::string& key, const Value& value)
 
 // The classes of the controllers with what the default scenarios give: two
 // controllers of each family, a battery on the Qorl and Tarnell ones, a
-// replacement FRU on all but the Pelm ones, and 18 ports of which three
-// share their identifier with another port of their controller.
+// replacement FRU on all but the Pelm ones, and 18 ports, each with its
+// associations (three drive ports share their numbers with channels of
+// their controllers, and are named by their channels too).
 using moduletest::ClassCount;
 const ClassCount DEFAULT_COUNTS[] = {
     {"KRNA_ControllerComputerSystem", 6, false},
@@ -60,14 +61,14 @@ const ClassCount DEFAULT_COUNTS[] = {
     {"KRNA_ControllerPortController", 6, false},
     {"KRNA_PortControllerLogicalIdentity", 6, true},
     {"KRNA_ControllerLogicalPort", 18, false},
-    {"KRNA_LogicalPortControlledByPortController", 15, true},
+    {"KRNA_LogicalPortControlledByPortController", 18, true},
     {"KRNA_ControllerSCSIProtocolEndpoint", 18, false},
     {"KRNA_ControllerConnectivityCollection", 18, false},
-    {"KRNA_ControllerMemberOfCollection", 15, true},
-    {"KRNA_ControllerDeviceSAPImplementation", 15, true},
-    {"KRNA_ControllerHostedAccessPoint", 15, true},
+    {"KRNA_ControllerMemberOfCollection", 18, true},
+    {"KRNA_ControllerDeviceSAPImplementation", 18, true},
+    {"KRNA_ControllerHostedAccessPoint", 18, true},
     {"KRNA_ControllerSCSIProtocolController", 18, false},
-    {"KRNA_ControllerSAPAvailableForElement", 15, true},
+    {"KRNA_ControllerSAPAvailableForElement", 18, true},
     {"KRNA_ControllerRealizesCard", 6, true},
     {"KRNA_ControllerReplacementFRU", 4, false},
     {"KRNA_ControllerElementFRU", 4, true},
@@ -341,24 +342,46 @@ TEST_F(ControllerModule, TwoControllersWithThreePortsEach)
     EXPECT_EQ(0u, count("KRNA_LogicalPortControlledByPortController"));
 }
 
-TEST_F(ControllerModule, PortsThatShareAnIdentifierKeepTheFirstAssociation)
+// A drive port whose number a channel port has too is named by its channel
+// as well, in each of its instances and in every association that names
+// them.
+TEST_F(ControllerModule, ADrivePortThatSharesItsNumberWithAChannelIsNamedByItsChannelToo)
 {
-    // Channel 2 and the drive with device id 2 on the SATA channel.
+    // Channel 2 and the drive with device id 2 on SATA channel 3.
     vesksim::Controller c;
     c.serial = "D";
     c.channels = {{2, SCSI, SPEED_SCSI320}, {3, SATA, SPEED_SATA300}};
     c.drives = {familysim::disk(3, 2, DRIVE_ONLINE, 1000, SPEED_SATA300, "V", "M", "S")};
     onlyVesk({c});
-    const std::vector<Inst> ports = enumerate("KRNA_ControllerLogicalPort");
-    EXPECT_EQ((std::vector<std::string>{"\"D:2\"", "\"D:2\""}), column(ports, "DeviceID"));
-    EXPECT_EQ((std::vector<std::string>{"\"Channel 2\"", "\"Port 2\""}), column(ports, "ElementName"));
-    Inst got;
-    ASSERT_TRUE(broker->getInstance(ports[1].path, got).ok());
-    EXPECT_EQ("\"Channel 2\"", text(got, "ElementName"));
+    const std::vector<std::string> ids = {"\"D:2\"", "\"D:3:2\""};
+    const std::pair<const char*, const char*> classes[] = {
+        {"KRNA_ControllerLogicalPort", "DeviceID"},
+        {"KRNA_ControllerSCSIProtocolEndpoint", "Name"},
+        {"KRNA_ControllerSCSIProtocolController", "DeviceID"},
+        {"KRNA_ControllerConnectivityCollection", "InstanceID"},
+    };
+    for (const auto& k : classes) {
+        SCOPED_TRACE(k.first);
+        const std::vector<Inst> ports = enumerate(k.first);
+        EXPECT_EQ(ids, column(ports, k.second));
+        for (const Inst& port : ports) {
+            Inst got;
+            ASSERT_TRUE(broker->getInstance(port.path, got).ok());
+            EXPECT_EQ(mofText(port), mofText(got));
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"\"Channel 2\"", "\"Port 2\""}),
+              column(enumerate("KRNA_ControllerLogicalPort"), "ElementName"));
     for (const char* cls : {"KRNA_LogicalPortControlledByPortController", "KRNA_ControllerMemberOfCollection",
                             "KRNA_ControllerDeviceSAPImplementation", "KRNA_ControllerHostedAccessPoint",
                             "KRNA_ControllerSAPAvailableForElement"})
-        EXPECT_EQ(1u, count(cls)) << cls;
+        EXPECT_EQ(2u, count(cls)) << cls;
+    // The drive's endpoint is in its own port's collection.
+    const std::vector<Inst> members = enumerate("KRNA_DiskDriveMemberOfCollection");
+    ASSERT_EQ(1u, members.size());
+    const cimbroker::Value* collection = members[0].prop("Collection");
+    ASSERT_TRUE(collection && collection->ref);
+    EXPECT_NE(std::string::npos, collection->ref->text().find("InstanceID=\"D:3:2\"")) << collection->ref->text();
 }
 
 TEST_F(ControllerModule, ReplacementFRUsLeaveThePelmControllersOut)

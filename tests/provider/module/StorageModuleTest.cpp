@@ -16,10 +16,9 @@ using moduletest::text;
 namespace {
 
 // The classes with what the default scenarios give: 64 drives, 6
-// controllers, 21 logical drives with 59 chunks. Concrete pools whose keys
-// repeat (the Tarnell spanned arrays share their ids with basic ones) count
-// once in an association, and so do chunk extents of one drive and the
-// protocol controllers of one volume.
+// controllers, 21 logical drives with 49 chunks. The chunks of a Tarnell
+// sub-logical drive lie below the spanned drive's volume too, and the
+// protocol controllers of one volume count once.
 using moduletest::ClassCount;
 const ClassCount DEFAULT_COUNTS[] = {
     {"KRNA_DiskDrive", 64, false},
@@ -36,14 +35,14 @@ const ClassCount DEFAULT_COUNTS[] = {
     {"KRNA_PrimordialStoragePool", 6, false},
     {"KRNA_ConcreteStoragePool", 20, false},
     {"KRNA_HostedPrimordialStoragePool", 6, true},
-    {"KRNA_HostedConcreteStoragePool", 18, true},
-    {"KRNA_PoolAllocatedFromStoragePool", 18, true},
+    {"KRNA_HostedConcreteStoragePool", 20, true},
+    {"KRNA_PoolAllocatedFromStoragePool", 20, true},
     {"KRNA_VolumeAllocatedFromStoragePool", 21, true},
     {"KRNA_PrimordialStoragePoolConcreteComponent", 64, true},
     {"KRNA_VolumeStorageSetting", 21, false},
     {"KRNA_VolumeElementSettingData", 21, true},
     {"KRNA_VolumeSystemDevice", 21, true},
-    {"KRNA_ConcreteStorageExtent", 59, false},
+    {"KRNA_ConcreteStorageExtent", 49, false},
     {"KRNA_ConcreteExtentBasedOnPrimordialExtent", 49, true},
     {"KRNA_StorageVolumeBasedOnStorageExtent", 59, true},
     {"KRNA_ControllerProtocolControllerForUnit", 28, true},
