@@ -15,9 +15,12 @@
 // held, and the line to fit: a line that would take the file past its
 // maximum size first renames it to "<path>.1", replacing an older one, and
 // goes to a new file. So every writer of the file, in this process or
-// another, rolls one file over once and none writes into a renamed file.
-// Without a lock (a file system that has none) the line is still written,
-// and the rollover only narrowed to the same checks.
+// another, rolls one file over once and none writes into a renamed file. A
+// lock wait that a signal interrupts is resumed. Where the file system has
+// no locks (flock answers ENOLCK, EOPNOTSUPP, EINVAL or ENOSYS), lines are
+// written after the same checks without the lock. A line that finds no file
+// it can lock and check (the path naming another file after each of many
+// tries, or another lock error) is dropped.
 
 #include <sys/types.h>
 
@@ -44,9 +47,17 @@ public:
 
     void close();
 
+    // Test seam: called in the process that rolls a file over, right before
+    // it renames the file, holding its lock, with the path it renames it to
+    // (where the previous one still lies). Null: none.
+    using RolloverHook = void (*)(const char* olderPath);
+    static void setRolloverHook(RolloverHook hook);
+
 private:
     bool open(const std::string& path, bool create);
+    bool lockHeldFile();
     bool lockAndCheck(const std::string& path, size_t lineSize, long long maxSize, bool create);
+    bool renameToOlder(const std::string& path, const std::string& older);
     void unlock();
 
     // The file held (-1: none), the path it was opened at, what it is on
