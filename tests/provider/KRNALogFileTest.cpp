@@ -1,6 +1,6 @@
-// The module's bounded log files under many writers: processes and threads
-// appending to one file while signals interrupt their lock waits, and a path
-// that never stays put.
+// The module's bounded log files, its logs and the diagnostics' debug file,
+// under many writers: processes and threads appending to one file while
+// signals interrupt their lock waits, and a path that never stays put.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -20,11 +20,13 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include "KRNADiagUtils.h"
 #include "KRNALogFile.h"
 #include "KRNALogger.h"
 #include "ProviderTestSupport.h"
@@ -44,6 +46,8 @@ struct Writer {
     WriteMessage (*make)(int maxSize);
 };
 
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
+
 // Each thread its own logger, as each source unit of the module has.
 WriteMessage moduleLog(int maxSize)
 {
@@ -52,9 +56,17 @@ WriteMessage moduleLog(int maxSize)
     return [logger](const std::string& message) { logger->info("%s", message.c_str()); };
 }
 
+// The threads of a process share the diagnostics' one writer.
+WriteMessage diagnosticsDebugFile(int maxSize)
+{
+    corvanecimple::KRNA_DiagUtils::getInstance()->setMaxSize(maxSize);
+    return [](const std::string& message) { corvanecimple::krnaDiagLog((message + "\n").c_str()); };
+}
+
 const Writer WRITERS[] = {
     // "[<24 characters of time>] [info]  "
     {"ModuleLog", "krnaprov.log", 35, moduleLog},
+    {"DiagnosticsDebugFile", "KRNA_Debug.log", 0, diagnosticsDebugFile},
 };
 
 const int PROCESSES = 4, THREADS = 4, LINES = 150;
@@ -147,6 +159,7 @@ protected:
     void TearDown() override
     {
         KRNALogFile::setRolloverHook(nullptr);
+        corvanecimple::KRNA_DiagUtils::getInstance()->setMaxSize(KRNALogger::DEFAULT_MAX_SIZE);
         providertest::ProviderTest::TearDown();
     }
 };
