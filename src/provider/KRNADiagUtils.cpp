@@ -1,13 +1,15 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
+#include <new>
+#include <string>
+
 #include "KRNADiagProviders.h"
 #include "KRNALogger.h"
 
 namespace corvanecimple {
 
 KRNA_DiagUtils* KRNA_DiagUtils::diagutil = nullptr;
-FILE* KRNA_DiagUtils::fp = nullptr;
 
 namespace {
 
@@ -21,6 +23,8 @@ cimple::Mutex& creationLock()
 
 } // namespace
 
+KRNA_DiagUtils::KRNA_DiagUtils() : maxSize(KRNALogger::DEFAULT_MAX_SIZE) {}
+
 KRNA_DiagUtils* KRNA_DiagUtils::getInstance()
 {
     cimple::Auto_Mutex lock(creationLock());
@@ -31,22 +35,21 @@ KRNA_DiagUtils* KRNA_DiagUtils::getInstance()
 
 void KRNA_DiagUtils::logMessages(const cimple::String& text)
 {
+    // A message that cannot be put together for want of memory is dropped
+    // as one whose file cannot be written.
+    try {
+        cimple::Auto_Mutex lock(mutex);
+        const std::string dir = KRNALogger::redirectedDirectory();
+        const std::string path = dir.empty() ? DEBUG_FILE : dir + "/" + DEBUG_FILE;
+        file.append(path, text.c_str(), maxSize);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void KRNA_DiagUtils::setMaxSize(int maxSizeIN)
+{
     cimple::Auto_Mutex lock(mutex);
-    const std::string dir = KRNALogger::redirectedDirectory();
-    const std::string path = dir.empty() ? DEBUG_FILE : dir + "/" + DEBUG_FILE;
-    // The file stays open; a test that points the logs elsewhere reopens it.
-    if (!fp || path != openPath) {
-        if (fp)
-            fclose(fp);
-        fp = fopen(path.c_str(), "a+");
-        openPath = path;
-    }
-    if (!fp) {
-        fputs(text.c_str(), stdout);
-        return;
-    }
-    fputs(text.c_str(), fp);
-    fflush(fp);
+    maxSize = maxSizeIN;
 }
 
 void KRNA_DiagUtils::deleteExpiredInstances()

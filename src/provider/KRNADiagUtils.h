@@ -2,15 +2,14 @@
 #define KRNADIAGUTILS_H
 
 // The diagnostics' utilities: their own debug file "KRNA_Debug.log" (each
-// message written as formed and flushed at once), the fixed system keys of
-// their instances, the lock of the jobs, records and associations that the
-// runs leave behind, and the sweep that removes them after five minutes.
-
-#include <cstdio>
-#include <string>
+// message written as formed, at once), the fixed system keys of their
+// instances, the lock of the jobs, records and associations that the runs
+// leave behind, and the sweep that removes them after five minutes.
 
 #include <cimple/Mutex.h>
 #include <cimple/String.h>
+
+#include "KRNALogFile.h"
 
 namespace corvanecimple {
 
@@ -19,11 +18,17 @@ public:
     // The one object, made on first use and kept.
     static KRNA_DiagUtils* getInstance();
 
-    // Writes the message as it is (it carries its own line end) to the debug
-    // file, or to the standard output when the file cannot be opened. The
-    // file lies in the working directory, or in the directory the module's
-    // loggers are pointed at (KRNALogger::setLogDirectory).
+    // Appends the message as it is (it carries its own line end) to the
+    // debug file, in the working directory or in the directory the module's
+    // loggers are pointed at (KRNALogger::setLogDirectory). The file is
+    // bounded as the module's log is (KRNALogFile): a message that would take
+    // it past its maximum size renames it to "KRNA_Debug.log.1". A message
+    // that cannot be written is dropped, never written to the standard
+    // output, which belongs to the CIM server.
     void logMessages(const cimple::String& text);
+    // The debug file's maximum size: KRNALogger::DEFAULT_MAX_SIZE, or what a
+    // test sets.
+    void setMaxSize(int maxSize);
 
     // Removes every job older than its time before removal, each with the
     // records and associations that carry its id.
@@ -47,13 +52,13 @@ public:
     static cimple::Mutex& mapLock();
 
     static KRNA_DiagUtils* diagutil;
-    static FILE* fp;
 
 private:
-    KRNA_DiagUtils() = default;
+    KRNA_DiagUtils();
 
     cimple::Mutex mutex;
-    std::string openPath;
+    KRNALogFile file;
+    int maxSize;
 };
 
 // Shorthand: one message to the debug file.

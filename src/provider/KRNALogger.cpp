@@ -1,8 +1,6 @@
 // The provider module's logger and scope tracer.
 #include "KRNALogger.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +12,6 @@
 #include <new>
 #include <vector>
 
-#include <cimple/Time.h>
 #include <cimple/config.h>
 
 namespace {
@@ -117,7 +114,6 @@ KRNALogger::~KRNALogger()
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
     r.loggers.erase(std::remove(r.loggers.begin(), r.loggers.end(), this), r.loggers.end());
-    closeFile();
 }
 
 void KRNALogger::copyFields(const KRNALogger& other)
@@ -236,90 +232,6 @@ const char* KRNALogger::severityTag(int severity)
     }
 }
 
-void KRNALogger::closeFile()
-{
-    if (fd >= 0)
-        close(fd);
-    fd = -1;
-    openPath.clear();
-}
-
-bool KRNALogger::openFile(bool create)
-{
-    if (fd >= 0 && openPath == path)
-        return true;
-    closeFile();
-    if (path.empty())
-        return false;
-    const cimple::uint64 now = cimple::Time::now();
-    if (path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC)
-        return false;
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        closeFile();
-        if (create) {
-            failedPath = path;
-            failedAt = now;
-        }
-        return false;
-    }
-    openPath = path;
-    openDevice = st.st_dev;
-    openInode = st.st_ino;
-    failedPath.clear();
-    return true;
-}
-
-// Nothing here allocates while the file is locked: a failed allocation
-// would leave it locked for every other writer.
-bool KRNALogger::lockFile(size_t lineSize, bool create, bool& locked)
-{
-    locked = false;
-    const std::string older = path + ".1";
-    // Each turn finds the path naming a newer file than the one it held (moved
-    // away, removed or rolled over meanwhile); a few suffice.
-    for (int turn = 0; turn < 4; turn++) {
-        if (!openFile(create))
-            return false;
-        // Without a lock (a file system that has none) the line is still
-        // written, and the rollover only narrowed to the checks below.
-        const bool held = flock(fd, LOCK_EX) == 0;
-        struct stat atPath, ours;
-        if (stat(path.c_str(), &atPath) != 0 || atPath.st_dev != openDevice || atPath.st_ino != openInode ||
-            fstat(fd, &ours) != 0) {
-            unlockFile(held);
-            closeFile();
-            continue;
-        }
-        const unsigned long long size = static_cast<unsigned long long>(ours.st_size);
-        if (lineSize == 0 || !rollover || maxSize <= 0 || size == 0 ||
-            size + lineSize <= static_cast<unsigned long long>(maxSize)) {
-            locked = held;
-            return true;
-        }
-        // Full: renamed by the one writer that holds the lock and sees the
-        // path still naming it; the others then find the new file.
-        if (::rename(path.c_str(), older.c_str()) != 0) {
-            // Not renamed (no right to the directory): kept growing rather
-            // than losing the line.
-            locked = held;
-            return true;
-        }
-        unlockFile(held);
-        closeFile();
-    }
-    // The path changed under every turn: the line goes to the file there,
-    // unlocked.
-    return openFile(create);
-}
-
-void KRNALogger::unlockFile(bool locked)
-{
-    if (locked && fd >= 0)
-        flock(fd, LOCK_UN);
-}
-
 void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
 {
     if (!fmt)
@@ -347,11 +259,7 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
             return;
         }
         // One write of the whole line, appended under the file's lock.
-        bool locked = false;
-        if (!lockFile(line.size(), true, locked))
-            return;
-        writeAll(fd, line);
-        unlockFile(locked);
+        file.append(path, line, rollover ? maxSize : 0);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -391,13 +299,7 @@ void KRNALogger::_rollover()
         cimple::Auto_Mutex lock(mutex);
         if (path.empty() || path == STDOUT_PATH)
             return;
-        const std::string older = path + ".1";
-        bool locked = false;
-        if (!lockFile(0, false, locked))
-            return;
-        ::rename(path.c_str(), older.c_str());
-        unlockFile(locked);
-        closeFile();
+        file.rollOver(path);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -19,7 +19,8 @@
 // on the file, in this process or another, writes and rolls over holding an
 // advisory lock on it (flock) and only while the path still names the file
 // it holds, so one file is rolled over once and no line lands in the renamed
-// file afterwards. Without the rollover flag the file grows without bound.
+// file afterwards; a line that cannot be written so is dropped (KRNALogFile).
+// Without the rollover flag the file grows without bound.
 //
 // Where the file lies: in "logs/krnalogs/" under the parent of the module's
 // own directory, found in "/proc/self/maps" when the logger is built (only
@@ -27,13 +28,13 @@
 // missing, every line is dropped. Tests point every logger, those built at
 // load included, at a directory of their own with setLogDirectory.
 
-#include <sys/types.h>
-
 #include <cstdarg>
 #include <string>
 
 #include <cimple/config.h>
 #include <cimple/Mutex.h>
+
+#include "KRNALogFile.h"
 
 class KRNALogger {
 public:
@@ -90,14 +91,6 @@ public:
 
 private:
     void writeLine(int severity, const char* format, va_list args);
-    bool openFile(bool create);
-    void closeFile();
-    // Opens the file at the path and locks it; rolls it over first when
-    // `lineSize` more bytes would take it past the maximum size (lineSize 0:
-    // never). False when no file could be opened; locked tells whether the
-    // lock is held.
-    bool lockFile(size_t lineSize, bool create, bool& locked);
-    void unlockFile(bool locked);
     void locate();
     void copyFields(const KRNALogger& other);
 
@@ -110,14 +103,8 @@ private:
     // What the test seam re-points: the file name, and the path found.
     std::string fileName;
     std::string locatedPath;
-    // The file kept open (-1: none), the path it was opened at and what it
-    // is on disk; the path that could not be opened, and when.
-    int fd = -1;
-    std::string openPath;
-    dev_t openDevice = 0;
-    ino_t openInode = 0;
-    std::string failedPath;
-    cimple::uint64 failedAt = 0;
+    // The file, kept open between lines.
+    KRNALogFile file;
 };
 
 // Writes "ENTERING <name>" when built and "EXITING <name>" when it ends. The

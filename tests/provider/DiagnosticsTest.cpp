@@ -1,6 +1,11 @@
 // The diagnostics: the test engine over the Vesk stand-in, the service's
 // runs and their reports, the stored jobs, records and associations with
 // their expiry, the fixed instances and the static associations.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -420,6 +425,48 @@ TEST_F(DiagnosticsTest, RunsWriteTheirDebugLines)
                                         "In KRNA_OwningJobElement_Provider::addNewAssoc",
                                         "In KRNA_AffectedJobElement_Provider::addNewAssoc"}),
               splitLines(testsupport::readFile("KRNA_Debug.log")));
+}
+
+// The debug file is bounded as the module's log is: a message that would take
+// it past the log's maximum size renames it to "KRNA_Debug.log.1", and every
+// message stays as formed, whole and in order across the two files.
+TEST_F(DiagnosticsTest, TheDebugFileRollsOverAtTheModuleLogsMaximumSize)
+{
+    const size_t messageSize = 1000, fitting = KRNALogger::DEFAULT_MAX_SIZE / messageSize, more = 10;
+    std::string all;
+    for (size_t i = 0; i < fitting + more; i++) {
+        char head[16];
+        snprintf(head, sizeof head, "%05zu ", i);
+        const std::string message = head + std::string(messageSize - strlen(head) - 1, 'd') + "\n";
+        krnaDiagLog(message.c_str());
+        all += message;
+    }
+    const std::string older = testsupport::readFile("KRNA_Debug.log.1");
+    const std::string current = testsupport::readFile("KRNA_Debug.log");
+    EXPECT_EQ(fitting * messageSize, older.size());
+    EXPECT_EQ(more * messageSize, current.size());
+    EXPECT_TRUE(older + current == all) << "messages changed, lost or out of order";
+}
+
+// A message whose file cannot be written is dropped: nothing goes to the
+// standard output, which is the CIM server's. A place that works takes the
+// next message at once.
+TEST_F(DiagnosticsTest, AMessageThatCannotBeWrittenIsDroppedNotPrinted)
+{
+    KRNALogger::setLogDirectory((providertest::currentDirectory() + "/missing").c_str());
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    close(out);
+    krnaDiagLog("dropped\n");
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    EXPECT_EQ("", testsupport::readFile("stdout.txt"));
+    KRNALogger::setLogDirectory(providertest::currentDirectory().c_str());
+    krnaDiagLog("written\n");
+    EXPECT_EQ("written\n", testsupport::readFile("KRNA_Debug.log"));
 }
 
 // ---- expiry ------------------------------------------------------------------------------------

@@ -1,0 +1,75 @@
+#ifndef KRNALOGFILE_H
+#define KRNALOGFILE_H
+
+// One bounded log file of the module, appended to line by line: the module's
+// logs (KRNALogger) and the diagnostics' debug file write through it. It is
+// not thread-safe: each owner serialises its lines with a mutex of its own.
+//
+// The file is kept open between lines and opened again when the path no
+// longer names the file held (moved away, removed, rolled over, or another
+// path). When it cannot be opened, the lines of the next second (of the
+// framework's clock, cimple::Time) are dropped without another try.
+//
+// Every line is appended by one write holding an advisory lock on the file
+// (flock), after the path was seen, under that lock, to still name the file
+// held, and the line to fit: a line that would take the file past its
+// maximum size first renames it to "<path>.1", replacing an older one, and
+// goes to a new file. So every writer of the file, in this process or
+// another, rolls one file over once and none writes into a renamed file. A
+// lock wait that a signal interrupts is resumed. Where the file system has
+// no locks (flock answers ENOLCK, EOPNOTSUPP, EINVAL or ENOSYS), lines are
+// written after the same checks without the lock. A line that finds no file
+// it can lock and check (the path naming another file after each of many
+// tries, or another lock error) is dropped.
+
+#include <sys/types.h>
+
+#include <string>
+
+#include <cimple/config.h>
+
+class KRNALogFile {
+public:
+    KRNALogFile() = default;
+    ~KRNALogFile();
+    KRNALogFile(const KRNALogFile&) = delete;
+    KRNALogFile& operator=(const KRNALogFile&) = delete;
+
+    // Appends the line to the file at path, created when missing; rolls the
+    // file over first when the line would take it past maxSize bytes (0 or
+    // less: never). A line longer than the maximum goes whole into an empty
+    // file. False when the line was dropped.
+    bool append(const std::string& path, const std::string& line, long long maxSize);
+
+    // Renames the file at path to "<path>.1" (replacing an older one); the
+    // next line starts a new file. Nothing when there is no file.
+    void rollOver(const std::string& path);
+
+    void close();
+
+    // Test seam: called in the process that rolls a file over, right before
+    // it renames the file, holding its lock, with the path it renames it to
+    // (where the previous one still lies). Null: none.
+    using RolloverHook = void (*)(const char* olderPath);
+    static void setRolloverHook(RolloverHook hook);
+
+private:
+    bool open(const std::string& path, bool create);
+    bool lockHeldFile();
+    bool lockAndCheck(const std::string& path, size_t lineSize, long long maxSize, bool create);
+    bool renameToOlder(const std::string& path, const std::string& older);
+    void unlock();
+
+    // The file held (-1: none), the path it was opened at, what it is on
+    // disk and whether its lock is held; the path that could not be opened,
+    // and when.
+    int fd = -1;
+    std::string openPath;
+    dev_t openDevice = 0;
+    ino_t openInode = 0;
+    bool locked = false;
+    std::string failedPath;
+    cimple::uint64 failedAt = 0;
+};
+
+#endif

@@ -1,0 +1,292 @@
+// The module's bounded log files, its logs and the diagnostics' debug file,
+// under many writers: processes and threads appending to one file while
+// signals interrupt their lock waits, and a path that never stays put.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "KRNADiagUtils.h"
+#include "KRNALogFile.h"
+#include "KRNALogger.h"
+#include "ProviderTestSupport.h"
+
+namespace {
+
+// How a thread writes a message (without a line end) to one of the files.
+using WriteMessage = std::function<void(const std::string&)>;
+
+// One of the module's bounded files and its writer.
+struct Writer {
+    const char* name;
+    const char* file;
+    // The characters before the message in each line of the file.
+    size_t prefix;
+    // What one thread writes with, on a file of the given maximum size.
+    WriteMessage (*make)(int maxSize);
+};
+
+void PrintTo(const Writer& writer, std::ostream* out) { *out << writer.name; }
+
+// Each thread its own logger, as each source unit of the module has.
+WriteMessage moduleLog(int maxSize)
+{
+    std::shared_ptr<KRNALogger> logger(new KRNALogger("krnaprov.log", KRNALogger::DEBUG_FLAG));
+    logger->setMaxSize(maxSize);
+    return [logger](const std::string& message) { logger->info("%s", message.c_str()); };
+}
+
+// The threads of a process share the diagnostics' one writer.
+WriteMessage diagnosticsDebugFile(int maxSize)
+{
+    corvanecimple::KRNA_DiagUtils::getInstance()->setMaxSize(maxSize);
+    return [](const std::string& message) { corvanecimple::krnaDiagLog((message + "\n").c_str()); };
+}
+
+const Writer WRITERS[] = {
+    // "[<24 characters of time>] [info]  "
+    {"ModuleLog", "krnaprov.log", 35, moduleLog},
+    {"DiagnosticsDebugFile", "KRNA_Debug.log", 0, diagnosticsDebugFile},
+};
+
+const int PROCESSES = 4, THREADS = 4, LINES = 150;
+// Lines a file holds when it is rolled over.
+const int LINES_PER_FILE = 20;
+const size_t MESSAGE_SIZE = 64;
+
+std::string message(int process, int thread, int number)
+{
+    char head[32];
+    snprintf(head, sizeof head, "%d %d %04d ", process, thread, number);
+    return head + std::string(MESSAGE_SIZE - strlen(head), 'm');
+}
+
+std::atomic<int> signalsTaken{0};
+
+extern "C" void takeSignal(int) { signalsTaken++; }
+
+// One writing process: its threads write their lines while this thread fires
+// SIGUSR1 at them, handled without SA_RESTART as a CIM server installs its
+// handlers, so that their lock waits end early. Its exit code: 0, or 1 when
+// no signal arrived.
+int writeUnderSignals(const Writer& writer, int process, int maxSize)
+{
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = takeSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; t++)
+        threads.emplace_back([&, t] {
+            WriteMessage write = writer.make(maxSize);
+            for (int i = 0; i < LINES; i++)
+                write(message(process, t, i));
+            done++;
+        });
+    while (done < THREADS) {
+        for (std::thread& t : threads)
+            pthread_kill(t.native_handle(), SIGUSR1);
+        const struct timespec pause = {0, 50 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return signalsTaken > 0 ? 0 : 1;
+}
+
+// Called before each rollover, holding the lock of the full file: keeps the
+// file that the previous rollover left in "<path>.1", before the rename
+// replaces it, under a name that records its size then:
+// "<path>.1-<pid>-<n>-<size>".
+void keepOlderFile(const char* older)
+{
+    static std::atomic<int> kept{0};
+    struct stat st;
+    if (stat(older, &st) != 0)
+        return;
+    char name[4096];
+    snprintf(name, sizeof name, "%s-%d-%d-%lld", older, static_cast<int>(getpid()), kept++,
+             static_cast<long long>(st.st_size));
+    rename(older, name);
+}
+
+std::vector<std::string> filesStartingWith(const std::string& start)
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(".");
+    while (dir) {
+        const struct dirent* entry = readdir(dir);
+        if (!entry)
+            break;
+        if (strncmp(entry->d_name, start.c_str(), start.size()) == 0)
+            names.push_back(entry->d_name);
+    }
+    if (dir)
+        closedir(dir);
+    return names;
+}
+
+long long sizeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+class LogFileTest : public providertest::ProviderTest, public ::testing::WithParamInterface<Writer> {
+protected:
+    void TearDown() override
+    {
+        KRNALogFile::setRolloverHook(nullptr);
+        corvanecimple::KRNA_DiagUtils::getInstance()->setMaxSize(KRNALogger::DEFAULT_MAX_SIZE);
+        providertest::ProviderTest::TearDown();
+    }
+};
+
+// Writers in several processes and threads on one small file, their lock
+// waits interrupted by signals: every line lands whole and exactly once, and
+// every rolled-over file holds the lines that filled it, no fewer (rolled
+// over early or twice) and no more (past the maximum, or written to after
+// it was rolled over).
+TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
+{
+    const Writer& writer = GetParam();
+    const long long lineSize = static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
+    const int maxSize = static_cast<int>(lineSize * LINES_PER_FILE + lineSize / 2);
+    KRNALogFile::setRolloverHook(keepOlderFile);
+    std::vector<pid_t> children;
+    for (int p = 0; p < PROCESSES; p++) {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(writeUnderSignals(writer, p, maxSize));
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process status " << status;
+    }
+
+    const std::string current = writer.file;
+    const std::string older = current + ".1";
+    const std::string kept = older + "-";
+    std::map<std::tuple<int, int, int>, int> landed;
+    int broken = 0;
+    for (const std::string& name : filesStartingWith(current)) {
+        SCOPED_TRACE(name);
+        const long long size = sizeOf(name);
+        if (name == current) {
+            EXPECT_LE(size, maxSize);
+        } else if (name == older) {
+            EXPECT_EQ(LINES_PER_FILE * lineSize, size) << "not the lines that filled it";
+        } else if (name.compare(0, kept.size(), kept) == 0) {
+            const long long whenKept = std::stoll(name.substr(name.rfind('-') + 1));
+            EXPECT_EQ(whenKept, size) << "written to after the next rollover";
+            EXPECT_EQ(LINES_PER_FILE * lineSize, whenKept) << "not the lines that filled it";
+        } else {
+            ADD_FAILURE() << "unexpected file";
+        }
+        for (const std::string& line : providertest::splitLines(testsupport::readFile(name))) {
+            int process = -1, thread = -1, number = -1;
+            if (static_cast<long long>(line.size()) + 1 != lineSize ||
+                sscanf(line.c_str() + writer.prefix, "%d %d %d", &process, &thread, &number) != 3 ||
+                line.compare(writer.prefix, std::string::npos, message(process, thread, number)) != 0) {
+                broken++;
+                continue;
+            }
+            landed[std::make_tuple(process, thread, number)]++;
+        }
+    }
+    EXPECT_EQ(0, broken) << "lines not whole";
+    int missing = 0, repeated = 0;
+    for (int p = 0; p < PROCESSES; p++)
+        for (int t = 0; t < THREADS; t++)
+            for (int i = 0; i < LINES; i++) {
+                const auto found = landed.find(std::make_tuple(p, t, i));
+                const int times = found == landed.end() ? 0 : found->second;
+                missing += times == 0;
+                repeated += times > 1;
+            }
+    EXPECT_EQ(0, missing) << "lines lost";
+    EXPECT_EQ(0, repeated) << "lines written twice";
+    EXPECT_EQ(static_cast<size_t>(PROCESSES * THREADS * LINES), landed.size());
+}
+
+// A file at the path that is always held locked by another writer, which
+// replaces it with another one it holds locked again and again: the writer
+// tries a while, then drops its line rather than write it unlocked; its next
+// line, once the path stays put, is written.
+TEST_P(LogFileTest, ALineThatNeverFindsTheFileAtItsPathUnlockedIsDropped)
+{
+    const Writer& writer = GetParam();
+    const WriteMessage write = writer.make(KRNALogger::DEFAULT_MAX_SIZE);
+    const std::string path = writer.file;
+    // A new file, locked, to be put at the path.
+    auto lockedFile = [] {
+        const int fd = open("next", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(0, flock(fd, LOCK_EX));
+        return fd;
+    };
+    int held = lockedFile();
+    ASSERT_EQ(0, rename("next", path.c_str()));
+    std::atomic<bool> done{false};
+    std::thread writing([&] {
+        write("dropped");
+        done = true;
+    });
+    // Each file replaced stays as "gone-<n>", to be searched for the line.
+    int replaced = 0;
+    while (!done && replaced < 10000) {
+        const int next = lockedFile();
+        if (link(path.c_str(), ("gone-" + std::to_string(replaced)).c_str()) != 0 ||
+            rename("next", path.c_str()) != 0) {
+            ADD_FAILURE() << "cannot replace the file: " << strerror(errno);
+            close(next);
+            break;
+        }
+        close(held);
+        held = next;
+        replaced++;
+        const struct timespec pause = {0, 100 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    const bool gaveUp = done;
+    close(held);
+    writing.join();
+    EXPECT_TRUE(gaveUp) << "still waiting after " << replaced << " files";
+    write("written");
+    std::vector<std::string> files = filesStartingWith("gone-");
+    files.push_back(path);
+    for (const std::string& file : files) {
+        const std::string text = testsupport::readFile(file);
+        EXPECT_EQ(std::string::npos, text.find("dropped")) << file;
+        EXPECT_EQ(file == path, text.find("written") != std::string::npos) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LogFileTest, ::testing::ValuesIn(WRITERS),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+} // namespace
