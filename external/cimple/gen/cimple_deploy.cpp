@@ -38,10 +38,13 @@
 // A provider is registered for its class with the provider types of the
 // factories the module exports for it (<provider>_Create_<Kind>MI); an
 // indication provider also for every subclass of its class that no other
-// provider serves. sfcb keeps an indication provider loaded, and the
-// provider of a class given with --keep-loaded (one that holds state between
-// requests); OpenPegasus's registration has no such setting. Exit status: 0
-// written, 1 failed, 2 bad arguments.
+// provider serves. sfcb's registration marks an indication provider, and
+// the provider of a class given with --keep-loaded (one that holds state
+// between requests), "unload: never"; sfcb honours that only for the provider
+// its provider process was started for, so a provider that must stay asks
+// for it itself (a cleanup that is not terminating answers
+// CMPI_RC_DO_NOT_UNLOAD). OpenPegasus's registration has no such setting.
+// Exit status: 0 written, 1 failed, 2 bad arguments.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -271,7 +274,8 @@ public:
                 o << "\n   namespace: " << (interop ? SFCB_INTEROP : ns.c_str()) << "\n";
                 // An indication provider unloaded when idle would stop its
                 // threads, and with them the indications; a provider that
-                // keeps state would lose it.
+                // keeps state would lose it. sfcb honours this only for the
+                // provider its process was started for.
                 if (p.indication || listed(keepLoaded, p.cls))
                     o << "   unload: never\n";
             }

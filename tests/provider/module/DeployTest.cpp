@@ -34,7 +34,8 @@ const char* const FOREIGN_CLASS = "ZEQXJP_ComputerSystem";
 const char* const CROSS_ASSOCIATIONS[] = {
     "KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem",
     "KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortController"};
-// The providers whose state a run leaves for five minutes, kept loaded.
+// The providers whose state a run leaves for five minutes, marked
+// "unload: never" for sfcb.
 const std::set<std::string> KEPT_LOADED = {
     "KRNA_DiagService_Provider",      "KRNA_DiagConcreteJob_Provider",  "KRNA_DiagServiceRecord_Provider",
     "KRNA_DiagSettingRecord_Provider", "KRNA_OwningJobElement_Provider", "KRNA_AffectedJobElement_Provider",
