@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -97,12 +98,13 @@ void removeRun(const cimple::String& jobID) noexcept
 {
     try {
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
+        // The job last: what fails on the way still expires with it.
         KRNA_DiagSettingRecord_Provider::removeJob(jobID);
         KRNA_DiagServiceRecord_Provider::removeJob(jobID);
         KRNA_OwningJobElement_Provider::removeJob(jobID);
         KRNA_AffectedJobElement_Provider::removeJob(jobID);
         KRNA_LogManagesRecord_Provider::removeJob(jobID);
+        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
     } catch (...) {
         // Left to expire with the job's time.
     }
@@ -295,35 +297,37 @@ int KRNA_DiagService_Provider::RunKRNADiagnostic(const cimple::KRNA_DiagService*
         return cimple::INVOKE_METHOD_FAILED;
     const cimple::String deviceID = element->DeviceID.value;
 
+    // A part of the run that could not be made (out of memory) fails the run
+    // whole, with what it stored.
+    auto made = [](auto* part) {
+        if (!part)
+            throw std::bad_alloc();
+        return part;
+    };
     cimple::String jobID;
     try {
         {
             cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
             KRNA_DiagUtils::deleteExpiredInstances();
-            cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::addNewConcreteJob();
-            if (!job)
-                return cimple::INVOKE_METHOD_FAILED;
+            cimple::KRNA_DiagConcreteJob* job = made(KRNA_DiagConcreteJob_Provider::addNewConcreteJob());
             jobID = job->InstanceID.value;
-            KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID);
-            KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID);
+            made(KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID));
+            made(KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID));
         }
 
         // The test runs without the lock, into a report of its own that is
         // stored when the test is over: a long run blocks no other request and
         // never writes into a record that a sweep removed meanwhile.
-        cimple::Ref<cimple::KRNA_DiagServiceRecord> report(cimple::KRNA_DiagServiceRecord::create(false));
-        if (report)
-            run(report.ptr(), deviceID);
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> report(made(cimple::KRNA_DiagServiceRecord::create(false)));
+        run(report.ptr(), deviceID);
 
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(cimple::KRNA_DiagConcreteJob::create(false));
-        cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(cimple::KRNA_DiagServiceRecord::create(false));
-        if (!jobModel || !recordModel)
-            return cimple::INVOKE_METHOD_FAILED;
+        cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(made(cimple::KRNA_DiagConcreteJob::create(false)));
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(made(cimple::KRNA_DiagServiceRecord::create(false)));
         jobModel->InstanceID.set(jobID);
         recordModel->InstanceID.set(jobID);
         cimple::KRNA_DiagServiceRecord* record = KRNA_DiagServiceRecord_Provider::_map.lookup(recordModel.ptr());
-        if (record && report)
+        if (record)
             record->RecordData.set(record->RecordData.value + report->RecordData.value);
         cimple::KRNA_DiagConcreteJob* job = KRNA_DiagConcreteJob_Provider::_map.lookup(jobModel.ptr());
         if (job) {
@@ -518,11 +522,8 @@ cimple::String KRNA_DiagConcreteJob_Provider::deleteExpiredInstance()
         cimple::uint32 days = 0, hours = 0, minutes = 0, seconds = 0, microseconds = 0;
         job->TimeBeforeRemoval.value.get_interval(days, hours, minutes, seconds, microseconds);
         const cimple::uint64 limit = days * 86400ull + hours * 3600ull + minutes * 60ull + seconds;
-        if (age > limit) {
-            const cimple::String id = job->InstanceID.value;
-            _map.remove(i);
-            return id;
-        }
+        if (age > limit)
+            return job->InstanceID.value;
     }
     return cimple::String();
 }
@@ -608,7 +609,12 @@ void storeAssociation(LeftEnd* LeftOwner::*leftRole, const Left* left, RightEnd*
     cimple::Ref<Left> leftCopy = copyInNamespace(left);
     cimple::Ref<Right> rightCopy = copyInNamespace(right);
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+    const size_t before = Provider::_map.size();
     krnaInsertAssociation(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
+    // Nothing stored: an end or the association could not be made (a run's
+    // ends are new, never a duplicate). The run fails whole.
+    if (Provider::_map.size() == before)
+        throw std::bad_alloc();
 }
 
 } // namespace

@@ -255,8 +255,10 @@ public:
     // A new job "KRNA_<count>" started now, kept five minutes; owned by the
     // map. Null when it cannot be made.
     static cimple::KRNA_DiagConcreteJob* addNewConcreteJob();
-    // Removes the first job older than its time before removal and answers
-    // its id; empty when none has expired.
+    // The id of the first job older than its time before removal; empty
+    // when none has expired. The job stays: the sweep removes it after what
+    // carries its id, so that a sweep that fails on the way (out of memory)
+    // leaves no record without its job, which no later sweep would find.
     static cimple::String deleteExpiredInstance();
     using KRNADiagStoredProvider::deleteExpiredInstance;
 

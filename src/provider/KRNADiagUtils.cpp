@@ -64,6 +64,8 @@ void KRNA_DiagUtils::deleteExpiredInstances()
         KRNA_OwningJobElement_Provider::deleteExpiredInstance(jobID);
         KRNA_LogManagesRecord_Provider::deleteExpiredInstance(jobID);
         KRNA_AffectedJobElement_Provider::deleteExpiredInstance(jobID);
+        // The job last (see deleteExpiredInstance).
+        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
     }
 }
 
