@@ -3,6 +3,7 @@
 
 #include "KRNADiagProviders.h"
 #include "KRNALogger.h"
+#include "RaidLib/Util/StorOS.h"
 
 namespace corvanecimple {
 
@@ -38,7 +39,7 @@ void KRNA_DiagUtils::logMessages(const cimple::String& text)
     if (!fp || path != openPath) {
         if (fp)
             fclose(fp);
-        fp = fopen(path.c_str(), "a+");
+        fp = StorOpenFile(path.c_str(), "a+");
         openPath = path;
     }
     if (!fp) {

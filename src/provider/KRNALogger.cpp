@@ -17,6 +17,8 @@
 #include <cimple/Time.h>
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorOS.h"
+
 namespace {
 
 // Every logger with a file name, and the directory the test seam set.
@@ -254,7 +256,7 @@ bool KRNALogger::openFile(bool create)
     const cimple::uint64 now = cimple::Time::now();
     if (path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC)
         return false;
-    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    fd = StorOpenFd(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
         closeFile();
