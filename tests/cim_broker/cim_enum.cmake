@@ -1,6 +1,6 @@
 # cim_enum over the framework's test module and over libkrnacim: what it
 # prints, its namespaces and class names, its class list, its answers to bad
-# arguments, a full device and --help.
+# arguments, a full device, an unusable standard output and --help.
 if(TARGET cimple)
     add_test(NAME CimEnum.TestModule
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-cim-enum.sh $<TARGET_FILE:cim_enum>

@@ -31,6 +31,7 @@
 #include <cimple/Served_Namespaces.h>
 
 #include "Broker.h"
+#include "StandardOutput.h"
 
 namespace {
 
@@ -657,6 +658,11 @@ try {
         Invocation call;
         if (int status = readInvocation(invokeArgs, ns, nullptr, call))
             return status;
+    }
+    // Before the module is loaded, which starts its work and its logs.
+    if (const int error = standardOutputError()) {
+        fprintf(stderr, "cim_enum: standard output cannot be used: %s\n", strerror(error));
+        return 2;
     }
 
     cimbroker::Broker broker;

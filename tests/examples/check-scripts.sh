@@ -2,8 +2,9 @@
 # check-scripts.sh <scripts folder>
 # The scripts answer --help with their usage on standard output, status 0,
 # before they install or build anything; a usage that cannot be written
-# fails (2) with the system's reason; a bad argument or TARNELL_JOBS value
-# gets one line naming it, status 2, again before anything is built.
+# fails (2) with the system's reason; a bad argument or TARNELL_JOBS value,
+# and a closed standard output, get one line saying so, status 2, again
+# before anything is built.
 set -euo pipefail
 scripts=$1
 work=$(mktemp -d /tmp/check-scripts.XXXXXX)
@@ -84,4 +85,21 @@ watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of
 cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1, not '2.5'
 bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1, not 'x'
 TABLE
-echo "scripts: usages and bad arguments checked"
+
+# A closed standard output: the scripts that run a program say so in one
+# line, status 2, before anything is installed or built.
+while IFS='|' read -r script args; do
+    status=0
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$scripts/$script" $args >&- 2> closed.err || status=$?
+    [ "$status" = 2 ] || fail "$script $args with standard output closed exited with $status, expected 2"
+    [ "$(cat closed.err)" = "$script: standard output cannot be used: Bad file descriptor" ] ||
+        fail "$script $args with standard output closed said '$(cat closed.err)'"
+    nothing_built "$script $args with standard output closed"
+done <<'TABLE'
+show-config|
+show-config|--tasks
+watch-events|--fresh --polls 3
+cim-enum|KRNA_StorageVolume
+TABLE
+echo "scripts: usages, bad arguments and closed output checked"
