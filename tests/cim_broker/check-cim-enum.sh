@@ -1,10 +1,11 @@
 #!/bin/sh
-# check-cim-enum.sh CIM_ENUM TEST_MODULE EXPECTED_DIR: cim_enum prints the
-# test module's instances as the expected MOF text, matches class and
-# namespace names without regard to case, serves a class only in its own
+# check-cim-enum.sh CIM_ENUM TEST_MODULE EXPECTED_DIR NO_PROVIDERS: cim_enum
+# prints the test module's instances as the expected MOF text, matches class
+# and namespace names without regard to case, serves a class only in its own
 # namespace, lists the module's classes, loads libkrnacim by default, says in
 # one line what is wrong with a bad argument (2), answers 1 for a class no
-# provider serves, reports output that cannot be written with the system's
+# provider serves and for the class list of a library without providers
+# (NO_PROVIDERS), reports output that cannot be written with the system's
 # reason (2), and a standard output that is closed or cannot be written
 # before it loads the module (2). (What it prints of libkrnacim's classes is
 # the provider tests' part; here only what needs no enumeration of it.) It
@@ -12,6 +13,7 @@
 cim_enum=$1
 module=$2
 expected=$3
+noproviders=$4
 fail() {
     echo "$*"
     exit 1
@@ -108,6 +110,12 @@ expect_exit 1 --module "$module" --namespace root/test TEST_Alert
 expect_exit 1 --module "$module" TEST_Nothing
 expect_error 1 "libkrnacim.so enumerates KRNA_Nothing" KRNA_Nothing
 expect_exit 2 --module /nonexistent/libnothing.so TEST_Widget
+# A library that loads but has no providers: 1 for a class and for its class
+# list alike.
+expect_error 1 "no provider of $noproviders enumerates TEST_Widget" --module "$noproviders" TEST_Widget
+expect_error 1 "no provider of $noproviders serves a class" --module "$noproviders" --classes
+expect_error 1 "no provider of $noproviders serves a class in root/test" --module "$noproviders" \
+    --namespace root/test --classes
 
 # Bad arguments: one line naming the argument and what is wrong, then 2,
 # before the module is loaded. Each row: the text, then the arguments.
