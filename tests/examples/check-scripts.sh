@@ -2,7 +2,7 @@
 # check-scripts.sh <scripts folder>
 # The scripts answer --help with their usage on standard output, status 0,
 # before they install or build anything; a usage that cannot be written
-# fails (2) with the system's reason; a bad argument or TARNELL_JOBS value,
+# fails (2) with the system's reason; a bad argument or environment value,
 # and a closed standard output, get one line saying so, status 2, again
 # before anything is built.
 set -euo pipefail
@@ -84,6 +84,11 @@ show-config|TARNELL_JOBS=four||show-config: TARNELL_JOBS takes a whole number of
 watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of jobs from 1, not '-2'
 cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1, not '2.5'
 bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1, not 'x'
+bench|TARNELL_SCALE_CONTROLLERS=abc||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not 'abc'
+bench|TARNELL_SCALE_CONTROLLERS=0||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '0'
+bench|TARNELL_SCALE_CONTROLLERS=8,-16||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,-16'
+bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,16x'
+bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not ','
 TABLE
 
 # A closed standard output: the scripts that run a program say so in one
