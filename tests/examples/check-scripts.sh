@@ -4,7 +4,8 @@
 # before they install or build anything; a usage that cannot be written
 # fails (2) with the system's reason; a bad argument or environment value,
 # and a closed standard output, get one line saying so, status 2, again
-# before anything is built.
+# before anything is built; what the installation and the build print goes
+# to standard error.
 set -euo pipefail
 scripts=$1
 work=$(mktemp -d /tmp/check-scripts.XXXXXX)
@@ -107,4 +108,28 @@ show-config|--tasks
 watch-events|--fresh --polls 3
 cim-enum|KRNA_StorageVolume
 TABLE
-echo "scripts: usages, bad arguments and closed output checked"
+
+# What the installation and the build print goes to standard error, so that
+# standard output carries what the programs print alone. Stand-ins: dpkg
+# finds every package missing (DPKG_STATUS=1) or none; apt-get prints a line
+# and fails; cmake prints a line, configures and fails to build.
+mkdir chatty
+printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > chatty/dpkg
+printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
+printf '#!/bin/sh\necho "cmake $1 was run"\n[ "$1" = -S ]\n' > chatty/cmake
+chmod +x chatty/*
+for script in show-config watch-events cim-enum bench; do
+    # DPKG_STATUS|the last line on standard error
+    while IFS='|' read -r missing last; do
+        status=0
+        PATH=$work/chatty:$PATH DPKG_STATUS=$missing "$scripts/$script" KRNA_StorageVolume > build.out 2> build.err ||
+            status=$?
+        [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
+        [ ! -s build.out ] || fail "$script printed on standard output: $(cat build.out)"
+        [ "$(tail -1 build.err)" = "$last" ] || fail "$script: '$last' is not on standard error: $(cat build.err)"
+    done <<'TABLE'
+1|apt-get was run
+0|cmake --build was run
+TABLE
+done
+echo "scripts: usages, bad arguments, closed output and build output checked"
