@@ -1,5 +1,7 @@
 #include "support/TestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
@@ -46,6 +48,18 @@ bool writeFile(const std::string& path, const std::string& text)
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds)
+{
+    const char* dir = getenv("TARNELL_SEED_DIR");
+    if (!dir)
+        return;
+    for (const auto& seed : seeds) {
+        const std::string path = std::string(dir) + "/" + seed.first;
+        if (!writeFile(path, seed.second))
+            ADD_FAILURE() << "the fuzz seed " << path << " cannot be written";
+    }
+}
 
 std::vector<int> standardDescriptorsTakenBy(const std::function<std::shared_ptr<void>()>& open)
 {

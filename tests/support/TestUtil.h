@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -30,6 +31,11 @@ std::string readFile(const std::string& path);
 // Writes the text as the whole file; false when it cannot be written.
 bool writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
+
+// When TARNELL_SEED_DIR is set (renewing the fuzz seeds, docs/testing.md),
+// writes each text as the seed file of that name in the folder it names; a
+// seed that cannot be written fails the calling test, naming its path.
+void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds);
 
 // Runs open() with descriptors 0, 1 and 2 closed, as in a program started
 // with its standard input, output and error closed, and returns those of
