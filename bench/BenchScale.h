@@ -5,13 +5,15 @@
 // growth over them.
 //
 // A benchmark registered with ->Apply(controllers<1, 16>) runs over the
-// counts of TARNELL_SCALE_CONTROLLERS (numbers separated by commas or
-// blanks, e.g. "8,16,32,64") when that is set, else over its own. The
-// ScaleReporter prints the results as the console does and then, for every
-// benchmark run over two counts or more, the exponent of a least-squares fit
-// of log(time per call) over log(controllers): 1 is linear growth, 2
-// quadratic. Manual-time benchmarks are fitted on their manual time, the
-// others on their CPU time; with repetitions, on the median of each count.
+// counts of TARNELL_SCALE_CONTROLLERS (whole numbers from 1 separated by
+// commas or blanks, e.g. "8,16,32,64") when that is set, else over its own;
+// runScaleBenchmarks, the main of such a program, refuses any other value
+// with one line on standard error and exit status 2. The ScaleReporter
+// prints the results as the console does and then, for every benchmark run
+// over two counts or more, the exponent of a least-squares fit of log(time
+// per call) over log(controllers): 1 is linear growth, 2 quadratic.
+// Manual-time benchmarks are fitted on their manual time, the others on
+// their CPU time; with repetitions, on the median of each count.
 
 #include <benchmark/benchmark.h>
 
@@ -19,35 +21,53 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-// The counts of TARNELL_SCALE_CONTROLLERS; empty when it is not set or holds
-// no positive number.
-inline std::vector<int64_t> scaleControllerCounts()
+#include "BenchMain.h"
+
+// The counts of TARNELL_SCALE_CONTROLLERS, none when it is not set or empty;
+// false when it holds anything but whole numbers from 1 (of at most 18
+// digits, leading zeros aside) separated by commas or blanks, or no number.
+// scripts/bench checks the value by the same rule before it builds.
+inline bool readScaleControllerCounts(std::vector<int64_t>& counts)
 {
-    std::vector<int64_t> counts;
+    counts.clear();
     const char* text = std::getenv("TARNELL_SCALE_CONTROLLERS");
-    while (text && *text) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end == text) {
-            ++text;
+    if (!text || !*text)
+        return true;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    for (const char* p = text; *p;) {
+        if (*p == ',' || *p == ' ' || *p == '\t') {
+            ++p;
             continue;
         }
-        if (n > 0)
-            counts.push_back(n);
-        text = end;
+        if (!digit(*p))
+            return false;
+        while (*p == '0')
+            ++p;
+        const char* first = p;
+        int64_t n = 0;
+        for (; digit(*p); ++p) {
+            if (p - first == 18)
+                return false;
+            n = n * 10 + (*p - '0');
+        }
+        if (n == 0)
+            return false;
+        counts.push_back(n);
     }
-    return counts;
+    return !counts.empty();
 }
 
 template <int... Defaults>
 void controllers(benchmark::internal::Benchmark* b)
 {
-    std::vector<int64_t> counts = scaleControllerCounts();
-    if (counts.empty())
+    std::vector<int64_t> counts;
+    // A bad value is refused by runScaleBenchmarks before anything runs.
+    if (!readScaleControllerCounts(counts) || counts.empty())
         counts = {Defaults...};
     for (int64_t n : counts)
         b->Arg(n);
@@ -128,5 +148,24 @@ private:
     std::map<std::string, Family> families;
     int familyCount = 0;
 };
+
+// The main of a program whose benchmarks run over controller counts: a bad
+// TARNELL_SCALE_CONTROLLERS is refused (one line on standard error, exit
+// status 2); otherwise the benchmarks run as runBenchmarksInOwnDirectory
+// runs them, reported by a ScaleReporter.
+inline int runScaleBenchmarks(int argc, char** argv, const char* prefix)
+{
+    std::vector<int64_t> counts;
+    if (!readScaleControllerCounts(counts)) {
+        const char* slash = std::strrchr(argv[0], '/');
+        std::fprintf(stderr,
+                     "%s: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, "
+                     "not '%s'\n",
+                     slash ? slash + 1 : argv[0], std::getenv("TARNELL_SCALE_CONTROLLERS"));
+        return 2;
+    }
+    ScaleReporter reporter;
+    return runBenchmarksInOwnDirectory(argc, argv, prefix, &reporter);
+}
 
 #endif

@@ -144,6 +144,5 @@ int main(int argc, char** argv)
             ->Apply(controllers<8, 16, 32, 64>)
             ->Unit(benchmark::kMillisecond);
     }
-    ScaleReporter reporter;
-    return runBenchmarksInOwnDirectory(argc, argv, "tarnell-cim-scale-bench", &reporter);
+    return runScaleBenchmarks(argc, argv, "tarnell-cim-scale-bench");
 }

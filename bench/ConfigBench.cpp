@@ -63,7 +63,4 @@ BENCHMARK(BM_GetSystemConfig)->Apply(controllers<1, 2, 4, 8, 16>)->Unit(benchmar
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ScaleReporter reporter;
-    return runBenchmarksInOwnDirectory(argc, argv, "tarnell-config-bench", &reporter);
-}
+int main(int argc, char** argv) { return runScaleBenchmarks(argc, argv, "tarnell-config-bench"); }

@@ -202,7 +202,4 @@ BENCHMARK(BM_TarnellMonitorMinute)
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ScaleReporter reporter;
-    return runBenchmarksInOwnDirectory(argc, argv, "tarnell-monitor-bench", &reporter);
-}
+int main(int argc, char** argv) { return runScaleBenchmarks(argc, argv, "tarnell-monitor-bench"); }

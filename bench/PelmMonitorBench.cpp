@@ -119,7 +119,4 @@ BENCHMARK(BM_PelmRefresh)->Apply(controllers<1, 16>)->Unit(benchmark::kMilliseco
 
 } // namespace
 
-int main(int argc, char** argv) {
-    ScaleReporter reporter;
-    return runBenchmarksInOwnDirectory(argc, argv, "pelm-monitor-bench", &reporter);
-}
+int main(int argc, char** argv) { return runScaleBenchmarks(argc, argv, "pelm-monitor-bench"); }

@@ -24,6 +24,7 @@
 #include "RaidLib/Util/ProgressCollection.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Interface/Adapter.h"
+#include "StandardOutput.h"
 
 namespace {
 
@@ -163,9 +164,11 @@ try {
         }
     }
 
-    FILE* out = takeStandardOutput();
+    const int unusable = standardOutputError();
+    FILE* out = unusable == 0 ? takeStandardOutput() : nullptr;
     if (out == nullptr) {
-        std::fprintf(stderr, "show_config: standard output cannot be used: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "show_config: standard output cannot be used: %s\n",
+                     std::strerror(unusable != 0 ? unusable : errno));
         return 2;
     }
 

@@ -36,6 +36,7 @@
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
 #include "RaidModel/Interface/Adapter.h"
+#include "StandardOutput.h"
 #include "TarnellSim.h"
 #include "monitor/NRMEventCollection.h"
 #include "monitor/pelm/PelmRaidMonitor.h"
@@ -334,6 +335,12 @@ try {
         if (std::fputs(USAGE, stdout) == EOF)
             noteOutputError();
         return finish(0, "the usage");
+    }
+    // Before the monitor runs, which would replace its snapshot for events
+    // that nobody sees.
+    if (const int error = standardOutputError()) {
+        std::fprintf(stderr, "watch_events: standard output cannot be used: %s\n", std::strerror(error));
+        return 2;
     }
     Date::setClock(&readClock);
     BaseRaidMonitor::setSleepForTest(&wait);

@@ -34,3 +34,14 @@ read_jobs() {
         exit 2
     fi
 }
+
+# Ends the script with exit status 2 when its standard output is closed, in
+# one line on standard error, before anything is installed or built: the
+# program it runs would only find the same. (A copy of descriptor 1 fails
+# when it is closed; ">&1" alone would not, being no copy at all.)
+need_output() {
+    if ! { true 3>&1; } 2>/dev/null; then
+        echo "$script: standard output cannot be used: Bad file descriptor" >&2
+        exit 2
+    fi
+}

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorOS.h"
 #include "RaidModel/Interface/Adapter.h"
 #include "RaidModel/Interface/Channel.h"
 #include "RaidModel/Interface/HardDrive.h"
@@ -54,7 +55,7 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     }
 
     const std::string debugPath = logDirectory + orDefault(std::move(debugLogName), "NRMDebug.log");
-    debugLog = fopen(debugPath.c_str(), "a+");
+    debugLog = StorOpenFile(debugPath.c_str(), "a+");
 
     // Under the mask an earlier monitor left: none while no monitor has set it.
     if (!storLib)

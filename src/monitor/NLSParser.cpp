@@ -4,6 +4,8 @@
 #include <ios>
 #include <utility>
 
+#include "RaidLib/Util/StorOS.h"
+
 NLSParser::NLSParser() = default;
 
 NLSParser::NLSParser(std::string fileNameIN) : fileName(std::move(fileNameIN))
@@ -27,7 +29,12 @@ bool NLSParser::open()
     stream.clear();
     if (fileName.empty())
         return false;
-    stream.open(fileName, std::ios::in);
+    {
+        // A stream cannot move its descriptor, which stays open between
+        // lookups: it is kept off 0-2 while it opens.
+        StorStandardDescriptorsTaken taken;
+        stream.open(fileName, std::ios::in);
+    }
     return stream.is_open() && stream.good();
 }
 

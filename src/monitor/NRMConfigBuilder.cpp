@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "RaidLib/Util/SimpleXmlParser.h"
+#include "RaidLib/Util/StorOS.h"
 #include "RaidModel/Interface/System.h"
 #include "RaidModel/Serialization/XMLWriter.h"
 #include "monitor/NRMProgress.h"
@@ -195,7 +196,7 @@ int NRMConfigBuilder::createTemporary(std::string& temporary)
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = configFileName + ".tmp" + std::to_string(getpid()) + "-" +
                     std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed));
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = StorOpenFd(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             // The name of a writer with the same process number in another
             // pid namespace: the next number.
@@ -239,8 +240,9 @@ bool NRMConfigBuilder::replaceFile(const char* text, size_t length, struct stat&
     }
     // A second descriptor of the same open file keeps the lock while the
     // first is closed, which reports what a network file system could not
-    // store, and until the rename is done.
-    const int held = complete ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    // store, and until the rename is done; above 2, as every descriptor of
+    // the libraries' own files (StorOpenFd).
+    const int held = complete ? fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : -1;
     complete = held >= 0 && close(fd) == 0;
     if (held < 0)
         close(fd);

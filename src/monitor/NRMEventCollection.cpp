@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "RaidLib/Util/StorOS.h"
 #include "monitor/NRMDebug.h"
 #include "monitor/NRMEventIds.h"
 
@@ -14,7 +15,7 @@ NRMEventCollection::NRMEventCollection(std::string logFileNameIN, int maxSizeIN,
       logFile(nullptr)
 {
     if (!logFileName.empty())
-        logFile = fopen(logFileName.c_str(), "a+");
+        logFile = StorOpenFile(logFileName.c_str(), "a+");
 }
 
 NRMEventCollection::~NRMEventCollection()

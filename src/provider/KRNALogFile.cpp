@@ -12,6 +12,8 @@
 
 #include <cimple/Time.h>
 
+#include "RaidLib/Util/StorOS.h"
+
 namespace {
 
 // Tries at one line that find the path, under the lock, naming another file
@@ -78,7 +80,7 @@ bool KRNALogFile::open(const std::string& path, bool create)
     if (path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC)
         return false;
     do
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        fd = StorOpenFd(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     while (fd < 0 && errno == EINTR);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {

@@ -1,21 +1,26 @@
 #!/bin/sh
-# check-cim-enum.sh CIM_ENUM TEST_MODULE EXPECTED_DIR: cim_enum prints the
-# test module's instances as the expected MOF text, matches class and
-# namespace names without regard to case, serves a class only in its own
+# check-cim-enum.sh CIM_ENUM TEST_MODULE EXPECTED_DIR NO_PROVIDERS: cim_enum
+# prints the test module's instances as the expected MOF text, matches class
+# and namespace names without regard to case, serves a class only in its own
 # namespace, lists the module's classes, loads libkrnacim by default, says in
 # one line what is wrong with a bad argument (2), answers 1 for a class no
-# provider serves, and reports output that cannot be written with the
-# system's reason (2). (What it prints of libkrnacim's classes is the
-# provider tests' part; here only what needs no enumeration of it.)
+# provider serves and for the class list of a library without providers
+# (NO_PROVIDERS), reports output that cannot be written with the system's
+# reason (2), and a standard output that is closed or cannot be written
+# before it loads the module (2). (What it prints of libkrnacim's classes is
+# the provider tests' part; here only what needs no enumeration of it.) It
+# runs in a directory of its own, where the modules write their logs.
 cim_enum=$1
 module=$2
 expected=$3
+noproviders=$4
 fail() {
     echo "$*"
     exit 1
 }
 work=$(mktemp -d /tmp/check-cim-enum.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 for cls in TEST_Widget TEST_Link; do
     out=$("$cim_enum" --module "$module" --namespace root/test "$cls") || fail "$cls: exit $?"
     [ "$out" = "$(cat "$expected/$cls.mof")" ] || fail "$cls: printed
@@ -105,6 +110,12 @@ expect_exit 1 --module "$module" --namespace root/test TEST_Alert
 expect_exit 1 --module "$module" TEST_Nothing
 expect_error 1 "libkrnacim.so enumerates KRNA_Nothing" KRNA_Nothing
 expect_exit 2 --module /nonexistent/libnothing.so TEST_Widget
+# A library that loads but has no providers: 1 for a class and for its class
+# list alike.
+expect_error 1 "no provider of $noproviders enumerates TEST_Widget" --module "$noproviders" TEST_Widget
+expect_error 1 "no provider of $noproviders serves a class" --module "$noproviders" --classes
+expect_error 1 "no provider of $noproviders serves a class in root/test" --module "$noproviders" \
+    --namespace root/test --classes
 
 # Bad arguments: one line naming the argument and what is wrong, then 2,
 # before the module is loaded. Each row: the text, then the arguments.
@@ -163,4 +174,24 @@ tr -s ' \n' '  ' <"$work/out" | grep -q 'SECONDS (a whole number from 1 to 3600)
 grep -q '^Exit status: 0 done; 1 ' "$work/out" || fail "the usage gives no exit statuses"
 # A module without the alert-indication provider answers 1.
 expect_exit 1 --module "$module" --indications 1
+
+# A standard output that is closed or cannot be written: 2 and one line
+# saying so, before libkrnacim is loaded, and the instances land in no file
+# of the directory (where the module's libraries keep their logs).
+for how in closed read-only; do
+    rm -rf "$work/unusable"
+    mkdir "$work/unusable"
+    if [ "$how" = closed ]; then
+        (cd "$work/unusable" && exec "$cim_enum" KRNA_StorageVolume >&- 2>"$work/err")
+    else
+        (cd "$work/unusable" && exec "$cim_enum" KRNA_StorageVolume 1</dev/null 2>"$work/err")
+    fi
+    got=$?
+    [ "$got" = 2 ] || fail "cim_enum KRNA_StorageVolume with standard output $how: exit $got, not 2"
+    [ "$(cat "$work/err")" = "cim_enum: standard output cannot be used: Bad file descriptor" ] ||
+        fail "cim_enum KRNA_StorageVolume with standard output $how said: $(cat "$work/err")"
+    if grep -rlF "instance of KRNA_StorageVolume" "$work/unusable" >"$work/files"; then
+        fail "cim_enum KRNA_StorageVolume with standard output $how wrote its instances into $(cat "$work/files")"
+    fi
+done
 exit 0

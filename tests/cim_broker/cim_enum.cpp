@@ -31,6 +31,7 @@
 #include <cimple/Served_Namespaces.h>
 
 #include "Broker.h"
+#include "StandardOutput.h"
 
 namespace {
 
@@ -69,9 +70,10 @@ const char USAGE[] =
     "  --help          prints this text.\n"
     "Class and namespace names are matched without regard to case.\n"
     "Exit status: 0 done; 1 no provider of the module serves CLASS (with\n"
-    "--indications: the module sends no alert indications); 2 a bad argument, a\n"
-    "module that cannot be loaded, output that could not be written or no memory\n"
-    "left; 3 the request failed: a namespace the module does not serve\n"
+    "--indications: the module sends no alert indications; with --classes: no\n"
+    "provider of the module serves a class); 2 a bad argument, a module that\n"
+    "cannot be loaded, output that could not be written or no memory left; 3 the\n"
+    "request failed: a namespace the module does not serve\n"
     "(CMPI_RC_ERR_INVALID_NAMESPACE), a class it serves in another namespace\n"
     "(CMPI_RC_ERR_INVALID_CLASS), or the provider's own error.\n";
 
@@ -520,7 +522,8 @@ const std::pair<cimbroker::MIKind, const char*> PROVIDER_KINDS[] = {{cimbroker::
 
 // Lists the classes of the module's providers with their namespaces and
 // the kinds of their factories, those of one namespace when it is given;
-// the exit status of main.
+// the exit status of main: 1, as for a class without a provider, when there
+// is none to list.
 int listClasses(cimbroker::Broker& broker, const Module& module, const std::string* only)
 {
     std::string ns;
@@ -550,6 +553,11 @@ int listClasses(cimbroker::Broker& broker, const Module& module, const std::stri
         width[0] = std::max(width[0], row.cls.size());
         width[1] = std::max(width[1], row.ns.size());
         rows.push_back(row);
+    }
+    if (rows.empty()) {
+        fprintf(stderr, "cim_enum: no provider of %s serves a class%s%s\n", module.path.c_str(),
+                only ? " in " : "", only ? ns.c_str() : "");
+        return 1;
     }
     for (const Row& row : rows)
         print("%-*s  %-*s  %s\n", static_cast<int>(width[0]), row.cls.c_str(), static_cast<int>(width[1]),
@@ -657,6 +665,11 @@ try {
         Invocation call;
         if (int status = readInvocation(invokeArgs, ns, nullptr, call))
             return status;
+    }
+    // Before the module is loaded, which starts its work and its logs.
+    if (const int error = standardOutputError()) {
+        fprintf(stderr, "cim_enum: standard output cannot be used: %s\n", strerror(error));
+        return 2;
     }
 
     cimbroker::Broker broker;

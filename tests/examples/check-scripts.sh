@@ -2,8 +2,10 @@
 # check-scripts.sh <scripts folder>
 # The scripts answer --help with their usage on standard output, status 0,
 # before they install or build anything; a usage that cannot be written
-# fails (2) with the system's reason; a bad argument or TARNELL_JOBS value
-# gets one line naming it, status 2, again before anything is built.
+# fails (2) with the system's reason; a bad argument or environment value,
+# and a closed standard output, get one line saying so, status 2, again
+# before anything is built; what the installation and the build print goes
+# to standard error.
 set -euo pipefail
 scripts=$1
 work=$(mktemp -d /tmp/check-scripts.XXXXXX)
@@ -83,5 +85,51 @@ show-config|TARNELL_JOBS=four||show-config: TARNELL_JOBS takes a whole number of
 watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of jobs from 1, not '-2'
 cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1, not '2.5'
 bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1, not 'x'
+bench|TARNELL_SCALE_CONTROLLERS=abc||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not 'abc'
+bench|TARNELL_SCALE_CONTROLLERS=0||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '0'
+bench|TARNELL_SCALE_CONTROLLERS=8,-16||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,-16'
+bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,16x'
+bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not ','
 TABLE
-echo "scripts: usages and bad arguments checked"
+
+# A closed standard output: the scripts that run a program say so in one
+# line, status 2, before anything is installed or built.
+while IFS='|' read -r script args; do
+    status=0
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$scripts/$script" $args >&- 2> closed.err || status=$?
+    [ "$status" = 2 ] || fail "$script $args with standard output closed exited with $status, expected 2"
+    [ "$(cat closed.err)" = "$script: standard output cannot be used: Bad file descriptor" ] ||
+        fail "$script $args with standard output closed said '$(cat closed.err)'"
+    nothing_built "$script $args with standard output closed"
+done <<'TABLE'
+show-config|
+show-config|--tasks
+watch-events|--fresh --polls 3
+cim-enum|KRNA_StorageVolume
+TABLE
+
+# What the installation and the build print goes to standard error, so that
+# standard output carries what the programs print alone. Stand-ins: dpkg
+# finds every package missing (DPKG_STATUS=1) or none; apt-get prints a line
+# and fails; cmake prints a line, configures and fails to build.
+mkdir chatty
+printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > chatty/dpkg
+printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
+printf '#!/bin/sh\necho "cmake $1 was run"\n[ "$1" = -S ]\n' > chatty/cmake
+chmod +x chatty/*
+for script in show-config watch-events cim-enum bench; do
+    # DPKG_STATUS|the last line on standard error
+    while IFS='|' read -r missing last; do
+        status=0
+        PATH=$work/chatty:$PATH DPKG_STATUS=$missing "$scripts/$script" KRNA_StorageVolume > build.out 2> build.err ||
+            status=$?
+        [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
+        [ ! -s build.out ] || fail "$script printed on standard output: $(cat build.out)"
+        [ "$(tail -1 build.err)" = "$last" ] || fail "$script: '$last' is not on standard error: $(cat build.err)"
+    done <<'TABLE'
+1|apt-get was run
+0|cmake --build was run
+TABLE
+done
+echo "scripts: usages, bad arguments, closed output and build output checked"

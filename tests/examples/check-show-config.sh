@@ -77,6 +77,10 @@ EOF
 expect_unwritable
 expect_unwritable --tasks
 expect_unwritable --help
+# A standard output that is closed or cannot be written is found before the
+# configuration is read, and the document lands in no library log.
+expect_unusable_output '<System '
+expect_unusable_output '<TaskList>' --tasks
 
 # A controller library that cannot be opened: standard output still holds a
 # well-formed document of an empty system (exit 1), and the library's line

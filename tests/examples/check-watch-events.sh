@@ -71,6 +71,9 @@ EOF
 # reason, for the events and for the usage.
 expect_unwritable --polls 3
 expect_unwritable --help
+# A standard output that is closed or cannot be written is found before the
+# monitor runs, and the events land in no log.
+expect_unusable_output 'event 207 ' --fresh --polls 3
 # The usage: on standard output with status 0, with the ranges and the exit
 # statuses.
 "$program" --help > help.txt 2> help.err || fail "watch_events --help exited with $?"

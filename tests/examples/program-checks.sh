@@ -27,3 +27,29 @@ expect_unwritable() {
     grep -q 'cannot be written: No space left on device$' full.err ||
         fail "$name did not give the full device's reason: $(cat full.err)"
 }
+
+# expect_unusable_output <text of its output> <argument>...: with standard
+# output closed, and with it open for reading only, the program fails (2)
+# with one line saying so on standard error, and its output is in no file of
+# the directory it ran in (where the libraries keep their logs).
+expect_unusable_output() {
+    local text=$1 name how status
+    shift
+    name="$(basename "$program") $*"
+    for how in closed read-only; do
+        rm -rf unusable
+        mkdir unusable
+        status=0
+        if [ "$how" = closed ]; then
+            (cd unusable && exec "$program" "$@" >&- 2> ../unusable.err) || status=$?
+        else
+            (cd unusable && exec "$program" "$@" 1< /dev/null 2> ../unusable.err) || status=$?
+        fi
+        [ "$status" = 2 ] || fail "$name with standard output $how exited with $status, expected 2"
+        [ "$(cat unusable.err)" = "$(basename "$program"): standard output cannot be used: Bad file descriptor" ] ||
+            fail "$name with standard output $how said: $(cat unusable.err)"
+        if grep -rlF -- "$text" unusable > unusable.files; then
+            fail "$name with standard output $how wrote its output into $(cat unusable.files)"
+        fi
+    done
+}

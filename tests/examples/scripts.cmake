@@ -1,6 +1,7 @@
 # The scripts under scripts/: their usages, before anything is installed or
-# built, and their answers to a full device, bad arguments and bad
-# TARNELL_JOBS values.
+# built, their answers to a full device, bad arguments, bad environment
+# values and a closed standard output, and where the output of the
+# installation and the build goes.
 if(NOT TARNELL_CORE_ONLY)
     add_test(NAME Scripts.UsageAndArguments
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)

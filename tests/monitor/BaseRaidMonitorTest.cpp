@@ -157,6 +157,26 @@ TEST_F(BaseRaidMonitorTest, DebugLogTellsOfAMissingCatalogueAndConfigurationFile
               "StorLibPlugin handle is NULL!!!\n");
 }
 
+// The files a monitor keeps open (debug log, events log, catalogue) never
+// take descriptors 0-2, which a program started with its standard output
+// closed has free: its output would go into them, or theirs into what the
+// program opens there.
+TEST_F(BaseRaidMonitorTest, FilesItKeepsOpenLeaveTheStandardDescriptorsFree)
+{
+    dir.installCatalogue(testCatalogue());
+    std::string phrase;
+    const std::vector<int> taken = testsupport::standardDescriptorsTakenBy([&phrase] {
+        auto monitor = std::make_shared<TestRaidMonitor>(nullptr);
+        phrase = monitor->catalogue.get("RAID00");
+        return monitor;
+    });
+    EXPECT_EQ(taken, std::vector<int>());
+    EXPECT_EQ(phrase, "RAID00");
+    // Written while the standard descriptors were closed: there is no
+    // configuration file.
+    EXPECT_NE(readFile(dir.logDir() + "WATCHTESTDebug.log").find("Config File"), std::string::npos);
+}
+
 TEST_F(BaseRaidMonitorTest, LibraryDirectoryIsTheFirstMonitorLibraryOfTheMaps)
 {
     TestRaidMonitor monitor(nullptr);

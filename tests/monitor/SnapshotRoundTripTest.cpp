@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <regex>
 #include <string>
 
@@ -136,10 +135,7 @@ TEST_F(SnapshotRoundTrip, ReadTreeAnswersAsTheLiveTreeAndWritesTheSameFile)
         EXPECT_NE(written, rewritten);
         EXPECT_EQ(withoutLibraryType(written), rewritten);
 
-        if (const char* seedDir = std::getenv("TARNELL_SEED_DIR")) {
-            std::ofstream(std::string(seedDir) + "/snapshot-written.xml") << written;
-            std::ofstream(std::string(seedDir) + "/snapshot-rewritten.xml") << rewritten;
-        }
+        testsupport::writeFuzzSeeds({{"snapshot-written.xml", written}, {"snapshot-rewritten.xml", rewritten}});
     }
     EXPECT_EQ(globalRaidObjectCounter, objectsBefore);
 }

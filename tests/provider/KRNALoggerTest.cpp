@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "KRNADiagUtils.h"
 #include "KRNALogger.h"
 #include "KRNAProvUtil.h"
 #include "ProviderTestSupport.h"
@@ -51,6 +54,38 @@ TEST_F(KRNALoggerTest, WritesTheTimeTheTagAndOneLineEndPerLine)
     // The expanded text's line end does not count: the format lacks one.
     EXPECT_EQ("[warn]  the format decides", lines[3].substr(lines[3].find("] ") + 2));
     EXPECT_EQ("", lines[4]); // the text's own line end
+}
+
+// The files the module keeps open never take descriptors 0-2, which a CIM
+// server started with its standard output closed has free.
+TEST_F(KRNALoggerTest, FilesKeptOpenLeaveTheStandardDescriptorsFree)
+{
+    struct Case {
+        const char* name;
+        const char* file;
+        // Writes a line and returns what keeps its file open.
+        std::function<std::shared_ptr<void>()> write;
+    };
+    const Case cases[] = {
+        {"the module's log", "krnaprov.log",
+         [] {
+             // The level passed by value: make_shared takes references.
+             auto logger = std::make_shared<KRNALogger>("krnaprov.log", int(KRNALogger::DEBUG_FLAG));
+             logger->info("closed descriptors");
+             return logger;
+         }},
+        // The diagnostics' file stays open for the module's life.
+        {"the diagnostics' debug file", "KRNA_Debug.log",
+         [] {
+             corvanecimple::krnaDiagLog("closed descriptors\n");
+             return std::shared_ptr<void>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(testsupport::standardDescriptorsTakenBy(c.write), std::vector<int>());
+        EXPECT_NE(testsupport::readFile(c.file).find("closed descriptors"), std::string::npos);
+    }
 }
 
 TEST_F(KRNALoggerTest, SkipsSeveritiesBelowItsLevel)

@@ -1,6 +1,10 @@
 #include "support/TestUtil.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <exception>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +48,50 @@ bool writeFile(const std::string& path, const std::string& text)
 }
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds)
+{
+    const char* dir = getenv("TARNELL_SEED_DIR");
+    if (!dir)
+        return;
+    for (const auto& seed : seeds) {
+        const std::string path = std::string(dir) + "/" + seed.first;
+        if (!writeFile(path, seed.second))
+            ADD_FAILURE() << "the fuzz seed " << path << " cannot be written";
+    }
+}
+
+std::vector<int> standardDescriptorsTakenBy(const std::function<std::shared_ptr<void>()>& open)
+{
+    fflush(stdout);
+    fflush(stderr);
+    int saved[3];
+    for (int fd = 0; fd < 3; fd++)
+        saved[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    for (int fd = 0; fd < 3; fd++)
+        close(fd);
+    std::vector<int> taken;
+    std::exception_ptr failure;
+    try {
+        std::shared_ptr<void> opened = open();
+        for (int fd = 0; fd < 3; fd++)
+            if (fcntl(fd, F_GETFD) != -1)
+                taken.push_back(fd);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (int fd = 0; fd < 3; fd++) {
+        if (saved[fd] < 0) {
+            close(fd);
+            continue;
+        }
+        dup2(saved[fd], fd);
+        close(saved[fd]);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return taken;
+}
 
 std::string captureFile(const std::function<void(FILE*)>& write)
 {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "RaidLib/Util/StorOS.h"
+
 ShMem::ShMem(EnumAdapterType type, const char* qualifier)
     : _locker(nullptr), _first(0), _count(0)
 {
@@ -80,7 +82,7 @@ void ShMem::_readFile()
 
 void ShMem::_writeFile() const
 {
-    FILE* file = fopen(_path, "wb");
+    FILE* file = StorOpenFile(_path, "wb");
     if (!file)
         return;
     for (int i = 0; i < _count; ++i)

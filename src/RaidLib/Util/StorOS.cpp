@@ -6,8 +6,10 @@
 #include "RaidLib/Util/StorOS.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -49,6 +51,76 @@ osThreadLockerGrabber::~osThreadLockerGrabber()
         pThreadLocker->UnLock();
 }
 
+// ---------------------------------------------------------------- own files
+
+namespace {
+
+// A copy of a descriptor of 0-2 above 2, with the same close-on-exec flag;
+// -1 with errno set when none can be made. The caller closes the original.
+int copyAboveStandardDescriptors(int fd)
+{
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags < 0)
+        return -1;
+    return fcntl(fd, (flags & FD_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, STDERR_FILENO + 1);
+}
+
+} // namespace
+
+int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN)
+{
+    const int fd = open(pPathIN, flagsIN, modeIN);
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = copyAboveStandardDescriptors(fd);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return moved;
+}
+
+FILE* StorOpenFile(const char* pPathIN, const char* pModeIN)
+{
+    FILE* file = fopen(pPathIN, pModeIN);
+    if (!file || fileno(file) > STDERR_FILENO)
+        return file;
+    // The stream is made anew over the copy: the copy shares the open file
+    // (its offset and append mode), and the mode has already created or
+    // emptied the file.
+    const int moved = copyAboveStandardDescriptors(fileno(file));
+    FILE* movedFile = moved >= 0 ? fdopen(moved, pModeIN) : nullptr;
+    const int error = errno;
+    if (!movedFile && moved >= 0)
+        close(moved);
+    fclose(file);
+    errno = error;
+    return movedFile;
+}
+
+StorStandardDescriptorsTaken::StorStandardDescriptorsTaken() : placeholders{-1, -1, -1}, count(0)
+{
+    // Descriptors are handed out lowest first: each placeholder takes the
+    // lowest free one, until one lands above 2 (then none of 0-2 is free).
+    while (count < 3) {
+        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (fd > STDERR_FILENO) {
+            close(fd);
+            return;
+        }
+        placeholders[count++] = fd;
+    }
+}
+
+StorStandardDescriptorsTaken::~StorStandardDescriptorsTaken()
+{
+    const int error = errno;
+    while (count > 0)
+        close(placeholders[--count]);
+    errno = error;
+}
+
 // ---------------------------------------------------------------- file writer
 
 osFileWriter::osFileWriter() : pFile(nullptr), fd(-1), generation(0) {}
@@ -64,7 +136,7 @@ bool osFileWriter::Open(const char* pFilenameIN, const char* pModeIN)
 {
     if (pFile || !pFilenameIN || !pModeIN)
         return pFile != nullptr;
-    pFile = fopen(pFilenameIN, pModeIN);
+    pFile = StorOpenFile(pFilenameIN, pModeIN);
     if (!pFile)
         return false;
     fd = fileno(pFile);

@@ -1,15 +1,17 @@
 #ifndef STOROS_H
 #define STOROS_H
 
-// Thin wrappers over the operating system: a recursive thread mutex, a C
-// stream writer with an advisory whole-file lock, a time stamp with
-// milliseconds and a millisecond sleep. None of them reports an error.
+// Thin wrappers over the operating system: a recursive thread mutex, the
+// opening of the libraries' own files, a C stream writer with an advisory
+// whole-file lock, a time stamp with milliseconds and a millisecond sleep.
+// None of them but the openers reports an error.
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <pthread.h>
 #include <sys/time.h>
+#include <sys/types.h>
 
 #include "RaidLib/Util/StorExport.h"
 
@@ -44,6 +46,31 @@ public:
 
 private:
     osThreadLocker* pThreadLocker;
+};
+
+// The files the libraries open for themselves (logs, lock files, snapshots)
+// never take descriptors 0, 1 or 2: in a process started with standard
+// output closed, a log opened there would receive the program's output, and
+// the program would never learn that it has none. These open as open(2) and
+// fopen(3) do, and move a descriptor that lands on 0-2 above 2, keeping its
+// close-on-exec flag; on failure they return -1 or null with errno set.
+STOR_EXPORT int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN = 0);
+STOR_EXPORT FILE* StorOpenFile(const char* pPathIN, const char* pModeIN);
+
+// For a file opened by a call that cannot move its descriptor (a C++
+// stream's): while this object lives, each of descriptors 0-2 that was free
+// holds "/dev/null", open for reading only (so that a write there still
+// fails), and a file opened meanwhile lands above 2.
+class STOR_EXPORT StorStandardDescriptorsTaken {
+public:
+    StorStandardDescriptorsTaken();
+    ~StorStandardDescriptorsTaken();
+    StorStandardDescriptorsTaken(const StorStandardDescriptorsTaken&) = delete;
+    StorStandardDescriptorsTaken& operator=(const StorStandardDescriptorsTaken&) = delete;
+
+private:
+    int placeholders[3];
+    int count;
 };
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)

@@ -41,7 +41,7 @@ UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier) : semID(-1)
     char name[MAX_MARKER_NAME + 1];
     markerName(type, qualifier, name);
 
-    FILE* marker = fopen(name, "w+");
+    FILE* marker = StorOpenFile(name, "w+");
     if (marker)
         fclose(marker);
     else

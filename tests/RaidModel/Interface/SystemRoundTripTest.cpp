@@ -27,6 +27,7 @@
 #include "RaidModel/Interface/SpannedArray.h"
 #include "RaidModel/Interface/TapeDrive.h"
 #include "RaidModel/ModelTestUtil.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -272,10 +273,7 @@ TEST(SystemRoundTrip, SecondDocumentDiffersOnlyByWhatTheReadersDoNotRestore)
     EXPECT_EQ(rewritten(second), expectedAfterReading(second));
     EXPECT_EQ(globalRaidObjectCounter, before);
 
-    if (const char* seedDir = std::getenv("TARNELL_SEED_DIR")) {
-        std::ofstream(std::string(seedDir) + "/system-written.xml") << first;
-        std::ofstream(std::string(seedDir) + "/system-reread.xml") << second;
-    }
+    testsupport::writeFuzzSeeds({{"system-written.xml", first}, {"system-reread.xml", second}});
 }
 
 TEST(SystemRoundTrip, ReadBackTreeIsIndexed)

@@ -1,31 +1,15 @@
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 
 #include <cstdio>
-#include <new>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorOS.h"
 
 const char* const TarnellUtils::LOG_FILE_NAME = "TARNELLlog.txt";
 
-namespace {
+void TarnellUtils::CloseFile::operator()(FILE* file) const { std::fclose(file); }
 
-// The log as the library's loading opens (and empties) it; a load that finds
-// no memory for its buffer must not end the process: the log stays closed
-// then, and nothing is written to it.
-std::ofstream openedAtLoad()
-{
-    std::ofstream log;
-    try {
-        log.open(TarnellUtils::LOG_FILE_NAME, std::ios::out | std::ios::trunc);
-    } catch (const std::bad_alloc&) {
-    }
-    return log;
-}
-
-} // namespace
-
-// Opened (and emptied) while the library is loaded; closed when it unloads.
-std::ofstream TarnellUtils::outFile = openedAtLoad();
+std::unique_ptr<FILE, TarnellUtils::CloseFile> TarnellUtils::outFile(StorOpenFile(LOG_FILE_NAME, "w"));
 std::mutex TarnellUtils::outFileLock;
 
 namespace {
@@ -59,33 +43,32 @@ std::string TarnellUtils::getCurrentTime()
 void TarnellUtils::logMessage(LOG_TYPE logType, std::string message)
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    if (!outFile.is_open())
+    if (!outFile)
         return;
     std::string line = getCurrentTime();
     line += ' ';
     line += tagOf(logType);
     line += message;
-    outFile << line << std::endl;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), outFile.get());
+    std::fflush(outFile.get());
 }
 
 void TarnellUtils::openLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    if (outFile.is_open())
-        outFile.close();
-    outFile.clear();
-    outFile.open(LOG_FILE_NAME, std::ios::out | std::ios::trunc);
+    outFile.reset();
+    outFile.reset(StorOpenFile(LOG_FILE_NAME, "w"));
 }
 
 void TarnellUtils::closeLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    if (outFile.is_open())
-        outFile.close();
+    outFile.reset();
 }
 
 bool TarnellUtils::isLogOpen()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    return outFile.is_open();
+    return outFile != nullptr;
 }

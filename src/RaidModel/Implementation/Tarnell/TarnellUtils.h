@@ -6,7 +6,8 @@
 // stamp, a blank, the tag of the level and the caller's text. When the file
 // cannot be opened, logging is silently off.
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -40,7 +41,11 @@ public:
     TarnellUtils() = delete;
 
 private:
-    static std::ofstream outFile;
+    struct CloseFile {
+        void operator()(FILE* file) const;
+    };
+    // Opened (and emptied) while the library is loaded; closed when it unloads.
+    static std::unique_ptr<FILE, CloseFile> outFile;
     static std::mutex outFileLock;
 };
 

@@ -1,0 +1,43 @@
+#!/bin/sh
+# check-scale-controllers.sh PROGRAM...: each benchmark program that runs
+# over controller counts takes those of TARNELL_SCALE_CONTROLLERS (whole
+# numbers from 1 separated by commas or blanks) and refuses any other value
+# with one line naming it and exit status 2, before it runs anything. The
+# counts are seen in the benchmarks it lists; nothing is measured.
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+work=$(mktemp -d /tmp/check-scale-controllers.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+for program in "$@"; do
+    name=$(basename "$program")
+    # A value and the counts listed, "-" for a value refused.
+    while IFS='|' read -r value counts; do
+        status=0
+        TARNELL_SCALE_CONTROLLERS=$value "$program" --benchmark_list_tests=true >out 2>err || status=$?
+        if [ "$counts" = - ]; then
+            [ "$status" = 2 ] || fail "$name with '$value': exit $status, not 2"
+            [ ! -s out ] || fail "$name with '$value' printed: $(cat out)"
+            [ "$(cat err)" = "$name: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '$value'" ] ||
+                fail "$name with '$value' said: $(cat err)"
+        else
+            [ "$status" = 0 ] || fail "$name with '$value': exit $status: $(cat err)"
+            listed=$(grep -o '/[0-9][0-9]*\(/\|$\)' out | tr -d / | sort -nu | tr '\n' ' ')
+            [ "$listed" = "$counts " ] || fail "$name with '$value' listed the counts '$listed', not '$counts'"
+        fi
+    done <<'EOF_VALUES'
+8, 16|8 16
+ 007,,3 |3 7
+abc|-
+0|-
+-8|-
+8,16x|-
+8;16|-
+2.5|-
+,|-
+1234567890123456789|-
+EOF_VALUES
+done
+echo "scale benchmarks: $# programs checked"
