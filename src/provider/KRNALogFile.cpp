@@ -26,7 +26,15 @@ const int MAX_TURNS = 100;
 
 std::atomic<KRNALogFile::RolloverHook> rolloverHook{nullptr};
 
-bool writeAll(int fd, const std::string& text)
+
+// What flock answers on a file system that has no locks (NFS without its
+// lock manager, some FUSE and network file systems), as opposed to a failure
+// of this file.
+bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
+
+} // namespace
+
+bool KRNALogFile::writeAll(int fd, const std::string& text)
 {
     size_t done = 0;
     while (done < text.size()) {
@@ -39,13 +47,6 @@ bool writeAll(int fd, const std::string& text)
     }
     return true;
 }
-
-// What flock answers on a file system that has no locks (NFS without its
-// lock manager, some FUSE and network file systems), as opposed to a failure
-// of this file.
-bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
-
-} // namespace
 
 KRNALogFile::~KRNALogFile() { close(); }
 

@@ -47,6 +47,10 @@ public:
 
     void close();
 
+    // Writes the whole text to the descriptor (resumed where a signal
+    // interrupts it); false when a write fails.
+    static bool writeAll(int fd, const std::string& text);
+
     // Test seam: called in the process that rolls a file over, right before
     // it renames the file, holding its lock, with the path it renames it to
     // (where the previous one still lies). Null: none.

@@ -48,19 +48,6 @@ std::string format(const char* fmt, va_list args)
     return out;
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 const char* const STDOUT_PATH = "stdout";
 const char* const MODULE_NAME = "libkrnacim";
@@ -255,7 +242,7 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
         if (length == 0 || fmt[length - 1] != '\n')
             line += '\n';
         if (toStdout) {
-            writeAll(STDOUT_FILENO, line);
+            KRNALogFile::writeAll(STDOUT_FILENO, line);
             return;
         }
         // One write of the whole line, appended under the file's lock.

@@ -79,19 +79,14 @@ void PrintTo(const Request& r, std::ostream* os) { *os << r.name; }
 
 } // namespace
 
-class CimAllocationFailure : public moduletest::ModuleTest, public ::testing::WithParamInterface<Request> {
+class CimAllocationFailure : public providertest::WithIndicationSeams<moduletest::ModuleTest>,
+                             public ::testing::WithParamInterface<Request> {
 public:
     void SetUp() override
     {
-        seams.reset(new providertest::IndicationSeams);
-        ModuleTest::SetUp();
+        WithIndicationSeams::SetUp();
         // A first thread makes a sanitizer start its own helper thread, if any.
         std::thread([] {}).join();
-    }
-    void TearDown() override
-    {
-        ModuleTest::TearDown();
-        seams.reset();
     }
 
     // Older than the builders' 180-second cache and the diagnostic jobs'
@@ -107,7 +102,6 @@ public:
     }
 
     using ModuleTest::broker;
-    std::unique_ptr<providertest::IndicationSeams> seams;
     Path drive;
     Path device;
     Path service;

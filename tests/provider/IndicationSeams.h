@@ -7,6 +7,7 @@
 // dies.
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <cimple/Time.h>
@@ -29,6 +30,26 @@ private:
     static void shortSleep(cimple::uint64) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     monitortest::MonitorDir monitorDir;
     cimple::Time::Sleep_Proc previousSleep;
+};
+
+// A test fixture Fixture with the seams set up before its own set-up and
+// restored after its tear-down.
+template <class Fixture>
+class WithIndicationSeams : public Fixture {
+protected:
+    void SetUp() override
+    {
+        seams.reset(new IndicationSeams);
+        Fixture::SetUp();
+    }
+    void TearDown() override
+    {
+        Fixture::TearDown();
+        seams.reset();
+    }
+
+private:
+    std::unique_ptr<IndicationSeams> seams;
 };
 
 } // namespace providertest

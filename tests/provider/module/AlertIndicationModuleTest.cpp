@@ -34,18 +34,8 @@ size_t threadCount()
     return n;
 }
 
-class AlertIndicationModule : public moduletest::ModuleTest {
+class AlertIndicationModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:
-    void SetUp() override
-    {
-        seams.reset(new providertest::IndicationSeams);
-        ModuleTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ModuleTest::TearDown();
-        seams.reset();
-    }
     // The deliveries of the classes whose names begin with cls and whose
     // element path contains the text.
     size_t countOf(const std::string& cls, const std::string& element)
@@ -81,8 +71,6 @@ protected:
             out += d.indication.path.cls + " " + text(d.indication, "AlertingManagedElement") + "\n";
         return out;
     }
-
-    std::unique_ptr<providertest::IndicationSeams> seams;
 };
 
 TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)

@@ -27,19 +27,8 @@ namespace {
 
 const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
 
-class ServerStopModule : public moduletest::ModuleTest {
+class ServerStopModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:
-    void SetUp() override
-    {
-        seams.reset(new providertest::IndicationSeams);
-        ModuleTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ModuleTest::TearDown();
-        seams.reset();
-    }
-
     // What a server did before it stops: indications enabled (and one
     // delivered, so that the threads run), inventory, a diagnostic run and
     // an association served. A step that fails ends the child with 3.
@@ -96,9 +85,6 @@ public:
             t.join();
         std::_Exit(4);
     }
-
-private:
-    std::unique_ptr<providertest::IndicationSeams> seams;
 };
 
 // The exit status of stop(passes) in a forked child; -1 (killed) when it
