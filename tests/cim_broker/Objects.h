@@ -15,6 +15,7 @@
 #define CIM_BROKER_OBJECTS_H
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,16 +54,32 @@ struct MethodDef {
     std::vector<FeatureDef> params;
 };
 
+// Features found by name without regard to case at a constant cost: an
+// open-addressed table of their positions (plus one; 0 is an empty slot),
+// hashed on the name with ASCII letters folded.
+class FeatureIndex {
+public:
+    void build(const std::vector<FeatureDef>& features);
+    // The feature of that name (`length` its strlen), or null.
+    const FeatureDef* find(const std::vector<FeatureDef>& features, const char* name, size_t length) const;
+
+private:
+    std::vector<uint32_t> _slots;
+};
+
 struct ClassDef {
     std::string name;
     std::vector<FeatureDef> props;
     std::vector<MethodDef> methods;
+    // Of `props`, built with them.
+    FeatureIndex propIndex;
 };
 
 std::string lower(std::string s);
 
 // Finds a feature or method by name without regard to case; null when absent.
 const FeatureDef* findFeature(const std::vector<FeatureDef>& features, const char* name);
+const FeatureDef* findProperty(const ClassDef& c, const char* name);
 const MethodDef* findMethod(const ClassDef& c, const char* name);
 
 // Adds the classes a module was built with, from its cimple_module record,
@@ -148,20 +165,32 @@ struct DateTimeObj : EncObj<CMPIDateTime, CMPIDateTimeFT> {
     const char* typeName() const override { return "CMPIDateTime"; }
 };
 
+// The class a path or instance names, looked up once while its path names
+// that class (null: a class the broker does not know): a provider adds keys
+// and sets properties one by one.
+struct ClassOf {
+    std::string name;
+    const ClassDef* def = nullptr;
+};
+
 struct PathObj : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
     Path path;
     std::string host;
+    ClassOf keysClass;
     PathObj() : EncObj(&pathFT) {}
     const char* typeName() const override { return "CMPIObjectPath"; }
 };
 
 struct InstObj : EncObj<CMPIInstance, CMPIInstanceFT> {
     Inst inst;
-    // The properties of the class `propertiesClass` names (null: a class the
-    // broker does not know), kept while the path names that class: a
-    // provider sets the properties one by one.
-    std::string propertiesClass;
-    const std::vector<FeatureDef>* properties = nullptr;
+    ClassOf propertiesClass;
+    // Where each property of the class `slotsOf` is in inst.props (plus one;
+    // 0: not set), made for a list of `indexed` properties: properties set
+    // one by one are each found at a constant cost. Made again when the class
+    // or the list changed otherwise.
+    const ClassDef* slotsOf = nullptr;
+    std::vector<uint32_t> slots;
+    size_t indexed = 0;
     InstObj() : EncObj(&instanceFT) {}
     const char* typeName() const override { return "CMPIInstance"; }
 };
