@@ -594,3 +594,81 @@ TEST_F(StrictBroker, APropertySetAgainKeepsItsPlaceAndTakesTheNewValue)
                                              "Caption=newer Name=w1 count=7 WEIGHT=2.5"}));
     EXPECT_TRUE(broker.violations().empty());
 }
+
+// An instance handed to returnInstance is the result's as it was then,
+// whatever the provider does with it afterwards: it changes it, returns it
+// again, releases it, keeps a clone of it past the request.
+TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
+{
+    broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
+    auto caption = [](CMPIInstance* ci, const char* text) {
+        ci->ft->setProperty(ci, "Caption", chars(text), CMPI_chars);
+    };
+    auto named = [&](const char* name) {
+        CMPIObjectPath* op = path("TEST_Widget");
+        op->ft->addKey(op, "Name", chars(name), CMPI_chars);
+        return op;
+    };
+    CMPIInstance* kept = nullptr;
+    const struct {
+        const char* what;
+        std::function<void(const CMPIResult*, CMPIInstance*)> provide;
+        std::vector<std::string> results;
+    } cases[] = {
+        {"returned", [](const CMPIResult* rs, CMPIInstance* ci) { rs->ft->returnInstance(rs, ci); }, {"w1 one"}},
+        {"released after",
+         [](const CMPIResult* rs, CMPIInstance* ci) {
+             rs->ft->returnInstance(rs, ci);
+             ci->ft->release(ci);
+         },
+         {"w1 one"}},
+        {"changed after",
+         [&](const CMPIResult* rs, CMPIInstance* ci) {
+             rs->ft->returnInstance(rs, ci);
+             caption(ci, "two");
+             ci->ft->setObjectPath(ci, named("w2"));
+             EXPECT_EQ(propertiesText(ci), "Caption=two");
+         },
+         {"w1 one"}},
+        {"returned again",
+         [&](const CMPIResult* rs, CMPIInstance* ci) {
+             rs->ft->returnInstance(rs, ci);
+             rs->ft->returnInstance(rs, ci);
+             caption(ci, "two");
+             rs->ft->returnInstance(rs, ci);
+             ci->ft->release(ci);
+         },
+         {"w1 one", "w1 one", "w1 two"}},
+        {"a clone kept",
+         [&](const CMPIResult* rs, CMPIInstance* ci) {
+             kept = ci->ft->clone(ci, nullptr);
+             rs->ft->returnInstance(rs, kept);
+             caption(ci, "two");
+         },
+         {"w1 one"}},
+    };
+    for (const auto& c : cases) {
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) {
+            CMPIInstance* ci = mb()->eft->newInstance(mb(), named("w1"), nullptr);
+            caption(ci, "one");
+            c.provide(rs, ci);
+        };
+        std::vector<Inst> out;
+        ASSERT_TRUE(broker.enumerateInstances(NS, "TEST_Widget", out).ok()) << c.what;
+        std::vector<std::string> results;
+        for (const Inst& i : out) {
+            const Value* name = find(i.path.keys, "Name");
+            const Value* text = i.prop("Caption");
+            results.push_back((name ? name->text : "(no name)") + " " + (text ? text->text : "(no caption)"));
+        }
+        EXPECT_EQ(results, c.results) << c.what;
+    }
+    // The clone is still the provider's, as it was.
+    ASSERT_NE(kept, nullptr);
+    {
+        RequestScope scope(&broker);
+        EXPECT_EQ(propertiesText(kept), "Caption=one");
+    }
+    EXPECT_EQ(kept->ft->release(kept).rc, CMPI_RC_OK);
+    EXPECT_TRUE(broker.violations().empty());
+}

@@ -108,6 +108,23 @@ Value& propertySlot(InstObj* o, const ClassDef& c, const FeatureDef& f, const ch
     return props.back().second;
 }
 
+// Puts an instance that was returned and is not taken in yet into its place
+// in the result: moved when its object goes, else copied (before it
+// changes, or from an object that outlives the request).
+void takeReturned(InstObj* i, bool move)
+{
+    ResultObj* r = i->returned.result;
+    if (!r)
+        return;
+    Inst& place = r->instances[i->returned.at];
+    if (move)
+        place = std::move(i->inst);
+    else
+        place = i->inst;
+    r->waiting[i->returned.at] = nullptr;
+    i->returned.result = nullptr;
+}
+
 StringObj* newStringObj(Broker* b, const std::string& s)
 {
     StringObj* o = make<StringObj>(b);
@@ -517,8 +534,11 @@ CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIV
     const FeatureDef* f = findProperty(*c, name);
     if (!f)
         return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
-    return storeChecked(o->broker, "setProperty", v, t, f,
-                        [&]() -> Value& { return propertySlot(o, *c, *f, name); });
+    return storeChecked(o->broker, "setProperty", v, t, f, [&]() -> Value& {
+        // The result it was returned to gets it as it was before it changes.
+        takeReturned(o, false);
+        return propertySlot(o, *c, *f, name);
+    });
 }
 
 CMPIObjectPath* instGetObjectPath(const CMPIInstance* ci, CMPIStatus* st)
@@ -542,6 +562,7 @@ CMPIStatus instSetObjectPath(CMPIInstance* ci, const CMPIObjectPath* op)
     PathObj* p = objOf<PathObj>(op);
     if (!o || !p)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
+    takeReturned(o, false);
     o->inst.path = p->path;
     return OK;
 }
@@ -709,6 +730,10 @@ CMPIStatus resultReturnData(const CMPIResult* r, const CMPIValue* v, CMPIType t)
 
 CMPIrc refusal(const ResultObj* o) { return static_cast<CMPIrc>(o->broker->internals().resultRefusal.load()); }
 
+// The instance is the result's as it is now, as a server converts it at the
+// call. It waits in its place in the result and is taken in when the request
+// ends or its object is freed, without a copy, unless the provider changes
+// it (or returns it again) first: that place then gets a copy.
 CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
 {
     ResultObj* o = openResult(r);
@@ -717,7 +742,17 @@ CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     if (refusal(o) != CMPI_RC_OK)
         return status(refusal(o));
-    o->instances.push_back(i->inst);
+    // Returned before and waiting still: that place gets its copy now.
+    takeReturned(i, false);
+    o->instances.emplace_back();
+    try {
+        o->waiting.push_back(i);
+    } catch (...) {
+        o->instances.pop_back();
+        throw;
+    }
+    i->returned.result = o;
+    i->returned.at = o->instances.size() - 1;
     return OK;
 }
 
@@ -1044,6 +1079,24 @@ int extSignalCondition(CMPI_COND_TYPE c) { return pthread_cond_signal(static_cas
 void noteUseAfterRelease(const Obj* o)
 {
     o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
+}
+
+InstObj::~InstObj() { takeReturned(this, true); }
+
+ResultObj::~ResultObj()
+{
+    for (InstObj* i : waiting)
+        if (i)
+            i->returned.result = nullptr;
+}
+
+void writeOut(Broker* b, ResultObj& r)
+{
+    for (Value& v : r.data)
+        readKept(b, v, "the result written out");
+    for (size_t k = 0; k < r.waiting.size(); k++)
+        if (InstObj* i = r.waiting[k])
+            takeReturned(i, i->arena && i->arena == r.arena);
 }
 
 // ---- arenas ----

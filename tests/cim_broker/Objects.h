@@ -181,6 +181,19 @@ struct PathObj : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
     const char* typeName() const override { return "CMPIObjectPath"; }
 };
 
+struct ResultObj;
+
+// Where an instance handed to returnInstance waits in the result until it is
+// taken in (see resultReturnInstance). A copy of the object was not
+// returned: copying does not copy this.
+struct Returned {
+    ResultObj* result = nullptr;
+    size_t at = 0;
+    Returned() = default;
+    Returned(const Returned&) {}
+    Returned& operator=(const Returned&) { return *this; }
+};
+
 struct InstObj : EncObj<CMPIInstance, CMPIInstanceFT> {
     Inst inst;
     ClassOf propertiesClass;
@@ -191,7 +204,10 @@ struct InstObj : EncObj<CMPIInstance, CMPIInstanceFT> {
     const ClassDef* slotsOf = nullptr;
     std::vector<uint32_t> slots;
     size_t indexed = 0;
+    Returned returned;
     InstObj() : EncObj(&instanceFT) {}
+    // A returned instance not taken in yet goes into its result now.
+    ~InstObj() override;
     const char* typeName() const override { return "CMPIInstance"; }
 };
 
@@ -220,14 +236,24 @@ struct ContextObj : EncObj<CMPIContext, CMPIContextFT> {
 
 struct ResultObj : EncObj<CMPIResult, CMPIResultFT> {
     std::vector<Inst> instances;
+    // Beside each of `instances`: the object it is still to be taken from
+    // (see resultReturnInstance), or null.
+    std::vector<InstObj*> waiting;
     std::vector<Path> paths;
     std::vector<Value> data;
     bool done = false;
     // The return value of this method (when the broker knows its class).
     const MethodDef* method = nullptr;
     ResultObj() : EncObj(&resultFT) {}
+    ~ResultObj() override;
     const char* typeName() const override { return "CMPIResult"; }
 };
+
+// The result as a server writes it out once the MI function has returned:
+// what returnData handed over by pointer is read, and every instance
+// returned is taken in (moved from an object of the request, which goes now;
+// copied from one that outlives it).
+void writeOut(Broker* b, ResultObj& r);
 
 struct SelectExpObj : EncObj<CMPISelectExp, CMPISelectExpFT> {
     std::string query;
