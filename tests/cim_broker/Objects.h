@@ -21,6 +21,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "Broker.h"
@@ -144,13 +146,13 @@ extern const CMPIContextFT contextFT;
 extern const CMPIResultFT resultFT;
 extern const CMPISelectExpFT selectExpFT;
 
-struct StringObj : EncObj<CMPIString, CMPIStringFT> {
+struct StringObj final : EncObj<CMPIString, CMPIStringFT> {
     std::string s;
     StringObj() : EncObj(&stringFT) {}
     const char* typeName() const override { return "CMPIString"; }
 };
 
-struct ArrayObj : EncObj<CMPIArray, CMPIArrayFT> {
+struct ArrayObj final : EncObj<CMPIArray, CMPIArrayFT> {
     // As made: CMPI_chars for an array that takes char pointers. Its items
     // hold text as CMPI_string.
     CMPIType elementType = CMPI_null;
@@ -159,7 +161,7 @@ struct ArrayObj : EncObj<CMPIArray, CMPIArrayFT> {
     const char* typeName() const override { return "CMPIArray"; }
 };
 
-struct DateTimeObj : EncObj<CMPIDateTime, CMPIDateTimeFT> {
+struct DateTimeObj final : EncObj<CMPIDateTime, CMPIDateTimeFT> {
     std::string text;
     DateTimeObj() : EncObj(&dateTimeFT) {}
     const char* typeName() const override { return "CMPIDateTime"; }
@@ -173,7 +175,7 @@ struct ClassOf {
     const ClassDef* def = nullptr;
 };
 
-struct PathObj : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
+struct PathObj final : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
     Path path;
     std::string host;
     ClassOf keysClass;
@@ -194,7 +196,7 @@ struct Returned {
     Returned& operator=(const Returned&) { return *this; }
 };
 
-struct InstObj : EncObj<CMPIInstance, CMPIInstanceFT> {
+struct InstObj final : EncObj<CMPIInstance, CMPIInstanceFT> {
     Inst inst;
     ClassOf propertiesClass;
     // Where each property of the class `slotsOf` is in inst.props (plus one;
@@ -211,7 +213,7 @@ struct InstObj : EncObj<CMPIInstance, CMPIInstanceFT> {
     const char* typeName() const override { return "CMPIInstance"; }
 };
 
-struct ArgsObj : EncObj<CMPIArgs, CMPIArgsFT> {
+struct ArgsObj final : EncObj<CMPIArgs, CMPIArgsFT> {
     Named args;
     // The output arguments of this method (when the broker knows its class).
     const MethodDef* method = nullptr;
@@ -219,7 +221,7 @@ struct ArgsObj : EncObj<CMPIArgs, CMPIArgsFT> {
     const char* typeName() const override { return "CMPIArgs"; }
 };
 
-struct EnumObj : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
+struct EnumObj final : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
     std::vector<Value> items;
     size_t pos = 0;
     // Added to the state of each item handed out.
@@ -228,13 +230,13 @@ struct EnumObj : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
     const char* typeName() const override { return "CMPIEnumeration"; }
 };
 
-struct ContextObj : EncObj<CMPIContext, CMPIContextFT> {
+struct ContextObj final : EncObj<CMPIContext, CMPIContextFT> {
     Named entries;
     ContextObj() : EncObj(&contextFT) {}
     const char* typeName() const override { return "CMPIContext"; }
 };
 
-struct ResultObj : EncObj<CMPIResult, CMPIResultFT> {
+struct ResultObj final : EncObj<CMPIResult, CMPIResultFT> {
     std::vector<Inst> instances;
     // Beside each of `instances`: the object it is still to be taken from
     // (see resultReturnInstance), or null.
@@ -255,7 +257,7 @@ struct ResultObj : EncObj<CMPIResult, CMPIResultFT> {
 // copied from one that outlives it).
 void writeOut(Broker* b, ResultObj& r);
 
-struct SelectExpObj : EncObj<CMPISelectExp, CMPISelectExpFT> {
+struct SelectExpObj final : EncObj<CMPISelectExp, CMPISelectExpFT> {
     std::string query;
     SelectExpObj() : EncObj(&selectExpFT) {}
     const char* typeName() const override { return "CMPISelectExp"; }
@@ -298,7 +300,12 @@ T* objOf(const Enc* enc)
         noteUseAfterRelease(o);
         return nullptr;
     }
-    return dynamic_cast<T*>(o);
+    // Each object is of one of the final types above: its type is T, or it is
+    // not a T.
+    if constexpr (std::is_same<T, Obj>::value)
+        return o;
+    else
+        return typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
 }
 
 // Values to and from CMPI; objects made for a value go into the current arena.
