@@ -383,9 +383,9 @@ CMPIString* pathGetClassName(const CMPIObjectPath* op, CMPIStatus* st)
 // Checks a value a provider hands in against the feature `f` it is for
 // (null: not known), and stores it as the value that `place()` gives (a
 // named value, made when new): refused, nothing stored, when it is of
-// another type. Any other value is read straight into its place; an array's
-// kept elements are read first (`call` names the call in a violation), so
-// that an array that cannot be read leaves the value as it was.
+// another type. A scalar is read straight into its place; an array's kept
+// elements are read first (`call` names the call in a violation), so that an
+// array that cannot be read leaves the value as it was.
 template <class Place>
 CMPIStatus storeChecked(Broker* b, const char* call, const CMPIValue* v, CMPIType t, const FeatureDef* f, Place place)
 {
