@@ -711,9 +711,7 @@ Status Broker::request(const std::string& cls, MIKind kind, Call call, Collect c
     st = answered(this, call(m, scope.ctx(), &rs->enc), (std::string("the ") + kindName(kind) + " of " + cls).c_str());
     if (st.ok() && !rs->done && kind != MIKind::Indication)
         noteViolation("a request succeeded without returnDone");
-    // The result is written out: what returnData handed over is read now.
-    for (Value& v : rs->data)
-        readKept(this, v, "the result written out");
+    writeOut(this, *rs);
     collect(*rs);
     return st;
 }

@@ -6,6 +6,8 @@
 // keys handed in null.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -135,6 +137,52 @@ CMPIStatus fakeKeys(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, con
         noteKeys(target.value.ref, "Target.");
     rs->ft->returnDone(rs);
     return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+// The fake instance MI below hands its result, and the instance handed in
+// (modify), to this.
+std::function<void(const CMPIResult*, const CMPIInstance*)> g_provide;
+
+CMPIStatus fakeEnumerate(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*,
+                         const char**)
+{
+    g_provide(rs, nullptr);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus fakeModify(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*,
+                      const CMPIInstance* ci, const char**)
+{
+    g_provide(rs, ci);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus fakeCleanup(CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{CMPI_RC_OK, nullptr}; }
+
+CMPIInstanceMIFT fakeInstanceFT = {
+    CMPICurrentVersion, CMPICurrentVersion, "fake", fakeCleanup, nullptr, fakeEnumerate, nullptr, nullptr, fakeModify,
+    nullptr,            nullptr};
+CMPIInstanceMI fakeInstanceMI = {nullptr, &fakeInstanceFT};
+
+// The properties as name=value text, in their order.
+std::string propertiesText(const CMPIInstance* ci)
+{
+    std::string out;
+    const CMPICount n = ci->ft->getPropertyCount(ci, nullptr);
+    for (CMPICount i = 0; i < n; i++) {
+        CMPIString* name = nullptr;
+        const CMPIData d = ci->ft->getPropertyAt(ci, i, &name, nullptr);
+        char number[32] = "";
+        if (d.type == CMPI_uint32)
+            snprintf(number, sizeof number, "%u", static_cast<unsigned>(d.value.uint32));
+        else if (d.type == CMPI_real64)
+            snprintf(number, sizeof number, "%g", d.value.real64);
+        out += std::string(out.empty() ? "" : " ") + name->ft->getCharPtr(name, nullptr) + "=" +
+               ((d.state & CMPI_nullValue) ? "NULL" : *number ? number : textOf(d));
+    }
+    return out;
 }
 
 } // namespace
@@ -472,5 +520,155 @@ TEST_F(StrictBroker, EmptyStringKeysAreHandedInNull)
                                                 "Owner.Name null", "Owner.getKey(Name) null key string",
                                                 "getKey(Name) null key string", "Target.CreationClassName TEST_Widget",
                                                 "Target.Name null", "Target.getKey(Name) null key string"}));
+    EXPECT_TRUE(broker.violations().empty());
+}
+
+// Each property of every class is found by its name in any case: set again,
+// it keeps its place and first spelling and takes the new value, in an
+// instance the provider made, one the broker handed in, and one whose path
+// now names another class (whose properties it is then checked against).
+TEST_F(StrictBroker, APropertySetAgainKeepsItsPlaceAndTakesTheNewValue)
+{
+    {
+        RequestScope scope(&broker);
+        for (const auto& entry : broker.internals().classes) {
+            const ClassDef& c = entry.second;
+            CMPIInstance* ci = instance(c.name.c_str());
+            ASSERT_NE(ci, nullptr) << c.name;
+            for (const FeatureDef& f : c.props) {
+                std::string upper = f.name, lowered = lower(f.name);
+                for (char& ch : upper)
+                    ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+                for (const std::string& name : {upper, lowered})
+                    EXPECT_EQ(ci->ft->setProperty(ci, name.c_str(), nullptr, f.type).rc, CMPI_RC_OK)
+                        << c.name << "." << name;
+                for (const std::string& other : {f.name + "s", f.name.substr(1), "X" + f.name.substr(1)}) {
+                    if (!findFeature(c.props, other.c_str())) {
+                        EXPECT_EQ(ci->ft->setProperty(ci, other.c_str(), nullptr, f.type).rc,
+                                  CMPI_RC_ERR_NO_SUCH_PROPERTY)
+                            << c.name << "." << other;
+                    }
+                }
+            }
+            EXPECT_EQ(ci->ft->getPropertyCount(ci, nullptr), c.props.size()) << c.name;
+        }
+    }
+
+    broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
+    // Sets Caption (as "CAPTION") and Count on the instance, then the same
+    // as TEST_Gadget: Count is not one of its properties, Weight is.
+    std::vector<std::string> got;
+    auto setAll = [&](CMPIInstance* ci) {
+        CMPIValue n;
+        n.uint32 = 7;
+        got = {std::to_string(ci->ft->setProperty(ci, "CAPTION", chars("new"), CMPI_chars).rc),
+               std::to_string(ci->ft->setProperty(ci, "count", &n, CMPI_uint32).rc), propertiesText(ci)};
+        CMPIObjectPath* gadget = mb()->eft->newObjectPath(mb(), NS, "TEST_Gadget", nullptr);
+        CMPIValue w;
+        w.real64 = 2.5;
+        got.push_back(std::to_string(ci->ft->setObjectPath(ci, gadget).rc));
+        got.push_back(std::to_string(ci->ft->setProperty(ci, "Count", &n, CMPI_uint32).rc));
+        got.push_back(std::to_string(ci->ft->setProperty(ci, "caption", chars("newer"), CMPI_chars).rc));
+        got.push_back(std::to_string(ci->ft->setProperty(ci, "WEIGHT", &w, CMPI_real64).rc));
+        got.push_back(propertiesText(ci));
+    };
+    Inst handed;
+    handed.path = {NS, "TEST_Widget", {{"Name", Value::string("w1")}}};
+    handed.props = {{"Caption", Value::string("old")}, {"Name", Value::string("w1")}};
+    g_provide = [&](const CMPIResult*, const CMPIInstance* in) {
+        if (in) {
+            setAll(const_cast<CMPIInstance*>(in));
+            return;
+        }
+        CMPIInstance* ci = mb()->eft->newInstance(mb(), path("TEST_Widget"), nullptr);
+        ci->ft->setProperty(ci, "Caption", chars("old"), CMPI_chars);
+        setAll(ci);
+    };
+    const std::string noSuchProperty = std::to_string(CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    std::vector<Inst> out;
+    ASSERT_TRUE(broker.enumerateInstances(NS, "TEST_Widget", out).ok());
+    EXPECT_EQ(got, (std::vector<std::string>{"0", "0", "Caption=new count=7", "0", noSuchProperty, "0", "0",
+                                             "Caption=newer count=7 WEIGHT=2.5"}));
+    ASSERT_TRUE(broker.modifyInstance(handed).ok());
+    EXPECT_EQ(got, (std::vector<std::string>{"0", "0", "Caption=new Name=w1 count=7", "0", noSuchProperty, "0", "0",
+                                             "Caption=newer Name=w1 count=7 WEIGHT=2.5"}));
+    EXPECT_TRUE(broker.violations().empty());
+}
+
+// An instance handed to returnInstance is the result's as it was then,
+// whatever the provider does with it afterwards: it changes it, returns it
+// again, releases it, keeps a clone of it past the request.
+TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
+{
+    broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
+    auto caption = [](CMPIInstance* ci, const char* text) {
+        ci->ft->setProperty(ci, "Caption", chars(text), CMPI_chars);
+    };
+    auto named = [&](const char* name) {
+        CMPIObjectPath* op = path("TEST_Widget");
+        op->ft->addKey(op, "Name", chars(name), CMPI_chars);
+        return op;
+    };
+    CMPIInstance* kept = nullptr;
+    const struct {
+        const char* what;
+        std::function<void(const CMPIResult*, CMPIInstance*)> provide;
+        std::vector<std::string> results;
+    } cases[] = {
+        {"returned", [](const CMPIResult* rs, CMPIInstance* ci) { rs->ft->returnInstance(rs, ci); }, {"w1 one"}},
+        {"released after",
+         [](const CMPIResult* rs, CMPIInstance* ci) {
+             rs->ft->returnInstance(rs, ci);
+             ci->ft->release(ci);
+         },
+         {"w1 one"}},
+        {"changed after",
+         [&](const CMPIResult* rs, CMPIInstance* ci) {
+             rs->ft->returnInstance(rs, ci);
+             caption(ci, "two");
+             ci->ft->setObjectPath(ci, named("w2"));
+             EXPECT_EQ(propertiesText(ci), "Caption=two");
+         },
+         {"w1 one"}},
+        {"returned again",
+         [&](const CMPIResult* rs, CMPIInstance* ci) {
+             rs->ft->returnInstance(rs, ci);
+             rs->ft->returnInstance(rs, ci);
+             caption(ci, "two");
+             rs->ft->returnInstance(rs, ci);
+             ci->ft->release(ci);
+         },
+         {"w1 one", "w1 one", "w1 two"}},
+        {"a clone kept",
+         [&](const CMPIResult* rs, CMPIInstance* ci) {
+             kept = ci->ft->clone(ci, nullptr);
+             rs->ft->returnInstance(rs, kept);
+             caption(ci, "two");
+         },
+         {"w1 one"}},
+    };
+    for (const auto& c : cases) {
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) {
+            CMPIInstance* ci = mb()->eft->newInstance(mb(), named("w1"), nullptr);
+            caption(ci, "one");
+            c.provide(rs, ci);
+        };
+        std::vector<Inst> out;
+        ASSERT_TRUE(broker.enumerateInstances(NS, "TEST_Widget", out).ok()) << c.what;
+        std::vector<std::string> results;
+        for (const Inst& i : out) {
+            const Value* name = find(i.path.keys, "Name");
+            const Value* text = i.prop("Caption");
+            results.push_back((name ? name->text : "(no name)") + " " + (text ? text->text : "(no caption)"));
+        }
+        EXPECT_EQ(results, c.results) << c.what;
+    }
+    // The clone is still the provider's, as it was.
+    ASSERT_NE(kept, nullptr);
+    {
+        RequestScope scope(&broker);
+        EXPECT_EQ(propertiesText(kept), "Caption=one");
+    }
+    EXPECT_EQ(kept->ft->release(kept).rc, CMPI_RC_OK);
     EXPECT_TRUE(broker.violations().empty());
 }

@@ -88,10 +88,66 @@ ClassDef classOf(const cimple::Meta_Class* mc)
             c.methods.push_back(m);
         }
     }
+    c.propIndex.build(c.props);
     return c;
 }
 
+// A name's hash, without regard to the case of ASCII letters, from its
+// length and five of its characters: names that share it are told apart by
+// comparing them.
+uint32_t foldedHash(const char* name, size_t length)
+{
+    auto at = [&](size_t i) -> uint32_t {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    };
+    uint32_t h = static_cast<uint32_t>(length) * 2654435761u;
+    if (length)
+        h ^= at(0) ^ (at(length / 4) << 6) ^ (at(length / 2) << 12) ^ (at(length * 3 / 4) << 18) ^
+             (at(length - 1) << 24);
+    return h ^ (h >> 15);
+}
+
+// True when the names (of that length) are the same without regard to case;
+// a provider mostly writes a name as its class does.
+bool sameName(const std::string& a, const char* b, size_t length)
+{
+    return a.size() == length && (memcmp(a.data(), b, length) == 0 || strcasecmp(a.c_str(), b) == 0);
+}
+
 } // namespace
+
+void FeatureIndex::build(const std::vector<FeatureDef>& features)
+{
+    // At most half full: a search ends at an empty slot after few steps.
+    size_t size = 8;
+    while (size < 2 * features.size())
+        size *= 2;
+    _slots.assign(size, 0);
+    for (size_t i = 0; i < features.size(); i++) {
+        const std::string& name = features[i].name;
+        // Of two features with one name, the first is found, as a search of the list finds it.
+        if (find(features, name.c_str(), name.size()))
+            continue;
+        size_t slot = foldedHash(name.c_str(), name.size()) & (size - 1);
+        while (_slots[slot])
+            slot = (slot + 1) & (size - 1);
+        _slots[slot] = static_cast<uint32_t>(i + 1);
+    }
+}
+
+const FeatureDef* FeatureIndex::find(const std::vector<FeatureDef>& features, const char* name, size_t length) const
+{
+    if (_slots.empty())
+        return nullptr;
+    const size_t mask = _slots.size() - 1;
+    for (size_t slot = foldedHash(name, length) & mask; _slots[slot]; slot = (slot + 1) & mask) {
+        const FeatureDef& f = features[_slots[slot] - 1];
+        if (sameName(f.name, name, length))
+            return &f;
+    }
+    return nullptr;
+}
 
 const FeatureDef* findFeature(const std::vector<FeatureDef>& features, const char* name)
 {
@@ -103,6 +159,11 @@ const FeatureDef* findFeature(const std::vector<FeatureDef>& features, const cha
         if (f.name.size() == length && strcasecmp(f.name.c_str(), name) == 0)
             return &f;
     return nullptr;
+}
+
+const FeatureDef* findProperty(const ClassDef& c, const char* name)
+{
+    return name ? c.propIndex.find(c.props, name, strlen(name)) : nullptr;
 }
 
 const MethodDef* findMethod(const ClassDef& c, const char* name)

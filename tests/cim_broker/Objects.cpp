@@ -11,11 +11,17 @@
 #include <strings.h>
 #include <time.h>
 
+#include <tuple>
+#include <utility>
+
 namespace cimbroker {
 
 namespace {
 
 thread_local Arena* t_arena = nullptr;
+
+bool fits(const CMPIValue* v, CMPIType t, const FeatureDef* f);
+void readValue(const CMPIValue* v, CMPIType t, Value& out);
 
 CMPIData nullData(CMPIType type = CMPI_null, CMPIValueState extra = 0)
 {
@@ -39,12 +45,84 @@ Value* findNamed(Named& values, const char* name)
     return nullptr;
 }
 
-void setNamed(Named& values, const char* name, Value v)
+// The named value, made (null) when there is none of that name yet.
+Value& namedSlot(Named& values, const char* name)
 {
     if (Value* old = findNamed(values, name))
-        *old = std::move(v);
+        return *old;
+    values.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+    return values.back().second;
+}
+
+void setNamed(Named& values, const char* name, Value v) { namedSlot(values, name) = std::move(v); }
+
+// The class that `cls` names, kept in `c` while `cls` names it. One the
+// broker does not know is looked up each time: a module loaded later may
+// bring it.
+const ClassDef* lookUp(Broker* b, ClassOf& c, const std::string& cls)
+{
+    if (!c.def || c.name != cls) {
+        c.def = b->internals().findClass(cls);
+        c.name = cls;
+    }
+    return c.def;
+}
+
+// Indexes the instance's properties by the features of its class `c` (see
+// InstObj), unless they are indexed so already.
+void indexProperties(InstObj* o, const ClassDef& c)
+{
+    const Named& props = o->inst.props;
+    if (o->slotsOf == &c && o->indexed == props.size())
+        return;
+    o->slots.assign(c.props.size(), 0);
+    // Of two properties of one name, the first is found, as a search of the
+    // list finds it.
+    for (size_t i = 0; i < props.size(); i++)
+        if (const FeatureDef* f = findProperty(c, props[i].first.c_str()))
+            if (!o->slots[f - c.props.data()])
+                o->slots[f - c.props.data()] = static_cast<uint32_t>(i + 1);
+    o->slotsOf = &c;
+    o->indexed = props.size();
+}
+
+// The instance's value of the property `f` of its class `c`, or null when
+// not set.
+Value* propertyValue(InstObj* o, const ClassDef& c, const FeatureDef& f)
+{
+    indexProperties(o, c);
+    const uint32_t at = o->slots[&f - c.props.data()];
+    return at ? &o->inst.props[at - 1].second : nullptr;
+}
+
+// The instance's value of the property `f` of its class `c`, made (null,
+// named `name`) when not set yet.
+Value& propertySlot(InstObj* o, const ClassDef& c, const FeatureDef& f, const char* name)
+{
+    if (Value* v = propertyValue(o, c, f))
+        return *v;
+    Named& props = o->inst.props;
+    props.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple());
+    o->slots[&f - c.props.data()] = static_cast<uint32_t>(props.size());
+    o->indexed = props.size();
+    return props.back().second;
+}
+
+// Puts an instance that was returned and is not taken in yet into its place
+// in the result: moved when its object goes, else copied (before it
+// changes, or from an object that outlives the request).
+void takeReturned(InstObj* i, bool move)
+{
+    ResultObj* r = i->returned.result;
+    if (!r)
+        return;
+    Inst& place = r->instances[i->returned.at];
+    if (move)
+        place = std::move(i->inst);
     else
-        values.emplace_back(name, std::move(v));
+        place = i->inst;
+    r->waiting[i->returned.at] = nullptr;
+    i->returned.result = nullptr;
 }
 
 StringObj* newStringObj(Broker* b, const std::string& s)
@@ -302,33 +380,42 @@ CMPIString* pathGetClassName(const CMPIObjectPath* op, CMPIStatus* st)
     return o ? newString(o->broker, o->path.cls) : nullptr;
 }
 
-// Sets a named value a provider hands in, checked against the feature of
-// that name among `features` (null: a class the broker does not know, or an
-// object of no class): refused when there is no such feature (or `wantKey`
-// and it is not a key) or the value is of another type.
-// An array's kept elements are read here (`call` names the call in a
-// violation).
-CMPIStatus setChecked(Broker* b, const char* call, Named& values, const char* name, const CMPIValue* v, CMPIType t,
-                      const std::vector<FeatureDef>* features, bool wantKey = false)
+// Checks a value a provider hands in against the feature `f` it is for
+// (null: not known), and stores it as the value that `place()` gives (a
+// named value, made when new): refused, nothing stored, when it is of
+// another type. A scalar is read straight into its place; an array's kept
+// elements are read first (`call` names the call in a violation), so that an
+// array that cannot be read leaves the value as it was.
+template <class Place>
+CMPIStatus storeChecked(Broker* b, const char* call, const CMPIValue* v, CMPIType t, const FeatureDef* f, Place place)
 {
-    if (!name)
-        return status(CMPI_RC_ERR_INVALID_PARAMETER);
-    const FeatureDef* f = features ? findFeature(*features, name) : nullptr;
-    if (features && (!f || (wantKey && !f->key)))
-        return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    if (!(t & CMPI_ARRAY)) {
+        if (!fits(v, t, f))
+            return status(CMPI_RC_ERR_TYPE_MISMATCH);
+        readValue(v, t, place());
+        return OK;
+    }
     Value value;
     if (!takeValue(v, t, f, value))
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
     if (!readKept(b, value, call))
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    setNamed(values, name, std::move(value));
+    place() = std::move(value);
     return OK;
 }
 
-const std::vector<FeatureDef>* propertiesOf(Broker* b, const std::string& cls)
+// Sets a named value a provider hands in, checked (when `checked`: a class
+// or method the broker knows) against its feature `f`: refused when there is
+// no such feature (or `wantKey` and it is not a key) or the value is of
+// another type (see storeChecked).
+CMPIStatus setChecked(Broker* b, const char* call, Named& values, const char* name, const CMPIValue* v, CMPIType t,
+                      bool checked, const FeatureDef* f, bool wantKey = false)
 {
-    const ClassDef* c = b->internals().findClass(cls);
-    return c ? &c->props : nullptr;
+    if (!name)
+        return status(CMPI_RC_ERR_INVALID_PARAMETER);
+    if (checked && (!f || (wantKey && !f->key)))
+        return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    return storeChecked(b, call, v, t, f, [&]() -> Value& { return namedSlot(values, name); });
 }
 
 CMPIStatus pathAddKey(CMPIObjectPath* op, const char* name, const CMPIValue* v, CMPIType t)
@@ -336,7 +423,9 @@ CMPIStatus pathAddKey(CMPIObjectPath* op, const char* name, const CMPIValue* v, 
     PathObj* o = objOf<PathObj>(op);
     if (!o)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    return setChecked(o->broker, "addKey", o->path.keys, name, v, t, propertiesOf(o->broker, o->path.cls), true);
+    const ClassDef* c = lookUp(o->broker, o->keysClass, o->path.cls);
+    return setChecked(o->broker, "addKey", o->path.keys, name, v, t, c != nullptr, c ? findProperty(*c, name) : nullptr,
+                      true);
 }
 
 CMPIData pathGetKey(const CMPIObjectPath* op, const char* name, CMPIStatus* st)
@@ -437,11 +526,19 @@ CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIV
     InstObj* o = objOf<InstObj>(ci);
     if (!o)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    if (!o->properties || o->propertiesClass != o->inst.path.cls) {
-        o->properties = propertiesOf(o->broker, o->inst.path.cls);
-        o->propertiesClass = o->inst.path.cls;
-    }
-    return setChecked(o->broker, "setProperty", o->inst.props, name, v, t, o->properties);
+    if (!name)
+        return status(CMPI_RC_ERR_INVALID_PARAMETER);
+    const ClassDef* c = lookUp(o->broker, o->propertiesClass, o->inst.path.cls);
+    if (!c)
+        return setChecked(o->broker, "setProperty", o->inst.props, name, v, t, false, nullptr);
+    const FeatureDef* f = findProperty(*c, name);
+    if (!f)
+        return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    return storeChecked(o->broker, "setProperty", v, t, f, [&]() -> Value& {
+        // The result it was returned to gets it as it was before it changes.
+        takeReturned(o, false);
+        return propertySlot(o, *c, *f, name);
+    });
 }
 
 CMPIObjectPath* instGetObjectPath(const CMPIInstance* ci, CMPIStatus* st)
@@ -465,6 +562,7 @@ CMPIStatus instSetObjectPath(CMPIInstance* ci, const CMPIObjectPath* op)
     PathObj* p = objOf<PathObj>(op);
     if (!o || !p)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
+    takeReturned(o, false);
     o->inst.path = p->path;
     return OK;
 }
@@ -483,12 +581,10 @@ CMPIStatus argsAddArg(const CMPIArgs* as, const char* name, const CMPIValue* v, 
     if (!o)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     // Output arguments of a method the broker knows: its output parameters.
-    if (o->method && name) {
-        const FeatureDef* p = findFeature(o->method->params, name);
-        if (!p || !p->out)
-            return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
-    }
-    return setChecked(o->broker, "addArg", o->args, name, v, t, o->method ? &o->method->params : nullptr);
+    const FeatureDef* p = o->method ? findFeature(o->method->params, name) : nullptr;
+    if (o->method && name && (!p || !p->out))
+        return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
+    return setChecked(o->broker, "addArg", o->args, name, v, t, o->method != nullptr, p);
 }
 
 CMPIData argsGetArg(const CMPIArgs* as, const char* name, CMPIStatus* st)
@@ -634,6 +730,10 @@ CMPIStatus resultReturnData(const CMPIResult* r, const CMPIValue* v, CMPIType t)
 
 CMPIrc refusal(const ResultObj* o) { return static_cast<CMPIrc>(o->broker->internals().resultRefusal.load()); }
 
+// The instance is the result's as it is now, as a server converts it at the
+// call. It waits in its place in the result and is taken in when the request
+// ends or its object is freed, without a copy, unless the provider changes
+// it (or returns it again) first: that place then gets a copy.
 CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
 {
     ResultObj* o = openResult(r);
@@ -642,7 +742,17 @@ CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     if (refusal(o) != CMPI_RC_OK)
         return status(refusal(o));
-    o->instances.push_back(i->inst);
+    // Returned before and waiting still: that place gets its copy now.
+    takeReturned(i, false);
+    o->instances.emplace_back();
+    try {
+        o->waiting.push_back(i);
+    } catch (...) {
+        o->instances.pop_back();
+        throw;
+    }
+    i->returned.result = o;
+    i->returned.at = o->instances.size() - 1;
     return OK;
 }
 
@@ -705,14 +815,18 @@ CMPIInstance* encNewInstance(const CMPIBroker* mb, const CMPIObjectPath* op, CMP
     }
     // An instance of a class the repository lacks, as a server refuses it.
     bool known = false;
-    if (!brokerOf(mb)->internals().findClass(p->path.cls, &known) && known) {
+    const ClassDef* c = brokerOf(mb)->internals().findClass(p->path.cls, &known);
+    if (!c && known) {
         setRc(st, CMPI_RC_ERR_INVALID_CLASS);
         return nullptr;
     }
     InstObj* o = make<InstObj>(brokerOf(mb));
     o->inst.path = p->path;
-    // Room for the properties of most classes, set one by one.
-    o->inst.props.reserve(64);
+    o->propertiesClass.name = p->path.cls;
+    o->propertiesClass.def = c;
+    // Room for the properties of its class, set one by one.
+    if (c)
+        o->inst.props.reserve(c->props.size());
     setRc(st, CMPI_RC_OK);
     return &o->enc;
 }
@@ -967,6 +1081,24 @@ void noteUseAfterRelease(const Obj* o)
     o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
 }
 
+InstObj::~InstObj() { takeReturned(this, true); }
+
+ResultObj::~ResultObj()
+{
+    for (InstObj* i : waiting)
+        if (i)
+            i->returned.result = nullptr;
+}
+
+void writeOut(Broker* b, ResultObj& r)
+{
+    for (Value& v : r.data)
+        readKept(b, v, "the result written out");
+    for (size_t k = 0; k < r.waiting.size(); k++)
+        if (InstObj* i = r.waiting[k])
+            takeReturned(i, i->arena && i->arena == r.arena);
+}
+
 // ---- arenas ----
 
 Arena::~Arena()
@@ -1066,65 +1198,80 @@ CMPIData toData(Broker* b, const Value& v)
     return d;
 }
 
-Value fromValue(const CMPIValue* v, CMPIType t)
+namespace {
+
+// Sets `out` to the value of type `t` a provider hands in (see fromValue),
+// in place: a value set again reuses what it holds.
+void readValue(const CMPIValue* v, CMPIType t, Value& out)
 {
     // Text handed in as a char pointer is held as a string.
     const bool chars = t == CMPI_chars;
     t = held(t);
+    out.type = t;
+    out.null = true;
+    out.scalar = CMPIValue{};
+    out.text.clear();
+    if (out.ref)
+        out.ref.reset();
+    if (out.inst)
+        out.inst.reset();
+    out.elements.clear();
+    out.keptPointer = false;
+    out.kept.reset();
     if (!v || t == CMPI_null)
-        return Value::nullOf(t);
-    Value r;
-    r.type = t;
-    r.null = false;
+        return;
     if (t & CMPI_ARRAY) {
         ArrayObj* a = objOf<ArrayObj>(v->array);
         if (!a)
-            return Value::nullOf(t);
-        r.elements = a->items;
-        return r;
+            return;
+        out.elements = a->items;
+        out.null = false;
+        return;
     }
     switch (t) {
     case CMPI_string: {
         if (chars) {
             // The pointer is the text itself, not a CMPIValue holding one.
-            r.text = reinterpret_cast<const char*>(v);
+            out.text.assign(reinterpret_cast<const char*>(v));
         } else {
             StringObj* s = objOf<StringObj>(v->string);
             if (!s)
-                return Value::nullOf(t);
-            r.text = s->s;
+                return;
+            out.text.assign(s->s);
         }
         break;
     }
     case CMPI_dateTime: {
         DateTimeObj* o = objOf<DateTimeObj>(v->dateTime);
         if (!o)
-            return Value::nullOf(t);
-        r.text = o->text;
+            return;
+        out.text.assign(o->text);
         break;
     }
     case CMPI_ref: {
         PathObj* o = objOf<PathObj>(v->ref);
         if (!o)
-            return Value::nullOf(t);
-        r.ref = std::make_shared<Path>(o->path);
+            return;
+        out.ref = std::make_shared<Path>(o->path);
         break;
     }
     case CMPI_instance: {
         InstObj* o = objOf<InstObj>(v->inst);
         if (!o)
-            return Value::nullOf(t);
-        r.inst = std::make_shared<Inst>(o->inst);
+            return;
+        out.inst = std::make_shared<Inst>(o->inst);
         break;
     }
     default:
-        r.scalar = *v;
+        out.scalar = *v;
         break;
     }
-    return r;
+    out.null = false;
 }
 
-bool takeValue(const CMPIValue* v, CMPIType t, const FeatureDef* f, Value& out)
+// True when a value a provider hands in is of the type of the feature `f`
+// (when known), and an array's elements of its given type.
+bool fits(const CMPIValue* v, CMPIType t, const FeatureDef* f)
 {
     // A null value may name no type.
     if (f && held(t) != f->type && !(!v && t == CMPI_null))
@@ -1134,7 +1281,23 @@ bool takeValue(const CMPIValue* v, CMPIType t, const FeatureDef* f, Value& out)
         if (a && held(a->elementType) != held(static_cast<CMPIType>(t & ~CMPI_ARRAY)))
             return false;
     }
-    out = fromValue(v, t);
+    return true;
+}
+
+} // namespace
+
+Value fromValue(const CMPIValue* v, CMPIType t)
+{
+    Value r;
+    readValue(v, t, r);
+    return r;
+}
+
+bool takeValue(const CMPIValue* v, CMPIType t, const FeatureDef* f, Value& out)
+{
+    if (!fits(v, t, f))
+        return false;
+    readValue(v, t, out);
     return true;
 }
 

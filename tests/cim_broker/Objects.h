@@ -15,11 +15,14 @@
 #define CIM_BROKER_OBJECTS_H
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "Broker.h"
@@ -53,16 +56,32 @@ struct MethodDef {
     std::vector<FeatureDef> params;
 };
 
+// Features found by name without regard to case at a constant cost: an
+// open-addressed table of their positions (plus one; 0 is an empty slot),
+// hashed on the name with ASCII letters folded.
+class FeatureIndex {
+public:
+    void build(const std::vector<FeatureDef>& features);
+    // The feature of that name (`length` its strlen), or null.
+    const FeatureDef* find(const std::vector<FeatureDef>& features, const char* name, size_t length) const;
+
+private:
+    std::vector<uint32_t> _slots;
+};
+
 struct ClassDef {
     std::string name;
     std::vector<FeatureDef> props;
     std::vector<MethodDef> methods;
+    // Of `props`, built with them.
+    FeatureIndex propIndex;
 };
 
 std::string lower(std::string s);
 
 // Finds a feature or method by name without regard to case; null when absent.
 const FeatureDef* findFeature(const std::vector<FeatureDef>& features, const char* name);
+const FeatureDef* findProperty(const ClassDef& c, const char* name);
 const MethodDef* findMethod(const ClassDef& c, const char* name);
 
 // Adds the classes a module was built with, from its cimple_module record,
@@ -127,13 +146,13 @@ extern const CMPIContextFT contextFT;
 extern const CMPIResultFT resultFT;
 extern const CMPISelectExpFT selectExpFT;
 
-struct StringObj : EncObj<CMPIString, CMPIStringFT> {
+struct StringObj final : EncObj<CMPIString, CMPIStringFT> {
     std::string s;
     StringObj() : EncObj(&stringFT) {}
     const char* typeName() const override { return "CMPIString"; }
 };
 
-struct ArrayObj : EncObj<CMPIArray, CMPIArrayFT> {
+struct ArrayObj final : EncObj<CMPIArray, CMPIArrayFT> {
     // As made: CMPI_chars for an array that takes char pointers. Its items
     // hold text as CMPI_string.
     CMPIType elementType = CMPI_null;
@@ -142,31 +161,59 @@ struct ArrayObj : EncObj<CMPIArray, CMPIArrayFT> {
     const char* typeName() const override { return "CMPIArray"; }
 };
 
-struct DateTimeObj : EncObj<CMPIDateTime, CMPIDateTimeFT> {
+struct DateTimeObj final : EncObj<CMPIDateTime, CMPIDateTimeFT> {
     std::string text;
     DateTimeObj() : EncObj(&dateTimeFT) {}
     const char* typeName() const override { return "CMPIDateTime"; }
 };
 
-struct PathObj : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
+// The class a path or instance names, looked up once while its path names
+// that class (null: a class the broker does not know): a provider adds keys
+// and sets properties one by one.
+struct ClassOf {
+    std::string name;
+    const ClassDef* def = nullptr;
+};
+
+struct PathObj final : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
     Path path;
     std::string host;
+    ClassOf keysClass;
     PathObj() : EncObj(&pathFT) {}
     const char* typeName() const override { return "CMPIObjectPath"; }
 };
 
-struct InstObj : EncObj<CMPIInstance, CMPIInstanceFT> {
+struct ResultObj;
+
+// Where an instance handed to returnInstance waits in the result until it is
+// taken in (see resultReturnInstance). A copy of the object was not
+// returned: copying does not copy this.
+struct Returned {
+    ResultObj* result = nullptr;
+    size_t at = 0;
+    Returned() = default;
+    Returned(const Returned&) {}
+    Returned& operator=(const Returned&) { return *this; }
+};
+
+struct InstObj final : EncObj<CMPIInstance, CMPIInstanceFT> {
     Inst inst;
-    // The properties of the class `propertiesClass` names (null: a class the
-    // broker does not know), kept while the path names that class: a
-    // provider sets the properties one by one.
-    std::string propertiesClass;
-    const std::vector<FeatureDef>* properties = nullptr;
+    ClassOf propertiesClass;
+    // Where each property of the class `slotsOf` is in inst.props (plus one;
+    // 0: not set), made for a list of `indexed` properties: properties set
+    // one by one are each found at a constant cost. Made again when the class
+    // or the list changed otherwise.
+    const ClassDef* slotsOf = nullptr;
+    std::vector<uint32_t> slots;
+    size_t indexed = 0;
+    Returned returned;
     InstObj() : EncObj(&instanceFT) {}
+    // A returned instance not taken in yet goes into its result now.
+    ~InstObj() override;
     const char* typeName() const override { return "CMPIInstance"; }
 };
 
-struct ArgsObj : EncObj<CMPIArgs, CMPIArgsFT> {
+struct ArgsObj final : EncObj<CMPIArgs, CMPIArgsFT> {
     Named args;
     // The output arguments of this method (when the broker knows its class).
     const MethodDef* method = nullptr;
@@ -174,7 +221,7 @@ struct ArgsObj : EncObj<CMPIArgs, CMPIArgsFT> {
     const char* typeName() const override { return "CMPIArgs"; }
 };
 
-struct EnumObj : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
+struct EnumObj final : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
     std::vector<Value> items;
     size_t pos = 0;
     // Added to the state of each item handed out.
@@ -183,24 +230,34 @@ struct EnumObj : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
     const char* typeName() const override { return "CMPIEnumeration"; }
 };
 
-struct ContextObj : EncObj<CMPIContext, CMPIContextFT> {
+struct ContextObj final : EncObj<CMPIContext, CMPIContextFT> {
     Named entries;
     ContextObj() : EncObj(&contextFT) {}
     const char* typeName() const override { return "CMPIContext"; }
 };
 
-struct ResultObj : EncObj<CMPIResult, CMPIResultFT> {
+struct ResultObj final : EncObj<CMPIResult, CMPIResultFT> {
     std::vector<Inst> instances;
+    // Beside each of `instances`: the object it is still to be taken from
+    // (see resultReturnInstance), or null.
+    std::vector<InstObj*> waiting;
     std::vector<Path> paths;
     std::vector<Value> data;
     bool done = false;
     // The return value of this method (when the broker knows its class).
     const MethodDef* method = nullptr;
     ResultObj() : EncObj(&resultFT) {}
+    ~ResultObj() override;
     const char* typeName() const override { return "CMPIResult"; }
 };
 
-struct SelectExpObj : EncObj<CMPISelectExp, CMPISelectExpFT> {
+// The result as a server writes it out once the MI function has returned:
+// what returnData handed over by pointer is read, and every instance
+// returned is taken in (moved from an object of the request, which goes now;
+// copied from one that outlives it).
+void writeOut(Broker* b, ResultObj& r);
+
+struct SelectExpObj final : EncObj<CMPISelectExp, CMPISelectExpFT> {
     std::string query;
     SelectExpObj() : EncObj(&selectExpFT) {}
     const char* typeName() const override { return "CMPISelectExp"; }
@@ -243,7 +300,12 @@ T* objOf(const Enc* enc)
         noteUseAfterRelease(o);
         return nullptr;
     }
-    return dynamic_cast<T*>(o);
+    // Each object is of one of the final types above: its type is T, or it is
+    // not a T.
+    if constexpr (std::is_same<T, Obj>::value)
+        return o;
+    else
+        return typeid(*o) == typeid(T) ? static_cast<T*>(o) : nullptr;
 }
 
 // Values to and from CMPI; objects made for a value go into the current arena.
