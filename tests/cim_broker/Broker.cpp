@@ -440,6 +440,26 @@ bool className(const std::string& s)
     return true;
 }
 
+// Every kind of MI, in the order sfcb's passes ask them.
+const MIKind EVERY_KIND[] = {MIKind::Instance, MIKind::Association, MIKind::Method, MIKind::Indication};
+
+// The cleanup of an MI of that kind.
+CMPIStatus cleanupOf(void* mi, MIKind kind, const CMPIContext* ctx, bool terminating)
+{
+    const CMPIBoolean term = terminating ? 1 : 0;
+    switch (kind) {
+    case MIKind::Instance:
+        return static_cast<CMPIInstanceMI*>(mi)->ft->cleanup(static_cast<CMPIInstanceMI*>(mi), ctx, term);
+    case MIKind::Method:
+        return static_cast<CMPIMethodMI*>(mi)->ft->cleanup(static_cast<CMPIMethodMI*>(mi), ctx, term);
+    case MIKind::Association:
+        return static_cast<CMPIAssociationMI*>(mi)->ft->cleanup(static_cast<CMPIAssociationMI*>(mi), ctx, term);
+    case MIKind::Indication:
+    default:
+        return static_cast<CMPIIndicationMI*>(mi)->ft->cleanup(static_cast<CMPIIndicationMI*>(mi), ctx, term);
+    }
+}
+
 // The factory of the class's MI of that kind, and the module it is in.
 void* factory(Broker::Internals& in, const std::string& cls, MIKind kind, void** from = nullptr)
 {
@@ -521,8 +541,7 @@ void* Broker::mi(const std::string& cls, MIKind kind, Status& st)
         in.order.push_back(key);
     }
     if (first && in.everyKind) {
-        const MIKind kinds[] = {MIKind::Instance, MIKind::Association, MIKind::Method, MIKind::Indication};
-        for (MIKind other : kinds) {
+        for (MIKind other : EVERY_KIND) {
             Status ignored;
             if (other != kind && factory(in, cls, other))
                 this->mi(cls, other, ignored);
@@ -554,24 +573,7 @@ Status Broker::cleanupMI(const std::string& cls, MIKind kind, bool terminating)
         mi = it->second;
     }
     RequestScope scope(this);
-    CMPIStatus rc = OK;
-    CMPIBoolean term = terminating ? 1 : 0;
-    switch (kind) {
-    case MIKind::Instance:
-        rc = static_cast<CMPIInstanceMI*>(mi)->ft->cleanup(static_cast<CMPIInstanceMI*>(mi), scope.ctx(), term);
-        break;
-    case MIKind::Method:
-        rc = static_cast<CMPIMethodMI*>(mi)->ft->cleanup(static_cast<CMPIMethodMI*>(mi), scope.ctx(), term);
-        break;
-    case MIKind::Association:
-        rc = static_cast<CMPIAssociationMI*>(mi)->ft->cleanup(static_cast<CMPIAssociationMI*>(mi), scope.ctx(),
-                                                               term);
-        break;
-    case MIKind::Indication:
-        rc = static_cast<CMPIIndicationMI*>(mi)->ft->cleanup(static_cast<CMPIIndicationMI*>(mi), scope.ctx(),
-                                                              term);
-        break;
-    }
+    const CMPIStatus rc = cleanupOf(mi, kind, scope.ctx(), terminating);
     Status st = answered(this, rc, (std::string("the cleanup of the ") + kindName(kind) + " of " + cls).c_str(), true);
     // Kept (and asked again later) unless it agreed to go, or the broker ends.
     if (st.ok() || terminating) {
@@ -606,12 +608,11 @@ std::vector<ModuleMIs> newestPerModule(Broker::Internals& in)
         std::lock_guard<std::mutex> g(in.modulesMutex);
         modules = in.modules;
     }
-    const MIKind kinds[] = {MIKind::Instance, MIKind::Association, MIKind::Method, MIKind::Indication};
     std::vector<ModuleMIs> out;
     std::lock_guard<std::mutex> g(in.misMutex);
     for (void* module : modules) {
         ModuleMIs m{module, {}};
-        for (MIKind kind : kinds)
+        for (MIKind kind : EVERY_KIND)
             for (auto it = in.order.rbegin(); it != in.order.rend(); ++it)
                 if (it->second == static_cast<int>(kind) && in.miModules[*it] == module) {
                     m.newest.push_back({*it, in.mis[*it]});
@@ -620,22 +621,6 @@ std::vector<ModuleMIs> newestPerModule(Broker::Internals& in)
         out.push_back(m);
     }
     return out;
-}
-
-CMPIStatus cleanupOf(void* mi, MIKind kind, const CMPIContext* ctx, bool terminating)
-{
-    const CMPIBoolean term = terminating ? 1 : 0;
-    switch (kind) {
-    case MIKind::Instance:
-        return static_cast<CMPIInstanceMI*>(mi)->ft->cleanup(static_cast<CMPIInstanceMI*>(mi), ctx, term);
-    case MIKind::Method:
-        return static_cast<CMPIMethodMI*>(mi)->ft->cleanup(static_cast<CMPIMethodMI*>(mi), ctx, term);
-    case MIKind::Association:
-        return static_cast<CMPIAssociationMI*>(mi)->ft->cleanup(static_cast<CMPIAssociationMI*>(mi), ctx, term);
-    case MIKind::Indication:
-    default:
-        return static_cast<CMPIIndicationMI*>(mi)->ft->cleanup(static_cast<CMPIIndicationMI*>(mi), ctx, term);
-    }
 }
 
 } // namespace
