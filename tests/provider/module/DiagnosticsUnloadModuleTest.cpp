@@ -5,7 +5,6 @@
 #include "ModuleTestSupport.h"
 
 using namespace cimbroker;
-using moduletest::diagDevice;
 using moduletest::diagService;
 
 namespace {
@@ -13,14 +12,10 @@ namespace {
 class DiagnosticsUnloadModule : public moduletest::ModuleTest {
 protected:
     // One diagnostic run on the Vesk controller; its job lasts five minutes.
-    void runDiagnostic()
+    void runAdapterTest()
     {
-        Named out;
         Value ret;
-        ASSERT_TRUE(broker
-                        ->invokeMethod(diagService("TestAdapterInfo"), "RunKRNADiagnostic",
-                                       {{"ManagedElement", Value::reference(diagDevice("VSK0042"))}}, out, ret)
-                        .ok());
+        ASSERT_TRUE(runDiagnostic("RunKRNADiagnostic", diagService("TestAdapterInfo"), "VSK0042", ret).ok());
         ASSERT_EQ(valueText(ret), "0");
     }
 };
@@ -34,7 +29,7 @@ protected:
 // finds nothing left.
 TEST_F(DiagnosticsUnloadModule, IdleCleanupKeepsTheJobsOfARun)
 {
-    runDiagnostic();
+    runAdapterTest();
     const struct {
         const char* cls;
         MIKind kind;
@@ -79,7 +74,7 @@ TEST_F(DiagnosticsUnloadModule, SfcbIdlePassKeepsTheJobWhicheverProviderItAsks)
 {
     broker->loadEveryKind(true);
     EXPECT_FALSE(enumerate("KRNA_Device").empty());
-    runDiagnostic();
+    runAdapterTest();
     const std::vector<Inst> volumes = enumerate("KRNA_StorageVolume");
     ASSERT_FALSE(volumes.empty());
     std::vector<Inst> systems;

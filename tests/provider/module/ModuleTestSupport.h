@@ -165,6 +165,16 @@ protected:
         return out;
     }
 
+    // A diagnostic (the method by the name given, in whatever case) of the
+    // service on the device of that DeviceID; its return value in ret.
+    cimbroker::Status runDiagnostic(const std::string& method, const cimbroker::Path& service,
+                                    const std::string& device, cimbroker::Value& ret)
+    {
+        cimbroker::Named out;
+        return broker->invokeMethod(service, method,
+                                    {{"ManagedElement", cimbroker::Value::reference(diagDevice(device))}}, out, ret);
+    }
+
     std::unique_ptr<cimbroker::Broker> broker;
     cimple::Time::Clock_Proc previousClock = nullptr;
     std::function<void()> restoreLogs;

@@ -17,7 +17,6 @@
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
-using moduletest::diagDevice;
 using moduletest::diagService;
 using moduletest::hostName;
 using moduletest::text;
@@ -74,13 +73,6 @@ protected:
         Status st = broker->enumerateInstances(ns, cls, out);
         EXPECT_TRUE(st.ok()) << cls << ": " << rcName(st.rc);
         return out;
-    }
-
-    Status runDiagnostic(const std::string& method, const Path& service, const std::string& device, Value& ret)
-    {
-        Named out;
-        return broker->invokeMethod(service, method, {{"ManagedElement", Value::reference(diagDevice(device))}},
-                                    out, ret);
     }
 };
 

@@ -20,7 +20,6 @@
 #include "ModuleTestSupport.h"
 
 using namespace cimbroker;
-using moduletest::diagDevice;
 using moduletest::diagService;
 
 namespace {
@@ -44,12 +43,8 @@ protected:
         check(broker->activateFilter(moduletest::NS, ALERT).ok(), "activateFilter");
         check(broker->enableIndications(ALERT).ok(), "enableIndications");
         check(!enumerate("KRNA_Device").empty(), "KRNA_Device");
-        Named out;
         Value ret;
-        check(broker
-                  ->invokeMethod(diagService("TestAdapterInfo"), "RunKRNADiagnostic",
-                                 {{"ManagedElement", Value::reference(diagDevice("VSK0042"))}}, out, ret)
-                  .ok(),
+        check(runDiagnostic("RunKRNADiagnostic", diagService("TestAdapterInfo"), "VSK0042", ret).ok(),
               "RunKRNADiagnostic");
         const std::vector<Inst> volumes = enumerate("KRNA_StorageVolume");
         check(!volumes.empty(), "KRNA_StorageVolume");
