@@ -26,7 +26,6 @@ const int MAX_TURNS = 100;
 
 std::atomic<KRNALogFile::RolloverHook> rolloverHook{nullptr};
 
-
 // What flock answers on a file system that has no locks (NFS without its
 // lock manager, some FUSE and network file systems), as opposed to a failure
 // of this file.

@@ -48,7 +48,6 @@ std::string format(const char* fmt, va_list args)
     return out;
 }
 
-
 const char* const STDOUT_PATH = "stdout";
 const char* const MODULE_NAME = "libkrnacim";
 

@@ -115,25 +115,21 @@ TEST(LibraryFiles, AMovedDescriptorKeepsItsCloseOnExecFlag)
         std::function<std::shared_ptr<void>(int& fd)> open;
         bool closeOnExec;
     };
+    const auto byFd = [](const char* path, int flags) {
+        return [=](int& fd) { return owning(fd = StorOpenFd(path, flags, 0644)); };
+    };
+    const auto byFile = [](const char* path, const char* mode) {
+        return [=](int& fd) {
+            FILE* file = StorOpenFile(path, mode);
+            fd = file ? fileno(file) : -1;
+            return owning(file);
+        };
+    };
     const Case cases[] = {
-        {"StorOpenFd with O_CLOEXEC",
-         [](int& fd) { return owning(fd = StorOpenFd("a.txt", O_RDWR | O_CREAT | O_CLOEXEC, 0644)); }, true},
-        {"StorOpenFd without", [](int& fd) { return owning(fd = StorOpenFd("b.txt", O_RDWR | O_CREAT, 0644)); },
-         false},
-        {"StorOpenFile with e",
-         [](int& fd) {
-             FILE* file = StorOpenFile("c.txt", "we");
-             fd = file ? fileno(file) : -1;
-             return owning(file);
-         },
-         true},
-        {"StorOpenFile without",
-         [](int& fd) {
-             FILE* file = StorOpenFile("d.txt", "w");
-             fd = file ? fileno(file) : -1;
-             return owning(file);
-         },
-         false},
+        {"StorOpenFd with O_CLOEXEC", byFd("a.txt", O_RDWR | O_CREAT | O_CLOEXEC), true},
+        {"StorOpenFd without", byFd("b.txt", O_RDWR | O_CREAT), false},
+        {"StorOpenFile with e", byFile("c.txt", "we"), true},
+        {"StorOpenFile without", byFile("d.txt", "w"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
