@@ -119,7 +119,8 @@ struct DiagnosticCall {
     size_t readSize = 0, writeSize = 0, senseSize = 0;
 };
 
-// The requests received since the last reset, in order.
+// The requests received since the last reset, oldest first (the newest
+// 20000 are kept).
 STOR_EXPORT std::vector<DiagnosticCall> diagnosticCalls();
 
 // The return code of an operation (0 unless set), and of it on one drive.

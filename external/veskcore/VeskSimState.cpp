@@ -25,7 +25,7 @@ struct State {
     Scenario sc = defaultScenario();
     unsigned reads = 0;
     simsupport::AllocationHook allocation;
-    std::vector<DiagnosticCall> calls;
+    simsupport::CallLog<DiagnosticCall> calls;
     std::map<std::string, int> results;
     std::map<std::tuple<std::string, uint32_t, uint32_t>, int> driveResults;
     EnumDiskDiagStatus diagStatus = EnumDiskDiagStatus(0);
@@ -78,7 +78,7 @@ void failNextAllocation() { state().allocation.armNext(); }
 std::vector<DiagnosticCall> diagnosticCalls()
 {
     auto l = lock();
-    return state().calls;
+    return state().calls.all();
 }
 
 void setDiagnosticResult(const std::string& operation, int code)
@@ -132,7 +132,7 @@ bool allocationFails() { return state().allocation.take(); }
 int diagnose(const DiagnosticCall& call)
 {
     auto l = lock();
-    state().calls.push_back(call);
+    state().calls.append(call);
     auto drive = state().driveResults.find(std::make_tuple(call.operation, call.channel, call.device));
     if (drive != state().driveResults.end())
         return drive->second;

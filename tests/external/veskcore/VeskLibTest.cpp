@@ -262,6 +262,31 @@ TEST_F(VeskTest, ScenariosOfTheTestsOwn)
     EXPECT_EQ(count, 0u);
 }
 
+// The diagnostic requests are logged oldest first, the newest 20000 kept:
+// a long run of diagnostics does not grow the log without end. A reset
+// empties it.
+TEST_F(VeskTest, DiagnosticCallLogKeepsTheNewestRequestsInOrder)
+{
+    const size_t kept = 20000, extra = 3;
+    Adapter* adapter = read()->getAdapter(0);
+    ASSERT_NE(adapter, nullptr);
+    for (size_t i = 0; i < kept + extra; ++i)
+        adapter->startControllerDiagnostic(EnumAdapterDiagType(i));
+    std::vector<vesksim::DiagnosticCall> calls = vesksim::diagnosticCalls();
+    ASSERT_EQ(calls.size(), kept);
+    for (size_t i = 0; i < kept; ++i) {
+        ASSERT_EQ(calls[i].kind, int(i + extra)) << i;
+        ASSERT_EQ(calls[i].operation, "startControllerDiagnostic") << i;
+    }
+
+    vesksim::reset();
+    EXPECT_TRUE(vesksim::diagnosticCalls().empty());
+    read()->getAdapter(0)->startControllerDiagnostic(ADAPTER_DIAG_DEFAULT);
+    calls = vesksim::diagnosticCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, int(ADAPTER_DIAG_DEFAULT));
+}
+
 TEST_F(VeskTest, NextLibraryAllocationFailsOnce)
 {
     vesksim::failNextAllocation();
