@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of NLSParserFuzz: the shipped message catalogue and
 the parser tests' catalogue, each followed by a key and its parameters, every
-part separated by a NUL byte (the input layout the target reads)."""
+part separated by a NUL byte (the input layout the target reads), into
+seeds/NLSParserFuzz beside this script, or below the folder given as its
+argument."""
 import os
+import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
 shipped = os.path.join(root, "external", "raidnls", "RaidNLS.properties")
 test = os.path.join(root, "tests", "monitor", "data", "NLSParserTest.properties")
-out = os.path.join(here, "seeds", "NLSParserFuzz")
+out = os.path.join(sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "seeds"), "NLSParserFuzz")
 
 seeds = {
     "shipped-drive-failed": (shipped, ["agentEventErrDefunctDriveRepl", "drive", "Replacement part."]),

@@ -12,3 +12,14 @@ set_tests_properties(FuzzSeeds.SnapshotSeedsToAMissingFolderFail PROPERTIES
     PASS_REGULAR_EXPRESSION "the fuzz seed ${MISSING_SEED_DIR}/snapshot-written.xml cannot be written")
 set_tests_properties(FuzzSeeds.SystemSeedsToAMissingFolderFail FuzzSeeds.SnapshotSeedsToAMissingFolderFail
     PROPERTIES ENVIRONMENT "TARNELL_SEED_DIR=${MISSING_SEED_DIR};TZ=UTC" TIMEOUT 300)
+
+# The seeds that scripts write (tests/fuzz/make-*-seeds.py) are those in the
+# repository: each script, run into a folder of the test's own, writes the
+# same files, so a change of what a script reads (the shipped message
+# catalogue, say) that left its seeds stale fails.
+if(NOT TARNELL_CORE_ONLY)
+    find_program(PYTHON3 python3 REQUIRED)
+    add_test(NAME FuzzSeeds.ScriptsWriteTheRepositorySeeds
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-seed-scripts.sh ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR})
+    set_tests_properties(FuzzSeeds.ScriptsWriteTheRepositorySeeds PROPERTIES TIMEOUT 60)
+endif()
