@@ -1,18 +1,29 @@
 # What the scripts under scripts/ share; sourced, not run. Each script sets
 # `script` (its name in messages) and `usage` (its usage text) first.
 
-# Prints the usage to standard output and exits 0; a usage that cannot be
-# written is reported with the system's reason and exit status 2.
-print_usage() {
-    local error="Bad file descriptor" # the only way the copy below fails
+# Writes the text and a line end to standard output; when that fails, ends
+# the script with exit status 2 and one line on standard error giving the
+# system's reason: "<script>: <what> cannot be written: <reason>".
+write_out() {
+    local what=$1 text=$2 error="Bad file descriptor" # the only way the copy below fails
     if { exec 3>&1; } 2>/dev/null; then
-        error=$(printf '%s\n' "$usage" 2>&1 >&3) && exit 0
+        error=$(printf '%s\n' "$text" 2>&1 >&3) && { exec 3>&-; return 0; }
         # A reader that has gone ends the copy with SIGPIPE before it says why.
         [ $? -gt 128 ] && [ -z "$error" ] && error="Broken pipe"
         error=${error##*write error: }
     fi
-    echo "$script: the usage cannot be written: $error" >&2
+    echo "$script: $what cannot be written: $error" >&2
     exit 2
+}
+
+# A line of the script's own output (write_out).
+say() { write_out "the output" "$*"; }
+
+# Prints the usage to standard output and exits 0; a usage that cannot be
+# written is reported with the system's reason and exit status 2.
+print_usage() {
+    write_out "the usage" "$usage"
+    exit 0
 }
 
 # Prints the usage when one of the arguments asks for it.
@@ -35,12 +46,27 @@ read_jobs() {
     fi
 }
 
-# Ends the script with exit status 2 when its standard output is closed, in
-# one line on standard error, before anything is installed or built: the
-# program it runs would only find the same. (A copy of descriptor 1 fails
-# when it is closed; ">&1" alone would not, being no copy at all.)
+# Ends the script with exit status 2 when its standard output is closed or
+# open for reading only, in one line on standard error, before anything is
+# installed or built: the program it runs would only find the same. The
+# descriptor's open mode is read from /proc (the "flags:" line of its
+# fdinfo, in octal; its two low bits 0 for reading only), as a copy of
+# descriptor 1 succeeds whatever its mode, and "-w /dev/stdout" asks about
+# the file's permissions, not about the descriptor. Without /proc, only a
+# closed one is found (by a copy, which fails then; ">&1" alone would not,
+# being no copy at all).
 need_output() {
-    if ! { true 3>&1; } 2>/dev/null; then
+    local key value mode=
+    if [ -d "/proc/$BASHPID/fdinfo" ]; then
+        if [ -e "/proc/$BASHPID/fdinfo/1" ]; then
+            while read -r key value; do
+                [ "$key" = flags: ] && mode=$((8#$value & 3))
+            done < "/proc/$BASHPID/fdinfo/1"
+        fi
+    elif { true 3>&1; } 2>/dev/null; then
+        mode=1
+    fi
+    if [ -z "$mode" ] || [ "$mode" = 0 ]; then
         echo "$script: standard output cannot be used: Bad file descriptor" >&2
         exit 2
     fi

@@ -3,9 +3,11 @@
 # The scripts answer --help with their usage on standard output, status 0,
 # before they install or build anything; a usage that cannot be written
 # fails (2) with the system's reason; a bad argument or environment value,
-# and a closed standard output, get one line saying so, status 2, again
-# before anything is built; what the installation and the build print goes
-# to standard error.
+# and a standard output that is closed, open for reading only or a full
+# device, get one line saying so, status 2, again before anything is built;
+# scripts/bench ends with status 2 when a benchmark program could not write
+# its results; what the installation and the build print goes to standard
+# error.
 set -euo pipefail
 scripts=$1
 work=$(mktemp -d /tmp/check-scripts.XXXXXX)
@@ -92,37 +94,49 @@ bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes wh
 bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not ','
 TABLE
 
-# A closed standard output: the scripts that run a program say so in one
-# line, status 2, before anything is installed or built.
+# A standard output that is closed or open for reading only: the scripts
+# that run a program, and scripts/check, say so in one line, status 2,
+# before anything is installed or built.
 while IFS='|' read -r script args; do
-    status=0
-    # shellcheck disable=SC2086 # the arguments are split on purpose
-    "$scripts/$script" $args >&- 2> closed.err || status=$?
-    [ "$status" = 2 ] || fail "$script $args with standard output closed exited with $status, expected 2"
-    [ "$(cat closed.err)" = "$script: standard output cannot be used: Bad file descriptor" ] ||
-        fail "$script $args with standard output closed said '$(cat closed.err)'"
-    nothing_built "$script $args with standard output closed"
+    for how in closed read-only; do
+        status=0
+        if [ "$how" = closed ]; then
+            # shellcheck disable=SC2086 # the arguments are split on purpose
+            "$scripts/$script" $args >&- 2> unusable.err || status=$?
+        else
+            # shellcheck disable=SC2086
+            "$scripts/$script" $args 1< /dev/null 2> unusable.err || status=$?
+        fi
+        [ "$status" = 2 ] || fail "$script $args with standard output $how exited with $status, expected 2"
+        [ "$(cat unusable.err)" = "$script: standard output cannot be used: Bad file descriptor" ] ||
+            fail "$script $args with standard output $how said '$(cat unusable.err)'"
+        nothing_built "$script $args with standard output $how"
+    done
 done <<'TABLE'
 show-config|
 show-config|--tasks
 watch-events|--fresh --polls 3
 cim-enum|KRNA_StorageVolume
+bench|
+bench|--benchmark_repetitions=3
+check|
 TABLE
 
 # What the installation and the build print goes to standard error, so that
 # standard output carries what the programs print alone. Stand-ins: dpkg
 # finds every package missing (DPKG_STATUS=1) or none; apt-get prints a line
 # and fails; cmake prints a line, configures and fails to build.
-mkdir chatty
-printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > chatty/dpkg
+mkdir chatty packages
+printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > packages/dpkg
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 printf '#!/bin/sh\necho "cmake $1 was run"\n[ "$1" = -S ]\n' > chatty/cmake
-chmod +x chatty/*
+chmod +x chatty/* packages/*
 for script in show-config watch-events cim-enum bench; do
     # DPKG_STATUS|the last line on standard error
     while IFS='|' read -r missing last; do
         status=0
-        PATH=$work/chatty:$PATH DPKG_STATUS=$missing "$scripts/$script" KRNA_StorageVolume > build.out 2> build.err ||
+        PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=$missing "$scripts/$script" KRNA_StorageVolume \
+            > build.out 2> build.err ||
             status=$?
         [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
         [ ! -s build.out ] || fail "$script printed on standard output: $(cat build.out)"
@@ -132,4 +146,51 @@ for script in show-config watch-events cim-enum bench; do
 0|cmake --build was run
 TABLE
 done
-echo "scripts: usages, bad arguments, closed output and build output checked"
+# A full device, found by scripts/check at the first line it writes and by
+# scripts/install-deps at the line naming what it would install: one line
+# saying so, status 2, and nothing installed or built (the stand-ins of
+# apt-get and cmake note a call, as above).
+# script|DPKG_STATUS|the one line on standard error
+while IFS='|' read -r script missing message; do
+    rm -f "$work/called"
+    status=0
+    PATH=$work/packages:$PATH DPKG_STATUS=$missing "$scripts/$script" > /dev/full 2> full.err || status=$?
+    [ "$status" = 2 ] || fail "$script to a full device with DPKG_STATUS=$missing exited with $status, expected 2"
+    [ "$(cat full.err)" = "$message" ] || fail "$script to a full device with DPKG_STATUS=$missing said '$(cat full.err)'"
+    nothing_built "$script to a full device with DPKG_STATUS=$missing"
+done <<'TABLE'
+check|0|check: the output cannot be written: No space left on device
+check|1|install-deps: the output cannot be written: No space left on device
+install-deps|1|install-deps: the output cannot be written: No space left on device
+TABLE
+
+# scripts/bench runs the benchmark programs in turn, and ends with status 2
+# when one could not write its results (it says why itself), 1 when one
+# failed otherwise. Stand-ins: a build that succeeds, and programs that exit
+# with BENCH_STATUS, the second one (config_bench) with BENCH_SECOND.
+mkdir -p builds/bin
+printf '#!/bin/sh\nexit 0\n' > builds/cmake
+printf '#!/bin/sh\necho "$(basename "$0") ran" >> "%s/ran"\nexit ${BENCH_STATUS:-0}\n' "$work" > builds/bin/xml_bench
+printf '#!/bin/sh\necho "$(basename "$0") ran" >> "%s/ran"\nexit ${BENCH_SECOND:-0}\n' "$work" > builds/bin/config_bench
+for program in bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench; do
+    cp builds/bin/xml_bench "builds/bin/$program"
+done
+chmod +x builds/cmake builds/bin/*
+# BENCH_STATUS|BENCH_SECOND|scripts/bench's status|programs run
+while IFS='|' read -r first second expected ran; do
+    rm -f "$work/ran"
+    status=0
+    PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
+        TARNELL_BENCH_BUILD=$work/builds "$scripts/bench" > bench.out 2> bench.err || status=$?
+    [ "$status" = "$expected" ] ||
+        fail "bench with programs exiting $first and $second exited with $status, expected $expected"
+    [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench with programs exiting $first and $second ran: $(cat "$work/ran")"
+done <<'TABLE'
+0|0|0|7
+2|0|2|1
+0|2|2|2
+1|0|1|1
+0|141|1|2
+TABLE
+
+echo "scripts: usages, bad arguments, unusable output and build output checked"
