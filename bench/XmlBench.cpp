@@ -9,6 +9,8 @@
 //          against pugixml building the same content and saving it to memory.
 //
 // After the runs, the two figures of each pair and their ratio are printed.
+// Exit status: 0, 1 for unrecognised arguments, 2 for results that could
+// not be written (BenchMain.h).
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "RaidLib/Util/SimpleXmlParser.h"
 #include "RaidModel/Interface/RaidObject.h"
 #include "RaidModel/Serialization/XMLWriter.h"
@@ -377,37 +380,39 @@ private:
     std::map<std::string, double> medians;
 };
 
-void printPair(const SummaryReporter& r, const char* what, const char* ours, const char* pugi)
+void printPair(BenchmarkResults& results, const SummaryReporter& r, const char* what, const char* ours,
+               const char* pugi)
 {
     const double o = r.median(ours);
     const double p = r.median(pugi);
     if (o <= 0 || p <= 0)
         return;
     const double mb = static_cast<double>(fixture().document.size()) / 1e6;
-    printf("%-6s ours %8.3f ms (%7.1f MB/s)   pugixml %8.3f ms (%7.1f MB/s)   "
-           "ours/pugixml time ratio %.2f (%s)\n",
-           what, o * 1e3, mb / o, p * 1e3, mb / p, o / p,
-           o <= p ? "ours at least as fast" : "ours slower");
+    results.print("%-6s ours %8.3f ms (%7.1f MB/s)   pugixml %8.3f ms (%7.1f MB/s)   "
+                  "ours/pugixml time ratio %.2f (%s)\n",
+                  what, o * 1e3, mb / o, p * 1e3, mb / p, o / p,
+                  o <= p ? "ours at least as fast" : "ours slower");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (const int status = startBenchmarks(argc, argv))
+        return status;
+    BenchmarkResults results(argv[0]);
     Fixture& f = fixture();
     pugi::xml_document check;
     buildPugi(*f.tree, check);
-    printf("document: %zu bytes, %zu elements, %zu attributes (pugixml's save: %zu bytes)\n",
-           f.document.size(), f.elements, f.attributes, savePugi(check).size());
+    results.print("document: %zu bytes, %zu elements, %zu attributes (pugixml's save: %zu bytes)\n",
+                  f.document.size(), f.elements, f.attributes, savePugi(check).size());
 
     SummaryReporter reporter;
+    reporter.SetOutputStream(&results.out());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printf("\n");
-    printPair(reporter, "parse", "BM_Parse_Ours/manual_time", "BM_Parse_Pugixml/manual_time");
-    printPair(reporter, "write", "BM_Write_Ours", "BM_Write_Pugixml");
-    return 0;
+    results.print("\n");
+    printPair(results, reporter, "parse", "BM_Parse_Ours/manual_time", "BM_Parse_Pugixml/manual_time");
+    printPair(results, reporter, "write", "BM_Write_Ours", "BM_Write_Pugixml");
+    return results.finish();
 }

@@ -1,15 +1,18 @@
 #ifndef EXAMPLES_STANDARDOUTPUT_H
 #define EXAMPLES_STANDARDOUTPUT_H
 
-// Whether the program's standard output can take its output, asked before
-// the program does any work: 0 when it is open for writing, else the error
-// number that a write would meet (EBADF for one closed or open for reading
-// only). Shared by the programs show_config, watch_events and cim_enum.
+// The programs' standard output: shared by show_config, watch_events,
+// cim_enum and the benchmark programs.
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
+// Whether the program's standard output can take its output, asked before
+// the program does any work: 0 when it is open for writing, else the error
+// number that a write would meet (EBADF for one closed or open for reading
+// only).
 inline int standardOutputError()
 {
     const int flags = fcntl(STDOUT_FILENO, F_GETFL);
@@ -17,5 +20,11 @@ inline int standardOutputError()
         return errno;
     return (flags & O_ACCMODE) == O_RDONLY ? EBADF : 0;
 }
+
+// Makes a write to a pipe whose reader has gone (as after "| head -1") fail
+// with EPIPE, "Broken pipe", instead of ending the program by SIGPIPE
+// without a word: the program then reports it, status 2, as any output that
+// cannot be written. Called first thing in main.
+inline void reportBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
 
 #endif

@@ -151,6 +151,7 @@ int tasksDocument(TarnellLib& lib, std::string& document)
 
 int main(int argc, char** argv)
 try {
+    reportBrokenPipes();
     bool tasks = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tasks") == 0) {

@@ -326,6 +326,7 @@ void watch(BaseRaidMonitor& monitor)
 
 int main(int argc, char** argv)
 try {
+    reportBrokenPipes();
     bool fresh = false;
     bool help = false;
     if (!parse(argc, argv, fresh, help))

@@ -6,7 +6,7 @@
 # one line what is wrong with a bad argument (2), answers 1 for a class no
 # provider serves and for the class list of a library without providers
 # (NO_PROVIDERS), reports output that cannot be written with the system's
-# reason (2), and a standard output that is closed or cannot be written
+# reason (2), a broken pipe too, and a standard output that is closed or cannot be written
 # before it loads the module (2). (What it prints of libkrnacim's classes is
 # the provider tests' part; here only what needs no enumeration of it.) It
 # runs in a directory of its own, where the modules write their logs.
@@ -18,6 +18,7 @@ fail() {
     echo "$*"
     exit 1
 }
+without_reader=$(cd "$(dirname "$0")/../support" && pwd)/run-without-reader.sh
 work=$(mktemp -d /tmp/check-cim-enum.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -152,17 +153,25 @@ a method argument is NAME=VALUE, not 'Times'|--invoke TEST_Widget.Name=w1 Poke T
 EOF
 
 # Output that cannot be written fails (2) with the system's reason, for a
-# listing, a method's answer, the class list and the usage.
+# listing, a method's answer, the class list and the usage: on a full
+# device, and on a pipe whose reader has gone (a broken pipe, not SIGPIPE).
 for args in "--module $module TEST_Widget" "--module $module --invoke $w1 Poke Times=2" "--module $module --classes" \
     "--help"; do
-    status=0
-    # shellcheck disable=SC2086
-    err=$("$cim_enum" $args 2>&1 >/dev/full) || status=$?
-    [ "$status" = 2 ] || fail "cim_enum $args to a full device: exit $status, not 2"
-    case "$err" in
-    *"cannot be written: No space left on device") ;;
-    *) fail "cim_enum $args: the full device's reason not given: $err" ;;
-    esac
+    for reason in "No space left on device" "Broken pipe"; do
+        status=0
+        if [ "$reason" = "Broken pipe" ]; then
+            # shellcheck disable=SC2086
+            err=$("$without_reader" "$cim_enum" $args 2>&1) || status=$?
+        else
+            # shellcheck disable=SC2086
+            err=$("$cim_enum" $args 2>&1 >/dev/full) || status=$?
+        fi
+        [ "$status" = 2 ] || fail "cim_enum $args with output failing with '$reason': exit $status, not 2"
+        case "$err" in
+        *"cannot be written: $reason") ;;
+        *) fail "cim_enum $args: the reason '$reason' not given: $err" ;;
+        esac
+    done
 done
 # The usage: on standard output with status 0, with the ranges and the exit
 # statuses.

@@ -588,6 +588,7 @@ std::string hostName()
 
 int main(int argc, char** argv)
 try {
+    reportBrokenPipes();
     std::string module = defaultModule();
     std::string ns;
     bool nsGiven = false;

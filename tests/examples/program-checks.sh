@@ -3,6 +3,10 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# The test support's run-without-reader.sh, found from here before the
+# check moves to a directory of its own.
+without_reader=$(cd "$(dirname "${BASH_SOURCE[0]}")/../support" && pwd)/run-without-reader.sh
+
 # expect_bad_argument <text> <argument>...: the program exits with 2, prints
 # nothing on standard output and one line on standard error that holds the
 # text.
@@ -17,15 +21,23 @@ expect_bad_argument() {
     grep -qF -- "$text" bad.err || fail "$name: '$(cat bad.err)' does not say '$text'"
 }
 
-# expect_unwritable <argument>...: with standard output on a full device the
+# expect_unwritable <argument>...: with standard output on a full device,
+# and on a pipe whose reader has gone (a broken pipe, not SIGPIPE), the
 # program fails (2) and gives the system's reason.
 expect_unwritable() {
-    local name status=0
+    local name status reason
     name="$(basename "$program") $*"
-    "$program" "$@" > /dev/full 2> full.err || status=$?
-    [ "$status" = 2 ] || fail "$name to a full device exited with $status, expected 2"
-    grep -q 'cannot be written: No space left on device$' full.err ||
-        fail "$name did not give the full device's reason: $(cat full.err)"
+    for reason in "No space left on device" "Broken pipe"; do
+        status=0
+        if [ "$reason" = "Broken pipe" ]; then
+            "$without_reader" "$program" "$@" 2> unwritable.err || status=$?
+        else
+            "$program" "$@" > /dev/full 2> unwritable.err || status=$?
+        fi
+        [ "$status" = 2 ] || fail "$name with output that fails with '$reason' exited with $status, expected 2"
+        grep -q "cannot be written: $reason\$" unwritable.err ||
+            fail "$name did not give the reason '$reason': $(cat unwritable.err)"
+    done
 }
 
 # expect_unusable_output <text of its output> <argument>...: with standard
