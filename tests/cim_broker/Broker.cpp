@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "Objects.h"
 
@@ -185,9 +187,27 @@ CMPIStatus bDetachThread(const CMPIBroker* mb, const CMPIContext* ctx)
     return OK;
 }
 
+// Whether the server is still starting (see Broker::startLikeSfcb); the
+// caller holds startMutex.
+bool starting(const Broker::Internals& in)
+{
+    return in.startPlayed &&
+           (in.startCalls > 0 || std::chrono::steady_clock::now() < in.lastStartCall + in.startWindow);
+}
+
 CMPIStatus bDeliverIndication(const CMPIBroker* mb, const CMPIContext* ctx, const char* ns, const CMPIInstance* ind)
 {
     Broker* b = brokerOf(mb);
+    Broker::Internals& in = b->internals();
+    std::lock_guard<std::mutex> upcall(in.upcallMutex);
+    {
+        std::unique_lock<std::mutex> g(in.startMutex);
+        if (starting(in)) {
+            b->noteViolation("an indication was delivered while the server was still starting (sfcb blocks it "
+                             "for good, and every up-call of the process behind it)");
+            in.startCv.wait_for(g, in.startHang, [&] { return in.ending; });
+        }
+    }
     Arena* a = currentArena();
     bool attached = a && a->attached && a->ctx == ctx;
     if (!attached)
@@ -195,10 +215,9 @@ CMPIStatus bDeliverIndication(const CMPIBroker* mb, const CMPIContext* ctx, cons
     InstObj* i = objOf<InstObj>(ind);
     if (!i)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    Broker::Internals& in = b->internals();
     {
         std::lock_guard<std::mutex> g(in.deliveriesMutex);
-        in.deliveries.push_back(Broker::Delivery{ns ? ns : "", i->inst, attached});
+        in.deliveries.push_back(Broker::Delivery{ns ? ns : "", i->inst, attached, std::chrono::steady_clock::now()});
     }
     in.deliveriesCv.notify_all();
     return OK;
@@ -237,6 +256,7 @@ CMPIEnumeration* bEnumerateInstances(const CMPIBroker* mb, const CMPIContext* ct
                                      const char**, CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
+    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
     const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "enumerateInstances", st);
     if (!f)
         return nullptr;
@@ -257,6 +277,7 @@ CMPIEnumeration* bEnumerateInstanceNames(const CMPIBroker* mb, const CMPIContext
                                          CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
+    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
     const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "enumerateInstanceNames", st);
     if (!f)
         return nullptr;
@@ -270,6 +291,7 @@ CMPIInstance* bGetInstance(const CMPIBroker* mb, const CMPIContext* ctx, const C
                            CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
+    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
     const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "getInstance", st);
     if (!f)
         return nullptr;
@@ -397,7 +419,15 @@ Broker::Broker() : _internals(new Internals())
 }
 
 // Modules stay open: their statics live until the process ends.
-Broker::~Broker() { cleanupAll(); }
+Broker::~Broker()
+{
+    {
+        std::lock_guard<std::mutex> g(_internals->startMutex);
+        _internals->ending = true;
+    }
+    _internals->startCv.notify_all();
+    cleanupAll();
+}
 
 void Broker::cleanupAll()
 {
@@ -682,6 +712,35 @@ Broker::Pass Broker::stopPass()
     return pass;
 }
 
+void Broker::stopProcess(int requests)
+{
+    std::vector<std::thread> stops;
+    for (int i = 0; i < requests; i++)
+        stops.emplace_back([this] {
+            stopPass();
+            std::exit(0);
+        });
+    for (std::thread& t : stops)
+        t.join();
+    // Not reached: the first exit ends the process.
+    std::exit(0);
+}
+
+void Broker::startLikeSfcb(std::chrono::milliseconds window, std::chrono::milliseconds hang)
+{
+    std::lock_guard<std::mutex> g(_internals->startMutex);
+    _internals->startPlayed = true;
+    _internals->startWindow = window;
+    _internals->startHang = hang;
+    _internals->lastStartCall = std::chrono::steady_clock::now();
+}
+
+std::chrono::steady_clock::time_point Broker::lastStartCall() const
+{
+    std::lock_guard<std::mutex> g(_internals->startMutex);
+    return _internals->lastStartCall;
+}
+
 // ---- operations ----
 
 template <class MI, class Call, class Collect>
@@ -911,8 +970,34 @@ Status Broker::mustPoll(const std::string& ns, const std::string& cls)
         noResults);
 }
 
+namespace {
+
+// An activateFilter or enableIndications under way, for sfcb's start.
+class StartCall {
+public:
+    explicit StartCall(Broker::Internals& in) : _in(in)
+    {
+        std::lock_guard<std::mutex> g(_in.startMutex);
+        _in.startCalls++;
+    }
+    ~StartCall()
+    {
+        std::lock_guard<std::mutex> g(_in.startMutex);
+        _in.startCalls--;
+        _in.lastStartCall = std::chrono::steady_clock::now();
+    }
+    StartCall(const StartCall&) = delete;
+    StartCall& operator=(const StartCall&) = delete;
+
+private:
+    Broker::Internals& _in;
+};
+
+} // namespace
+
 Status Broker::activateFilter(const std::string& ns, const std::string& cls, bool first)
 {
+    StartCall call(*_internals);
     return request<CMPIIndicationMI>(
         cls, MIKind::Indication,
         [&](CMPIIndicationMI* m, const CMPIContext* ctx, const CMPIResult*) {
@@ -935,6 +1020,7 @@ Status Broker::deactivateFilter(const std::string& ns, const std::string& cls, b
 
 Status Broker::enableIndications(const std::string& cls)
 {
+    StartCall call(*_internals);
     return request<CMPIIndicationMI>(
         cls, MIKind::Indication,
         [&](CMPIIndicationMI* m, const CMPIContext* ctx, const CMPIResult*) {

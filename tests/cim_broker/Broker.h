@@ -172,6 +172,19 @@ public:
     // same time on another thread, calls the same MIs, as two stop requests
     // do; the server then exits with the module loaded.
     Pass stopPass();
+    // sfcb's stop of a provider process that received `requests` stop
+    // requests: as many threads each run stopPass() and then call exit(0)
+    // (several at once, with whatever threads of the module still run);
+    // the calling thread waits for the end of the process.
+    [[noreturn]] void stopProcess(int requests);
+    // sfcb's start: from now until `window` has passed since the last
+    // activateFilter or enableIndications returned (and while one is under
+    // way), the server cannot take indications. A deliverIndication that
+    // comes then is noted as a violation and blocks, as it does in sfcb,
+    // holding the process's up-calls: every other up-call waits behind it.
+    // (sfcb blocks it for good; the broker lets it go after `hang`, so that
+    // a test fails rather than hangs.)
+    void startLikeSfcb(std::chrono::milliseconds window, std::chrono::milliseconds hang = std::chrono::seconds(10));
 
     Status enumerateInstances(const std::string& ns, const std::string& cls, std::vector<Inst>& out,
                               const std::vector<std::string>* props = nullptr);
@@ -205,12 +218,15 @@ public:
     Status deactivateFilter(const std::string& ns, const std::string& cls, bool last = true);
     Status enableIndications(const std::string& cls);
     Status disableIndications(const std::string& cls);
+    // When the last activateFilter or enableIndications returned.
+    std::chrono::steady_clock::time_point lastStartCall() const;
 
     struct Delivery {
         std::string ns;
         Inst indication;
         // Delivered on a thread attached with the context given to it.
         bool attached;
+        std::chrono::steady_clock::time_point at;
     };
     std::vector<Delivery> deliveries() const;
     // Waits until at least `count` indications arrived; false on timeout.

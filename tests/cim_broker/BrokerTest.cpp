@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Objects.h"
@@ -671,4 +673,58 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
     }
     EXPECT_EQ(kept->ft->release(kept).rc, CMPI_RC_OK);
     EXPECT_TRUE(broker.violations().empty());
+}
+
+// sfcb's start: until a while after the last activateFilter or
+// enableIndications returned, a delivery blocks (for good in sfcb; here for
+// the hang given) holding the process's up-calls, and is noted; once the
+// server has started, deliveries go at once.
+TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
+{
+    using std::chrono::milliseconds;
+    using Clock = std::chrono::steady_clock;
+    const milliseconds window(300), hang(400);
+    broker.setUpcallInstances("root/zeqag", "TEST_Host", {});
+    broker.startLikeSfcb(window, hang);
+    ASSERT_TRUE(broker.activateFilter(NS, "TEST_Alert").ok());
+
+    CMPIContext* prepared = nullptr;
+    {
+        RequestScope scope(&broker);
+        prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
+    }
+    ASSERT_NE(prepared, nullptr);
+    // How long a delivery from an attached thread took.
+    auto deliver = [&] {
+        const Clock::time_point start = Clock::now();
+        std::thread([&] {
+            mb()->bft->attachThread(mb(), prepared);
+            mb()->bft->deliverIndication(mb(), prepared, NS, instance("TEST_Alert"));
+            mb()->bft->detachThread(mb(), prepared);
+        }).join();
+        return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    };
+    milliseconds upcall{0};
+    std::thread client([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        RequestScope scope(&broker);
+        const Clock::time_point start = Clock::now();
+        mb()->bft->enumerateInstances(mb(), scope.ctx(),
+                                      mb()->eft->newObjectPath(mb(), "root/zeqag", "TEST_Host", nullptr), nullptr,
+                                      nullptr);
+        upcall = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    });
+    EXPECT_GE(deliver(), hang);
+    client.join();
+    EXPECT_GE(upcall, hang - milliseconds(150)) << "the up-call waited behind the blocked delivery";
+    ASSERT_EQ(broker.violations().size(), 1u);
+    EXPECT_NE(broker.violations()[0].find("still starting"), std::string::npos) << broker.violations()[0];
+    ASSERT_EQ(broker.deliveries().size(), 1u);
+
+    // Started: no block, nothing noted.
+    RequestScope scope(&broker);
+    prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
+    EXPECT_LT(deliver(), milliseconds(200));
+    EXPECT_EQ(broker.violations().size(), 1u);
+    EXPECT_EQ(broker.deliveries().size(), 2u);
 }

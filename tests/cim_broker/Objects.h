@@ -364,6 +364,20 @@ struct Broker::Internals {
     std::mutex violationsMutex;
     std::vector<std::string> violations;
     std::atomic<int> resultRefusal{CMPI_RC_OK};
+    // The process's up-calls, one at a time, as sfcb's provider process
+    // makes them.
+    std::mutex upcallMutex;
+    // sfcb's start (Broker::startLikeSfcb): whether it is played, the
+    // activateFilter and enableIndications calls under way, when the last
+    // returned, and for how long after it deliveries block.
+    mutable std::mutex startMutex;
+    std::condition_variable startCv;
+    bool startPlayed = false;
+    int startCalls = 0;
+    std::chrono::steady_clock::time_point lastStartCall;
+    std::chrono::milliseconds startWindow{0};
+    std::chrono::milliseconds startHang{0};
+    bool ending = false;
     // Never shrinks: a class found stays where it is.
     mutable std::mutex classesMutex;
     std::map<std::string, ClassDef> classes;

@@ -2,14 +2,15 @@
 #define TESTS_PROVIDER_INDICATIONSEAMS_H
 
 // The alert-indication provider's seams for one test: the monitors' own
-// directories with the test catalogue (MonitorDir: maps file, clock, sleep)
-// and the module's sleep cut to a millisecond, each restored when the object
-// dies.
+// directories with the test catalogue (MonitorDir: maps file, clock, sleep),
+// the module's sleep cut to a millisecond and its first deliveries made at
+// once (not held for the server's start), each restored when the object dies.
 
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include <cimple/Provider.h>
 #include <cimple/Time.h>
 
 #include "MonitorFixture.h"
@@ -18,11 +19,16 @@ namespace providertest {
 
 class IndicationSeams {
 public:
-    IndicationSeams() : previousSleep(cimple::Time::set_sleep(&shortSleep))
+    IndicationSeams()
+        : previousSleep(cimple::Time::set_sleep(&shortSleep)), previousDelay(cimple::set_delivery_delay_for_test(0))
     {
         monitorDir.installCatalogue(monitortest::testCatalogue());
     }
-    ~IndicationSeams() { cimple::Time::set_sleep(previousSleep); }
+    ~IndicationSeams()
+    {
+        cimple::set_delivery_delay_for_test(previousDelay);
+        cimple::Time::set_sleep(previousSleep);
+    }
     IndicationSeams(const IndicationSeams&) = delete;
     IndicationSeams& operator=(const IndicationSeams&) = delete;
 
@@ -30,6 +36,7 @@ private:
     static void shortSleep(cimple::uint64) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     monitortest::MonitorDir monitorDir;
     cimple::Time::Sleep_Proc previousSleep;
+    unsigned previousDelay;
 };
 
 // A test fixture Fixture with the seams set up before its own set-up and

@@ -34,8 +34,21 @@ if(TARGET krnacim)
         KRNACIM_CLASS_TABLE="$<TARGET_PROPERTY:krnacim_objects,CIMPLE_CLASS_TABLE>"
         KRNACIM_DEPLOY_DIR="$<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>"
         KRNACIM_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND="${CMAKE_COMMAND}")
-    add_dependencies(krnacim_tests krnacim cim_enum krnacim_deployment)
+    add_dependencies(krnacim_tests krnacim cim_enum krnacim_deployment server_stop_child)
     tarnell_add_gtest(krnacim_tests RESOURCE_LOCK StorLock512)
+
+    # The provider process that ServerStopModuleTest stops: a program without
+    # the test framework, which holds as few exit handlers as a CIM server's
+    # provider process; it counts them through its own __cxa_atexit.
+    add_executable(server_stop_child ${CMAKE_CURRENT_LIST_DIR}/module/ServerStopChild.cpp
+                                     ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
+    target_link_libraries(server_stop_child PRIVATE cim_broker cimple veskcore pelmcore tarnellapi watchqorl
+                                                    ${CMAKE_DL_LIBS})
+    target_include_directories(server_stop_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_link_options(server_stop_child PRIVATE -Wl,--export-dynamic-symbol=__cxa_atexit)
+    target_compile_definitions(server_stop_child PRIVATE KRNACIM_MODULE="$<TARGET_FILE:krnacim>"
+                                                         MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
+    target_compile_definitions(krnacim_tests PRIVATE SERVER_STOP_CHILD="$<TARGET_FILE:server_stop_child>")
 
     # The family and monitor libraries in their load order: libwatchqorl
     # ahead of the other monitor libraries serves the monitor-core names.

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -105,6 +110,59 @@ std::string captureFile(const std::function<void(FILE*)>& write)
     std::string out(buf, len);
     free(buf);
     return out;
+}
+
+void markChild(int markFd)
+{
+    const char m = 'm';
+    if (write(markFd, &m, 1) != 1)
+        std::_Exit(126);
+}
+
+ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::milliseconds toMark,
+                  std::chrono::milliseconds toEnd)
+{
+    using Clock = std::chrono::steady_clock;
+    ChildEnd end;
+    int marks[2];
+    if (pipe2(marks, O_CLOEXEC) != 0)
+        return end;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(marks[0]);
+        body(marks[1]);
+        std::_Exit(125);
+    }
+    close(marks[1]);
+    if (pid < 0) {
+        close(marks[0]);
+        return end;
+    }
+    // The mark, or the end of the pipe: the child ended without marking.
+    pollfd p = {marks[0], POLLIN, 0};
+    int ready;
+    while ((ready = poll(&p, 1, static_cast<int>(toMark.count()))) < 0 && errno == EINTR) {
+    }
+    char m;
+    end.marked = ready > 0 && read(marks[0], &m, 1) == 1;
+    close(marks[0]);
+    const Clock::time_point started = Clock::now();
+    int status = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            end.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (ready <= 0 || Clock::now() >= started + toEnd) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            end.status = -1;
+            break;
+        }
+        usleep(2000);
+    }
+    end.afterMark = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+    return end;
 }
 
 } // namespace testsupport

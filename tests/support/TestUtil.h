@@ -1,6 +1,7 @@
 #ifndef TESTSUPPORT_TESTUTIL_H
 #define TESTSUPPORT_TESTUTIL_H
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -42,6 +43,26 @@ void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seed
 // them that are open when it has returned, while what it returned (which
 // holds what it opened) is alive; 0-2 are then put back as they were.
 std::vector<int> standardDescriptorsTakenBy(const std::function<std::shared_ptr<void>()>& open);
+
+// How a child process ended (runChild).
+struct ChildEnd {
+    // Its exit status; 128 + the signal when a signal ended it; -1 when it
+    // did not end in time (it was then killed), -2 when it could not start.
+    int status = -2;
+    // From its mark (or its start, without one) to its end.
+    std::chrono::milliseconds afterMark{0};
+    bool marked = false;
+};
+
+// Runs `body` in a forked copy of this process; body ends the process itself
+// (exit, exec...). It is given a descriptor (close-on-exec) on which the
+// child marks, with one byte (markChild), where the time allowed to end
+// starts: the child must mark, or close it, within `toMark`, and end within
+// `toEnd` of that, or it is killed.
+ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::milliseconds toMark,
+                  std::chrono::milliseconds toEnd);
+// Writes the mark; a child that cannot ends with 126.
+void markChild(int markFd);
 
 // What a function writes to a FILE*, as a string.
 std::string captureFile(const std::function<void(FILE*)>& write);

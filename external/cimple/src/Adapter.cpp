@@ -2,16 +2,18 @@
 // CMPI. The first factory of a provider creates and loads the provider
 // object, the last cleanup of its MIs unloads and deletes it; the MIs
 // themselves live in the registration as long as the module. Calls into one
-// provider are serialized. Before the module's statics go (the process
-// exits, or the module is unloaded) the calls under way are waited for and
-// indications still enabled are disabled, so that no provider thread
-// outlives them; later calls answer at once.
+// provider are serialized. Once the module is ending (its destructor
+// function ran: the process exits, or the module is unloaded) calls answer
+// at once. Nothing here registers an exit handler or waits at exit: a CIM
+// server may call exit() from several threads at once with the providers'
+// threads still running (see Provider.h).
 #include <cimple/Provider.h>
 #include <cimple/Ref.h>
 
-#include <cxxabi.h>
 #include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -82,20 +84,11 @@ private:
     pthread_mutex_t& _m;
 };
 
-// The locks of the adapters' life cycle are plain data, never destroyed, like
-// the state they guard. Guards every provider's loading, unloading and count
+// The lock of the adapters' life cycle is plain data, never destroyed, like
+// the state it guards. Guards every provider's loading, unloading and count
 // of MIs (recursive: a provider's load may reach a factory again through an
 // up-call).
 pthread_mutex_t adapters_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
-// Guards the modules' calls under way and their ending.
-pthread_mutex_t calls_lock = PTHREAD_MUTEX_INITIALIZER;
-pthread_cond_t calls_done = PTHREAD_COND_INITIALIZER;
-// The MI calls under way on this thread.
-thread_local int t_calls = 0;
-
-// How long a module's end waits for the calls under way, in seconds: a call
-// that never returns must not keep the process from exiting.
-const int ENDING_WAIT = 30;
 
 typedef Adapter_State Adapter;
 
@@ -151,38 +144,8 @@ Adapter* adapter_of(MI* mi)
     return static_cast<Adapter*>(const_cast<void*>(mi->hdl));
 }
 
-// One MI call (or factory call) of a module counted while under way; none
-// is made once the module is ending.
-class Module_Call {
-public:
-    explicit Module_Call(Module* m) : _m(m)
-    {
-        Lock g(calls_lock);
-        if (_m->ending)
-            return;
-        _m->calls++;
-        t_calls++;
-        _in = true;
-    }
-    ~Module_Call()
-    {
-        if (!_in)
-            return;
-        Lock g(calls_lock);
-        t_calls--;
-        if (--_m->calls == 0)
-            pthread_cond_broadcast(&calls_done);
-    }
-    Module_Call(const Module_Call&) = delete;
-    Module_Call& operator=(const Module_Call&) = delete;
-
-    // False once the module is ending: the call answers at once.
-    explicit operator bool() const { return _in; }
-
-private:
-    Module* _m;
-    bool _in = false;
-};
+// No MI call (or factory call) of a module is made once it is ending.
+bool ending(const Module* m) { return m->ending.load(); }
 
 // Holds the adapter's lock and makes the request current for up-calls.
 class Call {
@@ -338,39 +301,6 @@ template <class MI, MI_Kind KIND>
 CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
 {
     return release_adapter(adapter_of(mi), ctx, terminating != 0, KIND);
-}
-
-// Before the module's statics go (registered with the module's shared
-// object: at exit, or when the module is unloaded). The calls under way are
-// waited for (a while at most) and no new one is made; a provider whose
-// indications are still enabled (the server exits without disabling them)
-// has them disabled, so that none of its threads outlives the statics.
-void module_ending(void* data)
-{
-    Module* module = static_cast<Module*>(data);
-    {
-        Lock g(calls_lock);
-        module->ending = true;
-        timespec until;
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_sec += ENDING_WAIT;
-        // Calls of this very thread (exit from within a call) are not waited for.
-        while (module->calls > t_calls)
-            if (pthread_cond_timedwait(&calls_done, &calls_lock, &until) != 0)
-                break;
-    }
-    Lock guard(adapters_lock);
-    for (Registration* r = module->registrations; r; r = r->next) {
-        Adapter* a = &r->adapter;
-        if (!a->provider || !a->indications_enabled)
-            continue;
-        try {
-            Call scope(a, 0);
-            call(a, OPERATION_DISABLE_INDICATIONS);
-        } catch (...) {
-        }
-        a->indications_enabled = false;
-    }
 }
 
 // ---- instance MI ---------------------------------------------------------------
@@ -739,6 +669,53 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
 
 // ---- indication MI ----------------------------------------------------------------------
 
+// The server's start. sfcb re-activates its saved subscriptions (the module
+// gets activateFilter and enableIndications) before it can take indications:
+// a delivery in that window blocks inside the server for good, holding the
+// provider process's up-calls. So the first delivery of each enabling waits
+// until no activateFilter or enableIndications is under way and the delay
+// has passed since the last of them returned. Plain data, never destroyed.
+std::atomic<int> start_calls{0};
+// steady_clock time of the last return, in nanoseconds.
+std::atomic<long long> start_calls_done{0};
+std::atomic<unsigned> delivery_delay_ms{DELIVERY_DELAY_MS};
+// The activateFilter or enableIndications calls under way on this thread.
+thread_local int t_start_calls = 0;
+
+long long steady_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// An activateFilter or enableIndications under way.
+class Start_Call {
+public:
+    Start_Call()
+    {
+        start_calls++;
+        t_start_calls++;
+    }
+    ~Start_Call()
+    {
+        start_calls_done.store(steady_ns());
+        t_start_calls--;
+        start_calls--;
+    }
+    Start_Call(const Start_Call&) = delete;
+    Start_Call& operator=(const Start_Call&) = delete;
+};
+
+// How long a first delivery must still wait (0: it may go now); while a
+// call is under way, a short while, to look again.
+std::chrono::nanoseconds start_wait()
+{
+    if (start_calls.load() > 0)
+        return std::chrono::milliseconds(20);
+    const long long open = start_calls_done.load() + 1000000ll * delivery_delay_ms.load();
+    return std::chrono::nanoseconds(std::max(0ll, open - steady_ns()));
+}
+
 // Delivers a provider's indications from a thread of its own, attached to the
 // broker with a context prepared on the enabling request's thread. A provider
 // thread hands an indication over and waits until it is delivered.
@@ -785,6 +762,11 @@ public:
     {
         Job job;
         job.inst.reset(inst);
+        // From within an activateFilter or enableIndications it could only
+        // be delivered after that call returned: the poster would wait for
+        // itself.
+        if (t_start_calls > 0 && !_open)
+            return false;
         std::unique_lock<std::mutex> g(_m);
         _cv.wait(g, [&] { return _started; });
         if (!_attached || _stop)
@@ -824,6 +806,15 @@ private:
             _cv.wait(g, [&] { return _stop || _first; });
             if (!_first)
                 break;
+            if (!_open && !await_start(g)) {
+                // Stopped before the server could take them: not delivered.
+                for (Job* job = _first; job; job = job->next)
+                    job->done = true;
+                _first = _last = 0;
+                _cv.notify_all();
+                break;
+            }
+            _open = true;
             Job* job = _first;
             _first = job->next;
             if (!_first)
@@ -838,6 +829,20 @@ private:
         g.unlock();
         if (attached)
             _mb->bft->detachThread(_mb, ctx);
+    }
+
+    // Waits until the server may take the first indication (see start_wait);
+    // false when the courier stops meanwhile.
+    bool await_start(std::unique_lock<std::mutex>& g)
+    {
+        for (;;) {
+            if (_stop)
+                return false;
+            const std::chrono::nanoseconds wait = start_wait();
+            if (wait.count() == 0)
+                return true;
+            _cv.wait_for(g, wait);
+        }
     }
 
     // One indication to the broker; false when it was not delivered. What
@@ -889,6 +894,8 @@ private:
     bool _started = false;
     bool _attached = false;
     bool _stop = false;
+    // Set once the first delivery may go (see start_wait).
+    bool _open = false;
 };
 
 CMPIStatus mi_authorize_filter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*, const char*,
@@ -906,6 +913,7 @@ CMPIStatus mi_must_poll(CMPIIndicationMI* mi, const CMPIContext*, const CMPISele
 CMPIStatus mi_activate_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, const CMPISelectExp*, const char*,
                               const CMPIObjectPath* op, CMPIBoolean)
 {
+    Start_Call starting;
     Adapter* a = adapter_of(mi);
     Call scope(a, ctx);
     if (!a->provider)
@@ -931,6 +939,7 @@ CMPIStatus mi_deactivate_filter(CMPIIndicationMI*, const CMPIContext*, const CMP
 
 CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
 {
+    Start_Call starting;
     Adapter* a = adapter_of(mi);
     Call scope(a, ctx);
     if (!a->provider)
@@ -974,8 +983,8 @@ CMPIStatus mi_disable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
 
 // ---- the tables -----------------------------------------------------------------------
 
-// An MI operation as the server calls it: counted while under way, and
-// answered at once when its module is ending, without reaching the
+// An MI operation as the server calls it: answered at once when its module
+// is ending, without reaching the
 // provider: QUIET (a cleanup, a disabling) has nothing left to do then,
 // anything else fails. No exception reaches the server: a failed
 // allocation, or any other exception, is the operation's failure.
@@ -986,8 +995,7 @@ template <class MI, class... Args, CMPIStatus (*Operation)(MI*, Args...), bool Q
 struct Guarded<Operation, QUIET> {
     static CMPIStatus call(MI* mi, Args... args) noexcept
     {
-        Module_Call under_way(adapter_of(mi)->registration->module);
-        if (!under_way)
+        if (ending(adapter_of(mi)->registration->module))
             return {QUIET ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, 0};
         const char* message;
         try {
@@ -1057,15 +1065,6 @@ void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
 Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st, MI_Kind kind)
 {
     Lock guard(adapters_lock);
-    Module* module = reg->module;
-    if (!module->end_hooked) {
-        // Registered after the module's statics, so that it comes before them.
-        if (abi::__cxa_atexit(module_ending, module, module->dso) != 0) {
-            fail(mb, st, CMPI_RC_ERR_FAILED, "the module's end could not be prepared");
-            return 0;
-        }
-        module->end_hooked = true;
-    }
     Adapter* a = &reg->adapter;
     if (!a->meta_class) {
         // Set once: an MI may be called, and read them, at any time after.
@@ -1117,8 +1116,7 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
     }
     const char* message;
     try {
-        Module_Call under_way(reg->module);
-        if (!under_way) {
+        if (ending(reg->module)) {
             fail(mb, st, CMPI_RC_ERR_FAILED, "the module is ending");
             return 0;
         }
@@ -1138,6 +1136,10 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
 
 } // namespace
 } // namespace cmpi
+
+void module_ending(Module* module) { module->ending.store(true); }
+
+unsigned set_delivery_delay_for_test(unsigned milliseconds) { return cmpi::delivery_delay_ms.exchange(milliseconds); }
 
 static_assert(std::is_trivially_destructible<Registration>::value,
               "a registration, with its adapter state, is never destroyed while the module is mapped");

@@ -12,7 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include <cimple/Provider.h>
+
 #include "Broker.h"
+#include "support/TestUtil.h"
 
 using namespace cimbroker;
 
@@ -45,6 +48,8 @@ class CimpleAdapter : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Indications go at once unless a test plays the server's start.
+        previousDelay = cimple::set_delivery_delay_for_test(0);
         broker.reset(new Broker());
         std::string error;
         ASSERT_TRUE(broker->loadModule(CIMPLE_TEST_MODULE, &error)) << error;
@@ -61,6 +66,7 @@ protected:
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
         broker.reset();
+        cimple::set_delivery_delay_for_test(previousDelay);
     }
 
     Status invoke(const Path& path, const std::string& method, const Named& in, Value* ret = nullptr,
@@ -114,6 +120,7 @@ protected:
     }
 
     std::unique_ptr<Broker> broker;
+    unsigned previousDelay = 0;
 };
 
 } // namespace
@@ -646,6 +653,99 @@ TEST_F(CimpleAdapter, IndicationsFromAProviderThreadArriveAttached)
     }
     EXPECT_TRUE(broker->deactivateFilter(NS, "TEST_Alert").ok());
     EXPECT_TRUE(broker->cleanupMI("TEST_Alert", MIKind::Indication).ok());
+}
+
+// At sfcb's start the saved subscriptions are activated again before the
+// server can take indications: the first delivery waits until none of those
+// calls is under way and the delay has passed since the last returned.
+TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
+{
+    const std::chrono::milliseconds delay(400);
+    cimple::set_delivery_delay_for_test(static_cast<unsigned>(delay.count()));
+    broker->startLikeSfcb(std::chrono::milliseconds(150));
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    // A second saved subscription, while the provider's thread has its
+    // alerts ready: they still wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok());
+    ASSERT_TRUE(broker->waitForDeliveries(3, std::chrono::seconds(10)));
+    EXPECT_GE(broker->deliveries().front().at, broker->lastStartCall() + delay);
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+}
+
+// exit() from any thread ends the process at once (well within two seconds)
+// and cleanly, whatever runs: a provider thread delivering alerts that read
+// a static made after the first factory call, an exit from within a call,
+// with or without another request waiting for that provider, an enabling
+// that never returns, a disabling under way. Each in a forked child.
+TEST_F(CimpleAdapter, ExitEndsTheProcessAtOnceWhateverRuns)
+{
+    auto startLooping = [this] {
+        knob("Alert.loop", 1);
+        if (!broker->enableIndications("TEST_Alert").ok() || !broker->waitForDeliveries(5, std::chrono::seconds(10)))
+            std::_Exit(3);
+    };
+    auto enumerateWidgets = [this] {
+        std::vector<Inst> widgets;
+        broker->enumerateInstances(NS, "TEST_Widget", widgets);
+    };
+    const struct {
+        const char* name;
+        std::function<void(int mark)> run;
+    } cases[] = {
+        {"a provider thread delivering",
+         [&](int mark) {
+             startLooping();
+             testsupport::markChild(mark);
+             std::exit(0);
+         }},
+        {"exit within a call",
+         [&](int mark) {
+             startLooping();
+             knob("Widget.exitInCall", 1);
+             testsupport::markChild(mark);
+             enumerateWidgets();
+             std::_Exit(4);
+         }},
+        {"exit within a call that another request waits for",
+         [&](int mark) {
+             startLooping();
+             knob("Widget.exitInCall", 200);
+             testsupport::markChild(mark);
+             std::thread([&] {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 enumerateWidgets();
+             }).detach();
+             enumerateWidgets();
+             std::_Exit(4);
+         }},
+        {"an enabling that never returns",
+         [&](int mark) {
+             knob("Alert.blocks", 1);
+             std::thread([&] { broker->enableIndications("TEST_Alert"); }).detach();
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             testsupport::markChild(mark);
+             std::exit(0);
+         }},
+        {"a disabling under way",
+         [&](int mark) {
+             startLooping();
+             knob("Alert.blocks", 1);
+             std::thread([&] { broker->disableIndications("TEST_Alert"); }).detach();
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             testsupport::markChild(mark);
+             std::exit(0);
+         }},
+    };
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    for (const auto& c : cases) {
+        const testsupport::ChildEnd end =
+            testsupport::runChild(c.run, std::chrono::seconds(30), std::chrono::seconds(10));
+        EXPECT_TRUE(end.marked) << c.name;
+        EXPECT_EQ(end.status, 0) << c.name;
+        EXPECT_LT(end.afterMark.count(), 2000) << c.name << ": milliseconds from the exit to the end";
+    }
 }
 
 // cimom::enum_instances reaches the broker with the request's context: the

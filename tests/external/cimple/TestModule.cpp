@@ -5,7 +5,9 @@
 // exports test_module_set, which sets the knobs by which a test makes a
 // provider hold its state or fail (no client request can reach them).
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -35,15 +37,21 @@ Atomic_Counter alertLoads, alertUnloads;
 // Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
 // cleanup, and while Module.holds is no MI of the module can; that many
 // unloads of TEST_Link throw as Link.unloadFailures says; each enabling of
-// TEST_Alert delivers Alert.count alerts.
-Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3);
+// TEST_Alert delivers Alert.count alerts, or alerts until it is disabled while
+// Alert.loop is set; while Alert.blocks is set its enabling and disabling
+// never return; while Widget.exitInCall is set an enumeration of TEST_Widget
+// waits that many milliseconds and then ends the process (exit(0)).
+Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall;
 
 const std::map<std::string, Atomic_Counter*>& knobs()
 {
     static const std::map<std::string, Atomic_Counter*> all = {{"Link.holds", &linkHolds},
                                                                {"Module.holds", &moduleHolds},
                                                                {"Link.unloadFailures", &linkUnloadFailures},
-                                                               {"Alert.count", &alertCount}};
+                                                               {"Alert.count", &alertCount},
+                                                               {"Alert.loop", &alertLoop},
+                                                               {"Alert.blocks", &alertBlocks},
+                                                               {"Widget.exitInCall", &widgetExitInCall}};
     return all;
 }
 
@@ -148,6 +156,10 @@ public:
 
     int enum_instances(const TEST_Widget*, Enum_Instances_Handler<TEST_Widget>* handler)
     {
+        if (const long wait = widgetExitInCall.get()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            std::exit(0);
+        }
         Overlap_Probe probe;
         for (int i = 0; i < 3; i++)
             handler->handle(makeWidget(i));
@@ -366,41 +378,57 @@ public:
 
     int enable_indications(Indication_Handler<TEST_Alert>* handler)
     {
+        blockWhileSet();
         stop();
         _handler = handler;
-        Thread::create_joinable(_thread, deliver, _handler);
+        _stopping = false;
+        // The text of a looping delivery: a static on the heap, first made
+        // here, long after the module's first factory call, and read by the
+        // delivering thread until it stops.
+        static const std::string& text = *new std::string(100, 'a');
+        _text = &text;
+        Thread::create_joinable(_thread, deliver, this);
         return ENABLE_INDICATIONS_OK;
     }
 
     int disable_indications()
     {
+        blockWhileSet();
         stop();
         return DISABLE_INDICATIONS_OK;
     }
 
 private:
+    static void blockWhileSet()
+    {
+        while (alertBlocks.get() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
     static void* deliver(void* arg)
     {
-        Indication_Handler<TEST_Alert>* handler = static_cast<Indication_Handler<TEST_Alert>*>(arg);
+        TEST_Alert_Provider* self = static_cast<TEST_Alert_Provider*>(arg);
+        const bool loop = alertLoop.get() > 0;
         const uint32 count = static_cast<uint32>(alertCount.get());
-        for (uint32 i = 1; i <= count; i++) {
+        for (uint32 i = 1; loop ? !self->_stopping.load() : i <= count; i++) {
             // An alert that cannot be made or handed over is lost; the next
             // one goes.
             try {
                 Ref<TEST_Alert> alert(TEST_Alert::create(false));
-                alert->Message.set("alert");
+                alert->Message.set(loop ? self->_text->c_str() : "alert");
                 alert->Sequence.set(i);
-                handler->handle(alert.steal());
+                self->_handler->handle(alert.steal());
             } catch (...) {
             }
         }
         // A call without an indication delivers nothing.
-        handler->handle(0);
+        self->_handler->handle(0);
         return 0;
     }
 
     void stop()
     {
+        _stopping = true;
         void* value;
         Thread::join(_thread, value);
         delete _handler;
@@ -409,6 +437,8 @@ private:
 
     Indication_Handler<TEST_Alert>* _handler = 0;
     Thread _thread;
+    std::atomic<bool> _stopping{false};
+    const std::string* _text = 0;
 };
 
 CIMPLE_INDICATION_PROVIDER(TEST_Alert_Provider);

@@ -152,6 +152,43 @@ TEST_F(AlertIndicationModule, EnabledIndicationsKeepTheModuleFromAnIdleUnload)
         EXPECT_TRUE(step.status.ok()) << step.cls;
 }
 
+// sfcb's start with saved subscriptions: it activates them again (the first
+// one enables indications) before it can take indications, and a delivery
+// in that window would hang the server. The module's first delivery waits
+// until two seconds after the last of those calls; then every start-up
+// difference arrives, while requests that make up-calls are served. A
+// restart after a change delivers that change.
+TEST_F(AlertIndicationModule, StartsWithSavedSubscriptionsWithoutDeliveringTooEarly)
+{
+    cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
+    auto start = [this](size_t expected) {
+        broker->startLikeSfcb(std::chrono::milliseconds(300));
+        ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
+        ASSERT_TRUE(broker->enableIndications(ALERT).ok());
+        ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT, false).ok());
+        EXPECT_FALSE(enumerate("KRNA_StorageVolume").empty());
+        ASSERT_TRUE(broker->waitForDeliveries(expected, std::chrono::seconds(30)))
+            << broker->deliveries().size() << " delivered:\n" << delivered();
+        EXPECT_GE(broker->deliveries().front().at,
+                  broker->lastStartCall() + std::chrono::milliseconds(cimple::DELIVERY_DELAY_MS));
+    };
+    start(133);
+    ASSERT_TRUE(broker->disableIndications(ALERT).ok());
+    broker->cleanupAll();
+
+    vesksim::Scenario vesk = vesksim::current();
+    vesk.controllers[0].arrays[0].logicalDrives[0].state = CRITICAL;
+    vesksim::reset(vesk);
+    for (const std::string& v : broker->violations())
+        ADD_FAILURE() << v;
+    broker.reset(new Broker());
+    std::string error;
+    ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
+    start(1);
+    EXPECT_TRUE(waitForMore("KRNA_LogicalDriveCritical", ":VSK0042:0\\\"", 0)) << delivered();
+    ASSERT_TRUE(broker->disableIndications(ALERT).ok());
+}
+
 TEST_F(AlertIndicationModule, MonitorCoreNamesOfTheModuleResolveIntoLibwatchqorl)
 {
     // Looked up in the module's own load order, as its references bind.

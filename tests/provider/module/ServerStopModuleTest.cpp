@@ -1,112 +1,69 @@
-// The module as sfcb stops its provider process: one pass per stop request,
-// two of them at once, each cleaning up the newest MI of each kind
-// (terminating) and disabling indications first; then exit(0) with the
-// module loaded and whatever threads still run. Or an exit with nothing
-// cleaned up. Each runs in a forked child, with indications enabled and
-// requests served before; the child must exit with 0 within a minute: no
-// crash, no hang, and none of the sanitizers' reports (they fail the exit
-// status).
+// The module as sfcb ends its provider process: one stop sequence per stop
+// request (the newest MI of each kind cleaned up terminating, indications
+// disabled first), then exit(0) from each of those threads at once, with
+// the module loaded and whatever threads still run; or an exit with nothing
+// cleaned up. The process is server_stop_child (ServerStopChild.cpp), with
+// indications enabled, a diagnostic job live and requests in flight; it
+// must end with status 0 within 5 seconds of the stop: no crash, no hang,
+// none of the sanitizers' reports (they fail the exit status). Our
+// libraries register no exit handler: glibc's exit() is unsafe for several
+// callers once a process holds more than 32.
 
-#include <signal.h>
-#include <sys/wait.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <mutex>
-#include <thread>
+#include <string>
 
-#include "IndicationSeams.h"
-#include "ModuleTestSupport.h"
-
-using namespace cimbroker;
-using moduletest::diagService;
+#include "support/TestUtil.h"
 
 namespace {
 
-const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
-
-class ServerStopModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
-protected:
-    // What a server did before it stops: indications enabled (and one
-    // delivered, so that the threads run), inventory, a diagnostic run and
-    // an association served. A step that fails ends the child with 3.
-    void serve()
-    {
-        broker->loadEveryKind(true);
-        auto check = [](bool ok, const char* what) {
-            if (!ok) {
-                fprintf(stderr, "the server's requests failed: %s\n", what);
-                std::_Exit(3);
-            }
-        };
-        check(broker->activateFilter(moduletest::NS, ALERT).ok(), "activateFilter");
-        check(broker->enableIndications(ALERT).ok(), "enableIndications");
-        check(!enumerate("KRNA_Device").empty(), "KRNA_Device");
-        Value ret;
-        check(runDiagnostic("RunKRNADiagnostic", diagService("TestAdapterInfo"), "VSK0042", ret).ok(),
-              "RunKRNADiagnostic");
-        const std::vector<Inst> volumes = enumerate("KRNA_StorageVolume");
-        check(!volumes.empty(), "KRNA_StorageVolume");
-        std::vector<Inst> systems;
-        check(broker->associators("KRNA_VolumeSystemDevice", volumes[0].path, nullptr, nullptr, nullptr, nullptr,
-                                  systems)
-                  .ok(),
-              "KRNA_VolumeSystemDevice");
-        check(broker->waitForDeliveries(1, std::chrono::seconds(30)), "an indication");
-    }
-
-public:
-    // `passes` stop passes at once, each ending in exit(0) (the first to get
-    // there exits; the C library leaves two exits at once undefined); none:
-    // exit at once.
-    [[noreturn]] void stop(int passes)
-    {
-        serve();
-        if (passes == 0)
-            std::exit(0);
-        static std::once_flag exiting;
-        std::atomic<int> ready{0};
-        std::vector<std::thread> threads;
-        for (int i = 0; i < passes; i++)
-            threads.emplace_back([&] {
-                ready++;
-                while (ready < passes)
-                    std::this_thread::yield();
-                broker->stopPass();
-                std::call_once(exiting, [] { std::exit(0); });
-            });
-        for (std::thread& t : threads)
-            t.join();
-        std::_Exit(4);
-    }
-};
-
-// The exit status of stop(passes) in a forked child; -1 (killed) when it
-// did not end within a minute.
-int stopInChild(ServerStopModule& test, int passes)
+// server_stop_child with the arguments, in a child of this process.
+testsupport::ChildEnd runStopChild(const std::string& mode, int requests)
 {
-    const pid_t pid = fork();
-    if (pid == 0)
-        test.stop(passes);
-    if (pid < 0)
-        return -2;
-    int status = 0;
-    for (int waited = 0; waited < 60000; waited += 10) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
+    return testsupport::runChild(
+        [&](int mark) {
+            const std::string fd = std::to_string(mark);
+            const std::string n = std::to_string(requests);
+            // The descriptor stays open in the program.
+            if (fcntl(mark, F_SETFD, 0) != 0)
+                std::_Exit(124);
+            execl(SERVER_STOP_CHILD, SERVER_STOP_CHILD, fd.c_str(), mode.c_str(), n.c_str(),
+                  static_cast<char*>(nullptr));
+            std::_Exit(127);
+        },
+        std::chrono::minutes(2), std::chrono::seconds(5));
 }
 
-TEST_F(ServerStopModule, ExitsCleanlyWhateverTheStopPasses)
+class ServerStopModule : public ::testing::Test {
+protected:
+    testsupport::TempCwd dir;
+};
+
+TEST_F(ServerStopModule, OurLibrariesRegisterNoExitHandler)
 {
-    // Forked from this thread alone: the child starts every thread it has.
-    for (int passes : {2, 1, 0})
-        EXPECT_EQ(stopInChild(*this, passes), 0) << passes << " stop passes";
+    const testsupport::ChildEnd end = runStopChild("count", 0);
+    EXPECT_TRUE(end.marked);
+    EXPECT_EQ(end.status, 0) << "the child's standard error names each handler";
+}
+
+// 50 stops, each with a number of stop requests up to 24 (0: the process
+// exits with nothing cleaned up).
+TEST_F(ServerStopModule, EndsCleanlyWhateverTheStopRequests)
+{
+    const int requests[] = {24, 0, 2, 12, 1};
+    for (int round = 0; round < 50; round++) {
+        const int n = requests[round % 5];
+        const testsupport::ChildEnd end = runStopChild("stop", n);
+        EXPECT_TRUE(end.marked) << "round " << round << ", " << n << " stop requests";
+        EXPECT_EQ(end.status, 0) << "round " << round << ", " << n << " stop requests";
+        EXPECT_LT(end.afterMark.count(), 5000) << "round " << round << ", " << n << " stop requests";
+        if (HasFailure())
+            break;
+    }
 }
 
 } // namespace

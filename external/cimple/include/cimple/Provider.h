@@ -49,6 +49,9 @@
 #include <cmpift.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <type_traits>
+
 #include "Handler.h"
 #include "Instance.h"
 #include "String.h"
@@ -319,20 +322,33 @@ struct Registration {
 struct Module {
     const char* name;
     Registration* registrations;
-    // The module's own shared object (its __dso_handle): what the adapter
-    // must do before the module's statics are destroyed, at exit or when
-    // the module is unloaded, is tied to it.
-    void* dso;
     // Asked by the idle cleanup of any MI of the module, before its
     // provider's own can_unload: UNLOAD_NOT_NOW keeps the whole module
     // loaded (CIMPLE_MODULE_CAN_UNLOAD). Null: not asked.
     int (*can_unload)();
-    // The adapter's: MI calls under way, whether the module is ending (its
-    // statics about to go), and whether the end is hooked.
-    int calls;
-    bool ending;
-    bool end_hooked;
+    // Set by the module's destructor function (its shared object is being
+    // unloaded, or the process exits): MI calls and factories answer at once.
+    std::atomic<bool> ending;
 };
+
+static_assert(std::is_trivially_destructible<Module>::value,
+              "a module record is never destroyed: threads and late calls may read it while the process exits");
+
+// Marks the module as ending; called by the module's destructor function
+// (CIMPLE_MODULE). It waits for nothing and takes no lock that a call holds:
+// the threads of the module's providers stop where the server asks for it
+// (a terminating cleanup, disableIndications), and at exit nothing they
+// read is destroyed.
+CIMPLE_EXPORT void module_ending(Module* module);
+
+// The first indication a provider hands over after an enabling is delivered
+// only when no activateFilter or enableIndications is under way and this
+// long after the last of them returned: sfcb re-activates its saved
+// subscriptions at its start before it can take indications.
+const unsigned DELIVERY_DELAY_MS = 2000;
+
+// Test seam: sets that delay in milliseconds; answers the one before.
+CIMPLE_EXPORT unsigned set_delivery_delay_for_test(unsigned milliseconds);
 
 // Links a registration into its module (kept in the order of
 // registration) and prepares its adapter state; defined in libcimple.
@@ -362,13 +378,16 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 
 // The module: its record and the exported cimple_module() that names it.
 #define CIMPLE_MODULE(MODULE)                                                          \
-    extern "C" void* __dso_handle __attribute__((visibility("hidden")));               \
     namespace cimple {                                                                 \
-    Module cimple_module_record = {#MODULE, 0, &__dso_handle, 0, 0, false, false};     \
+    Module cimple_module_record = {#MODULE, 0, 0, {false}};                            \
     }                                                                                  \
-    extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                           \
+    extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                         \
     {                                                                                  \
-        return &::cimple::cimple_module_record;                                          \
+        return &::cimple::cimple_module_record;                                        \
+    }                                                                                  \
+    __attribute__((destructor)) static void cimple_module_destructor()                 \
+    {                                                                                  \
+        ::cimple::module_ending(&::cimple::cimple_module_record);                      \
     }                                                                                  \
     static_assert(true, "")
 
