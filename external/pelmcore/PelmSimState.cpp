@@ -19,9 +19,11 @@ struct State {
     simsupport::AllocationHook allocation;
 };
 
+// Never destroyed: polling threads may read it while the process ends, and
+// the library registers no exit handler.
 State& state()
 {
-    static State s;
+    static State& s = *new State;
     return s;
 }
 

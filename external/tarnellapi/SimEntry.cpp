@@ -70,7 +70,7 @@ S_Ret toSRet(const OpResult& r) {
 } // namespace
 
 Call& currentCall() {
-    static Call scratch;
+    static Call& scratch = *new Call;
     return g_current ? *g_current : scratch;
 }
 

@@ -17,9 +17,10 @@ struct GlobalState : State {
 
 namespace {
 
+// Never destroyed: polling threads may read it while the process ends, and
+// the library registers no exit handler.
 State& makeState() {
-    static GlobalState s;
-    return s;
+    return *new GlobalState;
 }
 
 } // namespace

@@ -34,9 +34,11 @@ struct State {
     unsigned eventReads = 0;
 };
 
+// Never destroyed: polling threads may read it while the process ends, and
+// the library registers no exit handler.
 State& state()
 {
-    static State s;
+    static State& s = *new State;
     return s;
 }
 

@@ -27,7 +27,7 @@ std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 std::mutex mapsFileLock;
 std::string& mapsFileName()
 {
-    static std::string name = DEFAULT_MAPS_FILE;
+    static std::string& name = *new std::string(DEFAULT_MAPS_FILE);
     return name;
 }
 

@@ -10,7 +10,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The chunk's drive when it is in the tree with its channel; null otherwise.
 HardDrive* attachedDrive(Chunk* chunk)

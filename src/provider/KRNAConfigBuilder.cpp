@@ -13,7 +13,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const char* const FRESH_WITHOUT_LINE_END = "(%s) Cache is Fresh";
 const char* const FRESH = "(%s) Cache is Fresh\n";

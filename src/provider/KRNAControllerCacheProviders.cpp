@@ -9,7 +9,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // A non-negative estimate truncated toward zero, held below limit + 1.
 template <class T>

@@ -9,7 +9,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const KRNAIdentityKind BIOS = {"Corvane BIOS Version",
                                "Controller BIOS Details (BIOS Version and Build Number)",

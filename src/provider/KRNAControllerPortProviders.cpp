@@ -11,7 +11,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The interface of the adapter: the type of its first direct channel child.
 const char* interfaceText(Adapter* adapter)

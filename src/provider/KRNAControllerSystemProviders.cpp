@@ -12,7 +12,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The first channel of the adapter's subtree, breadth first; null for none.
 Channel* firstChannel(Adapter* adapter)

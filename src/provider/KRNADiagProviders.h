@@ -148,11 +148,12 @@ public:
         return _map.insert(std::move(entry)) == 0 ? stored : nullptr;
     }
 
-    static cimple::Instance_Map<CIMClass> _map;
+    // Made at load and never destroyed (no exit handler).
+    static cimple::Instance_Map<CIMClass>& _map;
 };
 
 template <class Derived, class CIMClass>
-cimple::Instance_Map<CIMClass> KRNADiagStoredProvider<Derived, CIMClass>::_map;
+cimple::Instance_Map<CIMClass>& KRNADiagStoredProvider<Derived, CIMClass>::_map = *new cimple::Instance_Map<CIMClass>;
 
 // ---- the fixed instances -------------------------------------------------------------------
 

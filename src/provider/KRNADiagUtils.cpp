@@ -17,7 +17,7 @@ const char* const DEBUG_FILE = "KRNA_Debug.log";
 
 cimple::Mutex& creationLock()
 {
-    static cimple::Mutex mutex;
+    static cimple::Mutex& mutex = *new cimple::Mutex;
     return mutex;
 }
 
@@ -82,7 +82,7 @@ const char* KRNA_DiagUtils::getSystemName() { return "localhost"; }
 
 cimple::Mutex& KRNA_DiagUtils::mapLock()
 {
-    static cimple::Mutex mutex;
+    static cimple::Mutex& mutex = *new cimple::Mutex;
     return mutex;
 }
 

@@ -15,7 +15,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 std::string decimal(long value)
 {
@@ -198,9 +198,10 @@ void KRNA_DiskDrive_Provider::krnaBuildInstance(cimple::KRNA_DiskDrive* instance
 
 const KRNA_DiskDrive_Provider::TraceNames& KRNA_DiskDrive_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDrive_Provider::load()", "KRNA_DiskDrive_Provider::unload()",
-                                  "KRNA_DiskDrive_Provider::enum_instances()",
-                                  "KRNA_DiskDrive_Provider)::get_instance()", ""};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDrive_Provider::load()", "KRNA_DiskDrive_Provider::unload()",
+                        "KRNA_DiskDrive_Provider::enum_instances()",
+                        "KRNA_DiskDrive_Provider)::get_instance()", ""};
     return names;
 }
 
@@ -247,10 +248,11 @@ void KRNA_DiskDriveSoftwareIdentity_Provider::krnaBuildInstance(cimple::KRNA_Dis
 
 const KRNA_DiskDriveSoftwareIdentity_Provider::TraceNames& KRNA_DiskDriveSoftwareIdentity_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDriveSoftwareIdentity_Provider::load()",
-                                  "(KRNA_DiskDriveSoftwareIdentity_Provider::unload()",
-                                  "KRNA_DiskDriveSoftwareIdentity_Provider::enum_instances()",
-                                  "KRNA_DiskDriveSoftwareIdentity_Provider::get_instance()", ""};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDriveSoftwareIdentity_Provider::load()",
+                        "(KRNA_DiskDriveSoftwareIdentity_Provider::unload()",
+                        "KRNA_DiskDriveSoftwareIdentity_Provider::enum_instances()",
+                        "KRNA_DiskDriveSoftwareIdentity_Provider::get_instance()", ""};
     return names;
 }
 
@@ -343,10 +345,11 @@ void KRNA_DiskDriveSCSIProtocolEndpoint_Provider::krnaBuildInstance(
 
 const KRNA_DiskDriveSCSIProtocolEndpoint_Provider::TraceNames& KRNA_DiskDriveSCSIProtocolEndpoint_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDriveSCSIProtocolEndpoint_Provider::load()",
-                                  "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::unload()",
-                                  "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::enum_instance()",
-                                  "(KRNA_DiskDriveSCSIProtocolEndpoint_Provider::get_instance()", ""};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDriveSCSIProtocolEndpoint_Provider::load()",
+                        "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::unload()",
+                        "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::enum_instance()",
+                        "(KRNA_DiskDriveSCSIProtocolEndpoint_Provider::get_instance()", ""};
     return names;
 }
 
@@ -371,11 +374,12 @@ void KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap(cimple::Instance_Map<Clas
 
 const KRNA_DiskDriveSystemDevice_Provider::TraceNames& KRNA_DiskDriveSystemDevice_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDriveSystemDevice_Provider::load()",
-                                  "(KRNA_DiskDriveSystemDevice_Provider::unload()",
-                                  "KRNA_DiskDriveSystemDevice_Provider::enum_instances()",
-                                  "KRNA_DiskDriveSystemDevice_Provider::getInstance()",
-                                  "KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap()"};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDriveSystemDevice_Provider::load()",
+                        "(KRNA_DiskDriveSystemDevice_Provider::unload()",
+                        "KRNA_DiskDriveSystemDevice_Provider::enum_instances()",
+                        "KRNA_DiskDriveSystemDevice_Provider::getInstance()",
+                        "KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap()"};
     return names;
 }
 
@@ -384,11 +388,12 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveSystemDevice_Provider);
 const KRNA_DiskDriveElementSoftwareIdentity_Provider::TraceNames&
 KRNA_DiskDriveElementSoftwareIdentity_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDriveElementSoftwareIdentity_Provider::load()",
-                                  "KRNA_DiskDriveElementSoftwareIdentity_Provider::unload()",
-                                  "KRNA_DiskDriveElementSoftwareIdentity_Provider::enum_instances()",
-                                  "KRNA_DiskDriveElementSoftwareIdentity_Provider::getInstance()",
-                                  "KRNA_DiskDriveElementSoftwareIdentity_Provider::krnaBuildInstance()"};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDriveElementSoftwareIdentity_Provider::load()",
+                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::unload()",
+                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::enum_instances()",
+                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::getInstance()",
+                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::krnaBuildInstance()"};
     return names;
 }
 
@@ -401,11 +406,12 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveElementSoftwareIdentity_Provider);
 
 const KRNA_DiskDriveMediaPresent_Provider::TraceNames& KRNA_DiskDriveMediaPresent_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDriveMediaPresent_Provider:load()",
-                                  "KRNA_DiskDriveMediaPresent_Provider:: unload()",
-                                  "(KRNA_DiskDsriveMediaPresent_Provider::enum_instances()",
-                                  "KRNA_DiskDriveMediaPresent_Provider::getInstance()",
-                                  "KRNA_DiskDriveMediaPresent_Provider::krnaBuildInstance()"};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDriveMediaPresent_Provider:load()",
+                        "KRNA_DiskDriveMediaPresent_Provider:: unload()",
+                        "(KRNA_DiskDsriveMediaPresent_Provider::enum_instances()",
+                        "KRNA_DiskDriveMediaPresent_Provider::getInstance()",
+                        "KRNA_DiskDriveMediaPresent_Provider::krnaBuildInstance()"};
     return names;
 }
 
@@ -419,11 +425,12 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveMediaPresent_Provider);
 const KRNA_DiskDriveRealizesPhysicalPackage_Provider::TraceNames&
 KRNA_DiskDriveRealizesPhysicalPackage_Provider::traceNames()
 {
-    static const TraceNames names{"(KRNA_DiskDriveRealizesPhysicalPackage_Provider) load()\n",
-                                  "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) unload()\n",
-                                  "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) enum_instances()\n",
-                                  "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) getInstance()\n",
-                                  "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance()\n"};
+    static const TraceNames& names =
+        *new TraceNames{"(KRNA_DiskDriveRealizesPhysicalPackage_Provider) load()\n",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) unload()\n",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) enum_instances()\n",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) getInstance()\n",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance()\n"};
     return names;
 }
 
@@ -437,11 +444,12 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveRealizesPhysicalPackage_Provider);
 const KRNA_DiskDriveDeviceSAPImplementation_Provider::TraceNames&
 KRNA_DiskDriveDeviceSAPImplementation_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_DiskDriveDeviceSAPImplementation_Provider::load()",
-                                  "KRNA_DiskDriveDeviceSAPImplementation_Provider:unload()",
-                                  "KRNA_DiskDriveDeviceSAPImplementation_Provider::enum_instances()",
-                                  "KRNA_DiskDriveDeviceSAPImplementation_Provider::get_instance()",
-                                  "KRNA_DiskDriveDeviceSAPImplementation_Provider::krnaBuildMap()"};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_DiskDriveDeviceSAPImplementation_Provider::load()",
+                        "KRNA_DiskDriveDeviceSAPImplementation_Provider:unload()",
+                        "KRNA_DiskDriveDeviceSAPImplementation_Provider::enum_instances()",
+                        "KRNA_DiskDriveDeviceSAPImplementation_Provider::get_instance()",
+                        "KRNA_DiskDriveDeviceSAPImplementation_Provider::krnaBuildMap()"};
     return names;
 }
 

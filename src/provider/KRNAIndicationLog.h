@@ -7,7 +7,7 @@
 #include "KRNALogger.h"
 
 namespace corvanecimple {
-extern KRNALogger indicationLogger;
+extern KRNALogger& indicationLogger;
 }
 
 #endif

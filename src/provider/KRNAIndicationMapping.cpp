@@ -13,7 +13,7 @@ using namespace cimple;
 
 namespace corvanecimple {
 
-KRNALogger indicationLogger("KRNAIndication.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& indicationLogger = KRNALogger::unitLogger("KRNAIndication.log", KRNALogger::DEBUG_FLAG);
 
 namespace {
 

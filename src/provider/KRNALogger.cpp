@@ -24,10 +24,10 @@ struct Registry {
     std::string directory;
 };
 
-// Built by the first logger, so it outlives every logger.
+// Built by the first logger and never destroyed, so it outlives every logger.
 Registry& registry()
 {
-    static Registry r;
+    static Registry& r = *new Registry;
     return r;
 }
 
@@ -52,7 +52,7 @@ const char* const STDOUT_PATH = "stdout";
 const char* const MODULE_NAME = "libkrnacim";
 
 // The logger of this unit, through which the scope tracers write.
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 } // namespace
 
@@ -65,6 +65,11 @@ KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
     cimple::Auto_Mutex lock(r.mutex);
     path = r.redirected ? r.directory + "/" + fileName : locatedPath;
     r.loggers.push_back(this);
+}
+
+KRNALogger& KRNALogger::unitLogger(const char* fileNameIN, int levelIN)
+{
+    return *new KRNALogger(fileNameIN, levelIN);
 }
 
 KRNALogger::KRNALogger(int levelIN)

@@ -2,9 +2,9 @@
 #define KRNALOGGER_H
 
 // The provider module's own diagnostic log. Every source unit of the module
-// has one file-static KRNALogger on "krnaprov.log"; each line is appended by
-// one write of its own, beginning with the time and the severity tag, so
-// lines of different loggers never mix. KRNADebugTrace writes "ENTERING" and
+// has one file-scope KRNALogger on "krnaprov.log" (unitLogger); each line is
+// appended by one write of its own, beginning with the time and the severity
+// tag, so lines of different loggers never mix. KRNADebugTrace writes "ENTERING" and
 // "EXITING" lines around a scope.
 //
 // A logger keeps its file open between lines and opens it again when the
@@ -48,6 +48,10 @@ public:
 
     // The module's logger on the file fileName; lines below level are skipped.
     KRNALogger(const char* fileName, int level);
+    // Such a logger for a source unit's file-scope reference: made on the
+    // heap and never destroyed, so the module registers no exit handler and
+    // a thread still running while the process ends may log.
+    static KRNALogger& unitLogger(const char* fileName, int level);
     // A logger on the standard output.
     explicit KRNALogger(int level = DEBUG_FLAG);
     KRNALogger(const KRNALogger& other);

@@ -40,7 +40,7 @@ const char* krnaInteropNamespace() { return requestInterop ? requestInterop->c_s
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The class of the host agent's computer system.
 const char* const HOST_AGENT_SYSTEM_CLASS = "ZEQXJP_ComputerSystem";

@@ -16,7 +16,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The root of one request's configuration tree. It lists the family Systems
 // as its children without becoming their parent: a System stays the root of
@@ -60,8 +60,8 @@ int KRNAProvider::providerCount = 0;
 KRNAConfigBuilder* KRNAProvider::qorlConfigBuilder = nullptr;
 KRNAConfigBuilder* KRNAProvider::tarnellConfigBuilder = nullptr;
 KRNAConfigBuilder* KRNAProvider::pelmConfigBuilder = nullptr;
-cimple::Mutex KRNAProvider::configLock;
-cimple::Mutex KRNAProvider::globalLock;
+cimple::Mutex& KRNAProvider::configLock = *new cimple::Mutex;
+cimple::Mutex& KRNAProvider::globalLock = *new cimple::Mutex;
 
 int KRNAProvider::load()
 {

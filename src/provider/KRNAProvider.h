@@ -52,9 +52,9 @@ public:
     static KRNAConfigBuilder* qorlConfigBuilder;
     static KRNAConfigBuilder* tarnellConfigBuilder;
     static KRNAConfigBuilder* pelmConfigBuilder;
-    // Built at module load in this order, destroyed in the reverse one.
-    static cimple::Mutex configLock;
-    static cimple::Mutex globalLock;
+    // Built at module load and never destroyed (no exit handler).
+    static cimple::Mutex& configLock;
+    static cimple::Mutex& globalLock;
 
 protected:
     KRNAProvider() = default;

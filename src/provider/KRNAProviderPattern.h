@@ -46,7 +46,8 @@
 // without a timer declares `int timer(cimple::uint64&) = delete;`; one with
 // answers of its own (get_instance 61, say) declares that operation. One
 // whose operations trace under other names declares a public
-// `static const TraceNames& traceNames()`; one that marks its operations
+// `static const TraceNames& traceNames()` (its names made on first use and
+// never destroyed, as below); one that marks its operations
 // otherwise than by a scope trace declares a public Scope class, built on
 // the operation's name for the length of the operation.
 
@@ -102,12 +103,13 @@ public:
     struct TraceNames {
         std::string load, unload, enumInstances, getInstance, buildMap;
     };
+    // Made on first use and never destroyed (no exit handler).
     static const TraceNames& traceNames()
     {
-        static const TraceNames names = [] {
+        static const TraceNames& names = *[] {
             const std::string prefix = std::string(Class::static_meta_class.name) + "_Provider::";
-            return TraceNames{prefix + "load()", prefix + "unload()", prefix + "enum_instances()",
-                              prefix + "get_instance()", prefix + "krnaBuildMap()"};
+            return new TraceNames{prefix + "load()", prefix + "unload()", prefix + "enum_instances()",
+                                  prefix + "get_instance()", prefix + "krnaBuildMap()"};
         }();
         return names;
     }

@@ -14,7 +14,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const cimple::uint64 MIB = 1048576;
 
@@ -95,10 +95,11 @@ void KRNA_PrimordialStoragePool_Provider::krnaBuildInstance(cimple::KRNA_Primord
 
 const KRNA_PrimordialStoragePool_Provider::TraceNames& KRNA_PrimordialStoragePool_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_PrimordialStoragePool_Provider::load()",
-                                  "KRNA_PrimordialStoragePool_Provider::unload()",
-                                  "KRNA_PrimordialStoragePool_Provider::enum_instances()",
-                                  "KRNA_PrimordialStoragePool::get_instances()", ""};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_PrimordialStoragePool_Provider::load()",
+                        "KRNA_PrimordialStoragePool_Provider::unload()",
+                        "KRNA_PrimordialStoragePool_Provider::enum_instances()",
+                        "KRNA_PrimordialStoragePool::get_instances()", ""};
     return names;
 }
 
@@ -136,10 +137,11 @@ void KRNA_ConcreteStoragePool_Provider::krnaBuildInstance(cimple::KRNA_ConcreteS
 
 const KRNA_ConcreteStoragePool_Provider::TraceNames& KRNA_ConcreteStoragePool_Provider::traceNames()
 {
-    static const TraceNames names{"KRNA_ConcreteStoragePool_Provider::load()",
-                                  "KRNA_ConcreteStoragePool_Provider::unload()",
-                                  "KRNA_ConcreteStoragePool_Provider::enum_instances()",
-                                  "(KRNA_ConcreteStoragePool::get_instances()", ""};
+    static const TraceNames& names =
+        *new TraceNames{"KRNA_ConcreteStoragePool_Provider::load()",
+                        "KRNA_ConcreteStoragePool_Provider::unload()",
+                        "KRNA_ConcreteStoragePool_Provider::enum_instances()",
+                        "(KRNA_ConcreteStoragePool::get_instances()", ""};
     return names;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "KRNAIndicationLog.h"
 #include "PelmLib.h"
@@ -22,6 +23,9 @@ namespace corvanecimple {
 
 typedef KRNA_RaidMonitorAlertIndication_Provider Provider;
 
+// The polling threads read these while the process ends: trivially
+// destructible, they are never destroyed.
+static_assert(std::is_trivially_destructible<MonitorSlot>::value, "a MonitorSlot must not need an exit handler");
 MonitorSlot Provider::nrmQorlSet;
 MonitorSlot Provider::nrmTarnellSet;
 MonitorSlot Provider::nrmPelmSet;
@@ -35,7 +39,7 @@ std::atomic<int32_t> Provider::nrmEventCollecCounter{0};
 
 namespace {
 
-KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 typedef Indication_Handler<KRNA_RaidMonitorAlertIndication> Handler;
 

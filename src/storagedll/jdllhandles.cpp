@@ -150,7 +150,10 @@ StoreDLLIntf* InterfaceLease::get() const { return entry ? entry->intf : nullptr
 
 InterfaceTable& interfaceTable()
 {
-    static InterfaceTable table;
+    // Built in static storage (no call can fail for want of memory) and never
+    // destroyed: the library registers no exit handler.
+    alignas(InterfaceTable) static unsigned char storage[sizeof(InterfaceTable)];
+    static InterfaceTable& table = *new (storage) InterfaceTable;
     return table;
 }
 

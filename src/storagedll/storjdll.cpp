@@ -22,8 +22,10 @@ namespace {
 std::mutex convMutex;
 StorageDataConverter* pConv = nullptr;
 
-// Used only when no converter can be allocated.
-StorageDataConverter spareConverter;
+// Used only when no converter can be allocated: built at load in static
+// storage and never destroyed (the library registers no exit handler).
+alignas(StorageDataConverter) unsigned char spareStorage[sizeof(StorageDataConverter)];
+StorageDataConverter& spareConverter = *new (spareStorage) StorageDataConverter;
 
 // ---------------------------------------------------------------- the interface object of a Java object
 

@@ -21,21 +21,25 @@ const DescriptionRow DESCRIPTIONS[] = {
 #undef RAID_EVENT_UNNAMED_ROW
 };
 
-// The map made when the library is loaded. A load that finds no memory for
-// it must not end the process: the map is left empty then, and the
+typedef std::map<uint32_t, std::string> DescriptionTable;
+
+// The map made when the library is loaded, never destroyed (the library
+// registers no exit handler). A load that finds no memory for it must not
+// end the process: the map is left empty then, in static storage, and the
 // descriptions are read from the rows themselves.
-std::map<uint32_t, std::string> loadTimeTable()
+const DescriptionTable& loadTimeTable()
 {
     try {
-        return RaidEvent::initEventDescriptionTable();
+        return *new DescriptionTable(RaidEvent::initEventDescriptionTable());
     } catch (const std::bad_alloc&) {
-        return std::map<uint32_t, std::string>();
+        alignas(DescriptionTable) static unsigned char empty[sizeof(DescriptionTable)];
+        return *new (empty) DescriptionTable();
     }
 }
 
 } // namespace
 
-const std::map<uint32_t, std::string> RaidEvent::eventDesc = loadTimeTable();
+const std::map<uint32_t, std::string>& RaidEvent::eventDesc = loadTimeTable();
 
 RaidEvent::RaidEvent() : RaidEvent(0, 0, 0) {}
 

@@ -82,8 +82,8 @@ public:
     static std::map<uint32_t, std::string> initEventDescriptionTable();
 
     // Filled when the library is loaded (empty when that finds no memory);
-    // read-only afterwards.
-    static const std::map<uint32_t, std::string> eventDesc;
+    // read-only afterwards, never destroyed.
+    static const std::map<uint32_t, std::string>& eventDesc;
 
 private:
     uint32_t eventType;

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -43,28 +42,37 @@ Atomic_Counter alertLoads, alertUnloads;
 // waits that many milliseconds and then ends the process (exit(0)).
 Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall;
 
-const std::map<std::string, Atomic_Counter*>& knobs()
+// The knobs and counters by name: constant tables, so that the module, as
+// every library of ours, registers no exit handler.
+struct Named_Counter {
+    const char* name;
+    Atomic_Counter* counter;
+};
+
+const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
+                               {"Module.holds", &moduleHolds},
+                               {"Link.unloadFailures", &linkUnloadFailures},
+                               {"Alert.count", &alertCount},
+                               {"Alert.loop", &alertLoop},
+                               {"Alert.blocks", &alertBlocks},
+                               {"Widget.exitInCall", &widgetExitInCall}};
+
+const Named_Counter counters[] = {
+    {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
+    {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
+    {"Alert.unloads", &alertUnloads}};
+
+// The counter of the name in the table; null for an unknown name.
+template <size_t N>
+Atomic_Counter* findCounter(const Named_Counter (&table)[N], const std::string& name)
 {
-    static const std::map<std::string, Atomic_Counter*> all = {{"Link.holds", &linkHolds},
-                                                               {"Module.holds", &moduleHolds},
-                                                               {"Link.unloadFailures", &linkUnloadFailures},
-                                                               {"Alert.count", &alertCount},
-                                                               {"Alert.loop", &alertLoop},
-                                                               {"Alert.blocks", &alertBlocks},
-                                                               {"Widget.exitInCall", &widgetExitInCall}};
-    return all;
+    for (const Named_Counter& entry : table)
+        if (name == entry.name)
+            return entry.counter;
+    return nullptr;
 }
 
 int moduleCanUnload() { return moduleHolds.get() > 0 ? UNLOAD_NOT_NOW : UNLOAD_OK; }
-
-const std::map<std::string, Atomic_Counter*>& counters()
-{
-    static const std::map<std::string, Atomic_Counter*> all = {
-        {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
-        {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
-        {"Alert.unloads", &alertUnloads}};
-    return all;
-}
 
 // Notes requests that run inside one provider at the same time.
 class Overlap_Probe {
@@ -201,10 +209,10 @@ public:
 
     int Stats(const TEST_Widget*, const Property<String>& Counter, Property<uint64>& return_value)
     {
-        auto it = counters().find(Counter.value.str());
-        if (it == counters().end())
+        Atomic_Counter* counter = findCounter(counters, Counter.value.str());
+        if (!counter)
             return INVOKE_METHOD_FAILED;
-        return_value.set(static_cast<uint64>(it->second->get()));
+        return_value.set(static_cast<uint64>(counter->get()));
         return INVOKE_METHOD_OK;
     }
 
@@ -448,9 +456,9 @@ CIMPLE_INDICATION_PROVIDER(TEST_Alert_Provider);
 // Sets a knob of the module; false for an unknown name.
 extern "C" CIMPLE_EXPORT bool test_module_set(const char* knob, int value)
 {
-    auto it = cimple::knobs().find(knob ? knob : "");
-    if (it == cimple::knobs().end())
+    cimple::Atomic_Counter* counter = cimple::findCounter(cimple::knobs, knob ? knob : "");
+    if (!counter)
         return false;
-    it->second->set(value);
+    counter->set(value);
     return true;
 }

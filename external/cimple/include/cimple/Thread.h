@@ -1,4 +1,5 @@
-// A joinable thread.
+// A joinable thread; trivially destructible, so a static one registers no
+// exit handler.
 #ifndef CIMPLE_THREAD_H
 #define CIMPLE_THREAD_H
 
@@ -13,7 +14,7 @@ typedef void* (*Thread_Proc)(void* arg);
 class CIMPLE_EXPORT Thread {
 public:
     Thread() : _thread(), _running(false) {}
-    ~Thread() {}
+    ~Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 

@@ -11,7 +11,7 @@
 #include "RaidModel/Serialization/Writer.h"
 #include "storagedll/storintf.h"
 
-std::vector<int> TarnellAdapter::TNCADllIDs;
+std::vector<int>& TarnellAdapter::TNCADllIDs = *new std::vector<int>;
 int TarnellAdapter::numTarnellAdapters = 0;
 
 namespace {

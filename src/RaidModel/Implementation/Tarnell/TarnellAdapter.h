@@ -13,6 +13,7 @@
 // first-seen order by getUniqueID, and the process-wide table behind it turns
 // it back into the C-API number for every controller request.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -319,11 +320,13 @@ private:
 
     void setModelName(const char* name);
     // C-API adapter numbers by model adapter id, and how many were handed out.
-    static std::vector<int> TNCADllIDs;
+    // Made at load and never destroyed, as the event ring's slots: the
+    // library registers no exit handler.
+    static std::vector<int>& TNCADllIDs;
     static int numTarnellAdapters;
     // The family's event ring (TarnellEvents): the slots, the slot of the
     // newest event (-1 while none was added) and how often it wrapped.
-    static RaidEvent eventsBuffer[32];
+    static std::array<RaidEvent, 32>& eventsBuffer;
     static int currentEvtPtr;
     static int eventCycleCount;
 };

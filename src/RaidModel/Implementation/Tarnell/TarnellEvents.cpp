@@ -14,7 +14,8 @@ uint32_t reportUnsupportedDriveRate = 2592000;
 uint32_t timeOfLastCriticalLogicalDriveReport = 0;
 uint32_t lastUnsupportedDriveReoprtTime = 0;
 
-RaidEvent TarnellAdapter::eventsBuffer[TarnellEvents::EVENT_RING_SIZE];
+std::array<RaidEvent, TarnellEvents::EVENT_RING_SIZE>& TarnellAdapter::eventsBuffer =
+    *new std::array<RaidEvent, TarnellEvents::EVENT_RING_SIZE>;
 int TarnellAdapter::currentEvtPtr = -1;
 int TarnellAdapter::eventCycleCount = 0;
 

@@ -7,10 +7,20 @@
 
 const char* const TarnellUtils::LOG_FILE_NAME = "TARNELLlog.txt";
 
-void TarnellUtils::CloseFile::operator()(FILE* file) const { std::fclose(file); }
-
-std::unique_ptr<FILE, TarnellUtils::CloseFile> TarnellUtils::outFile(StorOpenFile(LOG_FILE_NAME, "w"));
+FILE* TarnellUtils::outFile = StorOpenFile(LOG_FILE_NAME, "w");
 std::mutex TarnellUtils::outFileLock;
+
+// Runs when the library unloads, at dlclose or at the end of the process.
+// It waits for no line: while one is being written (a thread still running
+// while the process ends) the file stays open.
+__attribute__((destructor)) void closeTarnellLogAtUnload()
+{
+    std::unique_lock<std::mutex> guard(TarnellUtils::outFileLock, std::try_to_lock);
+    if (guard && TarnellUtils::outFile) {
+        std::fclose(TarnellUtils::outFile);
+        TarnellUtils::outFile = nullptr;
+    }
+}
 
 namespace {
 
@@ -50,21 +60,24 @@ void TarnellUtils::logMessage(LOG_TYPE logType, std::string message)
     line += tagOf(logType);
     line += message;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), outFile.get());
-    std::fflush(outFile.get());
+    std::fwrite(line.data(), 1, line.size(), outFile);
+    std::fflush(outFile);
 }
 
 void TarnellUtils::openLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    outFile.reset();
-    outFile.reset(StorOpenFile(LOG_FILE_NAME, "w"));
+    if (outFile)
+        std::fclose(outFile);
+    outFile = StorOpenFile(LOG_FILE_NAME, "w");
 }
 
 void TarnellUtils::closeLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    outFile.reset();
+    if (outFile)
+        std::fclose(outFile);
+    outFile = nullptr;
 }
 
 bool TarnellUtils::isLogOpen()

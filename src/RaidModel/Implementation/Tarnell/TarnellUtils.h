@@ -7,7 +7,6 @@
 // cannot be opened, logging is silently off.
 
 #include <cstdio>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -41,12 +40,13 @@ public:
     TarnellUtils() = delete;
 
 private:
-    struct CloseFile {
-        void operator()(FILE* file) const;
-    };
-    // Opened (and emptied) while the library is loaded; closed when it unloads.
-    static std::unique_ptr<FILE, CloseFile> outFile;
+    // Opened (and emptied) while the library is loaded; closed when it
+    // unloads, unless a line is being written then (the process ends). A
+    // plain pointer: the library registers no exit handler.
+    static FILE* outFile;
     static std::mutex outFileLock;
+
+    friend void closeTarnellLogAtUnload();
 };
 
 #endif

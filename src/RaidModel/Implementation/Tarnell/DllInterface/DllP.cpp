@@ -26,7 +26,7 @@ std::mutex& creationLock()
 // The library the test hooks point the access point at; empty: LIBRARY_NAME.
 std::string& libraryOverride()
 {
-    static std::string name;
+    static std::string& name = *new std::string;
     return name;
 }
 
