@@ -298,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(EveryKind, CimAllocationFailure, ::testing::ValuesIn(RE
 TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
 {
     const int ALERTS = 130;
+    providertest::ImmediateDeliveries deliveries;
     std::thread([] {}).join();
     // One run in a broker of its own: enabling, and disabling, which waits
     // for the provider's thread; the alerts' sequence numbers in the order

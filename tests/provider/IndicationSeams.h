@@ -17,18 +17,26 @@
 
 namespace providertest {
 
+// Indications delivered at once after an enabling (not held for the
+// server's start) while the object lives.
+class ImmediateDeliveries {
+public:
+    ImmediateDeliveries() : previous(cimple::set_delivery_delay_for_test(0)) {}
+    ~ImmediateDeliveries() { cimple::set_delivery_delay_for_test(previous); }
+    ImmediateDeliveries(const ImmediateDeliveries&) = delete;
+    ImmediateDeliveries& operator=(const ImmediateDeliveries&) = delete;
+
+private:
+    unsigned previous;
+};
+
 class IndicationSeams {
 public:
-    IndicationSeams()
-        : previousSleep(cimple::Time::set_sleep(&shortSleep)), previousDelay(cimple::set_delivery_delay_for_test(0))
+    IndicationSeams() : previousSleep(cimple::Time::set_sleep(&shortSleep))
     {
         monitorDir.installCatalogue(monitortest::testCatalogue());
     }
-    ~IndicationSeams()
-    {
-        cimple::set_delivery_delay_for_test(previousDelay);
-        cimple::Time::set_sleep(previousSleep);
-    }
+    ~IndicationSeams() { cimple::Time::set_sleep(previousSleep); }
     IndicationSeams(const IndicationSeams&) = delete;
     IndicationSeams& operator=(const IndicationSeams&) = delete;
 
@@ -36,7 +44,7 @@ private:
     static void shortSleep(cimple::uint64) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     monitortest::MonitorDir monitorDir;
     cimple::Time::Sleep_Proc previousSleep;
-    unsigned previousDelay;
+    ImmediateDeliveries deliveries;
 };
 
 // A test fixture Fixture with the seams set up before its own set-up and
