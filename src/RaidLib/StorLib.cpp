@@ -282,23 +282,20 @@ Ret StorLib::freeBuffer(void* pBufferIN)
     return Ret(0);
 }
 
-// The load hook has usually made the lock already; it is kept then, since
-// other threads may be using it.
+// The load hook has usually set the lock already.
 void StorLib::Init()
 {
     if (!pStorLibGlobalThreadLocker)
-        pStorLibGlobalThreadLocker = new osThreadLocker;
+        pStorLibGlobalThreadLocker = storLibProcessLock();
     doStorDebugInitialization(STORLIB_TARNELL);
 }
 
+// The lock itself is never destroyed: a thread that took it before stays safe.
 void StorLib::Finish()
 {
     doStorDebugCleanup(STORLIB_TARNELL);
     StorDebugDeleteAll();
-    if (pStorLibGlobalThreadLocker) {
-        delete pStorLibGlobalThreadLocker;
-        pStorLibGlobalThreadLocker = nullptr;
-    }
+    pStorLibGlobalThreadLocker = nullptr;
 }
 
 // ---------------------------------------------------------------- StorLibInit

@@ -62,9 +62,10 @@ TEST(StorLibInit, OnlyTheFirstInstanceInitializesAndFinishes)
     }
     EXPECT_EQ(pStorLibGlobalThreadLocker, nullptr);
 
-    // Back to the state the load hook made, for the unload hook.
-    pStorLibGlobalThreadLocker = new osThreadLocker;
-    doStorDebugInitialization(STORLIB_TARNELL);
+    // Back to the state the load hook made, for the unload hook: the same
+    // lock, never destroyed.
+    StorLib::Init();
+    EXPECT_EQ(pStorLibGlobalThreadLocker, loadLock);
 }
 
 // ------------------------------------------------------- the current system

@@ -1,10 +1,11 @@
 // Load and unload hooks of the core library: the process-wide mutex that
-// guards the debug-log table and the debug state of the Tarnell type exist
-// from load to unload; the Java storage bridge's library goes at unload.
+// guards the debug-log table is set at load and never destroyed (the unload
+// hook also runs at exit, with other threads of the process still logging);
+// the debug state of the Tarnell type exists from load to unload (its
+// deletion waits for its last user); the Java storage bridge's library goes
+// at unload.
 
 #include "RaidLib/JavaInterface/StorDataProc.h"
-
-#include <new>
 
 #include "RaidLib/Util/StorDebug.h"
 
@@ -17,10 +18,9 @@ const char* pStorLibAppName = "JNI";
 // exports names of its own like them cannot take the hooks' place.
 extern "C" {
 
-// Without memory for the mutex, StorLib::Init makes it later.
 __attribute__((constructor, visibility("hidden"))) void tarnellCoreLoaded()
 {
-    pStorLibGlobalThreadLocker = new (std::nothrow) osThreadLocker;
+    pStorLibGlobalThreadLocker = storLibProcessLock();
     doStorDebugInitialization(STORLIB_TARNELL);
 }
 
@@ -28,10 +28,7 @@ __attribute__((destructor, visibility("hidden"))) void tarnellCoreUnloading()
 {
     doStorDebugCleanup(STORLIB_TARNELL);
     StorDebugDeleteAll();
-    // Its destructor still takes the mutex, which goes last.
     deleteStorDataProcLibrary();
-    delete pStorLibGlobalThreadLocker;
-    pStorLibGlobalThreadLocker = nullptr;
 }
 
 STOR_EXPORT void my_init() __attribute__((alias("tarnellCoreLoaded")));

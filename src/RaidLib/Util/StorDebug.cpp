@@ -278,6 +278,13 @@ EnumStorLibType gStorDebugDefaultStorLibType = STORLIB_TARNELL;
 char gStorDebugFilePath[STOR_DEBUG_FILE_PATH_SIZE];
 osThreadLocker* pStorLibGlobalThreadLocker = nullptr;
 
+osThreadLocker* storLibProcessLock()
+{
+    alignas(osThreadLocker) static unsigned char storage[sizeof(osThreadLocker)];
+    static osThreadLocker* const lock = new (storage) osThreadLocker;
+    return lock;
+}
+
 // ---------------------------------------------------------------- state
 
 StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThreadLockerIN)

@@ -55,8 +55,14 @@ static const unsigned STOR_DEBUG_FILE_PATH_SIZE = 528;
 extern STOR_EXPORT EnumStorLibType gStorDebugDefaultStorLibType;
 // Directory prefix of the log names; emptied whenever a type's state is made.
 extern STOR_EXPORT char gStorDebugFilePath[STOR_DEBUG_FILE_PATH_SIZE];
-// Guards the table of debug states; created by the library's load hook.
+// Guards the table of debug states; set by the library's load hook (and
+// StorLib::Init) to the process lock below, cleared by StorLib::Finish.
 extern STOR_EXPORT osThreadLocker* pStorLibGlobalThreadLocker;
+// The process lock: in the library's own storage, made on first use and
+// never destroyed, so that threads still running when the process exits
+// (monitors polling, a server's stop) never meet a destroyed lock, and an
+// unloaded library leaves nothing behind on the heap.
+osThreadLocker* storLibProcessLock();
 // Application name shown in every time stamp (its first 8 characters).
 extern STOR_EXPORT const char* pStorLibAppName;
 
