@@ -22,6 +22,11 @@
 // - a released object is gone for the provider: a later use of it is noted
 //   and refused, and under AddressSanitizer (which frees it at once) is a
 //   heap-use-after-free the sanitizer reports;
+// - what a provider hands to a result (an instance or path returned, what
+//   returnData hands over) is the result's until the request's MI function
+//   has returned: any change to it (setProperty, setObjectPath, addKey,
+//   setElementAt, ...) is noted as a violation and refused
+//   (CMPI_RC_ERR_FAILED);
 // - a string key whose value is empty comes into an MI null (CMPI_nullValue),
 //   as OpenPegasus hands it: in the paths of every operation, and in the
 //   keys of references in paths, arguments and instances handed in;

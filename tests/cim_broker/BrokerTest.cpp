@@ -139,12 +139,27 @@ CMPIStatus fakeKeys(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, con
     return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 
-// The fake instance MI below hands its result, and the instance handed in
-// (modify), to this.
+// The fake instance and method MIs below hand their result, and the
+// instance handed in (modify), to this.
 std::function<void(const CMPIResult*, const CMPIInstance*)> g_provide;
 
 CMPIStatus fakeEnumerate(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*,
                          const char**)
+{
+    g_provide(rs, nullptr);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus fakeEnumerateNames(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*)
+{
+    g_provide(rs, nullptr);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus fakeProvide(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*, const char*,
+                       const CMPIArgs*, CMPIArgs*)
 {
     g_provide(rs, nullptr);
     rs->ft->returnDone(rs);
@@ -161,10 +176,15 @@ CMPIStatus fakeModify(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs,
 
 CMPIStatus fakeCleanup(CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{CMPI_RC_OK, nullptr}; }
 
-CMPIInstanceMIFT fakeInstanceFT = {
-    CMPICurrentVersion, CMPICurrentVersion, "fake", fakeCleanup, nullptr, fakeEnumerate, nullptr, nullptr, fakeModify,
-    nullptr,            nullptr};
+CMPIInstanceMIFT fakeInstanceFT = {CMPICurrentVersion, CMPICurrentVersion, "fake",     fakeCleanup,
+                                   fakeEnumerateNames, fakeEnumerate,      nullptr,    nullptr,
+                                   fakeModify,         nullptr,            nullptr};
 CMPIInstanceMI fakeInstanceMI = {nullptr, &fakeInstanceFT};
+
+CMPIMethodMIFT fakeMethodFT = {CMPICurrentVersion, CMPICurrentVersion, "fake",
+                               [](CMPIMethodMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{}; },
+                               fakeProvide};
+CMPIMethodMI fakeMethodMI = {nullptr, &fakeMethodFT};
 
 // The properties as name=value text, in their order.
 std::string propertiesText(const CMPIInstance* ci)
@@ -596,8 +616,9 @@ TEST_F(StrictBroker, APropertySetAgainKeepsItsPlaceAndTakesTheNewValue)
 }
 
 // An instance handed to returnInstance is the result's as it was then,
-// whatever the provider does with it afterwards: it changes it, returns it
-// again, releases it, keeps a clone of it past the request.
+// whatever the provider does with it afterwards: it returns it again,
+// releases it, keeps a clone of it past the request (which is the
+// provider's to change again once the result is written out).
 TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
 {
     broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
@@ -622,23 +643,14 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
              ci->ft->release(ci);
          },
          {"w1 one"}},
-        {"changed after",
-         [&](const CMPIResult* rs, CMPIInstance* ci) {
-             rs->ft->returnInstance(rs, ci);
-             caption(ci, "two");
-             ci->ft->setObjectPath(ci, named("w2"));
-             EXPECT_EQ(propertiesText(ci), "Caption=two");
-         },
-         {"w1 one"}},
         {"returned again",
          [&](const CMPIResult* rs, CMPIInstance* ci) {
              rs->ft->returnInstance(rs, ci);
              rs->ft->returnInstance(rs, ci);
-             caption(ci, "two");
              rs->ft->returnInstance(rs, ci);
              ci->ft->release(ci);
          },
-         {"w1 one", "w1 one", "w1 two"}},
+         {"w1 one", "w1 one", "w1 one"}},
         {"a clone kept",
          [&](const CMPIResult* rs, CMPIInstance* ci) {
              kept = ci->ft->clone(ci, nullptr);
@@ -663,12 +675,161 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
         }
         EXPECT_EQ(results, c.results) << c.what;
     }
-    // The clone is still the provider's, as it was.
+    // The clone is the provider's again, as it was.
     ASSERT_NE(kept, nullptr);
     {
         RequestScope scope(&broker);
         EXPECT_EQ(propertiesText(kept), "Caption=one");
+        EXPECT_EQ(kept->ft->setProperty(kept, "Caption", chars("two"), CMPI_chars).rc, CMPI_RC_OK);
     }
     EXPECT_EQ(kept->ft->release(kept).rc, CMPI_RC_OK);
     EXPECT_TRUE(broker.violations().empty());
+}
+
+// What a provider hands to a result (an instance or path returned, what
+// returnData hands over) is the result's until it is written out: every way
+// of changing it, whatever the class, is noted and refused, and the result
+// has it as it was handed over.
+TEST_F(StrictBroker, WhatWasHandedToAResultCannotBeChanged)
+{
+    broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
+    broker.internals().mis[{"test_nothing", static_cast<int>(MIKind::Method)}] = &fakeMethodMI;
+    // TEST_Widget w1, or (`cls`) the same named as another class.
+    auto widgetPath = [&](const char* cls = "TEST_Widget") {
+        CMPIObjectPath* op = path(cls);
+        op->ft->addKey(op, "Name", chars("w1"), CMPI_chars);
+        return op;
+    };
+    auto widget = [&](const char* cls = "TEST_Widget") {
+        CMPIInstance* ci = mb()->eft->newInstance(mb(), widgetPath(), nullptr);
+        ci->ft->setProperty(ci, "Caption", chars("one"), CMPI_chars);
+        if (strcmp(cls, "TEST_Widget") != 0)
+            ci->ft->setObjectPath(ci, widgetPath(cls));
+        return ci;
+    };
+    enum Request { INSTANCES, NAMES, METHOD };
+    const struct {
+        const char* call;
+        const char* type;
+        Request request;
+        // Hands an object to the result, and changes it when `change` is
+        // set: the change's status.
+        std::function<CMPIrc(const CMPIResult*, bool change)> handOver;
+    } cases[] = {
+        {"setProperty", "CMPIInstance", INSTANCES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIInstance* ci = widget();
+             rs->ft->returnInstance(rs, ci);
+             return change ? ci->ft->setProperty(ci, "Caption", chars("two"), CMPI_chars).rc : CMPI_RC_OK;
+         }},
+        // A class the broker does not know, whose properties it does not check.
+        {"setProperty", "CMPIInstance", INSTANCES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIInstance* ci = widget("TEST_Nothing");
+             rs->ft->returnInstance(rs, ci);
+             return change ? ci->ft->setProperty(ci, "Caption", chars("two"), CMPI_chars).rc : CMPI_RC_OK;
+         }},
+        {"setPropertyWithOrigin", "CMPIInstance", INSTANCES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIInstance* ci = widget();
+             rs->ft->returnInstance(rs, ci);
+             return change ? ci->ft->setPropertyWithOrigin(ci, "Caption", chars("two"), CMPI_chars, "TEST_Widget").rc
+                           : CMPI_RC_OK;
+         }},
+        {"setObjectPath", "CMPIInstance", INSTANCES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIInstance* ci = widget();
+             rs->ft->returnInstance(rs, ci);
+             return change ? ci->ft->setObjectPath(ci, widgetPath("TEST_Gadget")).rc : CMPI_RC_OK;
+         }},
+        {"addKey", "CMPIObjectPath", NAMES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIObjectPath* op = widgetPath();
+             rs->ft->returnObjectPath(rs, op);
+             return change ? op->ft->addKey(op, "Name", chars("w2"), CMPI_chars).rc : CMPI_RC_OK;
+         }},
+        {"setNameSpace", "CMPIObjectPath", NAMES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIObjectPath* op = widgetPath();
+             rs->ft->returnObjectPath(rs, op);
+             return change ? op->ft->setNameSpace(op, "root/other").rc : CMPI_RC_OK;
+         }},
+        {"setHostname", "CMPIObjectPath", NAMES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIObjectPath* op = widgetPath();
+             rs->ft->returnObjectPath(rs, op);
+             return change ? op->ft->setHostname(op, "elsewhere").rc : CMPI_RC_OK;
+         }},
+        {"setClassName", "CMPIObjectPath", NAMES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIObjectPath* op = widgetPath();
+             rs->ft->returnObjectPath(rs, op);
+             return change ? op->ft->setClassName(op, "TEST_Gadget").rc : CMPI_RC_OK;
+         }},
+        {"setNameSpaceFromObjectPath", "CMPIObjectPath", NAMES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIObjectPath* op = widgetPath();
+             rs->ft->returnObjectPath(rs, op);
+             CMPIObjectPath* other = mb()->eft->newObjectPath(mb(), "root/other", "TEST_Widget", nullptr);
+             return change ? op->ft->setNameSpaceFromObjectPath(op, other).rc : CMPI_RC_OK;
+         }},
+        {"setHostAndNameSpaceFromObjectPath", "CMPIObjectPath", NAMES,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIObjectPath* op = widgetPath();
+             rs->ft->returnObjectPath(rs, op);
+             CMPIObjectPath* other = mb()->eft->newObjectPath(mb(), "root/other", "TEST_Widget", nullptr);
+             return change ? op->ft->setHostAndNameSpaceFromObjectPath(op, other).rc : CMPI_RC_OK;
+         }},
+        {"setElementAt", "CMPIArray", METHOD,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIValue one, two, v;
+             one.string = string("one");
+             two.string = string("two");
+             v.array = array(CMPI_string, CMPI_string, one);
+             rs->ft->returnData(rs, &v, CMPI_stringA);
+             return change ? v.array->ft->setElementAt(v.array, 0, &two, CMPI_string).rc : CMPI_RC_OK;
+         }},
+        {"addKey", "CMPIObjectPath", METHOD,
+         [&](const CMPIResult* rs, bool change) {
+             CMPIValue v;
+             v.ref = widgetPath();
+             rs->ft->returnData(rs, &v, CMPI_ref);
+             return change ? v.ref->ft->addKey(v.ref, "Name", chars("w2"), CMPI_chars).rc : CMPI_RC_OK;
+         }},
+    };
+    // The result of a request to the fake MIs as text.
+    auto resultText = [&](Request request) {
+        std::string text;
+        if (request == INSTANCES) {
+            std::vector<Inst> out;
+            EXPECT_TRUE(broker.enumerateInstances(NS, "TEST_Widget", out).ok());
+            for (const Inst& i : out)
+                text += i.path.text() + " " + mofText(i);
+        } else if (request == NAMES) {
+            std::vector<Path> out;
+            EXPECT_TRUE(broker.enumerateInstanceNames(NS, "TEST_Widget", out).ok());
+            for (const Path& p : out)
+                text += p.text() + "\n";
+        } else {
+            Named out;
+            Value ret;
+            EXPECT_TRUE(broker.invokeMethod({NS, "TEST_Nothing", {}}, "Hand", {}, out, ret).ok());
+            text = valueText(ret);
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        CMPIrc rc = CMPI_RC_OK;
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { c.handOver(rs, false); };
+        const std::string handed = resultText(c.request);
+        ASSERT_FALSE(handed.empty());
+        ASSERT_TRUE(broker.violations().empty());
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { rc = c.handOver(rs, true); };
+        EXPECT_EQ(resultText(c.request), handed);
+        EXPECT_EQ(rc, CMPI_RC_ERR_FAILED) << rcName(rc);
+        EXPECT_EQ(broker.violations(), std::vector<std::string>{std::string("a provider changed a ") + c.type +
+                                                                " (" + c.call + ") it had handed to a result"});
+        broker.internals().violations.clear();
+    }
 }

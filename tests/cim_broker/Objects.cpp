@@ -109,20 +109,65 @@ Value& propertySlot(InstObj* o, const ClassDef& c, const FeatureDef& f, const ch
 }
 
 // Puts an instance that was returned and is not taken in yet into its place
-// in the result: moved when its object goes, else copied (before it
-// changes, or from an object that outlives the request).
+// in the result: moved when its object goes, else copied
+// (it is returned again, or outlives the request). The result still holds
+// the object.
 void takeReturned(InstObj* i, bool move)
 {
     ResultObj* r = i->returned.result;
     if (!r)
         return;
-    Inst& place = r->instances[i->returned.at];
+    ResultObj::Held& held = r->held[i->returned.at];
+    if (held.instance == ResultObj::NONE)
+        return;
+    Inst& place = r->instances[held.instance];
     if (move)
         place = std::move(i->inst);
     else
         place = i->inst;
-    r->waiting[i->returned.at] = nullptr;
-    i->returned.result = nullptr;
+    held.instance = ResultObj::NONE;
+}
+
+// Lists an object handed to the result (see ResultObj::held), unless it is
+// listed there already; its entry.
+ResultObj::Held& hold(ResultObj* r, Obj* o)
+{
+    if (o->returned.result != r) {
+        // Listed by the result of another request still: that one takes an
+        // instance in as it is now, and lets go of it.
+        if (ResultObj* other = o->returned.result) {
+            if (InstObj* i = dynamic_cast<InstObj*>(o))
+                takeReturned(i, false);
+            other->held[o->returned.at].obj = nullptr;
+            o->returned.result = nullptr;
+        }
+        r->held.push_back({o, ResultObj::NONE});
+        o->returned.result = r;
+        o->returned.at = r->held.size() - 1;
+    }
+    return r->held[o->returned.at];
+}
+
+// The one check every change of an object goes through: the object behind
+// `enc` that the provider's `call` changes, or null with `st` the status to
+// answer. An object handed to a result is the result's until it is written
+// out: its change is noted as a violation and refused.
+template <class T, class Enc>
+T* changeable(const Enc* enc, const char* call, CMPIStatus& st)
+{
+    T* o = objOf<T>(enc);
+    if (!o) {
+        st = status(CMPI_RC_ERR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (o->returned.result) {
+        o->broker->noteViolation(std::string("a provider changed a ") + o->typeName() + " (" + call +
+                                 ") it had handed to a result");
+        st = status(CMPI_RC_ERR_FAILED);
+        return nullptr;
+    }
+    st = OK;
+    return o;
 }
 
 StringObj* newStringObj(Broker* b, const std::string& s)
@@ -256,9 +301,10 @@ Obj* pointedObject(const CMPIValue* v, CMPIType t)
 
 CMPIStatus arraySetElementAt(CMPIArray* a, CMPICount i, const CMPIValue* v, CMPIType t)
 {
-    ArrayObj* o = objOf<ArrayObj>(a);
+    CMPIStatus st;
+    ArrayObj* o = changeable<ArrayObj>(a, "setElementAt", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     if (i >= o->items.size())
         return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
     // Elements have the type the array was made with, as a strict server
@@ -334,11 +380,11 @@ CMPIBoolean dtIsInterval(const CMPIDateTime* d, CMPIStatus* st)
 
 CMPIStatus pathSetNameSpace(CMPIObjectPath* op, const char* ns)
 {
-    PathObj* o = objOf<PathObj>(op);
-    if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
-    o->path.ns = ns ? ns : "";
-    return OK;
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setNameSpace", st);
+    if (o)
+        o->path.ns = ns ? ns : "";
+    return st;
 }
 
 CMPIString* pathGetNameSpace(const CMPIObjectPath* op, CMPIStatus* st)
@@ -350,11 +396,11 @@ CMPIString* pathGetNameSpace(const CMPIObjectPath* op, CMPIStatus* st)
 
 CMPIStatus pathSetHostname(CMPIObjectPath* op, const char* host)
 {
-    PathObj* o = objOf<PathObj>(op);
-    if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
-    o->host = host ? host : "";
-    return OK;
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setHostname", st);
+    if (o)
+        o->host = host ? host : "";
+    return st;
 }
 
 CMPIString* pathGetHostname(const CMPIObjectPath* op, CMPIStatus* st)
@@ -366,11 +412,11 @@ CMPIString* pathGetHostname(const CMPIObjectPath* op, CMPIStatus* st)
 
 CMPIStatus pathSetClassName(CMPIObjectPath* op, const char* cls)
 {
-    PathObj* o = objOf<PathObj>(op);
-    if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
-    o->path.cls = cls ? cls : "";
-    return OK;
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setClassName", st);
+    if (o)
+        o->path.cls = cls ? cls : "";
+    return st;
 }
 
 CMPIString* pathGetClassName(const CMPIObjectPath* op, CMPIStatus* st)
@@ -420,9 +466,10 @@ CMPIStatus setChecked(Broker* b, const char* call, Named& values, const char* na
 
 CMPIStatus pathAddKey(CMPIObjectPath* op, const char* name, const CMPIValue* v, CMPIType t)
 {
-    PathObj* o = objOf<PathObj>(op);
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "addKey", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     const ClassDef* c = lookUp(o->broker, o->keysClass, o->path.cls);
     return setChecked(o->broker, "addKey", o->path.keys, name, v, t, c != nullptr, c ? findProperty(*c, name) : nullptr,
                       true);
@@ -460,9 +507,12 @@ CMPICount pathGetKeyCount(const CMPIObjectPath* op, CMPIStatus* st)
 
 CMPIStatus pathSetNameSpaceFrom(CMPIObjectPath* op, const CMPIObjectPath* src)
 {
-    PathObj* o = objOf<PathObj>(op);
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setNameSpaceFromObjectPath", st);
+    if (!o)
+        return st;
     PathObj* s = objOf<PathObj>(src);
-    if (!o || !s)
+    if (!s)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     o->path.ns = s->path.ns;
     return OK;
@@ -470,9 +520,12 @@ CMPIStatus pathSetNameSpaceFrom(CMPIObjectPath* op, const CMPIObjectPath* src)
 
 CMPIStatus pathSetHostAndNameSpaceFrom(CMPIObjectPath* op, const CMPIObjectPath* src)
 {
-    PathObj* o = objOf<PathObj>(op);
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setHostAndNameSpaceFromObjectPath", st);
+    if (!o)
+        return st;
     PathObj* s = objOf<PathObj>(src);
-    if (!o || !s)
+    if (!s)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     o->path.ns = s->path.ns;
     o->host = s->host;
@@ -521,24 +574,27 @@ CMPICount instGetPropertyCount(const CMPIInstance* ci, CMPIStatus* st)
     return o ? static_cast<CMPICount>(o->inst.props.size()) : 0;
 }
 
-CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t)
+// setProperty and setPropertyWithOrigin (`call`).
+CMPIStatus setProperty(const char* call, const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t)
 {
-    InstObj* o = objOf<InstObj>(ci);
+    CMPIStatus st;
+    InstObj* o = changeable<InstObj>(ci, call, st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     if (!name)
         return status(CMPI_RC_ERR_INVALID_PARAMETER);
     const ClassDef* c = lookUp(o->broker, o->propertiesClass, o->inst.path.cls);
     if (!c)
-        return setChecked(o->broker, "setProperty", o->inst.props, name, v, t, false, nullptr);
+        return setChecked(o->broker, call, o->inst.props, name, v, t, false, nullptr);
     const FeatureDef* f = findProperty(*c, name);
     if (!f)
         return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
-    return storeChecked(o->broker, "setProperty", v, t, f, [&]() -> Value& {
-        // The result it was returned to gets it as it was before it changes.
-        takeReturned(o, false);
-        return propertySlot(o, *c, *f, name);
-    });
+    return storeChecked(o->broker, call, v, t, f, [&]() -> Value& { return propertySlot(o, *c, *f, name); });
+}
+
+CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t)
+{
+    return setProperty("setProperty", ci, name, v, t);
 }
 
 CMPIObjectPath* instGetObjectPath(const CMPIInstance* ci, CMPIStatus* st)
@@ -558,11 +614,13 @@ CMPIStatus instSetPropertyFilter(CMPIInstance*, const char**, const char**) { re
 
 CMPIStatus instSetObjectPath(CMPIInstance* ci, const CMPIObjectPath* op)
 {
-    InstObj* o = objOf<InstObj>(ci);
+    CMPIStatus st;
+    InstObj* o = changeable<InstObj>(ci, "setObjectPath", st);
+    if (!o)
+        return st;
     PathObj* p = objOf<PathObj>(op);
-    if (!o || !p)
+    if (!p)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    takeReturned(o, false);
     o->inst.path = p->path;
     return OK;
 }
@@ -570,16 +628,17 @@ CMPIStatus instSetObjectPath(CMPIInstance* ci, const CMPIObjectPath* op)
 CMPIStatus instSetPropertyWithOrigin(const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t,
                                      const char*)
 {
-    return instSetProperty(ci, name, v, t);
+    return setProperty("setPropertyWithOrigin", ci, name, v, t);
 }
 
 // ---- args ----
 
 CMPIStatus argsAddArg(const CMPIArgs* as, const char* name, const CMPIValue* v, CMPIType t)
 {
-    ArgsObj* o = objOf<ArgsObj>(as);
+    CMPIStatus st;
+    ArgsObj* o = changeable<ArgsObj>(as, "addArg", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     // Output arguments of a method the broker knows: its output parameters.
     const FeatureDef* p = o->method ? findFeature(o->method->params, name) : nullptr;
     if (o->method && name && (!p || !p->out))
@@ -681,9 +740,10 @@ CMPICount ctxGetEntryCount(const CMPIContext* ctx, CMPIStatus* st)
 
 CMPIStatus ctxAddEntry(const CMPIContext* ctx, const char* name, const CMPIValue* v, CMPIType t)
 {
-    ContextObj* o = objOf<ContextObj>(ctx);
+    CMPIStatus st;
+    ContextObj* o = changeable<ContextObj>(ctx, "addEntry", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     if (!name)
         return status(CMPI_RC_ERR_INVALID_PARAMETER);
     Value value = fromValue(v, t);
@@ -722,18 +782,26 @@ CMPIStatus resultReturnData(const CMPIResult* r, const CMPIValue* v, CMPIType t)
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
     // A string, datetime or array is kept by its pointer, as a real server
     // keeps it, and read when the MI function has returned.
-    if (Obj* kept = pointedObject(v, t))
-        value = keptValue(kept, held(t));
+    Obj* handed = pointedObject(v, t);
+    if (handed)
+        value = keptValue(handed, held(t));
+    else if (v && t == CMPI_ref)
+        handed = objOf<PathObj>(v->ref);
+    else if (v && t == CMPI_instance)
+        handed = objOf<InstObj>(v->inst);
     o->data.push_back(std::move(value));
+    if (handed)
+        hold(o, handed);
     return OK;
 }
 
 CMPIrc refusal(const ResultObj* o) { return static_cast<CMPIrc>(o->broker->internals().resultRefusal.load()); }
 
 // The instance is the result's as it is now, as a server converts it at the
-// call. It waits in its place in the result and is taken in when the request
-// ends or its object is freed, without a copy, unless the provider changes
-// it (or returns it again) first: that place then gets a copy.
+// call, and the provider may no longer change it (see changeable). It waits
+// in its place in the result and is taken in without a copy when the request
+// ends or its object is freed, unless the provider returns it again first:
+// that place then gets a copy.
 CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
 {
     ResultObj* o = openResult(r);
@@ -742,17 +810,11 @@ CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     if (refusal(o) != CMPI_RC_OK)
         return status(refusal(o));
+    ResultObj::Held& held = hold(o, i);
     // Returned before and waiting still: that place gets its copy now.
     takeReturned(i, false);
     o->instances.emplace_back();
-    try {
-        o->waiting.push_back(i);
-    } catch (...) {
-        o->instances.pop_back();
-        throw;
-    }
-    i->returned.result = o;
-    i->returned.at = o->instances.size() - 1;
+    held.instance = o->instances.size() - 1;
     return OK;
 }
 
@@ -765,6 +827,7 @@ CMPIStatus resultReturnObjectPath(const CMPIResult* r, const CMPIObjectPath* op)
     if (refusal(o) != CMPI_RC_OK)
         return status(refusal(o));
     o->paths.push_back(p->path);
+    hold(o, p);
     return OK;
 }
 
@@ -1081,22 +1144,34 @@ void noteUseAfterRelease(const Obj* o)
     o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
 }
 
+Obj::~Obj()
+{
+    if (returned.result)
+        returned.result->held[returned.at].obj = nullptr;
+}
+
 InstObj::~InstObj() { takeReturned(this, true); }
 
 ResultObj::~ResultObj()
 {
-    for (InstObj* i : waiting)
-        if (i)
-            i->returned.result = nullptr;
+    for (const Held& h : held)
+        if (h.obj)
+            h.obj->returned.result = nullptr;
 }
 
 void writeOut(Broker* b, ResultObj& r)
 {
     for (Value& v : r.data)
         readKept(b, v, "the result written out");
-    for (size_t k = 0; k < r.waiting.size(); k++)
-        if (InstObj* i = r.waiting[k])
-            takeReturned(i, i->arena && i->arena == r.arena);
+    for (const ResultObj::Held& h : r.held) {
+        Obj* o = h.obj;
+        if (!o)
+            continue;
+        if (h.instance != ResultObj::NONE)
+            takeReturned(static_cast<InstObj*>(o), o->arena && o->arena == r.arena);
+        o->returned.result = nullptr;
+    }
+    r.held.clear();
 }
 
 // ---- arenas ----

@@ -11,6 +11,11 @@
 // reports; in other builds it is marked released and kept until its arena
 // (or the broker) ends, and a later use is noted as a violation and refused
 // as an invalid handle.
+//
+// An object handed to a result (an instance or path returned, what
+// returnData hands over) is the result's until it is written out: every
+// change to it goes through one check (changeable), which notes the change as
+// a violation and refuses it.
 #ifndef CIM_BROKER_OBJECTS_H
 #define CIM_BROKER_OBJECTS_H
 
@@ -23,6 +28,7 @@
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "Broker.h"
@@ -101,8 +107,22 @@ inline void setRc(CMPIStatus* st, CMPIrc rc)
     }
 }
 
+struct ResultObj;
+
+// Where an object handed to a result is listed in it (ResultObj::held) until
+// the result is written out. A copy of the object was not handed over:
+// copying does not copy this.
+struct Returned {
+    ResultObj* result = nullptr;
+    size_t at = 0;
+    Returned() = default;
+    Returned(const Returned&) {}
+    Returned& operator=(const Returned&) { return *this; }
+};
+
 struct Obj {
-    virtual ~Obj() {}
+    // Leaves the result holding it.
+    virtual ~Obj();
     Broker* broker = nullptr;
     Arena* arena = nullptr;
     // Passed into an MI call: the broker's, not the provider's to release.
@@ -112,6 +132,7 @@ struct Obj {
     std::shared_ptr<Obj*> life;
     // Released by the provider (kept only in builds without AddressSanitizer).
     bool released = false;
+    Returned returned;
     virtual const char* typeName() const = 0;
 };
 
@@ -183,19 +204,6 @@ struct PathObj final : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
     const char* typeName() const override { return "CMPIObjectPath"; }
 };
 
-struct ResultObj;
-
-// Where an instance handed to returnInstance waits in the result until it is
-// taken in (see resultReturnInstance). A copy of the object was not
-// returned: copying does not copy this.
-struct Returned {
-    ResultObj* result = nullptr;
-    size_t at = 0;
-    Returned() = default;
-    Returned(const Returned&) {}
-    Returned& operator=(const Returned&) { return *this; }
-};
-
 struct InstObj final : EncObj<CMPIInstance, CMPIInstanceFT> {
     Inst inst;
     ClassOf propertiesClass;
@@ -206,7 +214,6 @@ struct InstObj final : EncObj<CMPIInstance, CMPIInstanceFT> {
     const ClassDef* slotsOf = nullptr;
     std::vector<uint32_t> slots;
     size_t indexed = 0;
-    Returned returned;
     InstObj() : EncObj(&instanceFT) {}
     // A returned instance not taken in yet goes into its result now.
     ~InstObj() override;
@@ -237,10 +244,17 @@ struct ContextObj final : EncObj<CMPIContext, CMPIContextFT> {
 };
 
 struct ResultObj final : EncObj<CMPIResult, CMPIResultFT> {
+    // The place in `instances` of no instance.
+    static const size_t NONE = static_cast<size_t>(-1);
     std::vector<Inst> instances;
-    // Beside each of `instances`: the object it is still to be taken from
-    // (see resultReturnInstance), or null.
-    std::vector<InstObj*> waiting;
+    // Every object handed to this result, until it is written out (null: gone
+    // since), and for an instance the place in `instances` it is still to be
+    // taken into (see resultReturnInstance), or NONE.
+    struct Held {
+        Obj* obj;
+        size_t instance;
+    };
+    std::vector<Held> held;
     std::vector<Path> paths;
     std::vector<Value> data;
     bool done = false;
@@ -252,9 +266,9 @@ struct ResultObj final : EncObj<CMPIResult, CMPIResultFT> {
 };
 
 // The result as a server writes it out once the MI function has returned:
-// what returnData handed over by pointer is read, and every instance
-// returned is taken in (moved from an object of the request, which goes now;
-// copied from one that outlives it).
+// what returnData handed over by pointer is read, every instance returned is
+// taken in (moved from an object of the request, which goes now; copied from
+// one that outlives it), and what it held is the provider's again.
 void writeOut(Broker* b, ResultObj& r);
 
 struct SelectExpObj final : EncObj<CMPISelectExp, CMPISelectExpFT> {
