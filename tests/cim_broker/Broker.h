@@ -67,14 +67,14 @@ struct Obj;
 struct Value {
     CMPIType type = CMPI_null;
     bool null = true;
+    // Set for a value held by the pointer a provider handed over (see
+    // above): read (into `text` or `elements`) while `kept` lives.
+    bool keptPointer = false;
     CMPIValue scalar{};
     std::string text;
     std::shared_ptr<Path> ref;
     std::shared_ptr<Inst> inst;
     std::vector<Value> elements;
-    // Set for a value held by the pointer a provider handed over (see
-    // above): read (into `text` or `elements`) while the object lives.
-    bool keptPointer = false;
     std::weak_ptr<Obj*> kept;
 
     static Value nullOf(CMPIType type);

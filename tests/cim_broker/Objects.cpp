@@ -2,7 +2,7 @@
 // operating-system services.
 #include "Objects.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,7 +109,7 @@ Value& propertySlot(InstObj* o, const ClassDef& c, const FeatureDef& f, const ch
 }
 
 // Puts an instance that was returned and is not taken in yet into its place
-// in the result: moved when its object goes, else copied
+// in the result: moved when its object goes (or is released), else copied
 // (it is returned again, or outlives the request). The result still holds
 // the object.
 void takeReturned(InstObj* i, bool move)
@@ -135,11 +135,10 @@ ResultObj::Held& hold(ResultObj* r, Obj* o)
     if (o->returned.result != r) {
         // Listed by the result of another request still: that one takes an
         // instance in as it is now, and lets go of it.
-        if (ResultObj* other = o->returned.result) {
+        if (o->returned.result) {
             if (InstObj* i = dynamic_cast<InstObj*>(o))
                 takeReturned(i, false);
-            other->held[o->returned.at].obj = nullptr;
-            o->returned.result = nullptr;
+            leaveResult(o);
         }
         r->held.push_back({o, ResultObj::NONE});
         o->returned.result = r;
@@ -195,8 +194,14 @@ CMPIStatus releaseObj(Enc* enc)
     destroyObj(o);
 #else
     o->released = true;
+    o->forget();
+    leaveResult(o);
     if (!o->arena)
         o->broker->internals().keepOrphan(o);
+    else if (o->inBlock)
+        // It holds nothing now: its memory goes with its arena's blocks, and
+        // the arena's end passes it over.
+        leaveArena(o);
 #endif
     return OK;
 }
@@ -213,6 +218,7 @@ Enc* cloneObj(const Enc* enc, CMPIStatus* st)
     T* c = new T(*o);
     c->enc.hdl = static_cast<Obj*>(c);
     c->arena = nullptr;
+    c->inBlock = false;
     c->brokerOwned = false;
     c->life.reset();
     setRc(st, CMPI_RC_OK);
@@ -800,8 +806,8 @@ CMPIrc refusal(const ResultObj* o) { return static_cast<CMPIrc>(o->broker->inter
 // The instance is the result's as it is now, as a server converts it at the
 // call, and the provider may no longer change it (see changeable). It waits
 // in its place in the result and is taken in without a copy when the request
-// ends or its object is freed, unless the provider returns it again first:
-// that place then gets a copy.
+// ends or its object is released or freed, unless the provider returns it
+// again first: that place then gets a copy.
 CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
 {
     ResultObj* o = openResult(r);
@@ -1144,13 +1150,26 @@ void noteUseAfterRelease(const Obj* o)
     o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
 }
 
-Obj::~Obj()
+Obj::~Obj() { leaveResult(this); }
+
+void leaveResult(Obj* o)
 {
-    if (returned.result)
-        returned.result->held[returned.at].obj = nullptr;
+    if (o->returned.result)
+        o->returned.result->held[o->returned.at].obj = nullptr;
+    o->returned.result = nullptr;
 }
 
 InstObj::~InstObj() { takeReturned(this, true); }
+
+void InstObj::forget()
+{
+    takeReturned(this, true);
+    drop(inst);
+    drop(propertiesClass);
+    drop(slots);
+    slotsOf = nullptr;
+    indexed = 0;
+}
 
 ResultObj::~ResultObj()
 {
@@ -1176,15 +1195,106 @@ void writeOut(Broker* b, ResultObj& r)
 
 // ---- arenas ----
 
+namespace {
+
+#ifndef CIM_BROKER_FREES_RELEASED
+// The blocks arenas make their objects in, and the most the pool keeps for
+// the arenas after them (64 MB).
+const size_t BLOCK_SIZE = 64 * 1024;
+const size_t POOL_MOST = 1024;
+
+struct BlockPool {
+    std::mutex m;
+    std::vector<void*> blocks;
+    BlockPool() { blocks.reserve(POOL_MOST); }
+};
+
+// Made at its first use and never destroyed: an arena may end after the
+// process began to exit.
+BlockPool& blockPool()
+{
+    static BlockPool& pool = *new BlockPool();
+    return pool;
+}
+
+void* takeBlock()
+{
+    BlockPool& pool = blockPool();
+    {
+        std::lock_guard<std::mutex> g(pool.m);
+        if (!pool.blocks.empty()) {
+            void* block = pool.blocks.back();
+            pool.blocks.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(BLOCK_SIZE);
+}
+
+void giveBlocks(const std::vector<void*>& blocks)
+{
+    BlockPool& pool = blockPool();
+    std::lock_guard<std::mutex> g(pool.m);
+    for (void* block : blocks) {
+        if (pool.blocks.size() < POOL_MOST)
+            pool.blocks.push_back(block);
+        else
+            ::operator delete(block);
+    }
+}
+
+// Room for an object of `size` bytes in the arena's blocks (its lock held);
+// null for one too large to share a block.
+void* roomIn(Arena* a, size_t size)
+{
+    const size_t align = alignof(std::max_align_t);
+    size = (size + align - 1) / align * align;
+    if (size > BLOCK_SIZE / 16)
+        return nullptr;
+    if (a->roomLeft < size) {
+        a->blocks.reserve(a->blocks.size() + 1);
+        a->blocks.push_back(takeBlock());
+        a->room = static_cast<char*>(a->blocks.back());
+        a->roomLeft = BLOCK_SIZE;
+    }
+    void* at = a->room;
+    a->room += size;
+    a->roomLeft -= size;
+    return at;
+}
+#endif
+
+// Frees an object whose arena let go of it.
+void freeObj(Obj* o)
+{
+    if (o->inBlock)
+        o->~Obj();
+    else
+        delete o;
+}
+
+} // namespace
+
 Arena::~Arena()
 {
-    std::vector<Obj*> left;
+    Obj* o = nullptr;
+    std::vector<void*> used;
     {
         std::lock_guard<std::mutex> g(m);
-        left.swap(objs);
+        o = oldest;
+        oldest = newest = nullptr;
+        used.swap(blocks);
+        roomLeft = 0;
     }
-    for (Obj* o : left)
-        delete o;
+    while (o) {
+        Obj* next = o->links.newer;
+        freeObj(o);
+        o = next;
+    }
+#ifndef CIM_BROKER_FREES_RELEASED
+    if (!used.empty())
+        giveBlocks(used);
+#endif
 }
 
 Arena* currentArena() { return t_arena; }
@@ -1197,15 +1307,21 @@ void pushArena(Arena* a)
 
 void popArena(Arena* a) { t_arena = a->prev; }
 
+void leaveArena(Obj* o)
+{
+    Arena* a = o->arena;
+    if (!a)
+        return;
+    std::lock_guard<std::mutex> g(a->m);
+    (o->links.older ? o->links.older->links.newer : a->oldest) = o->links.newer;
+    (o->links.newer ? o->links.newer->links.older : a->newest) = o->links.older;
+    o->links.older = o->links.newer = nullptr;
+}
+
 void destroyObj(Obj* o)
 {
-    if (Arena* a = o->arena) {
-        std::lock_guard<std::mutex> g(a->m);
-        auto it = std::find(a->objs.begin(), a->objs.end(), o);
-        if (it != a->objs.end())
-            a->objs.erase(it);
-    }
-    delete o;
+    leaveArena(o);
+    freeObj(o);
 }
 
 RequestScope::RequestScope(Broker* b)
@@ -1445,17 +1561,30 @@ bool validDatetime(const std::string& t)
     return true;
 }
 
-void place(Broker* b, Obj* o)
+Obj* place(Broker* b, size_t size, Obj* (*construct)(void* at))
 {
-    o->broker = b;
-    if (Arena* a = t_arena) {
-        std::lock_guard<std::mutex> g(a->m);
-        o->arena = a;
-        a->objs.push_back(o);
-        return;
+    Arena* a = t_arena;
+    if (!a) {
+        Obj* o = construct(::operator new(size));
+        o->broker = b;
+        b->noteViolation(std::string("a ") + o->typeName() + " was made on a thread that is not attached");
+        b->internals().keepOrphan(o);
+        return o;
     }
-    b->noteViolation(std::string("a ") + o->typeName() + " was made on a thread that is not attached");
-    b->internals().keepOrphan(o);
+    std::lock_guard<std::mutex> g(a->m);
+    void* at = nullptr;
+#ifndef CIM_BROKER_FREES_RELEASED
+    at = roomIn(a, size);
+#endif
+    const bool inBlock = at != nullptr;
+    Obj* o = construct(inBlock ? at : ::operator new(size));
+    o->broker = b;
+    o->arena = a;
+    o->inBlock = inBlock;
+    o->links.older = a->newest;
+    (a->newest ? a->newest->links.newer : a->oldest) = o;
+    a->newest = o;
+    return o;
 }
 
 // ---- the tables ----
