@@ -700,112 +700,83 @@ TEST_F(StrictBroker, WhatWasHandedToAResultCannotBeChanged)
         op->ft->addKey(op, "Name", chars("w1"), CMPI_chars);
         return op;
     };
-    auto widget = [&](const char* cls = "TEST_Widget") {
-        CMPIInstance* ci = mb()->eft->newInstance(mb(), widgetPath(), nullptr);
-        ci->ft->setProperty(ci, "Caption", chars("one"), CMPI_chars);
-        if (strcmp(cls, "TEST_Widget") != 0)
-            ci->ft->setObjectPath(ci, widgetPath(cls));
-        return ci;
+    // What a case hands to the result, through which request.
+    enum Handed { INSTANCE, INSTANCE_OF_AN_UNKNOWN_CLASS, PATH, ARRAY_DATA, PATH_DATA };
+    auto handOver = [&](const CMPIResult* rs, Handed handed) -> void* {
+        CMPIValue v;
+        if (handed == INSTANCE || handed == INSTANCE_OF_AN_UNKNOWN_CLASS) {
+            CMPIInstance* ci = mb()->eft->newInstance(mb(), widgetPath(), nullptr);
+            ci->ft->setProperty(ci, "Caption", chars("one"), CMPI_chars);
+            // A class the broker does not know, whose properties it does not check.
+            if (handed == INSTANCE_OF_AN_UNKNOWN_CLASS)
+                ci->ft->setObjectPath(ci, widgetPath("TEST_Nothing"));
+            rs->ft->returnInstance(rs, ci);
+            return ci;
+        }
+        if (handed == PATH) {
+            CMPIObjectPath* op = widgetPath();
+            rs->ft->returnObjectPath(rs, op);
+            return op;
+        }
+        if (handed == PATH_DATA) {
+            v.ref = widgetPath();
+            rs->ft->returnData(rs, &v, CMPI_ref);
+            return v.ref;
+        }
+        v.string = string("one");
+        v.array = array(CMPI_string, CMPI_string, v);
+        rs->ft->returnData(rs, &v, CMPI_stringA);
+        return v.array;
     };
-    enum Request { INSTANCES, NAMES, METHOD };
+    auto other = [&] { return mb()->eft->newObjectPath(mb(), "root/other", "TEST_Widget", nullptr); };
+    auto asInstance = [](void* o) { return static_cast<CMPIInstance*>(o); };
+    auto asPath = [](void* o) { return static_cast<CMPIObjectPath*>(o); };
+    auto setCaption = [&](void* o) {
+        return asInstance(o)->ft->setProperty(asInstance(o), "Caption", chars("two"), CMPI_chars).rc;
+    };
     const struct {
         const char* call;
-        const char* type;
-        Request request;
-        // Hands an object to the result, and changes it when `change` is
-        // set: the change's status.
-        std::function<CMPIrc(const CMPIResult*, bool change)> handOver;
+        Handed handed;
+        // Changes what was handed over; the change's status.
+        std::function<CMPIrc(void*)> change;
     } cases[] = {
-        {"setProperty", "CMPIInstance", INSTANCES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIInstance* ci = widget();
-             rs->ft->returnInstance(rs, ci);
-             return change ? ci->ft->setProperty(ci, "Caption", chars("two"), CMPI_chars).rc : CMPI_RC_OK;
+        {"setProperty", INSTANCE, setCaption},
+        {"setProperty", INSTANCE_OF_AN_UNKNOWN_CLASS, setCaption},
+        {"setPropertyWithOrigin", INSTANCE,
+         [&](void* o) {
+             return asInstance(o)
+                 ->ft->setPropertyWithOrigin(asInstance(o), "Caption", chars("two"), CMPI_chars, "TEST_Widget")
+                 .rc;
          }},
-        // A class the broker does not know, whose properties it does not check.
-        {"setProperty", "CMPIInstance", INSTANCES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIInstance* ci = widget("TEST_Nothing");
-             rs->ft->returnInstance(rs, ci);
-             return change ? ci->ft->setProperty(ci, "Caption", chars("two"), CMPI_chars).rc : CMPI_RC_OK;
-         }},
-        {"setPropertyWithOrigin", "CMPIInstance", INSTANCES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIInstance* ci = widget();
-             rs->ft->returnInstance(rs, ci);
-             return change ? ci->ft->setPropertyWithOrigin(ci, "Caption", chars("two"), CMPI_chars, "TEST_Widget").rc
-                           : CMPI_RC_OK;
-         }},
-        {"setObjectPath", "CMPIInstance", INSTANCES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIInstance* ci = widget();
-             rs->ft->returnInstance(rs, ci);
-             return change ? ci->ft->setObjectPath(ci, widgetPath("TEST_Gadget")).rc : CMPI_RC_OK;
-         }},
-        {"addKey", "CMPIObjectPath", NAMES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIObjectPath* op = widgetPath();
-             rs->ft->returnObjectPath(rs, op);
-             return change ? op->ft->addKey(op, "Name", chars("w2"), CMPI_chars).rc : CMPI_RC_OK;
-         }},
-        {"setNameSpace", "CMPIObjectPath", NAMES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIObjectPath* op = widgetPath();
-             rs->ft->returnObjectPath(rs, op);
-             return change ? op->ft->setNameSpace(op, "root/other").rc : CMPI_RC_OK;
-         }},
-        {"setHostname", "CMPIObjectPath", NAMES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIObjectPath* op = widgetPath();
-             rs->ft->returnObjectPath(rs, op);
-             return change ? op->ft->setHostname(op, "elsewhere").rc : CMPI_RC_OK;
-         }},
-        {"setClassName", "CMPIObjectPath", NAMES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIObjectPath* op = widgetPath();
-             rs->ft->returnObjectPath(rs, op);
-             return change ? op->ft->setClassName(op, "TEST_Gadget").rc : CMPI_RC_OK;
-         }},
-        {"setNameSpaceFromObjectPath", "CMPIObjectPath", NAMES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIObjectPath* op = widgetPath();
-             rs->ft->returnObjectPath(rs, op);
-             CMPIObjectPath* other = mb()->eft->newObjectPath(mb(), "root/other", "TEST_Widget", nullptr);
-             return change ? op->ft->setNameSpaceFromObjectPath(op, other).rc : CMPI_RC_OK;
-         }},
-        {"setHostAndNameSpaceFromObjectPath", "CMPIObjectPath", NAMES,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIObjectPath* op = widgetPath();
-             rs->ft->returnObjectPath(rs, op);
-             CMPIObjectPath* other = mb()->eft->newObjectPath(mb(), "root/other", "TEST_Widget", nullptr);
-             return change ? op->ft->setHostAndNameSpaceFromObjectPath(op, other).rc : CMPI_RC_OK;
-         }},
-        {"setElementAt", "CMPIArray", METHOD,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIValue one, two, v;
-             one.string = string("one");
+        {"setObjectPath", INSTANCE,
+         [&](void* o) { return asInstance(o)->ft->setObjectPath(asInstance(o), widgetPath("TEST_Gadget")).rc; }},
+        {"addKey", PATH, [&](void* o) { return asPath(o)->ft->addKey(asPath(o), "Name", chars("w2"), CMPI_chars).rc; }},
+        {"setNameSpace", PATH, [&](void* o) { return asPath(o)->ft->setNameSpace(asPath(o), "root/other").rc; }},
+        {"setHostname", PATH, [&](void* o) { return asPath(o)->ft->setHostname(asPath(o), "elsewhere").rc; }},
+        {"setClassName", PATH, [&](void* o) { return asPath(o)->ft->setClassName(asPath(o), "TEST_Gadget").rc; }},
+        {"setNameSpaceFromObjectPath", PATH,
+         [&](void* o) { return asPath(o)->ft->setNameSpaceFromObjectPath(asPath(o), other()).rc; }},
+        {"setHostAndNameSpaceFromObjectPath", PATH,
+         [&](void* o) { return asPath(o)->ft->setHostAndNameSpaceFromObjectPath(asPath(o), other()).rc; }},
+        {"addKey", PATH_DATA,
+         [&](void* o) { return asPath(o)->ft->addKey(asPath(o), "Name", chars("w2"), CMPI_chars).rc; }},
+        {"setElementAt", ARRAY_DATA,
+         [&](void* o) {
+             CMPIArray* a = static_cast<CMPIArray*>(o);
+             CMPIValue two;
              two.string = string("two");
-             v.array = array(CMPI_string, CMPI_string, one);
-             rs->ft->returnData(rs, &v, CMPI_stringA);
-             return change ? v.array->ft->setElementAt(v.array, 0, &two, CMPI_string).rc : CMPI_RC_OK;
-         }},
-        {"addKey", "CMPIObjectPath", METHOD,
-         [&](const CMPIResult* rs, bool change) {
-             CMPIValue v;
-             v.ref = widgetPath();
-             rs->ft->returnData(rs, &v, CMPI_ref);
-             return change ? v.ref->ft->addKey(v.ref, "Name", chars("w2"), CMPI_chars).rc : CMPI_RC_OK;
+             return a->ft->setElementAt(a, 0, &two, CMPI_string).rc;
          }},
     };
     // The result of a request to the fake MIs as text.
-    auto resultText = [&](Request request) {
+    auto resultText = [&](Handed handed) {
         std::string text;
-        if (request == INSTANCES) {
+        if (handed == INSTANCE || handed == INSTANCE_OF_AN_UNKNOWN_CLASS) {
             std::vector<Inst> out;
             EXPECT_TRUE(broker.enumerateInstances(NS, "TEST_Widget", out).ok());
             for (const Inst& i : out)
                 text += i.path.text() + " " + mofText(i);
-        } else if (request == NAMES) {
+        } else if (handed == PATH) {
             std::vector<Path> out;
             EXPECT_TRUE(broker.enumerateInstanceNames(NS, "TEST_Widget", out).ok());
             for (const Path& p : out)
@@ -819,17 +790,20 @@ TEST_F(StrictBroker, WhatWasHandedToAResultCannotBeChanged)
         return text;
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.call);
+        SCOPED_TRACE(std::string(c.call) + " of what was handed over as " + std::to_string(c.handed));
         CMPIrc rc = CMPI_RC_OK;
-        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { c.handOver(rs, false); };
-        const std::string handed = resultText(c.request);
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { handOver(rs, c.handed); };
+        const std::string handed = resultText(c.handed);
         ASSERT_FALSE(handed.empty());
         ASSERT_TRUE(broker.violations().empty());
-        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { rc = c.handOver(rs, true); };
-        EXPECT_EQ(resultText(c.request), handed);
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { rc = c.change(handOver(rs, c.handed)); };
+        EXPECT_EQ(resultText(c.handed), handed);
         EXPECT_EQ(rc, CMPI_RC_ERR_FAILED) << rcName(rc);
-        EXPECT_EQ(broker.violations(), std::vector<std::string>{std::string("a provider changed a ") + c.type +
-                                                                " (" + c.call + ") it had handed to a result"});
+        const char* type = c.handed == ARRAY_DATA ? "CMPIArray"
+                           : c.handed == PATH || c.handed == PATH_DATA ? "CMPIObjectPath"
+                                                                       : "CMPIInstance";
+        EXPECT_EQ(broker.violations(), std::vector<std::string>{std::string("a provider changed a ") + type + " (" +
+                                                                c.call + ") it had handed to a result"});
         broker.internals().violations.clear();
     }
 }
