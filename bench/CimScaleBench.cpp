@@ -13,57 +13,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 #include <vector>
-
-#include <cimple/Provider.h>
 
 #include "BenchCimModule.h"
 #include "BenchMain.h"
 #include "BenchScale.h"
-#include "TarnellSim.h"
 
 namespace {
 
 const char* const ALL_CLASSES = "all classes";
-
-// The classes of the module's providers in registration order, but the
-// indication providers', whose classes are not enumerated.
-std::vector<std::string> inventoryClasses()
-{
-    std::vector<std::string> classes;
-    void* module = dlopen(KRNACIM_MODULE, RTLD_NOW | RTLD_NOLOAD);
-    auto entry = module ? reinterpret_cast<cimple::Module* (*)()>(dlsym(module, "cimple_module")) : nullptr;
-    const std::string suffix = "_Provider";
-    for (cimple::Registration* r = entry ? entry()->registrations : nullptr; r; r = r->next) {
-        const std::string name = r->provider_name;
-        if (r->kind != cimple::Registration::INDICATION && name.size() > suffix.size())
-            classes.push_back(name.substr(0, name.size() - suffix.size()));
-    }
-    if (module)
-        dlclose(module);
-    return classes;
-}
-
-// The simulated controllers the module reads: `controllers` full ones, read
-// into the family cache by one request (the clock moved past the cache's
-// 180 seconds) before the warm ones are measured.
-void useControllers(unsigned controllers)
-{
-    static unsigned current = 0;
-    if (current == controllers)
-        return;
-    tarnellsim::reset(tarnellsim::fullScenario(controllers));
-    benchNow() += 181ull * 1000000ull;
-    std::vector<cimbroker::Inst> warmUp;
-    moduleBroker().enumerateInstances("root/krna", "KRNA_ControllerComputerSystem", warmUp);
-    current = controllers;
-}
 
 // The instances of the classes, enumerated one after the other; false when
 // one of them fails.
@@ -79,35 +38,6 @@ bool enumerateAll(const std::vector<std::string>& classes, size_t& instances)
     }
     return true;
 }
-
-// What the module's diagnostics providers print on the standard output while
-// they enumerate goes to /dev/null; the benchmark's table does not.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        fflush(stdout);
-        saved = dup(STDOUT_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, STDOUT_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStdout()
-    {
-        fflush(stdout);
-        if (saved >= 0) {
-            dup2(saved, STDOUT_FILENO);
-            close(saved);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved = -1;
-};
 
 void enumerate(benchmark::State& state, std::string name)
 {

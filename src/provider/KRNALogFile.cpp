@@ -69,16 +69,22 @@ void KRNALogFile::unlock()
     locked = false;
 }
 
+bool KRNALogFile::resting(const std::string& path) const
+{
+    if (fd >= 0 && openPath == path)
+        return false;
+    const cimple::uint64 now = cimple::Time::now();
+    return path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC;
+}
+
 bool KRNALogFile::open(const std::string& path, bool create)
 {
     if (fd >= 0 && openPath == path)
         return true;
     close();
-    if (path.empty())
+    if (path.empty() || resting(path))
         return false;
     const cimple::uint64 now = cimple::Time::now();
-    if (path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC)
-        return false;
     do
         fd = StorOpenFd(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
     while (fd < 0 && errno == EINTR);

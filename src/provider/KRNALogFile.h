@@ -47,6 +47,11 @@ public:
 
     void close();
 
+    // True while lines to the path are dropped without a try: it could not
+    // be opened less than a second ago. An owner asks before it formats a
+    // line.
+    bool resting(const std::string& path) const;
+
     // Writes the whole text to the descriptor (resumed where a signal
     // interrupts it); false when a write fails.
     static bool writeAll(int fd, const std::string& text);

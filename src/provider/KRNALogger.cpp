@@ -233,7 +233,8 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
     try {
         cimple::Auto_Mutex lock(mutex);
         const bool toStdout = path == STDOUT_PATH;
-        if (path.empty())
+        // A line the file would drop is not formatted.
+        if (path.empty() || (!toStdout && file.resting(path)))
             return;
         time_t now = time(nullptr);
         char when[64] = "";

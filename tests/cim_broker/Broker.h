@@ -22,6 +22,11 @@
 // - a released object is gone for the provider: a later use of it is noted
 //   and refused, and under AddressSanitizer (which frees it at once) is a
 //   heap-use-after-free the sanitizer reports;
+// - what a provider hands to a result (an instance or path returned, what
+//   returnData hands over) is the result's until the request's MI function
+//   has returned: any change to it (setProperty, setObjectPath, addKey,
+//   setElementAt, ...) is noted as a violation and refused
+//   (CMPI_RC_ERR_FAILED);
 // - a string key whose value is empty comes into an MI null (CMPI_nullValue),
 //   as OpenPegasus hands it: in the paths of every operation, and in the
 //   keys of references in paths, arguments and instances handed in;
@@ -62,14 +67,14 @@ struct Obj;
 struct Value {
     CMPIType type = CMPI_null;
     bool null = true;
+    // Set for a value held by the pointer a provider handed over (see
+    // above): read (into `text` or `elements`) while `kept` lives.
+    bool keptPointer = false;
     CMPIValue scalar{};
     std::string text;
     std::shared_ptr<Path> ref;
     std::shared_ptr<Inst> inst;
     std::vector<Value> elements;
-    // Set for a value held by the pointer a provider handed over (see
-    // above): read (into `text` or `elements`) while the object lives.
-    bool keptPointer = false;
     std::weak_ptr<Obj*> kept;
 
     static Value nullOf(CMPIType type);

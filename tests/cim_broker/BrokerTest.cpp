@@ -141,12 +141,27 @@ CMPIStatus fakeKeys(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, con
     return CMPIStatus{CMPI_RC_OK, nullptr};
 }
 
-// The fake instance MI below hands its result, and the instance handed in
-// (modify), to this.
+// The fake instance and method MIs below hand their result, and the
+// instance handed in (modify), to this.
 std::function<void(const CMPIResult*, const CMPIInstance*)> g_provide;
 
 CMPIStatus fakeEnumerate(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*,
                          const char**)
+{
+    g_provide(rs, nullptr);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus fakeEnumerateNames(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*)
+{
+    g_provide(rs, nullptr);
+    rs->ft->returnDone(rs);
+    return CMPIStatus{CMPI_RC_OK, nullptr};
+}
+
+CMPIStatus fakeProvide(CMPIMethodMI*, const CMPIContext*, const CMPIResult* rs, const CMPIObjectPath*, const char*,
+                       const CMPIArgs*, CMPIArgs*)
 {
     g_provide(rs, nullptr);
     rs->ft->returnDone(rs);
@@ -163,10 +178,15 @@ CMPIStatus fakeModify(CMPIInstanceMI*, const CMPIContext*, const CMPIResult* rs,
 
 CMPIStatus fakeCleanup(CMPIInstanceMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{CMPI_RC_OK, nullptr}; }
 
-CMPIInstanceMIFT fakeInstanceFT = {
-    CMPICurrentVersion, CMPICurrentVersion, "fake", fakeCleanup, nullptr, fakeEnumerate, nullptr, nullptr, fakeModify,
-    nullptr,            nullptr};
+CMPIInstanceMIFT fakeInstanceFT = {CMPICurrentVersion, CMPICurrentVersion, "fake",     fakeCleanup,
+                                   fakeEnumerateNames, fakeEnumerate,      nullptr,    nullptr,
+                                   fakeModify,         nullptr,            nullptr};
 CMPIInstanceMI fakeInstanceMI = {nullptr, &fakeInstanceFT};
+
+CMPIMethodMIFT fakeMethodFT = {CMPICurrentVersion, CMPICurrentVersion, "fake",
+                               [](CMPIMethodMI*, const CMPIContext*, CMPIBoolean) { return CMPIStatus{}; },
+                               fakeProvide};
+CMPIMethodMI fakeMethodMI = {nullptr, &fakeMethodFT};
 
 // The properties as name=value text, in their order.
 std::string propertiesText(const CMPIInstance* ci)
@@ -598,8 +618,9 @@ TEST_F(StrictBroker, APropertySetAgainKeepsItsPlaceAndTakesTheNewValue)
 }
 
 // An instance handed to returnInstance is the result's as it was then,
-// whatever the provider does with it afterwards: it changes it, returns it
-// again, releases it, keeps a clone of it past the request.
+// whatever the provider does with it afterwards: it returns it again,
+// releases it, keeps a clone of it past the request (which is the
+// provider's to change again once the result is written out).
 TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
 {
     broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
@@ -624,23 +645,14 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
              ci->ft->release(ci);
          },
          {"w1 one"}},
-        {"changed after",
-         [&](const CMPIResult* rs, CMPIInstance* ci) {
-             rs->ft->returnInstance(rs, ci);
-             caption(ci, "two");
-             ci->ft->setObjectPath(ci, named("w2"));
-             EXPECT_EQ(propertiesText(ci), "Caption=two");
-         },
-         {"w1 one"}},
         {"returned again",
          [&](const CMPIResult* rs, CMPIInstance* ci) {
              rs->ft->returnInstance(rs, ci);
              rs->ft->returnInstance(rs, ci);
-             caption(ci, "two");
              rs->ft->returnInstance(rs, ci);
              ci->ft->release(ci);
          },
-         {"w1 one", "w1 one", "w1 two"}},
+         {"w1 one", "w1 one", "w1 one"}},
         {"a clone kept",
          [&](const CMPIResult* rs, CMPIInstance* ci) {
              kept = ci->ft->clone(ci, nullptr);
@@ -665,11 +677,12 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
         }
         EXPECT_EQ(results, c.results) << c.what;
     }
-    // The clone is still the provider's, as it was.
+    // The clone is the provider's again, as it was.
     ASSERT_NE(kept, nullptr);
     {
         RequestScope scope(&broker);
         EXPECT_EQ(propertiesText(kept), "Caption=one");
+        EXPECT_EQ(kept->ft->setProperty(kept, "Caption", chars("two"), CMPI_chars).rc, CMPI_RC_OK);
     }
     EXPECT_EQ(kept->ft->release(kept).rc, CMPI_RC_OK);
     EXPECT_TRUE(broker.violations().empty());
@@ -727,4 +740,126 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
     EXPECT_LT(deliver(), milliseconds(200));
     EXPECT_EQ(broker.violations().size(), 1u);
     EXPECT_EQ(broker.deliveries().size(), 2u);
+}
+
+// What a provider hands to a result (an instance or path returned, what
+// returnData hands over) is the result's until it is written out: every way
+// of changing it, whatever the class, is noted and refused, and the result
+// has it as it was handed over.
+TEST_F(StrictBroker, WhatWasHandedToAResultCannotBeChanged)
+{
+    broker.internals().mis[{"test_widget", static_cast<int>(MIKind::Instance)}] = &fakeInstanceMI;
+    broker.internals().mis[{"test_nothing", static_cast<int>(MIKind::Method)}] = &fakeMethodMI;
+    // TEST_Widget w1, or (`cls`) the same named as another class.
+    auto widgetPath = [&](const char* cls = "TEST_Widget") {
+        CMPIObjectPath* op = path(cls);
+        op->ft->addKey(op, "Name", chars("w1"), CMPI_chars);
+        return op;
+    };
+    // What a case hands to the result, through which request.
+    enum Handed { INSTANCE, INSTANCE_OF_AN_UNKNOWN_CLASS, PATH, ARRAY_DATA, PATH_DATA };
+    auto handOver = [&](const CMPIResult* rs, Handed handed) -> void* {
+        CMPIValue v;
+        if (handed == INSTANCE || handed == INSTANCE_OF_AN_UNKNOWN_CLASS) {
+            CMPIInstance* ci = mb()->eft->newInstance(mb(), widgetPath(), nullptr);
+            ci->ft->setProperty(ci, "Caption", chars("one"), CMPI_chars);
+            // A class the broker does not know, whose properties it does not check.
+            if (handed == INSTANCE_OF_AN_UNKNOWN_CLASS)
+                ci->ft->setObjectPath(ci, widgetPath("TEST_Nothing"));
+            rs->ft->returnInstance(rs, ci);
+            return ci;
+        }
+        if (handed == PATH) {
+            CMPIObjectPath* op = widgetPath();
+            rs->ft->returnObjectPath(rs, op);
+            return op;
+        }
+        if (handed == PATH_DATA) {
+            v.ref = widgetPath();
+            rs->ft->returnData(rs, &v, CMPI_ref);
+            return v.ref;
+        }
+        v.string = string("one");
+        v.array = array(CMPI_string, CMPI_string, v);
+        rs->ft->returnData(rs, &v, CMPI_stringA);
+        return v.array;
+    };
+    auto other = [&] { return mb()->eft->newObjectPath(mb(), "root/other", "TEST_Widget", nullptr); };
+    auto asInstance = [](void* o) { return static_cast<CMPIInstance*>(o); };
+    auto asPath = [](void* o) { return static_cast<CMPIObjectPath*>(o); };
+    auto setCaption = [&](void* o) {
+        return asInstance(o)->ft->setProperty(asInstance(o), "Caption", chars("two"), CMPI_chars).rc;
+    };
+    const struct {
+        const char* call;
+        Handed handed;
+        // Changes what was handed over; the change's status.
+        std::function<CMPIrc(void*)> change;
+    } cases[] = {
+        {"setProperty", INSTANCE, setCaption},
+        {"setProperty", INSTANCE_OF_AN_UNKNOWN_CLASS, setCaption},
+        {"setPropertyWithOrigin", INSTANCE,
+         [&](void* o) {
+             return asInstance(o)
+                 ->ft->setPropertyWithOrigin(asInstance(o), "Caption", chars("two"), CMPI_chars, "TEST_Widget")
+                 .rc;
+         }},
+        {"setObjectPath", INSTANCE,
+         [&](void* o) { return asInstance(o)->ft->setObjectPath(asInstance(o), widgetPath("TEST_Gadget")).rc; }},
+        {"addKey", PATH, [&](void* o) { return asPath(o)->ft->addKey(asPath(o), "Name", chars("w2"), CMPI_chars).rc; }},
+        {"setNameSpace", PATH, [&](void* o) { return asPath(o)->ft->setNameSpace(asPath(o), "root/other").rc; }},
+        {"setHostname", PATH, [&](void* o) { return asPath(o)->ft->setHostname(asPath(o), "elsewhere").rc; }},
+        {"setClassName", PATH, [&](void* o) { return asPath(o)->ft->setClassName(asPath(o), "TEST_Gadget").rc; }},
+        {"setNameSpaceFromObjectPath", PATH,
+         [&](void* o) { return asPath(o)->ft->setNameSpaceFromObjectPath(asPath(o), other()).rc; }},
+        {"setHostAndNameSpaceFromObjectPath", PATH,
+         [&](void* o) { return asPath(o)->ft->setHostAndNameSpaceFromObjectPath(asPath(o), other()).rc; }},
+        {"addKey", PATH_DATA,
+         [&](void* o) { return asPath(o)->ft->addKey(asPath(o), "Name", chars("w2"), CMPI_chars).rc; }},
+        {"setElementAt", ARRAY_DATA,
+         [&](void* o) {
+             CMPIArray* a = static_cast<CMPIArray*>(o);
+             CMPIValue two;
+             two.string = string("two");
+             return a->ft->setElementAt(a, 0, &two, CMPI_string).rc;
+         }},
+    };
+    // The result of a request to the fake MIs as text.
+    auto resultText = [&](Handed handed) {
+        std::string text;
+        if (handed == INSTANCE || handed == INSTANCE_OF_AN_UNKNOWN_CLASS) {
+            std::vector<Inst> out;
+            EXPECT_TRUE(broker.enumerateInstances(NS, "TEST_Widget", out).ok());
+            for (const Inst& i : out)
+                text += i.path.text() + " " + mofText(i);
+        } else if (handed == PATH) {
+            std::vector<Path> out;
+            EXPECT_TRUE(broker.enumerateInstanceNames(NS, "TEST_Widget", out).ok());
+            for (const Path& p : out)
+                text += p.text() + "\n";
+        } else {
+            Named out;
+            Value ret;
+            EXPECT_TRUE(broker.invokeMethod({NS, "TEST_Nothing", {}}, "Hand", {}, out, ret).ok());
+            text = valueText(ret);
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " of what was handed over as " + std::to_string(c.handed));
+        CMPIrc rc = CMPI_RC_OK;
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { handOver(rs, c.handed); };
+        const std::string handed = resultText(c.handed);
+        ASSERT_FALSE(handed.empty());
+        ASSERT_TRUE(broker.violations().empty());
+        g_provide = [&](const CMPIResult* rs, const CMPIInstance*) { rc = c.change(handOver(rs, c.handed)); };
+        EXPECT_EQ(resultText(c.handed), handed);
+        EXPECT_EQ(rc, CMPI_RC_ERR_FAILED) << rcName(rc);
+        const char* type = c.handed == ARRAY_DATA ? "CMPIArray"
+                           : c.handed == PATH || c.handed == PATH_DATA ? "CMPIObjectPath"
+                                                                       : "CMPIInstance";
+        EXPECT_EQ(broker.violations(), std::vector<std::string>{std::string("a provider changed a ") + type + " (" +
+                                                                c.call + ") it had handed to a result"});
+        broker.internals().violations.clear();
+    }
 }

@@ -2,7 +2,7 @@
 // operating-system services.
 #include "Objects.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,20 +109,64 @@ Value& propertySlot(InstObj* o, const ClassDef& c, const FeatureDef& f, const ch
 }
 
 // Puts an instance that was returned and is not taken in yet into its place
-// in the result: moved when its object goes, else copied (before it
-// changes, or from an object that outlives the request).
+// in the result: moved when its object goes (or is released), else copied
+// (it is returned again, or outlives the request). The result still holds
+// the object.
 void takeReturned(InstObj* i, bool move)
 {
     ResultObj* r = i->returned.result;
     if (!r)
         return;
-    Inst& place = r->instances[i->returned.at];
+    ResultObj::Held& held = r->held[i->returned.at];
+    if (held.instance == ResultObj::NONE)
+        return;
+    Inst& place = r->instances[held.instance];
     if (move)
         place = std::move(i->inst);
     else
         place = i->inst;
-    r->waiting[i->returned.at] = nullptr;
-    i->returned.result = nullptr;
+    held.instance = ResultObj::NONE;
+}
+
+// Lists an object handed to the result (see ResultObj::held), unless it is
+// listed there already; its entry.
+ResultObj::Held& hold(ResultObj* r, Obj* o)
+{
+    if (o->returned.result != r) {
+        // Listed by the result of another request still: that one takes an
+        // instance in as it is now, and lets go of it.
+        if (o->returned.result) {
+            if (InstObj* i = dynamic_cast<InstObj*>(o))
+                takeReturned(i, false);
+            leaveResult(o);
+        }
+        r->held.push_back({o, ResultObj::NONE});
+        o->returned.result = r;
+        o->returned.at = r->held.size() - 1;
+    }
+    return r->held[o->returned.at];
+}
+
+// The one check every change of an object goes through: the object behind
+// `enc` that the provider's `call` changes, or null with `st` the status to
+// answer. An object handed to a result is the result's until it is written
+// out: its change is noted as a violation and refused.
+template <class T, class Enc>
+T* changeable(const Enc* enc, const char* call, CMPIStatus& st)
+{
+    T* o = objOf<T>(enc);
+    if (!o) {
+        st = status(CMPI_RC_ERR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (o->returned.result) {
+        o->broker->noteViolation(std::string("a provider changed a ") + o->typeName() + " (" + call +
+                                 ") it had handed to a result");
+        st = status(CMPI_RC_ERR_FAILED);
+        return nullptr;
+    }
+    st = OK;
+    return o;
 }
 
 StringObj* newStringObj(Broker* b, const std::string& s)
@@ -150,8 +194,14 @@ CMPIStatus releaseObj(Enc* enc)
     destroyObj(o);
 #else
     o->released = true;
+    o->forget();
+    leaveResult(o);
     if (!o->arena)
         o->broker->internals().keepOrphan(o);
+    else if (o->inBlock)
+        // It holds nothing now: its memory goes with its arena's blocks, and
+        // the arena's end passes it over.
+        leaveArena(o);
 #endif
     return OK;
 }
@@ -168,6 +218,7 @@ Enc* cloneObj(const Enc* enc, CMPIStatus* st)
     T* c = new T(*o);
     c->enc.hdl = static_cast<Obj*>(c);
     c->arena = nullptr;
+    c->inBlock = false;
     c->brokerOwned = false;
     c->life.reset();
     setRc(st, CMPI_RC_OK);
@@ -256,9 +307,10 @@ Obj* pointedObject(const CMPIValue* v, CMPIType t)
 
 CMPIStatus arraySetElementAt(CMPIArray* a, CMPICount i, const CMPIValue* v, CMPIType t)
 {
-    ArrayObj* o = objOf<ArrayObj>(a);
+    CMPIStatus st;
+    ArrayObj* o = changeable<ArrayObj>(a, "setElementAt", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     if (i >= o->items.size())
         return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
     // Elements have the type the array was made with, as a strict server
@@ -334,11 +386,11 @@ CMPIBoolean dtIsInterval(const CMPIDateTime* d, CMPIStatus* st)
 
 CMPIStatus pathSetNameSpace(CMPIObjectPath* op, const char* ns)
 {
-    PathObj* o = objOf<PathObj>(op);
-    if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
-    o->path.ns = ns ? ns : "";
-    return OK;
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setNameSpace", st);
+    if (o)
+        o->path.ns = ns ? ns : "";
+    return st;
 }
 
 CMPIString* pathGetNameSpace(const CMPIObjectPath* op, CMPIStatus* st)
@@ -350,11 +402,11 @@ CMPIString* pathGetNameSpace(const CMPIObjectPath* op, CMPIStatus* st)
 
 CMPIStatus pathSetHostname(CMPIObjectPath* op, const char* host)
 {
-    PathObj* o = objOf<PathObj>(op);
-    if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
-    o->host = host ? host : "";
-    return OK;
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setHostname", st);
+    if (o)
+        o->host = host ? host : "";
+    return st;
 }
 
 CMPIString* pathGetHostname(const CMPIObjectPath* op, CMPIStatus* st)
@@ -366,11 +418,11 @@ CMPIString* pathGetHostname(const CMPIObjectPath* op, CMPIStatus* st)
 
 CMPIStatus pathSetClassName(CMPIObjectPath* op, const char* cls)
 {
-    PathObj* o = objOf<PathObj>(op);
-    if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
-    o->path.cls = cls ? cls : "";
-    return OK;
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setClassName", st);
+    if (o)
+        o->path.cls = cls ? cls : "";
+    return st;
 }
 
 CMPIString* pathGetClassName(const CMPIObjectPath* op, CMPIStatus* st)
@@ -420,9 +472,10 @@ CMPIStatus setChecked(Broker* b, const char* call, Named& values, const char* na
 
 CMPIStatus pathAddKey(CMPIObjectPath* op, const char* name, const CMPIValue* v, CMPIType t)
 {
-    PathObj* o = objOf<PathObj>(op);
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "addKey", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     const ClassDef* c = lookUp(o->broker, o->keysClass, o->path.cls);
     return setChecked(o->broker, "addKey", o->path.keys, name, v, t, c != nullptr, c ? findProperty(*c, name) : nullptr,
                       true);
@@ -460,9 +513,12 @@ CMPICount pathGetKeyCount(const CMPIObjectPath* op, CMPIStatus* st)
 
 CMPIStatus pathSetNameSpaceFrom(CMPIObjectPath* op, const CMPIObjectPath* src)
 {
-    PathObj* o = objOf<PathObj>(op);
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setNameSpaceFromObjectPath", st);
+    if (!o)
+        return st;
     PathObj* s = objOf<PathObj>(src);
-    if (!o || !s)
+    if (!s)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     o->path.ns = s->path.ns;
     return OK;
@@ -470,9 +526,12 @@ CMPIStatus pathSetNameSpaceFrom(CMPIObjectPath* op, const CMPIObjectPath* src)
 
 CMPIStatus pathSetHostAndNameSpaceFrom(CMPIObjectPath* op, const CMPIObjectPath* src)
 {
-    PathObj* o = objOf<PathObj>(op);
+    CMPIStatus st;
+    PathObj* o = changeable<PathObj>(op, "setHostAndNameSpaceFromObjectPath", st);
+    if (!o)
+        return st;
     PathObj* s = objOf<PathObj>(src);
-    if (!o || !s)
+    if (!s)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     o->path.ns = s->path.ns;
     o->host = s->host;
@@ -521,24 +580,27 @@ CMPICount instGetPropertyCount(const CMPIInstance* ci, CMPIStatus* st)
     return o ? static_cast<CMPICount>(o->inst.props.size()) : 0;
 }
 
-CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t)
+// setProperty and setPropertyWithOrigin (`call`).
+CMPIStatus setProperty(const char* call, const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t)
 {
-    InstObj* o = objOf<InstObj>(ci);
+    CMPIStatus st;
+    InstObj* o = changeable<InstObj>(ci, call, st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     if (!name)
         return status(CMPI_RC_ERR_INVALID_PARAMETER);
     const ClassDef* c = lookUp(o->broker, o->propertiesClass, o->inst.path.cls);
     if (!c)
-        return setChecked(o->broker, "setProperty", o->inst.props, name, v, t, false, nullptr);
+        return setChecked(o->broker, call, o->inst.props, name, v, t, false, nullptr);
     const FeatureDef* f = findProperty(*c, name);
     if (!f)
         return status(CMPI_RC_ERR_NO_SUCH_PROPERTY);
-    return storeChecked(o->broker, "setProperty", v, t, f, [&]() -> Value& {
-        // The result it was returned to gets it as it was before it changes.
-        takeReturned(o, false);
-        return propertySlot(o, *c, *f, name);
-    });
+    return storeChecked(o->broker, call, v, t, f, [&]() -> Value& { return propertySlot(o, *c, *f, name); });
+}
+
+CMPIStatus instSetProperty(const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t)
+{
+    return setProperty("setProperty", ci, name, v, t);
 }
 
 CMPIObjectPath* instGetObjectPath(const CMPIInstance* ci, CMPIStatus* st)
@@ -558,11 +620,13 @@ CMPIStatus instSetPropertyFilter(CMPIInstance*, const char**, const char**) { re
 
 CMPIStatus instSetObjectPath(CMPIInstance* ci, const CMPIObjectPath* op)
 {
-    InstObj* o = objOf<InstObj>(ci);
+    CMPIStatus st;
+    InstObj* o = changeable<InstObj>(ci, "setObjectPath", st);
+    if (!o)
+        return st;
     PathObj* p = objOf<PathObj>(op);
-    if (!o || !p)
+    if (!p)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
-    takeReturned(o, false);
     o->inst.path = p->path;
     return OK;
 }
@@ -570,16 +634,17 @@ CMPIStatus instSetObjectPath(CMPIInstance* ci, const CMPIObjectPath* op)
 CMPIStatus instSetPropertyWithOrigin(const CMPIInstance* ci, const char* name, const CMPIValue* v, CMPIType t,
                                      const char*)
 {
-    return instSetProperty(ci, name, v, t);
+    return setProperty("setPropertyWithOrigin", ci, name, v, t);
 }
 
 // ---- args ----
 
 CMPIStatus argsAddArg(const CMPIArgs* as, const char* name, const CMPIValue* v, CMPIType t)
 {
-    ArgsObj* o = objOf<ArgsObj>(as);
+    CMPIStatus st;
+    ArgsObj* o = changeable<ArgsObj>(as, "addArg", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     // Output arguments of a method the broker knows: its output parameters.
     const FeatureDef* p = o->method ? findFeature(o->method->params, name) : nullptr;
     if (o->method && name && (!p || !p->out))
@@ -681,9 +746,10 @@ CMPICount ctxGetEntryCount(const CMPIContext* ctx, CMPIStatus* st)
 
 CMPIStatus ctxAddEntry(const CMPIContext* ctx, const char* name, const CMPIValue* v, CMPIType t)
 {
-    ContextObj* o = objOf<ContextObj>(ctx);
+    CMPIStatus st;
+    ContextObj* o = changeable<ContextObj>(ctx, "addEntry", st);
     if (!o)
-        return status(CMPI_RC_ERR_INVALID_HANDLE);
+        return st;
     if (!name)
         return status(CMPI_RC_ERR_INVALID_PARAMETER);
     Value value = fromValue(v, t);
@@ -722,18 +788,26 @@ CMPIStatus resultReturnData(const CMPIResult* r, const CMPIValue* v, CMPIType t)
         return status(CMPI_RC_ERR_TYPE_MISMATCH);
     // A string, datetime or array is kept by its pointer, as a real server
     // keeps it, and read when the MI function has returned.
-    if (Obj* kept = pointedObject(v, t))
-        value = keptValue(kept, held(t));
+    Obj* handed = pointedObject(v, t);
+    if (handed)
+        value = keptValue(handed, held(t));
+    else if (v && t == CMPI_ref)
+        handed = objOf<PathObj>(v->ref);
+    else if (v && t == CMPI_instance)
+        handed = objOf<InstObj>(v->inst);
     o->data.push_back(std::move(value));
+    if (handed)
+        hold(o, handed);
     return OK;
 }
 
 CMPIrc refusal(const ResultObj* o) { return static_cast<CMPIrc>(o->broker->internals().resultRefusal.load()); }
 
 // The instance is the result's as it is now, as a server converts it at the
-// call. It waits in its place in the result and is taken in when the request
-// ends or its object is freed, without a copy, unless the provider changes
-// it (or returns it again) first: that place then gets a copy.
+// call, and the provider may no longer change it (see changeable). It waits
+// in its place in the result and is taken in without a copy when the request
+// ends or its object is released or freed, unless the provider returns it
+// again first: that place then gets a copy.
 CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
 {
     ResultObj* o = openResult(r);
@@ -742,17 +816,11 @@ CMPIStatus resultReturnInstance(const CMPIResult* r, const CMPIInstance* ci)
         return status(CMPI_RC_ERR_INVALID_HANDLE);
     if (refusal(o) != CMPI_RC_OK)
         return status(refusal(o));
+    ResultObj::Held& held = hold(o, i);
     // Returned before and waiting still: that place gets its copy now.
     takeReturned(i, false);
     o->instances.emplace_back();
-    try {
-        o->waiting.push_back(i);
-    } catch (...) {
-        o->instances.pop_back();
-        throw;
-    }
-    i->returned.result = o;
-    i->returned.at = o->instances.size() - 1;
+    held.instance = o->instances.size() - 1;
     return OK;
 }
 
@@ -765,6 +833,7 @@ CMPIStatus resultReturnObjectPath(const CMPIResult* r, const CMPIObjectPath* op)
     if (refusal(o) != CMPI_RC_OK)
         return status(refusal(o));
     o->paths.push_back(p->path);
+    hold(o, p);
     return OK;
 }
 
@@ -1081,35 +1150,151 @@ void noteUseAfterRelease(const Obj* o)
     o->broker->noteViolation(std::string("a provider used a ") + o->typeName() + " after releasing it");
 }
 
+Obj::~Obj() { leaveResult(this); }
+
+void leaveResult(Obj* o)
+{
+    if (o->returned.result)
+        o->returned.result->held[o->returned.at].obj = nullptr;
+    o->returned.result = nullptr;
+}
+
 InstObj::~InstObj() { takeReturned(this, true); }
+
+void InstObj::forget()
+{
+    takeReturned(this, true);
+    drop(inst);
+    drop(propertiesClass);
+    drop(slots);
+    slotsOf = nullptr;
+    indexed = 0;
+}
 
 ResultObj::~ResultObj()
 {
-    for (InstObj* i : waiting)
-        if (i)
-            i->returned.result = nullptr;
+    for (const Held& h : held)
+        if (h.obj)
+            h.obj->returned.result = nullptr;
 }
 
 void writeOut(Broker* b, ResultObj& r)
 {
     for (Value& v : r.data)
         readKept(b, v, "the result written out");
-    for (size_t k = 0; k < r.waiting.size(); k++)
-        if (InstObj* i = r.waiting[k])
-            takeReturned(i, i->arena && i->arena == r.arena);
+    for (const ResultObj::Held& h : r.held) {
+        Obj* o = h.obj;
+        if (!o)
+            continue;
+        if (h.instance != ResultObj::NONE)
+            takeReturned(static_cast<InstObj*>(o), o->arena && o->arena == r.arena);
+        o->returned.result = nullptr;
+    }
+    r.held.clear();
 }
 
 // ---- arenas ----
 
+namespace {
+
+#ifndef CIM_BROKER_FREES_RELEASED
+// The blocks arenas make their objects in, and the most the pool keeps for
+// the arenas after them (64 MB).
+const size_t BLOCK_SIZE = 64 * 1024;
+const size_t POOL_MOST = 1024;
+
+struct BlockPool {
+    std::mutex m;
+    std::vector<void*> blocks;
+    BlockPool() { blocks.reserve(POOL_MOST); }
+};
+
+// Made at its first use and never destroyed: an arena may end after the
+// process began to exit.
+BlockPool& blockPool()
+{
+    static BlockPool& pool = *new BlockPool();
+    return pool;
+}
+
+void* takeBlock()
+{
+    BlockPool& pool = blockPool();
+    {
+        std::lock_guard<std::mutex> g(pool.m);
+        if (!pool.blocks.empty()) {
+            void* block = pool.blocks.back();
+            pool.blocks.pop_back();
+            return block;
+        }
+    }
+    return ::operator new(BLOCK_SIZE);
+}
+
+void giveBlocks(const std::vector<void*>& blocks)
+{
+    BlockPool& pool = blockPool();
+    std::lock_guard<std::mutex> g(pool.m);
+    for (void* block : blocks) {
+        if (pool.blocks.size() < POOL_MOST)
+            pool.blocks.push_back(block);
+        else
+            ::operator delete(block);
+    }
+}
+
+// Room for an object of `size` bytes in the arena's blocks (its lock held);
+// null for one too large to share a block.
+void* roomIn(Arena* a, size_t size)
+{
+    const size_t align = alignof(std::max_align_t);
+    size = (size + align - 1) / align * align;
+    if (size > BLOCK_SIZE / 16)
+        return nullptr;
+    if (a->roomLeft < size) {
+        a->blocks.reserve(a->blocks.size() + 1);
+        a->blocks.push_back(takeBlock());
+        a->room = static_cast<char*>(a->blocks.back());
+        a->roomLeft = BLOCK_SIZE;
+    }
+    void* at = a->room;
+    a->room += size;
+    a->roomLeft -= size;
+    return at;
+}
+#endif
+
+// Frees an object whose arena let go of it.
+void freeObj(Obj* o)
+{
+    if (o->inBlock)
+        o->~Obj();
+    else
+        delete o;
+}
+
+} // namespace
+
 Arena::~Arena()
 {
-    std::vector<Obj*> left;
+    Obj* o = nullptr;
+    std::vector<void*> used;
     {
         std::lock_guard<std::mutex> g(m);
-        left.swap(objs);
+        o = oldest;
+        oldest = newest = nullptr;
+        used.swap(blocks);
+        roomLeft = 0;
     }
-    for (Obj* o : left)
-        delete o;
+    while (o) {
+        Obj* next = o->links.newer;
+        freeObj(o);
+        o = next;
+    }
+#ifndef CIM_BROKER_FREES_RELEASED
+    if (!used.empty())
+        giveBlocks(used);
+#endif
 }
 
 Arena* currentArena() { return t_arena; }
@@ -1122,15 +1307,21 @@ void pushArena(Arena* a)
 
 void popArena(Arena* a) { t_arena = a->prev; }
 
+void leaveArena(Obj* o)
+{
+    Arena* a = o->arena;
+    if (!a)
+        return;
+    std::lock_guard<std::mutex> g(a->m);
+    (o->links.older ? o->links.older->links.newer : a->oldest) = o->links.newer;
+    (o->links.newer ? o->links.newer->links.older : a->newest) = o->links.older;
+    o->links.older = o->links.newer = nullptr;
+}
+
 void destroyObj(Obj* o)
 {
-    if (Arena* a = o->arena) {
-        std::lock_guard<std::mutex> g(a->m);
-        auto it = std::find(a->objs.begin(), a->objs.end(), o);
-        if (it != a->objs.end())
-            a->objs.erase(it);
-    }
-    delete o;
+    leaveArena(o);
+    freeObj(o);
 }
 
 RequestScope::RequestScope(Broker* b)
@@ -1370,17 +1561,30 @@ bool validDatetime(const std::string& t)
     return true;
 }
 
-void place(Broker* b, Obj* o)
+Obj* place(Broker* b, size_t size, Obj* (*construct)(void* at))
 {
-    o->broker = b;
-    if (Arena* a = t_arena) {
-        std::lock_guard<std::mutex> g(a->m);
-        o->arena = a;
-        a->objs.push_back(o);
-        return;
+    Arena* a = t_arena;
+    if (!a) {
+        Obj* o = construct(::operator new(size));
+        o->broker = b;
+        b->noteViolation(std::string("a ") + o->typeName() + " was made on a thread that is not attached");
+        b->internals().keepOrphan(o);
+        return o;
     }
-    b->noteViolation(std::string("a ") + o->typeName() + " was made on a thread that is not attached");
-    b->internals().keepOrphan(o);
+    std::lock_guard<std::mutex> g(a->m);
+    void* at = nullptr;
+#ifndef CIM_BROKER_FREES_RELEASED
+    at = roomIn(a, size);
+#endif
+    const bool inBlock = at != nullptr;
+    Obj* o = construct(inBlock ? at : ::operator new(size));
+    o->broker = b;
+    o->arena = a;
+    o->inBlock = inBlock;
+    o->links.older = a->newest;
+    (a->newest ? a->newest->links.newer : a->oldest) = o;
+    a->newest = o;
+    return o;
 }
 
 // ---- the tables ----

@@ -8,9 +8,18 @@
 //
 // A released object is gone for the provider: under AddressSanitizer it is
 // freed at once, so that any later use is a use-after-free the sanitizer
-// reports; in other builds it is marked released and kept until its arena
-// (or the broker) ends, and a later use is noted as a violation and refused
-// as an invalid handle.
+// reports; in other builds what it holds goes at once and the object itself,
+// marked released, is kept until its arena (or the broker) ends, and a later
+// use is noted as a violation and refused as an invalid handle. In those
+// builds an arena makes its objects in blocks of memory that go back to a
+// pool when it ends and serve the arenas after it: the objects a request
+// makes, released ones included, are not given back to the system at its end
+// and taken again by the next one.
+//
+// An object handed to a result (an instance or path returned, what
+// returnData hands over) is the result's until it is written out: every
+// change to it goes through one check (changeable), which notes the change as
+// a violation and refuses it.
 #ifndef CIM_BROKER_OBJECTS_H
 #define CIM_BROKER_OBJECTS_H
 
@@ -19,10 +28,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "Broker.h"
@@ -101,19 +112,56 @@ inline void setRc(CMPIStatus* st, CMPIrc rc)
     }
 }
 
+struct ResultObj;
+
+// Where an object handed to a result is listed in it (ResultObj::held) until
+// the result is written out. A copy of the object was not handed over:
+// copying does not copy this.
+struct Returned {
+    ResultObj* result = nullptr;
+    size_t at = 0;
+    Returned() = default;
+    Returned(const Returned&) {}
+    Returned& operator=(const Returned&) { return *this; }
+};
+
+// Links an object into its arena's list; copying does not copy them.
+struct ArenaLinks {
+    Obj* older = nullptr;
+    Obj* newer = nullptr;
+    ArenaLinks() = default;
+    ArenaLinks(const ArenaLinks&) {}
+    ArenaLinks& operator=(const ArenaLinks&) { return *this; }
+};
+
 struct Obj {
-    virtual ~Obj() {}
+    // Leaves the result holding it.
+    virtual ~Obj();
     Broker* broker = nullptr;
     Arena* arena = nullptr;
-    // Passed into an MI call: the broker's, not the provider's to release.
-    bool brokerOwned = false;
+    ArenaLinks links;
     // Made when the broker first keeps this object by pointer and gone
     // with it: a kept pointer reads the object only while this lives.
     std::shared_ptr<Obj*> life;
+    Returned returned;
+    // Passed into an MI call: the broker's, not the provider's to release.
+    bool brokerOwned = false;
     // Released by the provider (kept only in builds without AddressSanitizer).
     bool released = false;
+    // Made in one of its arena's blocks (freed with them, not by delete).
+    bool inBlock = false;
     virtual const char* typeName() const = 0;
+    // Lets go of what it holds: the provider released it.
+    virtual void forget() {}
 };
+
+// Lets go of what `x` holds, its memory included.
+template <class T>
+void drop(T& x)
+{
+    T gone(std::move(x));
+    x = T();
+}
 
 // Notes the use of an object the provider released.
 void noteUseAfterRelease(const Obj* o);
@@ -150,6 +198,7 @@ struct StringObj final : EncObj<CMPIString, CMPIStringFT> {
     std::string s;
     StringObj() : EncObj(&stringFT) {}
     const char* typeName() const override { return "CMPIString"; }
+    void forget() override { drop(s); }
 };
 
 struct ArrayObj final : EncObj<CMPIArray, CMPIArrayFT> {
@@ -159,12 +208,14 @@ struct ArrayObj final : EncObj<CMPIArray, CMPIArrayFT> {
     std::vector<Value> items;
     ArrayObj() : EncObj(&arrayFT) {}
     const char* typeName() const override { return "CMPIArray"; }
+    void forget() override { drop(items); }
 };
 
 struct DateTimeObj final : EncObj<CMPIDateTime, CMPIDateTimeFT> {
     std::string text;
     DateTimeObj() : EncObj(&dateTimeFT) {}
     const char* typeName() const override { return "CMPIDateTime"; }
+    void forget() override { drop(text); }
 };
 
 // The class a path or instance names, looked up once while its path names
@@ -181,19 +232,12 @@ struct PathObj final : EncObj<CMPIObjectPath, CMPIObjectPathFT> {
     ClassOf keysClass;
     PathObj() : EncObj(&pathFT) {}
     const char* typeName() const override { return "CMPIObjectPath"; }
-};
-
-struct ResultObj;
-
-// Where an instance handed to returnInstance waits in the result until it is
-// taken in (see resultReturnInstance). A copy of the object was not
-// returned: copying does not copy this.
-struct Returned {
-    ResultObj* result = nullptr;
-    size_t at = 0;
-    Returned() = default;
-    Returned(const Returned&) {}
-    Returned& operator=(const Returned&) { return *this; }
+    void forget() override
+    {
+        drop(path);
+        drop(host);
+        drop(keysClass);
+    }
 };
 
 struct InstObj final : EncObj<CMPIInstance, CMPIInstanceFT> {
@@ -206,11 +250,11 @@ struct InstObj final : EncObj<CMPIInstance, CMPIInstanceFT> {
     const ClassDef* slotsOf = nullptr;
     std::vector<uint32_t> slots;
     size_t indexed = 0;
-    Returned returned;
     InstObj() : EncObj(&instanceFT) {}
     // A returned instance not taken in yet goes into its result now.
     ~InstObj() override;
     const char* typeName() const override { return "CMPIInstance"; }
+    void forget() override;
 };
 
 struct ArgsObj final : EncObj<CMPIArgs, CMPIArgsFT> {
@@ -219,6 +263,7 @@ struct ArgsObj final : EncObj<CMPIArgs, CMPIArgsFT> {
     const MethodDef* method = nullptr;
     ArgsObj() : EncObj(&argsFT) {}
     const char* typeName() const override { return "CMPIArgs"; }
+    void forget() override { drop(args); }
 };
 
 struct EnumObj final : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
@@ -228,19 +273,28 @@ struct EnumObj final : EncObj<CMPIEnumeration, CMPIEnumerationFT> {
     CMPIValueState itemState = CMPI_goodValue;
     EnumObj() : EncObj(&enumerationFT) {}
     const char* typeName() const override { return "CMPIEnumeration"; }
+    void forget() override { drop(items); }
 };
 
 struct ContextObj final : EncObj<CMPIContext, CMPIContextFT> {
     Named entries;
     ContextObj() : EncObj(&contextFT) {}
     const char* typeName() const override { return "CMPIContext"; }
+    void forget() override { drop(entries); }
 };
 
 struct ResultObj final : EncObj<CMPIResult, CMPIResultFT> {
+    // The place in `instances` of no instance.
+    static const size_t NONE = static_cast<size_t>(-1);
     std::vector<Inst> instances;
-    // Beside each of `instances`: the object it is still to be taken from
-    // (see resultReturnInstance), or null.
-    std::vector<InstObj*> waiting;
+    // Every object handed to this result, until it is written out (null: gone
+    // since), and for an instance the place in `instances` it is still to be
+    // taken into (see resultReturnInstance), or NONE.
+    struct Held {
+        Obj* obj;
+        size_t instance;
+    };
+    std::vector<Held> held;
     std::vector<Path> paths;
     std::vector<Value> data;
     bool done = false;
@@ -252,15 +306,16 @@ struct ResultObj final : EncObj<CMPIResult, CMPIResultFT> {
 };
 
 // The result as a server writes it out once the MI function has returned:
-// what returnData handed over by pointer is read, and every instance
-// returned is taken in (moved from an object of the request, which goes now;
-// copied from one that outlives it).
+// what returnData handed over by pointer is read, every instance returned is
+// taken in (moved from an object of the request, which goes now; copied from
+// one that outlives it), and what it held is the provider's again.
 void writeOut(Broker* b, ResultObj& r);
 
 struct SelectExpObj final : EncObj<CMPISelectExp, CMPISelectExpFT> {
     std::string query;
     SelectExpObj() : EncObj(&selectExpFT) {}
     const char* typeName() const override { return "CMPISelectExp"; }
+    void forget() override { drop(query); }
 };
 
 struct Arena {
@@ -268,7 +323,17 @@ struct Arena {
     const CMPIContext* ctx = nullptr;
     bool attached = false;
     std::mutex m;
-    std::vector<Obj*> objs;
+    // Its objects, oldest first, linked through their ArenaLinks.
+    Obj* oldest = nullptr;
+    Obj* newest = nullptr;
+    // The blocks its objects are made in, and the room left in the last.
+    std::vector<void*> blocks;
+    char* room = nullptr;
+    size_t roomLeft = 0;
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    // Frees its objects, oldest first, and gives its blocks back.
     ~Arena();
 };
 
@@ -277,15 +342,18 @@ Arena* currentArena();
 void pushArena(Arena* a);
 void popArena(Arena* a);
 
-// Puts a new object where it belongs (see above).
-void place(Broker* b, Obj* o);
+// Makes an object of `size` bytes where it belongs (see above): `construct`
+// builds it in the memory given.
+Obj* place(Broker* b, size_t size, Obj* (*construct)(void* at));
 template <class T>
 T* make(Broker* b)
 {
-    T* o = new T();
-    place(b, o);
-    return o;
+    return static_cast<T*>(place(b, sizeof(T), [](void* at) -> Obj* { return new (at) T(); }));
 }
+// Takes an object out of its arena's list (it stays the arena's object).
+void leaveArena(Obj* o);
+// Takes an object out of the result that holds it.
+void leaveResult(Obj* o);
 // Frees an object, taking it out of its arena.
 void destroyObj(Obj* o);
 

@@ -1,0 +1,101 @@
+// Whether a warm enumeration of the provider module costs the same from pass
+// to pass: every class of libkrnacim's providers but the indication
+// provider's, through the test CIM broker, over 16 and 64 full simulated
+// Tarnell controllers (or the counts of TARNELL_SCALE_CONTROLLERS), the log
+// dropped, as cim_scale_bench enumerates them. Each benchmark is ten passes
+// of one class in one process after one pass unmeasured; a class whose
+// enumeration takes less than 2 ms is enumerated as many times more in each
+// pass as make 2 ms, and the pass counts their mean. It reports the CPU time
+// of one enumeration (the mean of the passes), `spread`, the slowest pass's
+// time over the median pass's, and (BenchScale.h) each class's exponent.
+//
+// The program links the simulated libtarnellapi.so, so the core's dlopen
+// finds this copy, and the family stand-ins, whose simulations it sets.
+
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "BenchCimModule.h"
+#include "BenchMain.h"
+#include "BenchScale.h"
+
+namespace {
+
+const int PASSES = 10;
+const double SHORTEST_PASS = 0.002;
+
+double threadSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One pass: the class enumerated `times` times; the CPU time of one, or a
+// negative time when an enumeration failed.
+double pass(const std::string& cls, int times, size_t& instances)
+{
+    std::vector<cimbroker::Inst> out;
+    const double start = threadSeconds();
+    for (int i = 0; i < times; i++) {
+        out.clear();
+        if (!moduleBroker().enumerateInstances("root/krna", cls, out).ok())
+            return -1;
+    }
+    instances = out.size();
+    return (threadSeconds() - start) / times;
+}
+
+void passes(benchmark::State& state, std::string cls)
+{
+    const unsigned controllers = static_cast<unsigned>(state.range(0));
+    QuietStdout quiet;
+    setModuleLogDirectory("/nonexistent-krna-logs");
+    useControllers(controllers);
+    size_t instances = 0;
+    pass(cls, 1, instances); // the provider loaded, the tree of this size used once
+    const double once = pass(cls, 1, instances);
+    const int times = once >= SHORTEST_PASS ? 1 : static_cast<int>(SHORTEST_PASS / std::max(once, 1e-6)) + 1;
+    std::vector<double> seconds;
+    for (auto _ : state) {
+        const double s = pass(cls, times, instances);
+        if (s < 0) {
+            state.SkipWithError("an enumeration failed");
+            return;
+        }
+        state.SetIterationTime(s);
+        seconds.push_back(s);
+    }
+    std::sort(seconds.begin(), seconds.end());
+    const size_t half = seconds.size() / 2;
+    const double median = seconds.size() % 2 ? seconds[half] : (seconds[half - 1] + seconds[half]) / 2;
+    state.counters["controllers"] = controllers;
+    state.counters["instances"] = static_cast<double>(instances);
+    state.counters["spread"] = median > 0 ? seconds.back() / median : 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The classes are read from the module, which the broker loads; a bad
+    // TARNELL_SCALE_CONTROLLERS is refused before.
+    std::vector<int64_t> counts;
+    if (readScaleControllerCounts(counts)) {
+        moduleBroker();
+        for (const std::string& cls : inventoryClasses()) {
+            const std::string title = "BM_Pass/" + cls;
+            benchmark::RegisterBenchmark(title.c_str(), passes, cls)
+                ->Apply(controllers<16, 64>)
+                ->Iterations(PASSES)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    return runScaleBenchmarks(argc, argv, "tarnell-cim-pass-bench");
+}
