@@ -93,6 +93,20 @@ cimple::Ref<T> copyInNamespace(const T* instance)
     return copy;
 }
 
+// One association of the two ends (both taken over) into the map; throws
+// std::bad_alloc when nothing was stored: an end or the association could not
+// be made (the diagnostics' associations are never a duplicate).
+template <class Association, class LeftEnd, class LeftOwner, class RightEnd, class RightOwner, class Left,
+          class Right>
+void insertWhole(cimple::Instance_Map<Association>& map, LeftEnd* LeftOwner::*leftRole, cimple::Ref<Left> left,
+                 RightEnd* RightOwner::*rightRole, cimple::Ref<Right> right)
+{
+    const size_t before = map.size();
+    krnaInsertAssociation(map, leftRole, std::move(left), rightRole, std::move(right));
+    if (map.size() == before)
+        throw std::bad_alloc();
+}
+
 // Removes everything stored with the job's id; nothing when that fails.
 void removeRun(const cimple::String& jobID) noexcept
 {
@@ -120,9 +134,9 @@ void KRNA_Device_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool)
     KRNATests tests;
     for (RaidObject* o : KRNATests::getAdapters()) {
         Adapter* adapter = dynamic_cast<Adapter*>(o);
-        cimple::Ref<Class> device(adapter ? Class::create(false) : nullptr);
-        if (!device)
+        if (!adapter)
             continue;
+        cimple::Ref<Class> device(krnaDiagMade(Class::create(false)));
         device->DeviceID.set(deviceIdOf(adapter));
         device->CreationClassName.set("KRNA_Device");
         device->SystemCreationClassName.set(KRNA_DiagUtils::getSystemCreationClassName());
@@ -148,9 +162,7 @@ void KRNA_DiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
     static const char* const elementNames[3] = {"Get Controller Information", "Drive Self Test", "Adapter Test"};
     const cimple::Datetime now = cimple::Datetime::now();
     for (int i = 0; i < 3; i++) {
-        cimple::Ref<Class> service(Class::create(false));
-        if (!service)
-            continue;
+        cimple::Ref<Class> service(krnaDiagMade(Class::create(false)));
         service->Name.set(TEST_NAMES[i]);
         service->CreationClassName.set("KRNA_DiagService");
         service->SystemCreationClassName.set(KRNA_DiagUtils::getSystemCreationClassName());
@@ -299,31 +311,27 @@ int KRNA_DiagService_Provider::RunKRNADiagnostic(const cimple::KRNA_DiagService*
 
     // A part of the run that could not be made (out of memory) fails the run
     // whole, with what it stored.
-    auto made = [](auto* part) {
-        if (!part)
-            throw std::bad_alloc();
-        return part;
-    };
     cimple::String jobID;
     try {
         {
             cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
             KRNA_DiagUtils::deleteExpiredInstances();
-            cimple::KRNA_DiagConcreteJob* job = made(KRNA_DiagConcreteJob_Provider::addNewConcreteJob());
+            cimple::KRNA_DiagConcreteJob* job = krnaDiagMade(KRNA_DiagConcreteJob_Provider::addNewConcreteJob());
             jobID = job->InstanceID.value;
-            made(KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID));
-            made(KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID));
+            krnaDiagMade(KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID));
+            krnaDiagMade(KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID));
         }
 
         // The test runs without the lock, into a report of its own that is
         // stored when the test is over: a long run blocks no other request and
         // never writes into a record that a sweep removed meanwhile.
-        cimple::Ref<cimple::KRNA_DiagServiceRecord> report(made(cimple::KRNA_DiagServiceRecord::create(false)));
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> report(krnaDiagMade(cimple::KRNA_DiagServiceRecord::create(false)));
         run(report.ptr(), deviceID);
 
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(made(cimple::KRNA_DiagConcreteJob::create(false)));
-        cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(made(cimple::KRNA_DiagServiceRecord::create(false)));
+        cimple::Ref<cimple::KRNA_DiagConcreteJob> jobModel(krnaDiagMade(cimple::KRNA_DiagConcreteJob::create(false)));
+        cimple::Ref<cimple::KRNA_DiagServiceRecord> recordModel(
+            krnaDiagMade(cimple::KRNA_DiagServiceRecord::create(false)));
         jobModel->InstanceID.set(jobID);
         recordModel->InstanceID.set(jobID);
         cimple::KRNA_DiagServiceRecord* record = KRNA_DiagServiceRecord_Provider::_map.lookup(recordModel.ptr());
@@ -363,9 +371,7 @@ void KRNA_DiagLog_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, bool 
     trace("krnaBuildMap");
     const cimple::Datetime now = cimple::Datetime::now();
     for (const char* name : TEST_NAMES) {
-        cimple::Ref<Class> log(Class::create(false));
-        if (!log)
-            continue;
+        cimple::Ref<Class> log(krnaDiagMade(Class::create(false)));
         log->InstanceID.set(name);
         if (!keysOnly) {
             log->Caption.set(std::string("Diagnostic Log For ") + name);
@@ -387,9 +393,7 @@ void KRNA_DiagSetting_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map, b
                                                 "Setting For Adapter test"};
     static const char* const elementNames[3] = {"Get Controller Information", "SelfDriveTest", "TestAdapterTest"};
     for (int i = 0; i < 3; i++) {
-        cimple::Ref<Class> setting(Class::create(false));
-        if (!setting)
-            continue;
+        cimple::Ref<Class> setting(krnaDiagMade(Class::create(false)));
         setting->SettingID.set(TEST_NAMES[i]);
         setting->Caption.set(captions[i]);
         setting->Description.set(descriptions[i]);
@@ -407,9 +411,7 @@ void KRNA_DiagServiceCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Cl
     static const char* const descriptions[3] = {"Adapter Info", "Drive Self Test", "Adapter Test"};
     static const char* const elementNames[3] = {"Get Controller Information", "Drive Self Test", "Adapter Test"};
     for (int i = 0; i < 3; i++) {
-        cimple::Ref<Class> capabilities(Class::create(false));
-        if (!capabilities)
-            continue;
+        cimple::Ref<Class> capabilities(krnaDiagMade(Class::create(false)));
         capabilities->InstanceID.set(TEST_NAMES[i]);
         if (!keysOnly) {
             capabilities->Caption.set(captions[i]);
@@ -433,7 +435,7 @@ void KRNA_AvailableDiagService_Provider::krnaBuildMap(cimple::Instance_Map<Class
     KRNA_DiagService_Provider::krnaBuildMap(services, false);
     for (size_t d = 0; d < devices.size(); d++)
         for (size_t s = 0; s < services.size(); s++)
-            krnaInsertAssociation(map, &Class::ServiceProvided, copyInNamespace(services[s]), &Class::UserOfService,
+            insertWhole(map, &Class::ServiceProvided, copyInNamespace(services[s]), &Class::UserOfService,
                  copyInNamespace(devices[d]));
 }
 
@@ -447,7 +449,7 @@ void KRNA_DiagLogForMSE_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map,
     KRNA_DiagLog_Provider::krnaBuildMap(logs, false);
     for (size_t d = 0; d < devices.size(); d++)
         for (size_t l = 0; l < logs.size(); l++)
-            krnaInsertAssociation(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
+            insertWhole(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
                  copyInNamespace(devices[d]));
 }
 
@@ -462,7 +464,7 @@ void KRNA_DiagLogForService_Provider::krnaBuildMap(cimple::Instance_Map<Class>& 
     for (size_t l = 0; l < logs.size(); l++)
         for (size_t s = 0; s < services.size(); s++)
             if (logs[l]->InstanceID.value == services[s]->Name.value)
-                krnaInsertAssociation(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
+                insertWhole(map, &Class::Antecedent, copyInNamespace(logs[l]), &Class::Dependent,
                      copyInNamespace(services[s]));
 }
 
@@ -477,7 +479,7 @@ void KRNA_ElementCapabilities_Provider::krnaBuildMap(cimple::Instance_Map<Class>
     for (size_t s = 0; s < services.size(); s++)
         for (size_t c = 0; c < capabilities.size(); c++)
             if (services[s]->Name.value == capabilities[c]->InstanceID.value)
-                krnaInsertAssociation(map, &Class::ManagedElement, copyInNamespace(services[s]), &Class::Capabilities,
+                insertWhole(map, &Class::ManagedElement, copyInNamespace(services[s]), &Class::Capabilities,
                      copyInNamespace(capabilities[c]));
 }
 
@@ -609,12 +611,8 @@ void storeAssociation(LeftEnd* LeftOwner::*leftRole, const Left* left, RightEnd*
     cimple::Ref<Left> leftCopy = copyInNamespace(left);
     cimple::Ref<Right> rightCopy = copyInNamespace(right);
     cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    const size_t before = Provider::_map.size();
-    krnaInsertAssociation(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
-    // Nothing stored: an end or the association could not be made (a run's
-    // ends are new, never a duplicate). The run fails whole.
-    if (Provider::_map.size() == before)
-        throw std::bad_alloc();
+    // A run's ends are new: nothing stored fails the run whole.
+    insertWhole(Provider::_map, leftRole, std::move(leftCopy), rightRole, std::move(rightCopy));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <cimple/cimple.h>
 
+#include <new>
 #include <utility>
 
 #include "KRNADiagUtils.h"
@@ -21,6 +22,16 @@
 #include "KRNA_Classes.h"
 
 namespace corvanecimple {
+
+// A part of a diagnostics answer as made; std::bad_alloc when it could not
+// be made (null): an answer is whole or fails, never shorter.
+template <class T>
+T* krnaDiagMade(T* part)
+{
+    if (!part)
+        throw std::bad_alloc();
+    return part;
+}
 
 // Load and unload, the fixed answers and the trace lines of every
 // diagnostics provider. Derived gives TRACE_PREFIX: "In ", "" or null (no trace lines).
@@ -59,8 +70,7 @@ public:
         cimple::Instance_Map<CIMClass> map;
         Derived::krnaBuildMap(map, false);
         for (size_t i = 0; i < map.size(); i++)
-            if (CIMClass* copy = map[i]->clone())
-                handler->handle(copy);
+            handler->handle(krnaDiagMade(map[i]->clone()));
         return cimple::ENUM_INSTANCES_OK;
     }
 
@@ -72,10 +82,9 @@ public:
         cimple::Instance_Map<CIMClass> map;
         Derived::krnaBuildMap(map, false);
         const CIMClass* found = map.lookup(model);
-        CIMClass* copy = found ? found->clone() : nullptr;
-        if (!copy)
+        if (!found)
             return Derived::GET_MISS;
-        instance = copy;
+        instance = krnaDiagMade(found->clone());
         return cimple::GET_INSTANCE_OK;
     }
 };

@@ -1,11 +1,14 @@
 // Allocation failures, one per run, swept over one request of every kind
 // through the provider module as a CIM server drives it (enumerate, get,
-// associators, references, a method, enabling and disabling the alert
-// indications), over the framework's indication delivery with the test
-// module, and over the framework's instance map. Every run gives the whole
-// answer or fails with CMPI_RC_ERR_FAILED; it leaves no memory (the leak
-// check), descriptor or thread behind, changes nothing a failed request
-// must not change, and the broker sees no misuse.
+// associators, references, enabling and disabling the alert indications),
+// over every allocation of the diagnostics' requests (their enumerations, a
+// get and a run), over the framework's indication delivery with the test
+// module, and over the framework's instance map. The diagnostics' requests
+// are swept a second time with one instance that cannot be made (the
+// framework's create answering null). Every run gives the whole answer or
+// fails with CMPI_RC_ERR_FAILED; it leaves no memory (the leak check),
+// descriptor or thread behind, changes nothing a failed request must not
+// change, and the broker sees no misuse.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -22,6 +25,7 @@
 #endif
 
 #include "FailingAllocator.h"
+#include "FailingCreate.h"
 #include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
 #include "SweepPoints.h"
@@ -77,6 +81,21 @@ struct Request {
 // Failure messages name the request.
 void PrintTo(const Request& r, std::ostream* os) { *os << r.name; }
 
+// One kind of failure that a sweep arms, one per run: its counter and its
+// arming, as allocfail's.
+struct Failures {
+    const char* what;
+    void (*startCount)();
+    unsigned long (*count)();
+    void (*failAt)(unsigned long);
+    bool (*disarm)();
+};
+
+const Failures ALLOCATIONS = {"allocation", allocfail::startCount, allocfail::count, allocfail::failAt,
+                              allocfail::disarm};
+const Failures CREATIONS = {"instance", createfail::startCount, createfail::count, createfail::failAt,
+                            createfail::disarm};
+
 } // namespace
 
 class CimAllocationFailure : public providertest::WithIndicationSeams<moduletest::ModuleTest>,
@@ -101,6 +120,9 @@ public:
         return out.size();
     }
 
+    // Sweeps the failures over the request: each run arms one.
+    void sweep(const Failures& failures);
+
     using ModuleTest::broker;
     Path drive;
     Path device;
@@ -113,6 +135,15 @@ Status enumerateVolumes(CimAllocationFailure& t, std::string& answer)
 {
     std::vector<Inst> out;
     const Status st = t.broker->enumerateInstances(moduletest::NS, "KRNA_StorageVolume", out);
+    answer = texts(out);
+    return st;
+}
+
+// The instances of the class the request is named by.
+Status enumerateNamedClass(CimAllocationFailure& t, std::string& answer)
+{
+    std::vector<Inst> out;
+    const Status st = t.broker->enumerateInstances(moduletest::NS, t.GetParam().name, out);
     answer = texts(out);
     return st;
 }
@@ -158,6 +189,14 @@ void findDiagnostic(CimAllocationFailure& t)
 {
     t.service = moduletest::diagService("TestAdapterInfo");
     t.device = moduletest::diagDevice("VSK0042");
+}
+
+Status getService(CimAllocationFailure& t, std::string& answer)
+{
+    Inst out;
+    const Status st = t.broker->getInstance(t.service, out);
+    answer = st.ok() ? mofText(out) : "";
+    return st;
 }
 
 Status runDiagnostic(CimAllocationFailure& t, std::string& answer)
@@ -220,14 +259,34 @@ const Request REQUESTS[] = {
     {"Get", 200, false, findDrive, letTimePass, getDrive, nothingLeft},
     {"Associators", 200, false, findDrive, letTimePass, associatorsOfDrive, nothingLeft},
     {"References", 200, false, findDrive, letTimePass, referencesOfDrive, nothingLeft},
-    {"Invoke", 200, false, findDiagnostic, letTimePass, runDiagnostic, diagnosticState},
     {"EnableIndications", 200, true, activateAlerts, nothing, enableAlertsOnce, disableAlerts},
     {"DisableIndications", 200, true, activateAlerts, enableAlerts, disableAlertsOnce, disableAlertsIfFailed},
 };
 
+// More than any of these requests makes: every point is swept (a tenth of
+// them under ThreadSanitizer).
+const unsigned long EVERY = 2000;
+
+// The diagnostics' requests: the enumeration of each class (named by it), a
+// get and a run. The fixed instances carry the time they are built, so the
+// time stays between the runs of an enumeration.
+const Request DIAGNOSTICS[] = {
+    {"KRNA_Device", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagService", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagLog", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagSetting", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagServiceCapabilities", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_AvailableDiagService", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagLogForMSE", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagLogForService", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_ElementCapabilities", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
+    {"GetDiagService", EVERY, false, findDiagnostic, nothing, getService, nothingLeft},
+    {"Invoke", EVERY, false, findDiagnostic, letTimePass, runDiagnostic, diagnosticState},
+};
+
 } // namespace
 
-TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
+void CimAllocationFailure::sweep(const Failures& failures)
 {
     const Request& r = GetParam();
     r.prepare(*this);
@@ -243,9 +302,9 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
     const std::string untouchedState = r.after(*this, Status{CMPI_RC_ERR_FAILED, ""});
     r.before(*this);
     allocfail::onlyThisThread(r.ownThreadOnly);
-    allocfail::startCount();
+    failures.startCount();
     const Status counted = r.request(*this, again);
-    const unsigned long total = allocfail::count();
+    const unsigned long total = failures.count();
     allocfail::onlyThisThread(false);
     ASSERT_TRUE(counted.ok());
     ASSERT_EQ(again, expected);
@@ -260,9 +319,9 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
         r.before(*this);
         std::string answer;
         allocfail::onlyThisThread(r.ownThreadOnly);
-        allocfail::failAt(n);
+        failures.failAt(n);
         const Status st = r.request(*this, answer);
-        failedRuns += allocfail::disarm();
+        failedRuns += failures.disarm();
         allocfail::onlyThisThread(false);
         const std::string state = r.after(*this, st);
         std::string fault;
@@ -278,7 +337,7 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
             fault =
                 "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(allocfail::openDescriptors());
         if (!fault.empty()) {
-            ADD_FAILURE() << r.name << ", allocation " << n << " of " << total << ": " << fault;
+            ADD_FAILURE() << r.name << ", " << failures.what << " " << n << " of " << total << ": " << fault;
             ++faults;
         }
     }
@@ -286,8 +345,25 @@ TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind)
     EXPECT_FALSE(leaked()) << r.name << ": memory leaked (see the report above)";
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, CimAllocationFailure, ::testing::ValuesIn(REQUESTS),
-                         [](const ::testing::TestParamInfo<Request>& info) { return std::string(info.param.name); });
+TEST_P(CimAllocationFailure, RequestIsWholeOrFailsAndLeavesNothingBehind) { sweep(ALLOCATIONS); }
+
+namespace {
+
+std::string requestName(const ::testing::TestParamInfo<Request>& info) { return info.param.name; }
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, CimAllocationFailure, ::testing::ValuesIn(REQUESTS), requestName);
+INSTANTIATE_TEST_SUITE_P(Diagnostics, CimAllocationFailure, ::testing::ValuesIn(DIAGNOSTICS), requestName);
+
+// The diagnostics' instances are made one by one in their builders and the
+// run; one that cannot be made fails its request and never shortens a list
+// answered as success.
+class CimCreationFailure : public CimAllocationFailure {};
+
+TEST_P(CimCreationFailure, AnInstanceThatCannotBeMadeFailsTheRequest) { sweep(CREATIONS); }
+
+INSTANTIATE_TEST_SUITE_P(Diagnostics, CimCreationFailure, ::testing::ValuesIn(DIAGNOSTICS), requestName);
 
 // The framework's delivery of a provider thread's indications (the test
 // module's alerts, many more than one delivery queue chunk holds), with a

@@ -93,18 +93,6 @@ bool endsWith(const char* text, const char* tail)
 
 bool startsWith(const char* text, const char* head) { return std::strncmp(text, head, std::strlen(head)) == 0; }
 
-// The language and C runtimes and the sanitizers: a request made there is
-// made for the frame that called into them.
-bool isRuntime(const char* base)
-{
-    for (const char* name : {"libstdc++.so", "libc.so", "libgcc_s.so", "libm.so", "libasan.so", "libubsan.so",
-                             "libtsan.so", "ld-linux"}) {
-        if (startsWith(base, name))
-            return true;
-    }
-    return false;
-}
-
 // The build's libraries whose requests may fail.
 bool isFailingLibrary(const char* base)
 {
@@ -134,7 +122,7 @@ bool requestedByLibrary()
         }
         const char* slash = std::strrchr(info.dli_fname, '/');
         const char* base = slash ? slash + 1 : info.dli_fname;
-        if (!isRuntime(base))
+        if (!allocfail::isRuntime(base))
             return isFailingLibrary(base);
     }
     return false;
@@ -187,6 +175,16 @@ bool disarm()
 }
 
 unsigned long count() { return seen.load(); }
+
+bool isRuntime(const char* base)
+{
+    for (const char* name : {"libstdc++.so", "libc.so", "libgcc_s.so", "libm.so", "libasan.so", "libubsan.so",
+                             "libtsan.so", "ld-linux"}) {
+        if (startsWith(base, name))
+            return true;
+    }
+    return false;
+}
 
 void onlyThisThread(bool only)
 {

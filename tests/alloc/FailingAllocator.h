@@ -28,6 +28,10 @@ unsigned long count();
 // (a request and not the threads it starts); false (the default) counts
 // every thread's again.
 void onlyThisThread(bool only);
+// Whether the file name (without its folder) is one of the language and C
+// runtimes or the sanitizers: a request made there is made for the frame
+// that called into them.
+bool isRuntime(const char* base);
 
 } // namespace allocfail
 

@@ -4,8 +4,10 @@
 # fail. alloc_failure_tests sweeps a configuration read, the snapshot read and
 # the Tarnell monitor, alloc_failure_pelm_tests the Pelm monitor's polls,
 # alloc_failure_cim_tests one request of every kind through the provider
-# module as the test broker drives it, the framework's indication delivery
-# and its instance map. None is part of the 32-bit build; under
+# module as the test broker drives it, every allocation of the diagnostics'
+# requests and, with the framework's create answering null on demand
+# (FailingCreate.cpp), every instance they make, the framework's indication
+# delivery and its instance map. None is part of the 32-bit build; under
 # ThreadSanitizer they sweep fewer points (SweepPoints.h).
 if(NOT TARNELL_CORE_ONLY)
     add_executable(alloc_failure_tests ${CMAKE_CURRENT_LIST_DIR}/AllocationFailureTest.cpp
@@ -29,6 +31,7 @@ endif()
 if(TARGET krnacim)
     add_executable(alloc_failure_cim_tests ${CMAKE_CURRENT_LIST_DIR}/CimAllocationFailureTest.cpp
                                            ${CMAKE_CURRENT_LIST_DIR}/FailingAllocator.cpp
+                                           ${CMAKE_CURRENT_LIST_DIR}/FailingCreate.cpp
                                            ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
     target_include_directories(alloc_failure_cim_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/provider/module
                                                                ${PROJECT_SOURCE_DIR}/tests/provider

@@ -1,0 +1,87 @@
+#include "FailingCreate.h"
+
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <cimple/Instance.h>
+
+#include "FailingAllocator.h"
+
+namespace {
+
+std::atomic<unsigned long> seen{0};
+// The call that answers null; 0 when none is armed.
+std::atomic<unsigned long> target{0};
+std::atomic<bool> happened{false};
+
+// Whether the call being served comes from the module: the first frame
+// outside the runtimes, this program and the framework decides.
+bool calledByModule()
+{
+    Dl_info self;
+    if (!dladdr(reinterpret_cast<void*>(&calledByModule), &self))
+        return false;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    for (int i = 0; i < n; ++i) {
+        Dl_info info;
+        if (!dladdr(frames[i], &info) || !info.dli_fname)
+            return false;
+        const char* slash = std::strrchr(info.dli_fname, '/');
+        const char* base = slash ? slash + 1 : info.dli_fname;
+        if (info.dli_fbase != self.dli_fbase && !allocfail::isRuntime(base) && std::strcmp(base, "libcimple.so") != 0)
+            return std::strcmp(base, "libkrnacim.so") == 0;
+    }
+    return false;
+}
+
+} // namespace
+
+namespace createfail {
+
+void failAt(unsigned long n)
+{
+    happened = false;
+    seen = 0;
+    target = n;
+}
+
+void startCount() { failAt(0); }
+
+bool disarm()
+{
+    target = 0;
+    return happened.load();
+}
+
+unsigned long count() { return seen.load(); }
+
+} // namespace createfail
+
+namespace cimple {
+
+// The program's create, which every library of the process binds to.
+__attribute__((visibility("default"))) Instance* create(const Meta_Class* mc, bool defaults)
+{
+    typedef Instance* (*Create)(const Meta_Class*, bool);
+    static const Create framework = [] {
+        void* sym = dlsym(RTLD_NEXT, "_ZN6cimple6createEPKNS_10Meta_ClassEb");
+        if (!sym) {
+            std::fprintf(stderr, "FailingCreate: the framework's create is not loaded\n");
+            std::abort();
+        }
+        return reinterpret_cast<Create>(sym);
+    }();
+    if (calledByModule() && seen.fetch_add(1) + 1 == target.load()) {
+        happened = true;
+        return nullptr;
+    }
+    return framework(mc, defaults);
+}
+
+} // namespace cimple
