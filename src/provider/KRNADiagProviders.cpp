@@ -582,8 +582,7 @@ int KRNA_DiagServiceRecord_Provider::enum_instances(const Class*, cimple::Enum_I
     KRNA_DiagUtils::deleteExpiredInstances();
     krnaDiagLog("after deleting ExpiredInstances\n");
     for (size_t i = 0; i < _map.size(); i++)
-        if (Class* copy = _map[i]->clone())
-            handler->handle(copy);
+        handler->handle(krnaDiagMade(_map[i]->clone()));
     krnaDiagLog("Out KRNA_DiagServiceRecord_Provider::enum_instances\n");
     return cimple::ENUM_INSTANCES_OK;
 }

@@ -105,8 +105,7 @@ public:
         Base::trace(Derived::ENUM_OPERATION);
         KRNA_DiagUtils::deleteExpiredInstances();
         for (size_t i = 0; i < _map.size(); i++)
-            if (CIMClass* copy = _map[i]->clone())
-                handler->handle(copy);
+            handler->handle(krnaDiagMade(_map[i]->clone()));
         return cimple::ENUM_INSTANCES_OK;
     }
 
@@ -116,10 +115,9 @@ public:
         Base::trace("get_instance");
         KRNA_DiagUtils::deleteExpiredInstances();
         const CIMClass* found = _map.lookup(model);
-        CIMClass* copy = found ? found->clone() : nullptr;
-        if (!copy)
+        if (!found)
             return cimple::GET_INSTANCE_NOT_FOUND;
-        instance = copy;
+        instance = krnaDiagMade(found->clone());
         return cimple::GET_INSTANCE_OK;
     }
 

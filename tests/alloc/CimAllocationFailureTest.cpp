@@ -211,6 +211,14 @@ Status runDiagnostic(CimAllocationFailure& t, std::string& answer)
     return st;
 }
 
+// One run of the diagnostic, whose job and records stay.
+void runOnce(CimAllocationFailure& t)
+{
+    findDiagnostic(t);
+    std::string answer;
+    ASSERT_TRUE(runDiagnostic(t, answer).ok());
+}
+
 // What the runs of the diagnostic keep: a run that failed keeps nothing.
 std::string diagnosticState(CimAllocationFailure& t, const Status&)
 {
@@ -268,8 +276,9 @@ const Request REQUESTS[] = {
 const unsigned long EVERY = 2000;
 
 // The diagnostics' requests: the enumeration of each class (named by it), a
-// get and a run. The fixed instances carry the time they are built, so the
-// time stays between the runs of an enumeration.
+// get and a run; the stored instances of a run enumerated. The fixed
+// instances carry the time they are built, so the time stays between the
+// runs of an enumeration.
 const Request DIAGNOSTICS[] = {
     {"KRNA_Device", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
     {"KRNA_DiagService", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
@@ -282,6 +291,8 @@ const Request DIAGNOSTICS[] = {
     {"KRNA_ElementCapabilities", EVERY, false, nothing, nothing, enumerateNamedClass, nothingLeft},
     {"GetDiagService", EVERY, false, findDiagnostic, nothing, getService, nothingLeft},
     {"Invoke", EVERY, false, findDiagnostic, letTimePass, runDiagnostic, diagnosticState},
+    {"KRNA_DiagConcreteJob", EVERY, false, runOnce, nothing, enumerateNamedClass, nothingLeft},
+    {"KRNA_DiagServiceRecord", EVERY, false, runOnce, nothing, enumerateNamedClass, nothingLeft},
 };
 
 } // namespace
