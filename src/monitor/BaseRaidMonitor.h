@@ -372,7 +372,8 @@ public:
     static SleepFunction setSleepForTest(SleepFunction sleep);
     static void sleepMillis(long milliSec);
     // The file setNRMPath reads, by default "/proc/self/maps"; "" restores
-    // it. Returns the one before.
+    // it, and a name of PATH_MAX characters or more names none. Returns the
+    // one before.
     static std::string setMapsFileForTest(std::string fileName);
 
     // The members, in this order in every monitor library, with their values

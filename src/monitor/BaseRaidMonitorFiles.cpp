@@ -2,6 +2,7 @@
 // debug log, and the test seams of the file locations and of waiting.
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,17 +25,16 @@ const char* const CONFIG_FILE = "NRMConfig.conf";
 // monitor threads, so it is an atomic pointer.
 std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 
+// The maps file: a fixed buffer, so that the library has no static with a
+// destructor (no exit handler) and no heap that an unload would lose. A name
+// too long for it names no file, as the system would refuse it.
 std::mutex mapsFileLock;
-std::string& mapsFileName()
-{
-    static std::string& name = *new std::string(DEFAULT_MAPS_FILE);
-    return name;
-}
+char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
 std::string currentMapsFile()
 {
     std::lock_guard<std::mutex> hold(mapsFileLock);
-    return mapsFileName();
+    return mapsFileName;
 }
 
 // Creates the file empty when it does not exist; leaves it otherwise.
@@ -55,9 +55,13 @@ void BaseRaidMonitor::sleepMillis(long milliSec) { sleepFunction.load()(milliSec
 
 std::string BaseRaidMonitor::setMapsFileForTest(std::string fileName)
 {
+    if (fileName.empty())
+        fileName = DEFAULT_MAPS_FILE;
     std::lock_guard<std::mutex> hold(mapsFileLock);
-    std::string previous = mapsFileName();
-    mapsFileName() = fileName.empty() ? std::string(DEFAULT_MAPS_FILE) : std::move(fileName);
+    std::string previous = mapsFileName;
+    const size_t length = fileName.size() < sizeof mapsFileName ? fileName.size() : 0;
+    std::memcpy(mapsFileName, fileName.data(), length);
+    mapsFileName[length] = '\0';
     return previous;
 }
 

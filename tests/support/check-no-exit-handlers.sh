@@ -22,9 +22,10 @@ fi
 echo "$lib registers exit handlers (call sites: $(printf '%s\n' "$sites" | grep -c . || true)):"
 if [ -n "$sites" ]; then
     # One addr2line and one c++filt for all sites: source line, then function.
-    paste -d' ' <(printf '%s\n' "$sites" | awk '{ print "0x" $1 }' | addr2line -e "$lib" | cut -d' ' -f1) \
+    paste -d' ' <(printf '%s\n' "$sites" | awk '{ print "0x" $1 }' | addr2line -e "$lib" | cut -d' ' -f1 |
+        sed 's/^[?]*:[?0]*$/(no line)/') \
         <(printf '%s\n' "$sites" | awk '{ print $2 }' | c++filt | sed 's/^/in /') | sed 's/^/  /'
 else
-    echo "  imports $(echo $imports), called where the scan finds no call"
+    echo "  imports $(echo $imports), but the scan finds no direct call to it"
 fi
 exit 1

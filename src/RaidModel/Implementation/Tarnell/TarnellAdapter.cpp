@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
@@ -11,7 +12,10 @@
 #include "RaidModel/Serialization/Writer.h"
 #include "storagedll/storintf.h"
 
-std::vector<int>& TarnellAdapter::TNCADllIDs = *new std::vector<int>;
+// Built at load in static storage (a load asks no memory of the heap) and
+// never destroyed, as the event ring.
+alignas(std::vector<int>) static unsigned char adapterIDsStorage[sizeof(std::vector<int>)];
+std::vector<int>& TarnellAdapter::TNCADllIDs = *new (adapterIDsStorage) std::vector<int>;
 int TarnellAdapter::numTarnellAdapters = 0;
 
 namespace {

@@ -320,8 +320,7 @@ private:
 
     void setModelName(const char* name);
     // C-API adapter numbers by model adapter id, and how many were handed out.
-    // Made at load and never destroyed, as the event ring's slots: the
-    // library registers no exit handler.
+    // This table and the event ring are never destroyed (no exit handler).
     static std::vector<int>& TNCADllIDs;
     static int numTarnellAdapters;
     // The family's event ring (TarnellEvents): the slots, the slot of the

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "RaidLib/Util/Date.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
@@ -14,8 +15,12 @@ uint32_t reportUnsupportedDriveRate = 2592000;
 uint32_t timeOfLastCriticalLogicalDriveReport = 0;
 uint32_t lastUnsupportedDriveReoprtTime = 0;
 
-std::array<RaidEvent, TarnellEvents::EVENT_RING_SIZE>& TarnellAdapter::eventsBuffer =
-    *new std::array<RaidEvent, TarnellEvents::EVENT_RING_SIZE>;
+// Built at load in static storage (a load asks no memory of the heap) and
+// never destroyed: the library registers no exit handler, and polling threads
+// may read the ring while the process ends.
+typedef std::array<RaidEvent, TarnellEvents::EVENT_RING_SIZE> EventRing;
+alignas(EventRing) static unsigned char eventRingStorage[sizeof(EventRing)];
+EventRing& TarnellAdapter::eventsBuffer = *new (eventRingStorage) EventRing;
 int TarnellAdapter::currentEvtPtr = -1;
 int TarnellAdapter::eventCycleCount = 0;
 
