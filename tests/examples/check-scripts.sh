@@ -172,7 +172,7 @@ mkdir -p builds/bin
 printf '#!/bin/sh\nexit 0\n' > builds/cmake
 printf '#!/bin/sh\necho "$(basename "$0") ran" >> "%s/ran"\nexit ${BENCH_STATUS:-0}\n' "$work" > builds/bin/xml_bench
 printf '#!/bin/sh\necho "$(basename "$0") ran" >> "%s/ran"\nexit ${BENCH_SECOND:-0}\n' "$work" > builds/bin/config_bench
-for program in bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench; do
+for program in bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench cim_pass_bench; do
     cp builds/bin/xml_bench "builds/bin/$program"
 done
 chmod +x builds/cmake builds/bin/*
@@ -186,7 +186,7 @@ while IFS='|' read -r first second expected ran; do
         fail "bench with programs exiting $first and $second exited with $status, expected $expected"
     [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench with programs exiting $first and $second ran: $(cat "$work/ran")"
 done <<'TABLE'
-0|0|0|7
+0|0|0|8
 2|0|2|1
 0|2|2|2
 1|0|1|1
