@@ -2,18 +2,24 @@
 // to pass: every class of libkrnacim's providers but the indication
 // provider's, through the test CIM broker, over 16 and 64 full simulated
 // Tarnell controllers (or the counts of TARNELL_SCALE_CONTROLLERS), the log
-// dropped, as cim_scale_bench enumerates them. Each benchmark is ten passes
-// of one class in one process after one pass unmeasured; a class whose
-// enumeration takes less than 2 ms is enumerated as many times more in each
-// pass as make 2 ms, and the pass counts their mean. It reports the CPU time
-// of one enumeration (the mean of the passes), `spread`, the slowest pass's
-// time over the median pass's, and (BenchScale.h) each class's exponent.
+// dropped, as cim_scale_bench enumerates them. Each benchmark is five rounds
+// of ten passes of one class in one process, after one pass unmeasured; a
+// class whose enumeration takes less than 2 ms is enumerated as many times
+// more in each pass as make 2 ms, and the pass counts their mean. It reports
+// the CPU time of one enumeration (the mean of the passes); `spread`, the
+// slowest pass's time over the median pass's in the steadiest round, and
+// `spread_max`, the same in the least steady round (a pass made slow by the
+// code is slow in every round, one made slow by another process on the
+// machine only in its own); `faults`, the most page faults any one pass took
+// (memory given back to the system and taken again shows there, however
+// noisy the machine's timing); and (BenchScale.h) each class's exponent.
 //
 // The program links the simulated libtarnellapi.so, so the core's dlopen
 // finds this copy, and the family stand-ins, whose simulations it sets.
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -27,6 +33,7 @@
 namespace {
 
 const int PASSES = 10;
+const int ROUNDS = 5;
 const double SHORTEST_PASS = 0.002;
 
 double threadSeconds()
@@ -34,6 +41,14 @@ double threadSeconds()
     timespec t;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The page faults this thread has taken.
+long threadFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
 }
 
 // One pass: the class enumerated `times` times; the CPU time of one, or a
@@ -51,6 +66,15 @@ double pass(const std::string& cls, int times, size_t& instances)
     return (threadSeconds() - start) / times;
 }
 
+// The slowest pass's time over the median pass's.
+double spread(std::vector<double> seconds)
+{
+    std::sort(seconds.begin(), seconds.end());
+    const size_t half = seconds.size() / 2;
+    const double median = seconds.size() % 2 ? seconds[half] : (seconds[half - 1] + seconds[half]) / 2;
+    return median > 0 ? seconds.back() / median : 0;
+}
+
 void passes(benchmark::State& state, std::string cls)
 {
     const unsigned controllers = static_cast<unsigned>(state.range(0));
@@ -62,8 +86,11 @@ void passes(benchmark::State& state, std::string cls)
     const double once = pass(cls, 1, instances);
     const int times = once >= SHORTEST_PASS ? 1 : static_cast<int>(SHORTEST_PASS / std::max(once, 1e-6)) + 1;
     std::vector<double> seconds;
+    long faults = 0;
     for (auto _ : state) {
+        const long faultsBefore = threadFaults();
         const double s = pass(cls, times, instances);
+        faults = std::max(faults, threadFaults() - faultsBefore);
         if (s < 0) {
             state.SkipWithError("an enumeration failed");
             return;
@@ -71,12 +98,17 @@ void passes(benchmark::State& state, std::string cls)
         state.SetIterationTime(s);
         seconds.push_back(s);
     }
-    std::sort(seconds.begin(), seconds.end());
-    const size_t half = seconds.size() / 2;
-    const double median = seconds.size() % 2 ? seconds[half] : (seconds[half - 1] + seconds[half]) / 2;
+    double steadiest = 0, leastSteady = 0;
+    for (size_t first = 0; first + PASSES <= seconds.size(); first += PASSES) {
+        const double s = spread(std::vector<double>(seconds.begin() + first, seconds.begin() + first + PASSES));
+        steadiest = first == 0 ? s : std::min(steadiest, s);
+        leastSteady = std::max(leastSteady, s);
+    }
     state.counters["controllers"] = controllers;
     state.counters["instances"] = static_cast<double>(instances);
-    state.counters["spread"] = median > 0 ? seconds.back() / median : 0;
+    state.counters["spread"] = steadiest;
+    state.counters["spread_max"] = leastSteady;
+    state.counters["faults"] = static_cast<double>(faults);
 }
 
 } // namespace
@@ -92,7 +124,7 @@ int main(int argc, char** argv)
             const std::string title = "BM_Pass/" + cls;
             benchmark::RegisterBenchmark(title.c_str(), passes, cls)
                 ->Apply(controllers<16, 64>)
-                ->Iterations(PASSES)
+                ->Iterations(PASSES * ROUNDS)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
         }
