@@ -94,21 +94,23 @@ bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes wh
 bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not ','
 TABLE
 
-# A standard output that is closed or open for reading only: the scripts
-# that run a program, and scripts/check, say so in one line, status 2,
-# before anything is installed or built.
+# A standard output that is closed, open for reading only or the full
+# device: the scripts that run a program, and scripts/check, say so in one
+# line, status 2, before anything is installed or built.
 while IFS='|' read -r script args; do
-    for how in closed read-only; do
-        status=0
-        if [ "$how" = closed ]; then
-            # shellcheck disable=SC2086 # the arguments are split on purpose
-            "$scripts/$script" $args >&- 2> unusable.err || status=$?
-        else
-            # shellcheck disable=SC2086
-            "$scripts/$script" $args 1< /dev/null 2> unusable.err || status=$?
-        fi
+    for how in closed read-only full; do
+        status=0 reason="Bad file descriptor"
+        # shellcheck disable=SC2086 # the arguments are split on purpose
+        case $how in
+        closed) "$scripts/$script" $args >&- 2> unusable.err || status=$? ;;
+        read-only) "$scripts/$script" $args 1< /dev/null 2> unusable.err || status=$? ;;
+        full)
+            reason="No space left on device"
+            "$scripts/$script" $args > /dev/full 2> unusable.err || status=$?
+            ;;
+        esac
         [ "$status" = 2 ] || fail "$script $args with standard output $how exited with $status, expected 2"
-        [ "$(cat unusable.err)" = "$script: standard output cannot be used: Bad file descriptor" ] ||
+        [ "$(cat unusable.err)" = "$script: standard output cannot be used: $reason" ] ||
             fail "$script $args with standard output $how said '$(cat unusable.err)'"
         nothing_built "$script $args with standard output $how"
     done
@@ -146,23 +148,17 @@ for script in show-config watch-events cim-enum bench; do
 0|cmake --build was run
 TABLE
 done
-# A full device, found by scripts/check at the first line it writes and by
-# scripts/install-deps at the line naming what it would install: one line
-# saying so, status 2, and nothing installed or built (the stand-ins of
-# apt-get and cmake note a call, as above).
-# script|DPKG_STATUS|the one line on standard error
-while IFS='|' read -r script missing message; do
-    rm -f "$work/called"
-    status=0
-    PATH=$work/packages:$PATH DPKG_STATUS=$missing "$scripts/$script" > /dev/full 2> full.err || status=$?
-    [ "$status" = 2 ] || fail "$script to a full device with DPKG_STATUS=$missing exited with $status, expected 2"
-    [ "$(cat full.err)" = "$message" ] || fail "$script to a full device with DPKG_STATUS=$missing said '$(cat full.err)'"
-    nothing_built "$script to a full device with DPKG_STATUS=$missing"
-done <<'TABLE'
-check|0|check: the output cannot be written: No space left on device
-check|1|install-deps: the output cannot be written: No space left on device
-install-deps|1|install-deps: the output cannot be written: No space left on device
-TABLE
+# A full device, found by scripts/install-deps at the line naming what it
+# would install (scripts/check finds it before, as above): one line saying
+# so, status 2, and nothing installed (the stand-in of apt-get notes a
+# call, as above).
+rm -f "$work/called"
+status=0
+PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> full.err || status=$?
+[ "$status" = 2 ] || fail "install-deps to a full device exited with $status, expected 2"
+[ "$(cat full.err)" = "install-deps: the output cannot be written: No space left on device" ] ||
+    fail "install-deps to a full device said '$(cat full.err)'"
+nothing_built "install-deps to a full device"
 
 # scripts/bench runs the benchmark programs in turn, and ends with status 2
 # when one could not write its results (it says why itself), 1 when one
