@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -712,12 +713,17 @@ Broker::Pass Broker::stopPass()
     return pass;
 }
 
-void Broker::stopProcess(int requests)
+void Broker::stopProcess(int requests, bool together)
 {
+    // Lives as long as the process: this thread never leaves.
+    std::atomic<int> passed{0};
     std::vector<std::thread> stops;
     for (int i = 0; i < requests; i++)
-        stops.emplace_back([this] {
+        stops.emplace_back([this, requests, together, &passed] {
             stopPass();
+            passed++;
+            while (together && passed.load() < requests)
+                std::this_thread::yield();
             std::exit(0);
         });
     for (std::thread& t : stops)

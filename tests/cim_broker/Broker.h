@@ -180,8 +180,12 @@ public:
     // sfcb's stop of a provider process that received `requests` stop
     // requests: as many threads each run stopPass() and then call exit(0)
     // (several at once, with whatever threads of the module still run);
-    // the calling thread waits for the end of the process.
-    [[noreturn]] void stopProcess(int requests);
+    // the calling thread waits for the end of the process. Each thread
+    // exits as soon as its pass returns, or, `together`, once every pass
+    // has returned, all at the same moment: the C library's exit() is
+    // unsafe for several callers once the process holds more than 32 exit
+    // handlers, and that is how it shows.
+    [[noreturn]] void stopProcess(int requests, bool together = false);
     // sfcb's start: from now until `window` has passed since the last
     // activateFilter or enableIndications returned (and while one is under
     // way), the server cannot take indications. A deliverIndication that

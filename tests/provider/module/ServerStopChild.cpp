@@ -3,7 +3,11 @@
 // diagnostic job live and inventory served, clients' requests still in
 // flight; then one of
 //   stop N    N stop requests at once: as many threads each run sfcb's stop
-//             sequence and call exit(0) (0: exit(0) with nothing cleaned up);
+//             sequence and call exit(0) as soon as it returns (0: exit(0)
+//             with nothing cleaned up);
+//   stop-together N
+//             the same, but the threads call exit(0) all at once when every
+//             sequence has returned;
 //   count     one stop pass, then the exit handlers that our libraries
 //             registered, counted by interposing __cxa_atexit: exit 0 when
 //             there are none and the process holds no more than the C
@@ -214,7 +218,7 @@ int countOurs()
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: server_stop_child MARK_FD stop N | count\n");
+        fprintf(stderr, "usage: server_stop_child MARK_FD stop N | stop-together N | count\n");
         return 2;
     }
     const int mark = atoi(argv[1]);
@@ -235,5 +239,5 @@ int main(int argc, char** argv)
     check(write(mark, &m, 1) == 1, "the mark");
     if (requests == 0)
         std::exit(0);
-    broker.stopProcess(requests);
+    broker.stopProcess(requests, mode == "stop-together");
 }

@@ -51,16 +51,23 @@ TEST_F(ServerStopModule, OurLibrariesRegisterNoExitHandler)
 }
 
 // 50 stops, each with a number of stop requests up to 24 (0: the process
-// exits with nothing cleaned up).
+// exits with nothing cleaned up), whose threads exit each as soon as its
+// stop sequence returns, or all at the same moment.
 TEST_F(ServerStopModule, EndsCleanlyWhateverTheStopRequests)
 {
-    const int requests[] = {24, 0, 2, 12, 1};
+    const struct {
+        int requests;
+        const char* mode;
+    } stops[] = {{24, "stop-together"}, {24, "stop"}, {0, "stop"},  {2, "stop-together"},
+                 {12, "stop-together"}, {12, "stop"}, {1, "stop"}, {8, "stop-together"}};
     for (int round = 0; round < 50; round++) {
-        const int n = requests[round % 5];
-        const testsupport::ChildEnd end = runStopChild("stop", n);
-        EXPECT_TRUE(end.marked) << "round " << round << ", " << n << " stop requests";
-        EXPECT_EQ(end.status, 0) << "round " << round << ", " << n << " stop requests";
-        EXPECT_LT(end.afterMark.count(), 5000) << "round " << round << ", " << n << " stop requests";
+        const int n = stops[round % 8].requests;
+        const char* mode = stops[round % 8].mode;
+        const testsupport::ChildEnd end = runStopChild(mode, n);
+        const std::string what = "round " + std::to_string(round) + ", " + std::to_string(n) + " stop requests, " + mode;
+        EXPECT_TRUE(end.marked) << what;
+        EXPECT_EQ(end.status, 0) << what;
+        EXPECT_LT(end.afterMark.count(), 5000) << what;
         if (HasFailure())
             break;
     }
