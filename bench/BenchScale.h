@@ -21,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -157,11 +156,10 @@ inline int runScaleBenchmarks(int argc, char** argv, const char* prefix)
 {
     std::vector<int64_t> counts;
     if (!readScaleControllerCounts(counts)) {
-        const char* slash = std::strrchr(argv[0], '/');
         std::fprintf(stderr,
                      "%s: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, "
                      "not '%s'\n",
-                     slash ? slash + 1 : argv[0], std::getenv("TARNELL_SCALE_CONTROLLERS"));
+                     benchmarkProgramName(argv[0]), std::getenv("TARNELL_SCALE_CONTROLLERS"));
         return 2;
     }
     ScaleReporter reporter;
