@@ -109,23 +109,14 @@ bool isFailingLibrary(const char* base)
 // (The operators are exported, so their frames carry their names.)
 bool requestedByLibrary()
 {
-    void* frames[32];
-    const int n = backtrace(frames, 32);
     bool inOperator = false;
-    for (int i = 0; i < n; ++i) {
-        Dl_info info;
-        if (!dladdr(frames[i], &info) || !info.dli_fname)
+    const char* base = allocfail::firstCallerLibrary([&](const Dl_info& info, const char*) {
+        if (inOperator)
             return false;
-        if (!inOperator) {
-            inOperator = info.dli_sname && startsWith(info.dli_sname, "_Zn");
-            continue;
-        }
-        const char* slash = std::strrchr(info.dli_fname, '/');
-        const char* base = slash ? slash + 1 : info.dli_fname;
-        if (!allocfail::isRuntime(base))
-            return isFailingLibrary(base);
-    }
-    return false;
+        inOperator = info.dli_sname && startsWith(info.dli_sname, "_Zn");
+        return true;
+    });
+    return base && isFailingLibrary(base);
 }
 
 // Whether this request is the one to fail.

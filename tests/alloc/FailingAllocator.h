@@ -13,6 +13,11 @@
 // the program itself (the test, the test broker) and of the simulated
 // controller library, which stands for an outside C library, are served.
 
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstring>
+
 namespace allocfail {
 
 // Arms one failure: the first request of a library at or after the n-th
@@ -32,6 +37,27 @@ void onlyThisThread(bool only);
 // runtimes or the sanitizers: a request made there is made for the frame
 // that called into them.
 bool isRuntime(const char* base);
+
+// The file name (without its folder) of the library of the first frame of
+// the calling thread's stack that is neither in a runtime nor passed over by
+// `passOver(info, base)` (called for each frame in turn, from the innermost);
+// null when there is none or a frame cannot be named.
+template <class PassOver>
+const char* firstCallerLibrary(PassOver passOver)
+{
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    for (int i = 0; i < n; ++i) {
+        Dl_info info;
+        if (!dladdr(frames[i], &info) || !info.dli_fname)
+            return nullptr;
+        const char* slash = std::strrchr(info.dli_fname, '/');
+        const char* base = slash ? slash + 1 : info.dli_fname;
+        if (!passOver(info, base) && !isRuntime(base))
+            return base;
+    }
+    return nullptr;
+}
 
 } // namespace allocfail
 

@@ -1,7 +1,6 @@
 #include "FailingCreate.h"
 
 #include <dlfcn.h>
-#include <execinfo.h>
 
 #include <atomic>
 #include <cstdio>
@@ -26,18 +25,10 @@ bool calledByModule()
     Dl_info self;
     if (!dladdr(reinterpret_cast<void*>(&calledByModule), &self))
         return false;
-    void* frames[32];
-    const int n = backtrace(frames, 32);
-    for (int i = 0; i < n; ++i) {
-        Dl_info info;
-        if (!dladdr(frames[i], &info) || !info.dli_fname)
-            return false;
-        const char* slash = std::strrchr(info.dli_fname, '/');
-        const char* base = slash ? slash + 1 : info.dli_fname;
-        if (info.dli_fbase != self.dli_fbase && !allocfail::isRuntime(base) && std::strcmp(base, "libcimple.so") != 0)
-            return std::strcmp(base, "libkrnacim.so") == 0;
-    }
-    return false;
+    const char* base = allocfail::firstCallerLibrary([&](const Dl_info& info, const char* name) {
+        return info.dli_fbase == self.dli_fbase || std::strcmp(name, "libcimple.so") == 0;
+    });
+    return base && std::strcmp(base, "libkrnacim.so") == 0;
 }
 
 } // namespace
