@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, CimCreationFailure, ::testing::ValuesIn(DI
 TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
 {
     const int ALERTS = 130;
-    providertest::ImmediateDeliveries deliveries;
+    cimpletest::ImmediateDeliveries deliveries;
     std::thread([] {}).join();
     // One run in a broker of its own: enabling, and disabling, which waits
     // for the provider's thread; the alerts' sequence numbers in the order

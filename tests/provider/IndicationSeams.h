@@ -10,25 +10,12 @@
 #include <memory>
 #include <thread>
 
-#include <cimple/Provider.h>
 #include <cimple/Time.h>
 
 #include "MonitorFixture.h"
+#include "external/cimple/ImmediateDeliveries.h"
 
 namespace providertest {
-
-// Indications delivered at once after an enabling (not held for the
-// server's start) while the object lives.
-class ImmediateDeliveries {
-public:
-    ImmediateDeliveries() : previous(cimple::set_delivery_delay_for_test(0)) {}
-    ~ImmediateDeliveries() { cimple::set_delivery_delay_for_test(previous); }
-    ImmediateDeliveries(const ImmediateDeliveries&) = delete;
-    ImmediateDeliveries& operator=(const ImmediateDeliveries&) = delete;
-
-private:
-    unsigned previous;
-};
 
 class IndicationSeams {
 public:
@@ -44,7 +31,7 @@ private:
     static void shortSleep(cimple::uint64) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     monitortest::MonitorDir monitorDir;
     cimple::Time::Sleep_Proc previousSleep;
-    ImmediateDeliveries deliveries;
+    cimpletest::ImmediateDeliveries deliveries;
 };
 
 // A test fixture Fixture with the seams set up before its own set-up and

@@ -15,6 +15,7 @@
 #include <cimple/Provider.h>
 
 #include "Broker.h"
+#include "ImmediateDeliveries.h"
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
@@ -48,8 +49,6 @@ class CimpleAdapter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // Indications go at once unless a test plays the server's start.
-        previousDelay = cimple::set_delivery_delay_for_test(0);
         broker.reset(new Broker());
         std::string error;
         ASSERT_TRUE(broker->loadModule(CIMPLE_TEST_MODULE, &error)) << error;
@@ -66,7 +65,6 @@ protected:
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
         broker.reset();
-        cimple::set_delivery_delay_for_test(previousDelay);
     }
 
     Status invoke(const Path& path, const std::string& method, const Named& in, Value* ret = nullptr,
@@ -119,8 +117,9 @@ protected:
         return ret.null ? ~0ull : ret.scalar.uint64;
     }
 
+    // Indications go at once unless a test plays the server's start.
+    cimpletest::ImmediateDeliveries deliveries;
     std::unique_ptr<Broker> broker;
-    unsigned previousDelay = 0;
 };
 
 } // namespace
