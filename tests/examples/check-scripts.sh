@@ -122,6 +122,7 @@ cim-enum|KRNA_StorageVolume
 bench|
 bench|--benchmark_repetitions=3
 check|
+install-deps|
 TABLE
 
 # What the installation and the build print goes to standard error, so that
@@ -148,15 +149,14 @@ for script in show-config watch-events cim-enum bench; do
 0|cmake --build was run
 TABLE
 done
-# A full device, found by scripts/install-deps at the line naming what it
-# would install (scripts/check finds it before, as above): one line saying
-# so, status 2, and nothing installed (the stand-in of apt-get notes a
-# call, as above).
+# A full device, found by scripts/install-deps before it looks for missing
+# packages, some of which are missing here: one line saying so, status 2,
+# and nothing installed (the stand-in of apt-get notes a call, as above).
 rm -f "$work/called"
 status=0
 PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> full.err || status=$?
 [ "$status" = 2 ] || fail "install-deps to a full device exited with $status, expected 2"
-[ "$(cat full.err)" = "install-deps: the output cannot be written: No space left on device" ] ||
+[ "$(cat full.err)" = "install-deps: standard output cannot be used: No space left on device" ] ||
     fail "install-deps to a full device said '$(cat full.err)'"
 nothing_built "install-deps to a full device"
 
