@@ -36,12 +36,17 @@ answer_help() {
     done
 }
 
-# Sets `jobs` from TARNELL_JOBS, or the default given; a value that is no
-# whole number from 1 ends the script with exit status 2.
+# Sets `jobs` from TARNELL_JOBS, or the default given (at most 4096); a
+# value that is no whole number from 1 to 4096 ends the script with exit
+# status 2. The bound is make's: its job server writes one token less than
+# the jobs into a pipe before it starts, and blocks for ever once the pipe
+# is full; a pipe holds 64 KiB, but only one page (4096 bytes) once the
+# user's pipes hold more than fs.pipe-user-pages-soft. (cmake --build takes
+# up to 2147483647 jobs, ctest any number.)
 read_jobs() {
-    jobs=${TARNELL_JOBS:-$1}
-    if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-        echo "$script: TARNELL_JOBS takes a whole number of jobs from 1, not '$jobs'" >&2
+    jobs=${TARNELL_JOBS:-$(($1 < 4096 ? $1 : 4096))}
+    if ! [[ $jobs =~ ^[1-9][0-9]{0,3}$ ]] || [ "$jobs" -gt 4096 ]; then
+        echo "$script: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '$jobs'" >&2
         exit 2
     fi
 }

@@ -80,18 +80,44 @@ done <<'TABLE'
 check||''|check: unknown argument '' (scripts/check takes none; scripts/check --help says what it does)
 check||--fast|check: unknown argument '--fast' (scripts/check takes none; scripts/check --help says what it does)
 check||x64|check: unknown argument 'x64' (scripts/check takes none; scripts/check --help says what it does)
-check|TARNELL_JOBS=0||check: TARNELL_JOBS takes a whole number of jobs from 1, not '0'
-check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds (0: no fuzz runs), not '1m'
+check|TARNELL_JOBS=0||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '0'
+check|TARNELL_JOBS=99999999999999999999||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '99999999999999999999'
+check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '1m'
+check|TARNELL_FUZZ_SECONDS=2147483648||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '2147483648'
+check|TARNELL_FUZZ_SECONDS=4294967297||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '4294967297'
+check|TARNELL_FUZZ_SECONDS=00099999999999||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '00099999999999'
 install-deps||--yes|install-deps: unknown argument '--yes' (scripts/install-deps takes none)
-show-config|TARNELL_JOBS=four||show-config: TARNELL_JOBS takes a whole number of jobs from 1, not 'four'
-watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of jobs from 1, not '-2'
-cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1, not '2.5'
-bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1, not 'x'
+show-config|TARNELL_JOBS=four||show-config: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not 'four'
+show-config|TARNELL_JOBS=4097||show-config: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '4097'
+show-config|TARNELL_JOBS=99999999999999999999||show-config: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '99999999999999999999'
+watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '-2'
+cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '2.5'
+bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not 'x'
 bench|TARNELL_SCALE_CONTROLLERS=abc||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not 'abc'
 bench|TARNELL_SCALE_CONTROLLERS=0||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '0'
 bench|TARNELL_SCALE_CONTROLLERS=8,-16||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,-16'
 bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,16x'
 bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not ','
+TABLE
+
+# The ends of those ranges are taken: the script goes on to install and
+# build (a dpkg stand-in finds every package there, and the cmake stand-in
+# fails, with the status of a failed build).
+mkdir packages
+printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > packages/dpkg
+chmod +x packages/dpkg
+# script|environment|status
+while IFS='|' read -r script environment expected; do
+    status=0
+    # shellcheck disable=SC2086 # the environment is split on purpose
+    env PATH="$work/packages:$PATH" $environment "$scripts/$script" > good.out 2> good.err || status=$?
+    [ "$status" = "$expected" ] || fail "$environment $script exited with $status: $(cat good.err)"
+    [ -e "$work/called" ] || fail "$environment $script installed and built nothing"
+    rm -rf "$work/called" "$work/build-root"
+done <<'TABLE'
+show-config|TARNELL_JOBS=4096|4
+check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647|1
+check|TARNELL_FUZZ_SECONDS=0002147483647|1
 TABLE
 
 # A standard output that is closed, open for reading only or the full
@@ -129,11 +155,10 @@ TABLE
 # standard output carries what the programs print alone. Stand-ins: dpkg
 # finds every package missing (DPKG_STATUS=1) or none; apt-get prints a line
 # and fails; cmake prints a line, configures and fails to build.
-mkdir chatty packages
-printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > packages/dpkg
+mkdir chatty
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 printf '#!/bin/sh\necho "cmake $1 was run"\n[ "$1" = -S ]\n' > chatty/cmake
-chmod +x chatty/* packages/*
+chmod +x chatty/*
 for script in show-config watch-events cim-enum bench; do
     # DPKG_STATUS|the last line on standard error
     while IFS='|' read -r missing last; do
