@@ -6,8 +6,8 @@
 # and a standard output that is closed, open for reading only or a full
 # device, get one line saying so, status 2, again before anything is built;
 # scripts/bench ends with status 2 when a benchmark program could not write
-# its results; what the installation and the build print goes to standard
-# error.
+# its results, and 1 when no benchmark would run; what the installation and
+# the build print goes to standard error.
 set -euo pipefail
 scripts=$1
 work=$(mktemp -d /tmp/check-scripts.XXXXXX)
@@ -185,33 +185,60 @@ PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> f
     fail "install-deps to a full device said '$(cat full.err)'"
 nothing_built "install-deps to a full device"
 
-# scripts/bench runs the benchmark programs in turn, and ends with status 2
+# scripts/bench asks each benchmark program which of its benchmarks the
+# options select, runs those that have one in turn, and ends with status 2
 # when one could not write its results (it says why itself), 1 when one
-# failed otherwise. Stand-ins: a build that succeeds, and programs that exit
-# with BENCH_STATUS, the second one (config_bench) with BENCH_SECOND.
+# failed otherwise, and 1 when no program has a benchmark the options
+# select (a filter that matches nothing or does not compile), running none.
+# Stand-ins: a build that succeeds, and programs that list a benchmark when
+# BENCH_SELECTS is "all" or their name (else say why not, as Google
+# Benchmark does) and exit with BENCH_STATUS, the second one (config_bench)
+# with BENCH_SECOND.
 mkdir -p builds/bin
 printf '#!/bin/sh\nexit 0\n' > builds/cmake
-printf '#!/bin/sh\necho "$(basename "$0") ran" >> "%s/ran"\nexit ${BENCH_STATUS:-0}\n' "$work" > builds/bin/xml_bench
-printf '#!/bin/sh\necho "$(basename "$0") ran" >> "%s/ran"\nexit ${BENCH_SECOND:-0}\n' "$work" > builds/bin/config_bench
-for program in bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench cim_pass_bench; do
-    cp builds/bin/xml_bench "builds/bin/$program"
+for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench \
+    cim_pass_bench; do
+    exit_status='${BENCH_STATUS:-0}'
+    [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
+    cat > "builds/bin/$program" <<EOF_PROGRAM
+#!/bin/sh
+case "\$*" in
+*--benchmark_list_tests=true*)
+    echo "document: 1 bytes"
+    case \${BENCH_SELECTS:-all} in
+    all | $program) echo BM_$program ;;
+    *) echo "Could not compile benchmark re: missing ]" >&2 ;;
+    esac
+    exit 0 ;;
+esac
+echo "$program ran" >> "$work/ran"
+exit $exit_status
+EOF_PROGRAM
 done
 chmod +x builds/cmake builds/bin/*
-# BENCH_STATUS|BENCH_SECOND|scripts/bench's status|programs run
-while IFS='|' read -r first second expected ran; do
+# BENCH_STATUS|BENCH_SECOND|BENCH_SELECTS|scripts/bench's status|programs run
+while IFS='|' read -r first second selects expected ran; do
     rm -f "$work/ran"
+    touch "$work/ran"
     status=0
     PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
-        TARNELL_BENCH_BUILD=$work/builds "$scripts/bench" > bench.out 2> bench.err || status=$?
-    [ "$status" = "$expected" ] ||
-        fail "bench with programs exiting $first and $second exited with $status, expected $expected"
-    [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench with programs exiting $first and $second ran: $(cat "$work/ran")"
+        BENCH_SELECTS=$selects TARNELL_BENCH_BUILD=$work/builds "$scripts/bench" > bench.out 2> bench.err ||
+        status=$?
+    case="bench with programs exiting $first and $second, selecting $selects"
+    [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(cat bench.err)"
+    [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "$case ran: $(cat "$work/ran")"
+    if [ "$ran" = 0 ]; then
+        [ "$(tail -1 bench.err)" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
+            fail "$case said: $(cat bench.err)"
+    fi
 done <<'TABLE'
-0|0|0|8
-2|0|2|1
-0|2|2|2
-1|0|1|1
-0|141|1|2
+0|0|all|0|8
+2|0|all|2|1
+0|2|all|2|2
+1|0|all|1|1
+0|141|all|1|2
+0|0|none|1|0
+0|0|config_bench|0|1
 TABLE
 
 echo "scripts: usages, bad arguments, unusable output and build output checked"
