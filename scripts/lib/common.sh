@@ -51,6 +51,87 @@ read_jobs() {
     fi
 }
 
+# Ends the script with exit status 2, in one line on standard error, unless
+# the folder at the absolute path given (as far as it exists) and every
+# folder above it can be changed by no one but the user and root: a build
+# folder that another user made, or can write, or whose place another user
+# can take by renaming a folder above it, would let that user run code as
+# the user (a CMakeCache.txt naming a compiler launcher, say). So the folder
+# itself belongs to the user and is writable by neither its group nor
+# others; a folder above it belongs to the user or to root, and is writable
+# by its group or others only with the sticky bit (/tmp), which keeps others
+# from renaming what is not theirs. Links are not followed: the path is one
+# without links (realpath), and a link found in it now is refused.
+trust_build_folder() {
+    local folder=$1 path=$1 me uid mode type reason i=0
+    local paths=() facts=()
+    me=$EUID
+    # The folders that exist, from the build folder up to /, and one line of
+    # facts for each from a single stat (owner, mode, type).
+    while :; do
+        if [ -e "$path" ] || [ -L "$path" ]; then
+            paths+=("$path")
+        fi
+        [ "$path" = / ] && break
+        path=${path%/*}
+        path=${path:-/}
+    done
+    [ ${#paths[@]} = 0 ] && return 0
+    mapfile -t facts < <(stat -c '%u %a %F' -- "${paths[@]}" 2>/dev/null)
+    for path in "${paths[@]}"; do
+        reason=
+        # (A folder gone since it was found leaves a line out: none is trusted then.)
+        if [ ${#facts[@]} != ${#paths[@]} ] || ! read -r uid mode type <<<"${facts[i]}"; then
+            reason="cannot be examined"
+        elif [ "$type" != directory ]; then
+            reason="is not a folder"
+        elif [ "$path" = "$folder" ]; then
+            if [ "$uid" != "$me" ]; then
+                reason="belongs to another user (uid $uid)"
+            elif ((8#$mode & 8#002)); then
+                reason="is writable by others"
+            elif ((8#$mode & 8#020)); then
+                reason="is writable by its group"
+            fi
+        elif [ "$uid" != "$me" ] && [ "$uid" != 0 ]; then
+            reason="belongs to another user (uid $uid)"
+        elif ! ((8#$mode & 8#1000)); then
+            if ((8#$mode & 8#002)); then
+                reason="is writable by others without the sticky bit"
+            elif ((8#$mode & 8#020)); then
+                reason="is writable by its group without the sticky bit"
+            fi
+        fi
+        if [ -n "$reason" ]; then
+            echo "$script: build folder $folder refused: $path $reason" \
+                "(TARNELL_BUILD_ROOT sets the build root)" >&2
+            exit 2
+        fi
+        i=$((i + 1))
+    done
+}
+
+# Sets `build` to the folder NAME under the build root (TARNELL_BUILD_ROOT,
+# else the folder "build" of the checkout, which git ignores), made when
+# missing, after trust_build_folder found it and the folders above it safe,
+# before and after making it (a folder that another user made first in
+# between is refused then). The umask is narrowed first so that nothing the
+# script makes from here on, the folders and what the build writes, is
+# writable by group or others.
+use_build_folder() {
+    local folder error
+    folder=$(realpath -m -- "${TARNELL_BUILD_ROOT:-$root/build}/$1")
+    umask "$(printf '%04o' $((8#$(umask) | 8#022)))"
+    trust_build_folder "$folder"
+    if ! error=$(mkdir -p -- "$folder" 2>&1); then
+        echo "$script: build folder $folder cannot be made: ${error##*: }" \
+            "(TARNELL_BUILD_ROOT sets the build root)" >&2
+        exit 2
+    fi
+    trust_build_folder "$folder"
+    build=$folder
+}
+
 # Ends the script with exit status 2 when its standard output is closed,
 # open for reading only or full (the full device, or a file on a file system
 # without a free block), in one line on standard error, before anything is
@@ -85,4 +166,19 @@ need_output() {
         echo "$script: standard output cannot be used: No space left on device" >&2
         exit 2
     fi
+}
+
+# Builds the targets given in the plain build, the folder "plain" of the
+# build root (use_build_folder; `build` names it then): optimised, without
+# sanitizers and without tests. The examples, cim-enum, the benchmarks and
+# the documents' commands (through scripts/plain-build) share it, so the
+# libraries are built once for all of them. Missing packages are installed
+# first; what the installation and the build print goes to standard error,
+# and a failure of either ends the script with exit status 4.
+build_plain() {
+    use_build_folder plain
+    "$root/scripts/install-deps" >&2 || exit 4
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNELL_SANITIZE=OFF \
+        -DTARNELL_TESTS=OFF >&2 || exit 4
+    cmake --build "$build" -j "$jobs" --target "$@" >&2 || exit 4
 }

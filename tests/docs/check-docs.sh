@@ -5,7 +5,8 @@
 # link has an anchor; every scripts/<name> it names is an executable script
 # that answers --help with its usage; the README's table of exit codes has a
 # column for every script; given the build folder, every CMake target it
-# names (after --target in a command, as "target `name`", or as bin/<name>)
+# names (after --target or scripts/plain-build in a command, as "target
+# `name`", or as bin/<name>)
 # exists in that build, and every program of that table answers --help there
 # with its usage; given javac and the bridges' class folder, every ```java
 # block compiles against them.
@@ -120,6 +121,8 @@ if [ -n "$build" ]; then
     [ -f "$list" ] || fail "$list is missing: not a configured build"
     targets=$( (grep -h -- '^    .*--target ' "${docs[@]}" | sed 's/.*--target//' | tr ' ' '\n' |
                     sed -n '/^[A-Za-z0-9_]\{1,\}$/p'
+                grep -h -- '^    .*scripts/plain-build ' "${docs[@]}" | sed 's|.*scripts/plain-build||; s|).*||' |
+                    tr ' ' '\n' | sed -n '/^[A-Za-z0-9_]\{1,\}$/p'
                 grep -oh 'target `[A-Za-z0-9_]*`' "${docs[@]}" | tr -d '`' | sed 's/^target //'
                 grep -oh 'bin/[a-z][a-z0-9_]*' "${docs[@]}" | sed 's|^bin/||') | sort -u)
     for target in $targets; do

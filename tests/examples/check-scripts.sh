@@ -7,8 +7,10 @@
 # device, get one line saying so, status 2, again before anything is built;
 # scripts/bench ends with status 2 when a benchmark program could not write
 # its results, and 1 when no benchmark would run; what the installation and
-# the build print goes to standard error.
+# the build print goes to standard error; a build folder that another user
+# made or can change is refused (status 2) before anything is built.
 set -euo pipefail
+umask 022
 scripts=$1
 work=$(mktemp -d /tmp/check-scripts.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -16,22 +18,26 @@ cd "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Every build folder the scripts could use lies here, and must stay absent.
-export TARNELL_BUILD_ROOT=$work/build-root TARNELL_SHOW_BUILD=$work/show TARNELL_CIM_BUILD=$work/cim \
-    TARNELL_BENCH_BUILD=$work/bench
+export TARNELL_BUILD_ROOT=$work/build-root
 unset TARNELL_JOBS TARNELL_FUZZ_SECONDS
 # cmake and apt-get stand-ins note a call and fail, so that a script that
-# would build or install cannot.
+# would build or install cannot. The cmake one first does what a build in
+# its -B folder would: it runs the compiler launcher that the folder's
+# CMakeCache.txt names.
 mkdir bin
-for tool in cmake apt-get; do
-    printf '#!/bin/sh\necho "%s $*" >> "%s/called"\nexit 1\n' "$tool" "$work" > "bin/$tool"
-    chmod +x "bin/$tool"
-done
+printf '#!/bin/sh\necho "apt-get $*" >> "%s/called"\nexit 1\n' "$work" > bin/apt-get
+cat > bin/cmake <<EOF_CMAKE
+#!/bin/sh
+echo "cmake \$*" >> "$work/called"
+[ "\$3" = -B ] && launcher=\$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "\$4/CMakeCache.txt" 2>/dev/null) &&
+    [ -n "\$launcher" ] && "\$launcher"
+exit 1
+EOF_CMAKE
+chmod +x bin/*
 export PATH=$work/bin:$PATH
 nothing_built() {
     [ ! -e "$work/called" ] || fail "$*: called $(cat "$work/called")"
-    for dir in build-root show cim bench; do
-        [ ! -e "$work/$dir" ] || fail "$*: $dir was made"
-    done
+    [ ! -e "$work/build-root" ] || fail "$*: the build root was made"
 }
 
 # script|arguments|the usage's first line
@@ -60,6 +66,8 @@ cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS
 cim-enum|--namespace root/krna --help|usage: scripts/cim-enum [--namespace NS] CLASS
 bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
 bench|--benchmark_repetitions=5 --help|usage: scripts/bench [BENCHMARK OPTION]...
+plain-build|--help|usage: scripts/plain-build TARGET...
+plain-build|tarnellcore -h|usage: scripts/plain-build TARGET...
 TABLE
 grep -q 'a whole number from 1 to 100000' <("$scripts/watch-events" --help) ||
     fail "watch-events --help gives no range for --polls"
@@ -93,6 +101,10 @@ show-config|TARNELL_JOBS=99999999999999999999||show-config: TARNELL_JOBS takes a
 watch-events|TARNELL_JOBS=-2||watch-events: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '-2'
 cim-enum|TARNELL_JOBS=2.5|KRNA_StorageVolume|cim-enum: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '2.5'
 bench|TARNELL_JOBS=x||bench: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not 'x'
+plain-build|TARNELL_JOBS=65536|tarnellcore|plain-build: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '65536'
+plain-build|||plain-build: no target (scripts/plain-build TARGET...; scripts/plain-build --help says what it does)
+plain-build||tarnellcore -j|plain-build: '-j' is no target name (scripts/plain-build TARGET...)
+plain-build||'a b'|plain-build: 'a b' is no target name (scripts/plain-build TARGET...)
 bench|TARNELL_SCALE_CONTROLLERS=abc||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not 'abc'
 bench|TARNELL_SCALE_CONTROLLERS=0||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '0'
 bench|TARNELL_SCALE_CONTROLLERS=8,-16||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,-16'
@@ -147,6 +159,7 @@ watch-events|--fresh --polls 3
 cim-enum|KRNA_StorageVolume
 bench|
 bench|--benchmark_repetitions=3
+plain-build|tarnellcore
 check|
 install-deps|
 TABLE
@@ -159,12 +172,12 @@ mkdir chatty
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 printf '#!/bin/sh\necho "cmake $1 was run"\n[ "$1" = -S ]\n' > chatty/cmake
 chmod +x chatty/*
-for script in show-config watch-events cim-enum bench; do
+for script in show-config watch-events cim-enum bench plain-build; do
     # DPKG_STATUS|the last line on standard error
     while IFS='|' read -r missing last; do
         status=0
-        PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=$missing "$scripts/$script" KRNA_StorageVolume \
-            > build.out 2> build.err ||
+        PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=$missing TARNELL_BUILD_ROOT=$work/chatty-root \
+            "$scripts/$script" KRNA_StorageVolume > build.out 2> build.err ||
             status=$?
         [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
         [ ! -s build.out ] || fail "$script printed on standard output: $(cat build.out)"
@@ -177,7 +190,7 @@ done
 # A full device, found by scripts/install-deps before it looks for missing
 # packages, some of which are missing here: one line saying so, status 2,
 # and nothing installed (the stand-in of apt-get notes a call, as above).
-rm -f "$work/called"
+rm -rf "$work/called" "$work/chatty-root"
 status=0
 PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> full.err || status=$?
 [ "$status" = 2 ] || fail "install-deps to a full device exited with $status, expected 2"
@@ -194,13 +207,13 @@ nothing_built "install-deps to a full device"
 # BENCH_SELECTS is "all" or their name (else say why not, as Google
 # Benchmark does) and exit with BENCH_STATUS, the second one (config_bench)
 # with BENCH_SECOND.
-mkdir -p builds/bin
+mkdir -p builds bench-root/plain/bin
 printf '#!/bin/sh\nexit 0\n' > builds/cmake
 for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench \
     cim_pass_bench; do
     exit_status='${BENCH_STATUS:-0}'
     [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
-    cat > "builds/bin/$program" <<EOF_PROGRAM
+    cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
 #!/bin/sh
 case "\$*" in
 *--benchmark_list_tests=true*)
@@ -215,14 +228,14 @@ echo "$program ran" >> "$work/ran"
 exit $exit_status
 EOF_PROGRAM
 done
-chmod +x builds/cmake builds/bin/*
+chmod +x builds/cmake bench-root/plain/bin/*
 # BENCH_STATUS|BENCH_SECOND|BENCH_SELECTS|scripts/bench's status|programs run
 while IFS='|' read -r first second selects expected ran; do
     rm -f "$work/ran"
     touch "$work/ran"
     status=0
     PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
-        BENCH_SELECTS=$selects TARNELL_BENCH_BUILD=$work/builds "$scripts/bench" > bench.out 2> bench.err ||
+        BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root "$scripts/bench" > bench.out 2> bench.err ||
         status=$?
     case="bench with programs exiting $first and $second, selecting $selects"
     [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(cat bench.err)"
@@ -241,4 +254,70 @@ done <<'TABLE'
 0|0|config_bench|0|1
 TABLE
 
-echo "scripts: usages, bad arguments, unusable output and build output checked"
+# A build folder that another user made or can change, or whose place
+# another user can take, is refused before anything is installed or built:
+# one line, status 2, and the compiler launcher planted in its
+# CMakeCache.txt never runs (the cmake stand-in would run it). Planting as
+# another user needs root; skipped otherwise.
+if [ "$(id -u)" = 0 ]; then
+    chmod 711 "$work"
+    printf '#!/bin/sh\ntouch "%s/marker"\n' "$work" > launcher
+    chmod 755 launcher
+    # plant HOW FOLDER: makes $work/f/root/FOLDER in the way HOW names, with
+    # the launcher in its cache.
+    plant() {
+        rm -rf "$work/f"
+        mkdir -m 755 "$work/f"
+        local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+        local cache="CMAKE_CXX_COMPILER_LAUNCHER:FILEPATH=$work/launcher"
+        case $1 in
+        nobody) # made first by nobody in a sticky folder open to all, as /tmp is
+            chmod 1777 "$work/f"
+            "${as_nobody[@]}" sh -c 'mkdir -p "$1" && echo "$2" > "$1/CMakeCache.txt"' - "$work/f/root/$2" "$cache" ;;
+        link) # a link nobody put in its place, to a folder of nobody's
+            mkdir -m 1777 "$work/f/root"
+            "${as_nobody[@]}" sh -c 'mkdir "$1" && echo "$2" > "$1/CMakeCache.txt" && ln -s "$1" "$3"' - \
+                "$work/f/root/theirs" "$cache" "$work/f/root/$2" ;;
+        group | others | parent-nobody | parent-open)
+            mkdir -p "$work/f/root/$2"
+            echo "$cache" > "$work/f/root/$2/CMakeCache.txt"
+            case $1 in
+            group) chmod 775 "$work/f/root/$2" ;;
+            others) chmod 757 "$work/f/root/$2" ;;
+            parent-nobody) chown 65534:65534 "$work/f/root" ;;
+            parent-open) chmod 777 "$work/f/root" ;;
+            esac ;;
+        esac
+    }
+    # script|arguments|folder|HOW|the folder refused, the one at fault and why (under $work/f)
+    while IFS='|' read -r script args folder how refused at reason; do
+        plant "$how" "$folder"
+        rm -f "$work/called" "$work/marker"
+        status=0
+        # shellcheck disable=SC2086 # the arguments are split on purpose
+        TARNELL_BUILD_ROOT=$work/f/root "$scripts/$script" $args > foreign.out 2> foreign.err || status=$?
+        case="$script with a build folder planted as '$how'"
+        [ "$status" = 2 ] || fail "$case exited with $status, expected 2: $(cat foreign.err)"
+        expected="$script: build folder $work/f/$refused refused: $work/f/$at $reason (TARNELL_BUILD_ROOT sets the build root)"
+        [ "$(cat foreign.err)" = "$expected" ] || fail "$case said '$(cat foreign.err)'"
+        [ ! -e "$work/marker" ] || fail "$case ran the planted launcher"
+        [ ! -e "$work/called" ] || fail "$case: called $(cat "$work/called")"
+    done <<'TABLE'
+show-config||plain|nobody|root/plain|root/plain|belongs to another user (uid 65534)
+show-config||plain|link|root/theirs|root/theirs|belongs to another user (uid 65534)
+show-config||plain|group|root/plain|root/plain|is writable by its group
+show-config||plain|others|root/plain|root/plain|is writable by others
+show-config||plain|parent-nobody|root/plain|root|belongs to another user (uid 65534)
+show-config||plain|parent-open|root/plain|root|is writable by others without the sticky bit
+watch-events|--polls 3|plain|nobody|root/plain|root/plain|belongs to another user (uid 65534)
+cim-enum|KRNA_StorageVolume|plain|nobody|root/plain|root/plain|belongs to another user (uid 65534)
+bench||plain|nobody|root/plain|root/plain|belongs to another user (uid 65534)
+plain-build|tarnellcore|plain|nobody|root/plain|root/plain|belongs to another user (uid 65534)
+check||x64|nobody|root/x64|root/x64|belongs to another user (uid 65534)
+check||x64|parent-open|root/x64|root|is writable by others without the sticky bit
+TABLE
+else
+    echo "scripts: build folders of other users not checked (planting as another user needs root)"
+fi
+
+echo "scripts: usages, bad arguments, unusable output, build output and build folders checked"
