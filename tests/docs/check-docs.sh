@@ -3,10 +3,10 @@
 # Checks the user documentation (README.md and docs/*.md) against the tree:
 # every relative link names an existing file, and a heading of it when the
 # link has an anchor; every scripts/<name> it names is an executable script
-# that answers --help with its usage; the README's table of exit codes has a
-# column for every script; given the build folder, every CMake target it
-# names (after --target or scripts/plain-build in a command, as "target
-# `name`", or as bin/<name>)
+# that answers --help with its usage; the table of exit codes of the
+# reference (docs/reference.md) has a column for every script; given the
+# build folder, every CMake target it names (after --target or
+# scripts/plain-build in a command, as "target `name`", or as bin/<name>)
 # exists in that build, and every program of that table answers --help there
 # with its usage; given javac and the bridges' class folder, every ```java
 # block compiles against them.
@@ -94,14 +94,15 @@ for script in $scripts; do
     fi
 done
 
-# The README's table of exit codes has a column for every script and for
+# The reference's table of exit codes has a column for every script and for
 # every program it names; given the build folder, each such program answers
 # --help there.
-header=$(grep -m 1 '^| status |' README.md || true)
-[ -n "$header" ] || fail "README.md has no table of exit codes (a row beginning '| status |')"
+reference=docs/reference.md
+header=$(grep -m 1 '^| status |' "$reference" 2>/dev/null || true)
+[ -n "$header" ] || fail "$reference has no table of exit codes (a row beginning '| status |')"
 for script in scripts/*; do
     [ -f "$script" ] && [ -x "$script" ] || continue
-    [[ $header == *"\`$script\`"* ]] || fail "$script has no column in the README's table of exit codes"
+    [[ $header == *"\`$script\`"* ]] || fail "$script has no column in the table of exit codes of $reference"
 done
 programs=$(grep -o '`[a-z][a-z0-9_]*`' <<<"$header" | tr -d '`' || true)
 if [ -n "$build" ]; then
@@ -109,7 +110,7 @@ if [ -n "$build" ]; then
         if [ -x "$build/bin/$program" ]; then
             answers_help "$program" "$build/bin/$program"
         else
-            fail "$program has a column in the README's table of exit codes but is not in $build/bin"
+            fail "$program has a column in the table of exit codes of $reference but is not in $build/bin"
         fi
     done
 fi
