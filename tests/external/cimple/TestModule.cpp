@@ -39,8 +39,10 @@ Atomic_Counter alertLoads, alertUnloads;
 // TEST_Alert delivers Alert.count alerts, or alerts until it is disabled while
 // Alert.loop is set; while Alert.blocks is set its enabling and disabling
 // never return; while Widget.exitInCall is set an enumeration of TEST_Widget
-// waits that many milliseconds and then ends the process (exit(0)).
-Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall;
+// waits that many milliseconds and then ends the process (exit(0)); a load
+// of TEST_Alert takes Alert.loadMillis milliseconds.
+Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall,
+    alertLoadMillis;
 
 // The knobs and counters by name: constant tables, so that the module, as
 // every library of ours, registers no exit handler.
@@ -55,7 +57,8 @@ const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
                                {"Alert.count", &alertCount},
                                {"Alert.loop", &alertLoop},
                                {"Alert.blocks", &alertBlocks},
-                               {"Widget.exitInCall", &widgetExitInCall}};
+                               {"Widget.exitInCall", &widgetExitInCall},
+                               {"Alert.loadMillis", &alertLoadMillis}};
 
 const Named_Counter counters[] = {
     {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
@@ -372,9 +375,11 @@ class TEST_Alert_Provider {
 public:
     typedef TEST_Alert Class;
 
+    // Counted as it starts.
     int load()
     {
         alertLoads.inc();
+        std::this_thread::sleep_for(std::chrono::milliseconds(alertLoadMillis.get()));
         return 0;
     }
     int unload()
