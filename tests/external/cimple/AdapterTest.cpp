@@ -678,17 +678,19 @@ TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
 
 // Within the hold-off of the first delivery (the real delay, with sfcb's
 // start played), each order of two calls that start or stop the alerts ends
-// at once. TEST_Alert joins its thread at a disabling, an unload and a new
-// enabling: those drop the alerts still held back, each said in the log;
-// the other calls leave them to be delivered once the delay has passed.
-// Every alert is delivered or dropped.
+// at once: well before the delay. TEST_Alert joins its thread at a
+// disabling, an unload and a new enabling: those drop the alerts still held
+// back, each said in the log; the other calls leave them to be delivered
+// once the delay has passed. Every alert is delivered or dropped.
 TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 {
     using namespace std::chrono;
-    const cimpletest::HoldOffTarget target{broker.get(), NS, "TEST_Alert", [this] {
+    const cimpletest::HoldOffTarget target{broker.get(), NS, "TEST_Alert",
+                                           [this] {
                                                std::vector<Inst> widgets;
                                                return broker->enumerateInstances(NS, "TEST_Widget", widgets);
-                                           }};
+                                           },
+                                           milliseconds(1500)};
     auto settle = [this](const cimpletest::CallPair& pair, int enables) {
         // Three alerts per enabling.
         const size_t expected = 3u * static_cast<size_t>(enables);

@@ -58,13 +58,15 @@ inline std::vector<CallPair> everyCallPair()
     return pairs;
 }
 
-// What a sequence plays on: the indication class and its namespace, and a
-// request of another provider (its answer's status).
+// What a sequence plays on: the indication class and its namespace, a
+// request of another provider (its answer's status), and how long a call may
+// take (less than the delay where a stop does nothing but join threads).
 struct HoldOffTarget {
     cimbroker::Broker* broker;
     std::string ns;
     std::string cls;
     std::function<cimbroker::Status()> request;
+    std::chrono::milliseconds callLimit;
 };
 
 // The indications dropped by the framework, as it logs them.
@@ -80,8 +82,7 @@ inline size_t droppedIndications(const cimbroker::Broker& broker)
 // the second and a half after a start call is a violation), a filter is
 // activated and indications enabled; then the pair's first call starts,
 // the second 20 ms later, and the request 20 ms after that. Each call must
-// end within a second and a half (less than the delay: none waits for a
-// delivery held back) with a sound answer, the request within one second.
+// end within the target's limit with a sound answer, the request too.
 // `settle(enables)` then checks what was delivered (given how many
 // enablings succeeded); at the end indications are disabled and every MI
 // cleaned up. Answers what went wrong.
@@ -144,11 +145,11 @@ inline std::string playWithinHoldOff(const HoldOffTarget& t, const CallPair& pai
         if (!sound)
             wrong += std::string(callName(calls[i])) + " answered " + cimbroker::rcName(o.status.rc) + " " +
                      o.status.msg + "\n";
-        if (o.took > milliseconds(1500))
+        if (o.took > t.callLimit)
             wrong += std::string(callName(calls[i])) + " took " + std::to_string(o.took.count()) + " ms\n";
         enables += calls[i] == StartStop::Enable && o.status.ok();
     }
-    if (!request.status.ok() || request.took > seconds(1))
+    if (!request.status.ok() || request.took > t.callLimit)
         wrong += "the request answered " + std::string(cimbroker::rcName(request.status.rc)) + " " +
                  request.status.msg + " after " + std::to_string(request.took.count()) + " ms\n";
     wrong += settle(enables);

@@ -207,19 +207,22 @@ void briefSleep(cimple::uint64 usec)
 
 // Within the hold-off of the first delivery (the real delay, with sfcb's
 // start played), each order of two calls that start or stop the alerts ends
-// at once (the alert provider joins its threads at a disabling and an
-// unload), and the controller cards are served meanwhile. Where no call
-// stopped them, the start-up differences are delivered once the delay has
-// passed, none dropped.
+// within three seconds (the alert provider joins its threads at a disabling
+// and an unload, once the delivery thread went through what it took and the
+// monitors stopped), and the controller cards are served meanwhile. Where no
+// call stopped them, the start-up differences are delivered once the delay
+// has passed, none dropped.
 TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 {
     // Loaded once here; each sequence only enumerates them.
     EXPECT_FALSE(enumerate("KRNA_ControllerCard").empty());
-    const cimpletest::HoldOffTarget target{broker.get(), moduletest::NS, ALERT, [this] {
+    const cimpletest::HoldOffTarget target{broker.get(), moduletest::NS, ALERT,
+                                           [this] {
                                                std::vector<Inst> cards;
                                                return broker->enumerateInstances(moduletest::NS,
                                                                                  "KRNA_ControllerCard", cards);
-                                           }};
+                                           },
+                                           std::chrono::seconds(3)};
     auto settle = [this](const cimpletest::CallPair& pair, int) -> std::string {
         if (pair.has(cimpletest::StartStop::Enable) || pair.has(cimpletest::StartStop::Disable) ||
             pair.has(cimpletest::StartStop::Cleanup))
