@@ -690,7 +690,13 @@ TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                std::vector<Inst> widgets;
                                                return broker->enumerateInstances(NS, "TEST_Widget", widgets);
                                            },
-                                           milliseconds(1500)};
+                                           milliseconds(1500), [this]() -> size_t {
+                                               Named out;
+                                               Value ret;
+                                               broker->invokeMethod(widgetPath("any"), "Stats",
+                                                                    {{"Counter", S("Alert.handedOver")}}, out, ret);
+                                               return ret.null ? 0 : static_cast<size_t>(ret.scalar.uint64);
+                                           }};
     auto settle = [this](const cimpletest::CallPair& pair, int enables) {
         // Three alerts per enabling.
         const size_t expected = 3u * static_cast<size_t>(enables);

@@ -59,14 +59,17 @@ inline std::vector<CallPair> everyCallPair()
 }
 
 // What a sequence plays on: the indication class and its namespace, a
-// request of another provider (its answer's status), and how long a call may
-// take (less than the delay where a stop does nothing but join threads).
+// request of another provider (its answer's status), how long a call may
+// take (less than the delay where a stop does nothing but join threads), and
+// how many indications the provider's threads have handed over (the first
+// after an enabling is then held back until the delay has passed).
 struct HoldOffTarget {
     cimbroker::Broker* broker;
     std::string ns;
     std::string cls;
     std::function<cimbroker::Status()> request;
     std::chrono::milliseconds callLimit;
+    std::function<size_t()> handedOver;
 };
 
 // The indications dropped by the framework, as it logs them.
@@ -80,7 +83,8 @@ inline size_t droppedIndications(const cimbroker::Broker& broker)
 
 // One sequence: with the real delay and sfcb's start played (a delivery in
 // the second and a half after a start call is a violation), a filter is
-// activated and indications enabled; then the pair's first call starts,
+// activated and indications enabled; once the provider's thread handed an
+// indication over (it waits, held back), the pair's first call starts,
 // the second 20 ms later, and the request 20 ms after that. Each call must
 // end within the target's limit with a sound answer, the request too.
 // `settle(enables)` then checks what was delivered (given how many
@@ -94,11 +98,17 @@ inline std::string playWithinHoldOff(const HoldOffTarget& t, const CallPair& pai
     cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
     broker.startLikeSfcb(milliseconds(1500), milliseconds(200));
     std::string wrong;
+    const size_t handedOver = t.handedOver();
     cimbroker::Status st = broker.activateFilter(t.ns, t.cls);
     if (st.ok())
         st = broker.enableIndications(t.cls);
     if (!st.ok())
         return "enabling before the pair: " + st.msg;
+    const steady_clock::time_point enabled = steady_clock::now();
+    while (t.handedOver() == handedOver && steady_clock::now() < enabled + milliseconds(1500))
+        std::this_thread::sleep_for(milliseconds(2));
+    if (t.handedOver() == handedOver)
+        return "no indication was handed over in the 1.5 s after the enabling";
 
     struct Outcome {
         cimbroker::Status status;

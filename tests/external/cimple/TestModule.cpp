@@ -32,7 +32,7 @@ namespace {
 // Named counters, kept as long as the module is loaded.
 Atomic_Counter widgetLoads, widgetUnloads, widgetActive, widgetOverlaps;
 Atomic_Counter linkLoads, linkUnloads;
-Atomic_Counter alertLoads, alertUnloads;
+Atomic_Counter alertLoads, alertUnloads, alertsHandedOver;
 // Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
 // cleanup, and while Module.holds is no MI of the module can; that many
 // unloads of TEST_Link throw as Link.unloadFailures says; each enabling of
@@ -63,7 +63,7 @@ const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
 const Named_Counter counters[] = {
     {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
     {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
-    {"Alert.unloads", &alertUnloads}};
+    {"Alert.unloads", &alertUnloads}, {"Alert.handedOver", &alertsHandedOver}};
 
 // The counter of the name in the table; null for an unknown name.
 template <size_t N>
@@ -430,6 +430,7 @@ private:
                 Ref<TEST_Alert> alert(TEST_Alert::create(false));
                 alert->Message.set(loop ? self->_text->c_str() : "alert");
                 alert->Sequence.set(i);
+                alertsHandedOver.inc();
                 self->_handler->handle(alert.steal());
             } catch (...) {
             }

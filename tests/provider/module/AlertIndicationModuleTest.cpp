@@ -193,6 +193,14 @@ TEST_F(AlertIndicationModule, StartsWithSavedSubscriptionsWithoutDeliveringTooEa
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
 }
 
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
 // Sleeps of the monitors and of the module short enough for several
 // processes of this test at once, long enough to leave the processors to
 // them.
@@ -222,7 +230,11 @@ TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                return broker->enumerateInstances(moduletest::NS,
                                                                                  "KRNA_ControllerCard", cards);
                                            },
-                                           std::chrono::seconds(3)};
+                                           std::chrono::seconds(3), [] {
+                                               // As the delivery thread logs it before each.
+                                               return occurrences(testsupport::readFile("KRNAIndication.log"),
+                                                                  ": Delivering indication");
+                                           }};
     auto settle = [this](const cimpletest::CallPair& pair, int) -> std::string {
         if (pair.has(cimpletest::StartStop::Enable) || pair.has(cimpletest::StartStop::Disable) ||
             pair.has(cimpletest::StartStop::Cleanup))
