@@ -502,7 +502,8 @@ int Provider::disable_indications()
     indicationLogger.debug(
         "disable_indications() delivery thread stopped, Spawning a thread to stop the 3 polling threads\n");
     startStopper();
-    indicationLogger.debug("disable_indications() Deallocating monitors and libraries\n");
+    indicationLogger.debug("disable_indications() Waiting for the polling threads to stop (the monitors and "
+                           "libraries stay until unload)\n");
     joinPollingThreads();
     indicationLogger.debug("disable_indications() Stopping the stop thread\n");
     joinStopper();

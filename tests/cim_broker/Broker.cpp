@@ -529,7 +529,7 @@ void* Broker::mi(const std::string& cls, MIKind kind, Status& st)
     };
     if (void* m = loaded())
         return m;
-    std::lock_guard<std::recursive_mutex> load(in.loadMutex);
+    std::lock_guard<std::recursive_mutex> load(in.loadMutex(key.first));
     if (void* m = loaded())
         return m;
     void* module = nullptr;
@@ -594,7 +594,7 @@ Status Broker::cleanupMI(const std::string& cls, MIKind kind, bool terminating)
 {
     const auto key = std::make_pair(lower(cls), static_cast<int>(kind));
     Internals& in = *_internals;
-    std::lock_guard<std::recursive_mutex> load(in.loadMutex);
+    std::lock_guard<std::recursive_mutex> load(in.loadMutex(key.first));
     void* mi = nullptr;
     {
         std::lock_guard<std::mutex> g(in.misMutex);
@@ -1043,6 +1043,12 @@ Status Broker::disableIndications(const std::string& cls)
             return m->ft->disableIndications(m, ctx);
         },
         noResults);
+}
+
+std::vector<std::string> Broker::logMessages() const
+{
+    std::lock_guard<std::mutex> g(_internals->logMutex);
+    return _internals->logMessages;
 }
 
 std::vector<Broker::Delivery> Broker::deliveries() const

@@ -2,7 +2,9 @@
 // alone, as a CIM server does, and drives its providers.
 //
 // The broker finds a class's provider by the factory names
-// "<Class>_Provider_Create_<Kind>MI", calls each MI operation on the calling
+// "<Class>_Provider_Create_<Kind>MI" (the factories and cleanups of one
+// class one at a time, those of different classes at once, as sfcb loads
+// different providers at once), calls each MI operation on the calling
 // thread with objects that belong to that call and are freed when it returns,
 // receives indications, and answers the providers' up-calls for other
 // namespaces from a fixture. Modules stay loaded until the process ends.
@@ -240,6 +242,8 @@ public:
     std::vector<Delivery> deliveries() const;
     // Waits until at least `count` indications arrived; false on timeout.
     bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
+    // The texts the providers logged through the broker (logMessage), oldest first.
+    std::vector<std::string> logMessages() const;
 
     // The fixture for up-calls into namespaces no loaded provider serves:
     // the instances an enumeration of the class returns, or its error.

@@ -1019,7 +1019,19 @@ CMPIString* encGetMessage(const CMPIBroker* mb, const char*, const char* defMsg,
     return newString(brokerOf(mb), defMsg ? defMsg : "");
 }
 
-CMPIStatus encLogMessage(const CMPIBroker*, int, const char*, const char*, const CMPIString*) { return OK; }
+// Kept for the tests (Broker::logMessages): the text, else the string's.
+CMPIStatus encLogMessage(const CMPIBroker* mb, int, const char*, const char* text, const CMPIString* string)
+{
+    std::string message;
+    if (text)
+        message = text;
+    else if (StringObj* s = objOf<StringObj>(string))
+        message = s->s;
+    Broker::Internals& in = brokerOf(mb)->internals();
+    std::lock_guard<std::mutex> g(in.logMutex);
+    in.logMessages.push_back(message);
+    return OK;
+}
 
 CMPIStatus encTrace(const CMPIBroker*, int, const char*, const char*, const CMPIString*) { return OK; }
 

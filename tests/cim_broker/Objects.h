@@ -414,8 +414,10 @@ struct Broker::Internals {
 
     std::mutex modulesMutex;
     std::vector<void*> modules;
-    // Factory calls and cleanups, one at a time.
-    std::recursive_mutex loadMutex;
+    // Factory calls and cleanups of one class's provider, one at a time, as
+    // sfcb makes them: those of different providers run at once. The lock
+    // of each class is made on its first use and kept (under misMutex).
+    std::map<std::string, std::unique_ptr<std::recursive_mutex>> loadMutexes;
     std::mutex misMutex;
     std::map<std::pair<std::string, int>, void*> mis;
     // The module each MI came from.
@@ -431,6 +433,8 @@ struct Broker::Internals {
     size_t upcalls = 0;
     std::mutex violationsMutex;
     std::vector<std::string> violations;
+    std::mutex logMutex;
+    std::vector<std::string> logMessages;
     std::atomic<int> resultRefusal{CMPI_RC_OK};
     // The process's up-calls, one at a time, as sfcb's provider process
     // makes them.
@@ -463,6 +467,15 @@ struct Broker::Internals {
     // The class of that name, or null; `known` tells whether any module
     // brought a class table (without one nothing is checked).
     const ClassDef* findClass(const std::string& name, bool* known = nullptr) const;
+    // The lock of the factory calls and cleanups of the class (lower case).
+    std::recursive_mutex& loadMutex(const std::string& cls)
+    {
+        std::lock_guard<std::mutex> g(misMutex);
+        std::unique_ptr<std::recursive_mutex>& m = loadMutexes[cls];
+        if (!m)
+            m.reset(new std::recursive_mutex);
+        return *m;
+    }
     ~Internals();
 };
 

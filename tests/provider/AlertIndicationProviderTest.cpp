@@ -287,6 +287,10 @@ TEST_F(AlertProviderTest, RepeatedOrUnmatchedEnableAndDisableStartAndJoinNothing
     EXPECT_EQ(Provider::nrmTarnellSet.threadCount.load(), 0);
     for (ScriptedMonitor* m : made.monitors)
         EXPECT_EQ(m->starts.load(), 1);
+    // Disabling stops the threads; its log says no more: the monitors and
+    // libraries stay until the unload.
+    EXPECT_EQ(made.destroyed, 0);
+    EXPECT_EQ(indicationLog("disable_indications() Deallocating").size(), 0u);
     EXPECT_EQ(provider.unload(), 0);
     EXPECT_TRUE(indicationLog("unload() Deliver Thread Stopped").empty());
     EXPECT_EQ(made.destroyed, 3);

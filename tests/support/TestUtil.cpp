@@ -165,4 +165,132 @@ ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::mill
     return end;
 }
 
+std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::string()>>& bodies,
+                                           std::chrono::milliseconds toEnd)
+{
+    using Clock = std::chrono::steady_clock;
+    // A child, the ends of its answer and of its standard error, and what
+    // came through each.
+    struct Child {
+        pid_t pid = -1;
+        int fds[2] = {-1, -1};
+        std::string texts[2];
+        bool ended = false;
+        int status = 0;
+    };
+    std::vector<Child> children(bodies.size());
+    for (size_t i = 0; i < bodies.size(); i++) {
+        int answer[2], error[2];
+        if (pipe2(answer, O_CLOEXEC) != 0)
+            continue;
+        if (pipe2(error, O_CLOEXEC) != 0) {
+            close(answer[0]);
+            close(answer[1]);
+            continue;
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(answer[0]);
+            close(error[0]);
+            dup2(error[1], 2);
+            std::string text;
+            try {
+                text = bodies[i]();
+            } catch (const std::exception& e) {
+                text = std::string("threw: ") + e.what();
+            }
+            // "." ahead of the text tells a body's answer from a child that died.
+            text.insert(0, ".");
+            for (size_t at = 0; at < text.size();) {
+                const ssize_t n = write(answer[1], text.data() + at, text.size() - at);
+                if (n <= 0 && errno != EINTR)
+                    std::_Exit(126);
+                at += n > 0 ? static_cast<size_t>(n) : 0;
+            }
+            std::_Exit(0);
+        }
+        close(answer[1]);
+        close(error[1]);
+        if (pid < 0) {
+            close(answer[0]);
+            close(error[0]);
+            continue;
+        }
+        Child& c = children[i];
+        c.pid = pid;
+        c.fds[0] = answer[0];
+        c.fds[1] = error[0];
+        // Read as it comes, without waiting on a child that has not written.
+        for (int fd : c.fds)
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+    }
+    const Clock::time_point deadline = Clock::now() + toEnd;
+    for (;;) {
+        std::vector<pollfd> open;
+        for (const Child& c : children)
+            for (int fd : c.fds)
+                if (fd >= 0)
+                    open.push_back({fd, POLLIN, 0});
+        if (!open.empty())
+            poll(open.data(), open.size(), 10);
+        bool running = false;
+        for (Child& c : children) {
+            if (c.pid < 0)
+                continue;
+            for (int k = 0; k < 2; k++) {
+                char buffer[4096];
+                ssize_t n = -1;
+                while (c.fds[k] >= 0 && ((n = read(c.fds[k], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+                    if (n > 0)
+                        c.texts[k].append(buffer, static_cast<size_t>(n));
+                if (n == 0) {
+                    close(c.fds[k]);
+                    c.fds[k] = -1;
+                }
+            }
+            if (!c.ended && waitpid(c.pid, &c.status, WNOHANG) == c.pid)
+                c.ended = true;
+            running = running || !c.ended || c.fds[0] >= 0 || c.fds[1] >= 0;
+        }
+        if (!running)
+            break;
+        if (Clock::now() >= deadline) {
+            for (Child& c : children) {
+                if (c.pid >= 0 && !c.ended) {
+                    kill(c.pid, SIGKILL);
+                    waitpid(c.pid, &c.status, 0);
+                    c.status = -1;
+                    c.ended = true;
+                }
+                for (int& fd : c.fds)
+                    if (fd >= 0) {
+                        close(fd);
+                        fd = -1;
+                    }
+            }
+            break;
+        }
+    }
+    std::vector<std::string> answers;
+    for (const Child& c : children) {
+        std::string answer;
+        if (c.pid < 0)
+            answer = "the child could not be started";
+        else if (c.status == -1)
+            answer = "did not end within " + std::to_string(toEnd.count()) + " ms";
+        else if (!WIFEXITED(c.status) || WEXITSTATUS(c.status) != 0 || c.texts[0].empty() || c.texts[0][0] != '.')
+            answer = "ended with status " +
+                     std::to_string(WIFEXITED(c.status) ? WEXITSTATUS(c.status) : 128 + WTERMSIG(c.status)) +
+                     " without an answer";
+        else
+            answer = c.texts[0].substr(1);
+        // A sanitizer that reports and lets the child go on (ThreadSanitizer)
+        // fails it too.
+        if (c.texts[1].find("Sanitizer") != std::string::npos || (!answer.empty() && !c.texts[1].empty()))
+            answer += (answer.empty() ? "" : "\n") + std::string("standard error:\n") + c.texts[1];
+        answers.push_back(answer);
+    }
+    return answers;
+}
+
 } // namespace testsupport

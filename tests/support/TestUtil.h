@@ -64,6 +64,16 @@ ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::mill
 // Writes the mark; a child that cannot ends with 126.
 void markChild(int markFd);
 
+// Runs each body in a forked copy of this process, all of them at once, and
+// answers, in the same order, what each body answered ("" when nothing went
+// wrong), or why its child failed: it did not end within `toEnd` of the
+// start (it is then killed) or ended otherwise than by its body's return.
+// A child ends with _Exit once its body returned. What a child writes to
+// its standard error is added to a failure, and fails a child whose text
+// names a sanitizer.
+std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::string()>>& bodies,
+                                           std::chrono::milliseconds toEnd);
+
 // What a function writes to a FILE*, as a string.
 std::string captureFile(const std::function<void(FILE*)>& write);
 

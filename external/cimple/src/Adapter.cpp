@@ -2,7 +2,9 @@
 // CMPI. The first factory of a provider creates and loads the provider
 // object, the last cleanup of its MIs unloads and deletes it; the MIs
 // themselves live in the registration as long as the module. Calls into one
-// provider are serialized. Once the module is ending (its destructor
+// provider are serialized, its load and unload with them, under that
+// provider's own lock: a provider that takes long to load holds up no other
+// provider. Once the module is ending (its destructor
 // function ran: the process exits, or the module is unloaded) calls answer
 // at once. Nothing here registers an exit handler or waits at exit: a CIM
 // server may call exit() from several threads at once with the providers'
@@ -83,12 +85,6 @@ public:
 private:
     pthread_mutex_t& _m;
 };
-
-// The lock of the adapters' life cycle is plain data, never destroyed, like
-// the state it guards. Guards every provider's loading, unloading and count
-// of MIs (recursive: a provider's load may reach a factory again through an
-// up-call).
-pthread_mutex_t adapters_lock = PTHREAD_RECURSIVE_MUTEX_INITIALIZER_NP;
 
 typedef Adapter_State Adapter;
 
@@ -252,56 +248,8 @@ CMPIStatus bad_path(Adapter* a, CMPIrc rc)
     return status(a, rc, "the object path does not name an instance of the class");
 }
 
-// ---- MI life cycle -----------------------------------------------------------
-
 // The kinds of MI, as Adapter_State::mis counts them.
 enum MI_Kind { INSTANCE_MI = 0, METHOD_MI = 1, ASSOCIATION_MI = 2, INDICATION_MI = 3 };
-
-int mis_held(const Adapter* a) { return a->mis[0] + a->mis[1] + a->mis[2] + a->mis[3]; }
-
-// The cleanup of one MI. An MI the server no longer holds (cleaned up
-// before: sfcb may clean one MI up twice, at once) has nothing left to do.
-// One that is not terminating (the server found the provider idle) first
-// asks the module, then the provider, and while either answers "not now"
-// answers CMPI_RC_DO_NOT_UNLOAD and changes nothing. Otherwise the MI no
-// longer counts, and the last one unloads and deletes the provider. An
-// unload that throws leaves the counts and the provider as they were, so
-// that a later cleanup can unload it.
-CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating, MI_Kind kind)
-{
-    Lock guard(adapters_lock);
-    if (a->mis[kind] == 0)
-        return OK_STATUS;
-    if (!terminating) {
-        Module* module = a->registration->module;
-        if (module->can_unload && module->can_unload() == UNLOAD_NOT_NOW)
-            return {CMPI_RC_DO_NOT_UNLOAD, 0};
-        Call scope(a, ctx);
-        if (call(a, OPERATION_CAN_UNLOAD) == UNLOAD_NOT_NOW)
-            return {CMPI_RC_DO_NOT_UNLOAD, 0};
-    }
-    if (mis_held(a) > 1) {
-        a->mis[kind]--;
-        return OK_STATUS;
-    }
-    {
-        Call scope(a, ctx);
-        call(a, OPERATION_UNLOAD);
-        call(a, OPERATION_DESTROY_PROVIDER);
-        a->provider = 0;
-    }
-    a->mis[kind] = 0;
-    a->indications_enabled = false;
-    free(a->indication_ns);
-    a->indication_ns = 0;
-    return OK_STATUS;
-}
-
-template <class MI, MI_Kind KIND>
-CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
-{
-    return release_adapter(adapter_of(mi), ctx, terminating != 0, KIND);
-}
 
 // ---- instance MI ---------------------------------------------------------------
 
@@ -674,9 +622,12 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
 // a delivery in that window blocks inside the server for good, holding the
 // provider process's up-calls. So the first delivery of each enabling waits
 // until no activateFilter or enableIndications is under way and the delay
-// has passed since the last of them returned. Plain data, never destroyed.
+// has passed since the last of them arrived or returned. A call counts as
+// under way only while it holds its provider's lock: one that waits for the
+// lock may wait for a call (a disabling that joins the provider's thread)
+// that waits for the delivery. Plain data, never destroyed.
 std::atomic<int> start_calls{0};
-// steady_clock time of the last return, in nanoseconds.
+// steady_clock time of the last arrival or return, in nanoseconds.
 std::atomic<long long> start_calls_done{0};
 std::atomic<unsigned> delivery_delay_ms{DELIVERY_DELAY_MS};
 // The activateFilter or enableIndications calls under way on this thread.
@@ -688,22 +639,31 @@ long long steady_ns()
         .count();
 }
 
-// An activateFilter or enableIndications under way.
+// An activateFilter or enableIndications: the delay starts again when it
+// arrives and when it returns; it is under way from count(), called once it
+// holds its provider's lock, to its end.
 class Start_Call {
 public:
-    Start_Call()
+    Start_Call() { start_calls_done.store(steady_ns()); }
+    void count()
     {
         start_calls++;
         t_start_calls++;
+        _counted = true;
     }
     ~Start_Call()
     {
         start_calls_done.store(steady_ns());
-        t_start_calls--;
-        start_calls--;
+        if (_counted) {
+            t_start_calls--;
+            start_calls--;
+        }
     }
     Start_Call(const Start_Call&) = delete;
     Start_Call& operator=(const Start_Call&) = delete;
+
+private:
+    bool _counted = false;
 };
 
 // How long a first delivery must still wait (0: it may go now); while a
@@ -716,6 +676,14 @@ std::chrono::nanoseconds start_wait()
     return std::chrono::nanoseconds(std::max(0ll, open - steady_ns()));
 }
 
+class Courier;
+
+// The couriers alive, newest first, and the number the next one gets:
+// plain data, never destroyed.
+pthread_mutex_t couriers_lock = PTHREAD_MUTEX_INITIALIZER;
+Courier* couriers = 0;
+unsigned long long next_courier = 0;
+
 // Delivers a provider's indications from a thread of its own, attached to the
 // broker with a context prepared on the enabling request's thread. A provider
 // thread hands an indication over and waits until it is delivered.
@@ -725,9 +693,22 @@ std::chrono::nanoseconds start_wait()
 // attaches it and at its end detaches it (detaching releases it). The
 // framework never releases a prepared context itself: one that cannot be
 // attached stays the broker's.
+//
+// While a call that may join the provider's threads runs (see
+// Drop_Held_Deliveries), the courier drops, each with a line in the log, the
+// indications it would hold back for the server's start, instead of making
+// their posters wait.
 class Courier {
 public:
-    Courier(const CMPIBroker* mb, const String& ns) : _mb(mb), _ns(ns) {}
+    Courier(Adapter* a, const String& ns) : _adapter(a), _mb(a->broker), _ns(ns)
+    {
+        Lock guard(couriers_lock);
+        _number = next_courier++;
+        _next = couriers;
+        if (_next)
+            _next->_previous = this;
+        couriers = this;
+    }
 
     // Starts the thread; throws when none can be started.
     void start() { _thread = std::thread(&Courier::run, this); }
@@ -744,9 +725,16 @@ public:
         _cv.notify_all();
     }
 
-    // Delivers what is still queued, then detaches and ends the thread.
+    // Delivers what is still queued (once the server may take it; else it is
+    // dropped), then detaches and ends the thread.
     ~Courier()
     {
+        {
+            Lock guard(couriers_lock);
+            (_previous ? _previous->_next : couriers) = _next;
+            if (_next)
+                _next->_previous = _previous;
+        }
         {
             std::lock_guard<std::mutex> g(_m);
             _stop = true;
@@ -762,14 +750,14 @@ public:
     {
         Job job;
         job.inst.reset(inst);
+        std::unique_lock<std::mutex> g(_m);
+        _cv.wait(g, [&] { return _started; });
+        if (!_attached || _stop)
+            return false;
         // From within an activateFilter or enableIndications it could only
         // be delivered after that call returned: the poster would wait for
         // itself.
         if (t_start_calls > 0 && !_open)
-            return false;
-        std::unique_lock<std::mutex> g(_m);
-        _cv.wait(g, [&] { return _started; });
-        if (!_attached || _stop)
             return false;
         // The queue links the jobs themselves: handing over allocates nothing.
         (_last ? _last->next : _first) = &job;
@@ -782,6 +770,27 @@ public:
     static bool proc(Instance* inst, void* data) { return static_cast<Courier*>(data)->post(inst); }
     static void end(void* data) { delete static_cast<Courier*>(data); }
 
+    // The couriers of the provider made so far start dropping what they
+    // hold back (see Drop_Held_Deliveries), for the reason given; answers
+    // the number of the next courier, which stop_dropping takes.
+    static unsigned long long start_dropping(const Adapter* a, const char* reason)
+    {
+        Lock guard(couriers_lock);
+        for (Courier* c = couriers; c; c = c->_next)
+            if (c->_adapter == a)
+                c->dropping(1, reason);
+        return next_courier;
+    }
+
+    // Those of them still alive stop dropping.
+    static void stop_dropping(const Adapter* a, unsigned long long before)
+    {
+        Lock guard(couriers_lock);
+        for (Courier* c = couriers; c; c = c->_next)
+            if (c->_adapter == a && c->_number < before)
+                c->dropping(-1, 0);
+    }
+
 private:
     // An indication on its way; the posting thread owns it.
     struct Job {
@@ -790,6 +799,20 @@ private:
         bool done = false;
         bool ok = false;
     };
+
+    // What the first delivery waits for comes to an end (see start_wait).
+    enum Hold { OPEN, DROP, STOPPED };
+
+    void dropping(int step, const char* reason)
+    {
+        {
+            std::lock_guard<std::mutex> g(_m);
+            _dropping += step;
+            if (reason)
+                _drop_reason = reason;
+        }
+        _cv.notify_all();
+    }
 
     void run()
     {
@@ -806,15 +829,20 @@ private:
             _cv.wait(g, [&] { return _stop || _first; });
             if (!_first)
                 break;
-            if (!_open && !await_start(g)) {
-                // Stopped before the server could take them: not delivered.
-                for (Job* job = _first; job; job = job->next)
-                    job->done = true;
-                _first = _last = 0;
-                _cv.notify_all();
-                break;
+            if (!_open) {
+                const Hold hold = await_start(g);
+                if (hold == STOPPED) {
+                    // Stopped before the server could take them.
+                    while (_first)
+                        drop_first(g, "its delivery ended before the server could take it");
+                    break;
+                }
+                if (hold == DROP) {
+                    drop_first(g, _drop_reason);
+                    continue;
+                }
+                _open = true;
             }
-            _open = true;
             Job* job = _first;
             _first = job->next;
             if (!_first)
@@ -831,18 +859,38 @@ private:
             _mb->bft->detachThread(_mb, ctx);
     }
 
-    // Waits until the server may take the first indication (see start_wait);
-    // false when the courier stops meanwhile.
-    bool await_start(std::unique_lock<std::mutex>& g)
+    // Waits until the server may take the first indication (see start_wait),
+    // the courier drops what it holds back, or it stops.
+    Hold await_start(std::unique_lock<std::mutex>& g)
     {
         for (;;) {
             if (_stop)
-                return false;
+                return STOPPED;
             const std::chrono::nanoseconds wait = start_wait();
             if (wait.count() == 0)
-                return true;
+                return OPEN;
+            if (_dropping > 0)
+                return DROP;
             _cv.wait_for(g, wait);
         }
+    }
+
+    // The first job queued is not delivered, and the log says why.
+    void drop_first(std::unique_lock<std::mutex>& g, const char* reason) noexcept
+    {
+        Job* job = _first;
+        _first = job->next;
+        if (!_first)
+            _last = 0;
+        g.unlock();
+        char message[200];
+        snprintf(message, sizeof message, "an indication of %s was dropped: %s", job->inst->meta_class->name,
+                 reason);
+        if (_mb->eft && _mb->eft->logMessage)
+            _mb->eft->logMessage(_mb, CMPI_SEV_WARNING, "cimple", message, 0);
+        g.lock();
+        job->done = true;
+        _cv.notify_all();
     }
 
     // One indication to the broker; false when it was not delivered. What
@@ -880,6 +928,11 @@ private:
         return st.rc == CMPI_RC_OK;
     }
 
+    // The provider's adapter; its place in the couriers alive, and its number.
+    const Adapter* const _adapter;
+    Courier* _previous = 0;
+    Courier* _next = 0;
+    unsigned long long _number = 0;
     const CMPIBroker* _mb;
     String _ns;
     std::thread _thread;
@@ -896,6 +949,34 @@ private:
     bool _stop = false;
     // Set once the first delivery may go (see start_wait).
     bool _open = false;
+    // While above 0, what the first delivery would wait for is dropped, for
+    // the reason given.
+    int _dropping = 0;
+    const char* _drop_reason = "";
+};
+
+// While it lives, the couriers of the provider that exist when it is made
+// drop the indications they hold back for the server's start, each with a
+// line in the log, instead of waiting for the hold-off to end. It spans a
+// call that may join the provider's threads (a disabling, an unload, a new
+// enabling): a thread waiting for a held delivery would hold that call up
+// for the rest of the delay, and for good while a start call waits for the
+// provider's lock. A courier made meanwhile (a new enabling's) holds its
+// first delivery back as any other.
+class Drop_Held_Deliveries {
+public:
+    // The reason completes "an indication of <class> was dropped: ".
+    Drop_Held_Deliveries(const Adapter* a, const char* reason)
+        : _adapter(a), _before(Courier::start_dropping(a, reason))
+    {
+    }
+    ~Drop_Held_Deliveries() { Courier::stop_dropping(_adapter, _before); }
+    Drop_Held_Deliveries(const Drop_Held_Deliveries&) = delete;
+    Drop_Held_Deliveries& operator=(const Drop_Held_Deliveries&) = delete;
+
+private:
+    const Adapter* _adapter;
+    unsigned long long _before;
 };
 
 CMPIStatus mi_authorize_filter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*, const char*,
@@ -916,6 +997,7 @@ CMPIStatus mi_activate_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, cons
     Start_Call starting;
     Adapter* a = adapter_of(mi);
     Call scope(a, ctx);
+    starting.count();
     if (!a->provider)
         return not_loaded(a);
     if (op) {
@@ -942,8 +1024,11 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     Start_Call starting;
     Adapter* a = adapter_of(mi);
     Call scope(a, ctx);
+    starting.count();
     if (!a->provider)
         return not_loaded(a);
+    // The provider may end its previous enabling's threads first.
+    Drop_Held_Deliveries dropping(a, "indications were enabled again while it waited for the server's start");
     // Indications go to the namespace of the filters, else the one the
     // provider was loaded for.
     String ns(a->indication_ns ? a->indication_ns : "");
@@ -958,7 +1043,7 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
         ns = "root/cimv2";
     // Until the provider's dispatcher takes the courier over, a throw ends
     // it with its thread, which detaches the context it attached.
-    std::unique_ptr<Courier> courier(new Courier(a->broker, ns));
+    std::unique_ptr<Courier> courier(new Courier(a, ns));
     courier->start();
     CMPIContext* prepared = a->broker->bft->prepareAttachThread(a->broker, ctx);
     courier->attach(prepared);
@@ -978,7 +1063,58 @@ CMPIStatus mi_disable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     if (!a->provider)
         return OK_STATUS;
     a->indications_enabled = false;
+    Drop_Held_Deliveries dropping(a, "indications were disabled while it waited for the server's start");
     return provider_status(a, call(a, OPERATION_DISABLE_INDICATIONS), "disable indications");
+}
+
+// ---- MI life cycle -----------------------------------------------------------
+
+int mis_held(const Adapter* a) { return a->mis[0] + a->mis[1] + a->mis[2] + a->mis[3]; }
+
+// The cleanup of one MI. An MI the server no longer holds (cleaned up
+// before: sfcb may clean one MI up twice, at once) has nothing left to do.
+// One that is not terminating (the server found the provider idle) first
+// asks the module, then the provider, and while either answers "not now"
+// answers CMPI_RC_DO_NOT_UNLOAD and changes nothing. Otherwise the MI no
+// longer counts, and the last one unloads and deletes the provider. An
+// unload that throws leaves the counts and the provider as they were, so
+// that a later cleanup can unload it. The unload does not wait for a first
+// delivery held back for the server's start: that is dropped.
+CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating, MI_Kind kind)
+{
+    Lock guard(a->lock);
+    if (a->mis[kind] == 0)
+        return OK_STATUS;
+    if (!terminating) {
+        Module* module = a->registration->module;
+        if (module->can_unload && module->can_unload() == UNLOAD_NOT_NOW)
+            return {CMPI_RC_DO_NOT_UNLOAD, 0};
+        Call scope(a, ctx);
+        if (call(a, OPERATION_CAN_UNLOAD) == UNLOAD_NOT_NOW)
+            return {CMPI_RC_DO_NOT_UNLOAD, 0};
+    }
+    if (mis_held(a) > 1) {
+        a->mis[kind]--;
+        return OK_STATUS;
+    }
+    {
+        Call scope(a, ctx);
+        Drop_Held_Deliveries dropping(a, "the provider was unloaded while it waited for the server's start");
+        call(a, OPERATION_UNLOAD);
+        call(a, OPERATION_DESTROY_PROVIDER);
+        a->provider = 0;
+    }
+    a->mis[kind] = 0;
+    a->indications_enabled = false;
+    free(a->indication_ns);
+    a->indication_ns = 0;
+    return OK_STATUS;
+}
+
+template <class MI, MI_Kind KIND>
+CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
+{
+    return release_adapter(adapter_of(mi), ctx, terminating != 0, KIND);
 }
 
 // ---- the tables -----------------------------------------------------------------------
@@ -1061,11 +1197,14 @@ void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
 
 // The adapter of a provider, its provider object created and loaded by
 // the first factory called (and again after the last cleanup); counts one
-// more MI of that kind held by the server.
+// more MI of that kind held by the server. All under the provider's own lock
+// (recursive: a provider's load may reach a factory of its own again through
+// an up-call), which every MI call holds while it reads them: a factory of
+// the provider, or a call, waits for its load; another provider's does not.
 Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st, MI_Kind kind)
 {
-    Lock guard(adapters_lock);
     Adapter* a = &reg->adapter;
+    Lock guard(a->lock);
     if (!a->meta_class) {
         // Set once: an MI may be called, and read them, at any time after.
         reg->proc(reg, OPERATION_GET_META_CLASS, &a->meta_class, 0, 0, 0, 0, 0, 0, 0);
@@ -1075,9 +1214,6 @@ Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx
         void* made = 0;
         int code = reg->proc(reg, OPERATION_CREATE_PROVIDER, &made, 0, 0, 0, 0, 0, 0, 0);
         if (code == 0 && made) {
-            // Under the provider's lock, which every MI call holds while it
-            // reads them.
-            Lock hold(a->lock);
             a->broker = mb;
             Call scope(a, ctx);
             a->provider = made;

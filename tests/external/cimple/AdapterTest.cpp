@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <cimple/Provider.h>
 
 #include "Broker.h"
+#include "HoldOffSequences.h"
 #include "ImmediateDeliveries.h"
 #include "support/TestUtil.h"
 
@@ -60,6 +62,7 @@ protected:
         knob("Module.holds", 0);
         knob("Link.unloadFailures", 0);
         knob("Alert.count", 3);
+        knob("Alert.loadMillis", 0);
         // Cleans up every MI, then looks for misuse of the broker.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
@@ -671,6 +674,69 @@ TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
     ASSERT_TRUE(broker->waitForDeliveries(3, std::chrono::seconds(10)));
     EXPECT_GE(broker->deliveries().front().at, broker->lastStartCall() + delay);
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+}
+
+// Within the hold-off of the first delivery (the real delay, with sfcb's
+// start played), each order of two calls that start or stop the alerts ends
+// at once: well before the delay. TEST_Alert joins its thread at a
+// disabling, an unload and a new enabling: those drop the alerts still held
+// back, each said in the log; the other calls leave them to be delivered
+// once the delay has passed. Every alert is delivered or dropped.
+TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
+{
+    using namespace std::chrono;
+    const cimpletest::HoldOffTarget target{broker.get(), NS, "TEST_Alert",
+                                           [this] {
+                                               std::vector<Inst> widgets;
+                                               return broker->enumerateInstances(NS, "TEST_Widget", widgets);
+                                           },
+                                           milliseconds(1500), [this]() -> size_t {
+                                               Named out;
+                                               Value ret;
+                                               broker->invokeMethod(widgetPath("any"), "Stats",
+                                                                    {{"Counter", S("Alert.handedOver")}}, out, ret);
+                                               return ret.null ? 0 : static_cast<size_t>(ret.scalar.uint64);
+                                           }};
+    auto settle = [this](const cimpletest::CallPair& pair, int enables) {
+        // Three alerts per enabling.
+        const size_t expected = 3u * static_cast<size_t>(enables);
+        auto accounted = [&] { return broker->deliveries().size() + cimpletest::droppedIndications(*broker); };
+        for (const auto end = steady_clock::now() + seconds(5); accounted() < expected && steady_clock::now() < end;)
+            std::this_thread::sleep_for(milliseconds(10));
+        const size_t delivered = broker->deliveries().size(), dropped = cimpletest::droppedIndications(*broker);
+        std::string wrong;
+        if (delivered + dropped != expected)
+            wrong += std::to_string(delivered) + " delivered and " + std::to_string(dropped) + " dropped of " +
+                     std::to_string(expected) + "\n";
+        const bool stops = pair.has(cimpletest::StartStop::Enable) || pair.has(cimpletest::StartStop::Disable) ||
+                           pair.has(cimpletest::StartStop::Cleanup);
+        if (!stops && dropped != 0)
+            wrong += std::to_string(dropped) + " dropped, though no call stopped them\n";
+        return wrong;
+    };
+    for (const std::string& failure : cimpletest::playEveryPair(target, settle))
+        ADD_FAILURE() << failure;
+}
+
+// A load holds only its own provider: a request that loads another
+// provider, made while TEST_Alert's load takes a second and a half, is
+// answered at once.
+TEST_F(CimpleAdapter, ARequestForAnotherProviderDoesNotWaitForALoad)
+{
+    using namespace std::chrono;
+    ASSERT_TRUE(broker->loadMI("TEST_Widget", MIKind::Method).ok());
+    const unsigned long long loads = stat("Alert.loads");
+    knob("Alert.loadMillis", 1500);
+    std::thread loading([this] { EXPECT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok()); });
+    for (const auto end = steady_clock::now() + seconds(10); stat("Alert.loads") == loads && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(5));
+    const steady_clock::time_point start = steady_clock::now();
+    std::vector<Inst> gadgets;
+    EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Gadget", gadgets).ok());
+    const long long took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    loading.join();
+    EXPECT_EQ(gadgets.size(), 2u);
+    EXPECT_LT(took, 750) << "milliseconds the request took";
 }
 
 // exit() from any thread ends the process at once (well within two seconds)

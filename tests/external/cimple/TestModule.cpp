@@ -32,15 +32,17 @@ namespace {
 // Named counters, kept as long as the module is loaded.
 Atomic_Counter widgetLoads, widgetUnloads, widgetActive, widgetOverlaps;
 Atomic_Counter linkLoads, linkUnloads;
-Atomic_Counter alertLoads, alertUnloads;
+Atomic_Counter alertLoads, alertUnloads, alertsHandedOver;
 // Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
 // cleanup, and while Module.holds is no MI of the module can; that many
 // unloads of TEST_Link throw as Link.unloadFailures says; each enabling of
 // TEST_Alert delivers Alert.count alerts, or alerts until it is disabled while
 // Alert.loop is set; while Alert.blocks is set its enabling and disabling
 // never return; while Widget.exitInCall is set an enumeration of TEST_Widget
-// waits that many milliseconds and then ends the process (exit(0)).
-Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall;
+// waits that many milliseconds and then ends the process (exit(0)); a load
+// of TEST_Alert takes Alert.loadMillis milliseconds.
+Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall,
+    alertLoadMillis;
 
 // The knobs and counters by name: constant tables, so that the module, as
 // every library of ours, registers no exit handler.
@@ -55,12 +57,13 @@ const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
                                {"Alert.count", &alertCount},
                                {"Alert.loop", &alertLoop},
                                {"Alert.blocks", &alertBlocks},
-                               {"Widget.exitInCall", &widgetExitInCall}};
+                               {"Widget.exitInCall", &widgetExitInCall},
+                               {"Alert.loadMillis", &alertLoadMillis}};
 
 const Named_Counter counters[] = {
     {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
     {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
-    {"Alert.unloads", &alertUnloads}};
+    {"Alert.unloads", &alertUnloads}, {"Alert.handedOver", &alertsHandedOver}};
 
 // The counter of the name in the table; null for an unknown name.
 template <size_t N>
@@ -372,9 +375,11 @@ class TEST_Alert_Provider {
 public:
     typedef TEST_Alert Class;
 
+    // Counted as it starts.
     int load()
     {
         alertLoads.inc();
+        std::this_thread::sleep_for(std::chrono::milliseconds(alertLoadMillis.get()));
         return 0;
     }
     int unload()
@@ -425,6 +430,7 @@ private:
                 Ref<TEST_Alert> alert(TEST_Alert::create(false));
                 alert->Message.set(loop ? self->_text->c_str() : "alert");
                 alert->Sequence.set(i);
+                alertsHandedOver.inc();
                 self->_handler->handle(alert.steal());
             } catch (...) {
             }

@@ -5,14 +5,18 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
+#include "external/cimple/HoldOffSequences.h"
 #include "PelmSim.h"
 #include "storagedll/raidrec.h"
 
@@ -187,6 +191,108 @@ TEST_F(AlertIndicationModule, StartsWithSavedSubscriptionsWithoutDeliveringTooEa
     start(1);
     EXPECT_TRUE(waitForMore("KRNA_LogicalDriveCritical", ":VSK0042:0\\\"", 0)) << delivered();
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
+}
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
+// Sleeps of the monitors and of the module short enough for several
+// processes of this test at once, long enough to leave the processors to
+// them.
+void briefMonitorSleep(long milliSec)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliSec, 50L)));
+}
+void briefSleep(cimple::uint64 usec)
+{
+    std::this_thread::sleep_for(std::chrono::microseconds(std::min<cimple::uint64>(usec, 50000)));
+}
+
+// Within the hold-off of the first delivery (the real delay, with sfcb's
+// start played), each order of two calls that start or stop the alerts ends
+// within three seconds (the alert provider joins its threads at a disabling
+// and an unload, once the delivery thread went through what it took and the
+// monitors stopped), and the controller cards are served meanwhile. Where no
+// call stopped them, the start-up differences are delivered once the delay
+// has passed, none dropped.
+TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
+{
+    // Loaded once here; each sequence only enumerates them.
+    EXPECT_FALSE(enumerate("KRNA_ControllerCard").empty());
+    const cimpletest::HoldOffTarget target{broker.get(), moduletest::NS, ALERT,
+                                           [this] {
+                                               std::vector<Inst> cards;
+                                               return broker->enumerateInstances(moduletest::NS,
+                                                                                 "KRNA_ControllerCard", cards);
+                                           },
+                                           std::chrono::seconds(3), [] {
+                                               // As the delivery thread logs it before each.
+                                               return occurrences(testsupport::readFile("KRNAIndication.log"),
+                                                                  ": Delivering indication");
+                                           }};
+    auto settle = [this](const cimpletest::CallPair& pair, int) -> std::string {
+        if (pair.has(cimpletest::StartStop::Enable) || pair.has(cimpletest::StartStop::Disable) ||
+            pair.has(cimpletest::StartStop::Cleanup))
+            return "";
+        if (!broker->waitForDeliveries(1, std::chrono::seconds(5)))
+            return "nothing was delivered\n";
+        const size_t dropped = cimpletest::droppedIndications(*broker);
+        return dropped ? std::to_string(dropped) + " dropped, though no call stopped them\n" : "";
+    };
+    // Each sequence's monitors and logs in a directory of their own.
+    auto prepareChild = [] {
+        char name[] = "sequenceXXXXXX";
+        if (!mkdtemp(name) || chdir(name) != 0)
+            return;
+        // Kept: the process ends without destroying it.
+        monitortest::MonitorDir* dir = new monitortest::MonitorDir;
+        dir->installCatalogue(monitortest::testCatalogue());
+        BaseRaidMonitor::setSleepForTest(&briefMonitorSleep);
+        cimple::Time::set_sleep(&briefSleep);
+        void* module = dlopen(KRNACIM_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        if (auto setLogDirectory =
+                module ? reinterpret_cast<void (*)(const char*)>(dlsym(module, "krnaSetLogDirectory")) : nullptr)
+            setLogDirectory(moduletest::currentDirectory().c_str());
+    };
+    for (const std::string& failure : cimpletest::playEveryPair(target, settle, prepareChild))
+        ADD_FAILURE() << failure;
+}
+
+std::atomic<bool> monitorSlept{false};
+void noteAndSleep(long milliSec)
+{
+    monitorSlept = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliSec));
+}
+
+// The alert provider's load takes two seconds (two of the monitors wait a
+// second each as they are made): a request that loads another provider
+// meanwhile is answered before that load ends.
+TEST_F(AlertIndicationModule, ARequestForAnotherProviderDoesNotWaitForTheAlertProvidersLoad)
+{
+    using Clock = std::chrono::steady_clock;
+    monitorSlept = false;
+    const BaseRaidMonitor::SleepFunction previous = BaseRaidMonitor::setSleepForTest(&noteAndSleep);
+    Clock::time_point loaded;
+    std::thread loading([&] {
+        EXPECT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
+        loaded = Clock::now();
+    });
+    for (const auto end = Clock::now() + std::chrono::seconds(10); !monitorSlept && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(enumerate("KRNA_ControllerCard").empty());
+    const Clock::time_point answered = Clock::now();
+    loading.join();
+    BaseRaidMonitor::setSleepForTest(previous);
+    EXPECT_TRUE(monitorSlept);
+    EXPECT_TRUE(answered < loaded) << "the request was answered "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(answered - loaded).count()
+                                   << " ms after the load ended";
 }
 
 TEST_F(AlertIndicationModule, MonitorCoreNamesOfTheModuleResolveIntoLibwatchqorl)

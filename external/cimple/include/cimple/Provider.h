@@ -289,8 +289,10 @@ struct Adapter_State {
     void* provider;
     const Meta_Class* meta_class;
     const Meta_Repository* repository;
-    // Serializes the calls into the provider; recursive, so that an up-call
-    // that reaches this provider again does not deadlock.
+    // Serializes the calls into the provider, its load (the factories) and
+    // its unload (the cleanups); recursive, so that an up-call that reaches
+    // this provider again does not deadlock. No lock spans the providers: one
+    // that takes long to load holds up no other.
     pthread_mutex_t lock;
     // MIs the server holds, per kind: instance, method, association, indication.
     int mis[4];
@@ -342,9 +344,13 @@ static_assert(std::is_trivially_destructible<Module>::value,
 CIMPLE_EXPORT void module_ending(Module* module);
 
 // The first indication a provider hands over after an enabling is delivered
-// only when no activateFilter or enableIndications is under way and this
-// long after the last of them returned: sfcb re-activates its saved
-// subscriptions at its start before it can take indications.
+// only when no activateFilter or enableIndications is under way (one counts
+// while it holds its provider's lock) and this long after the last of them
+// arrived or returned: sfcb re-activates its saved subscriptions at its start
+// before it can take indications. An indication still held back so is
+// dropped, with a line in the server's log, when the provider's indications
+// are disabled, it is unloaded, or its indications are enabled again: the
+// provider may join the thread that waits for it there.
 const unsigned DELIVERY_DELAY_MS = 2000;
 
 // Test seam: sets that delay in milliseconds; answers the one before.
