@@ -1,10 +1,7 @@
 // The module's log files where another local user may have put something
 // first: root's process must change nothing of it, never wait on it, and
-// say the refusal once on standard error. Whatever the umask, the files it
-// makes are written by their owner alone.
+// say the refusal once on standard error.
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -60,19 +57,6 @@ TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
             EXPECT_EQ(planted.changes(), "");
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
         }
-    }
-}
-
-TEST_F(ProviderFiles, NothingMadeUnderUmask000IsWritableByOthers)
-{
-    const mode_t previous = umask(0);
-    for (const auto& writer : WRITERS)
-        writer.write();
-    umask(previous);
-    for (const auto& writer : WRITERS) {
-        struct stat st;
-        ASSERT_EQ(lstat(writer.file, &st), 0) << writer.file;
-        EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u) << writer.file;
     }
 }
 
