@@ -16,6 +16,7 @@
 #include "RaidLib/TarnellLib.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSimTree.h"
 #include "TestRaidMonitor.h"
+#include "monitor/NRMConfigBuilder.h"
 #include "monitor/NRMDebug.h"
 #include "monitor/NRMEventCollection.h"
 #include "support/Planting.h"
@@ -81,6 +82,24 @@ TEST_F(MonitorFiles, WritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
         }
     }
+}
+
+// Reading the snapshot removes the temporary files that dead writers left,
+// but never another user's file that merely has such a name.
+TEST_F(MonitorFiles, AnotherUsersFileNamedLikeATemporaryIsNotRemoved)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    openToEveryone(dir.libDir);
+    const std::string snapshot = dir.libDir + "WATCHTESTConfig.xml";
+    const std::string othersFile = snapshot + ".tmp123-0";
+    const std::string ownFile = snapshot + ".tmp123-1";
+    ASSERT_TRUE(writeAsNobody(othersFile, "nobody's", 0644));
+    ASSERT_TRUE(testsupport::writeFile(ownFile, "left by a dead writer"));
+    NRMConfigBuilder builder(snapshot);
+    builder.readXML();
+    EXPECT_EQ(readFile(othersFile), "nobody's");
+    EXPECT_FALSE(fileExists(ownFile));
 }
 
 // A configuration file or catalogue that another user could have written is
