@@ -63,14 +63,17 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
                       "ERROR: BaseRaidMonitor::BaseRaidMonitor Error constructing. StorLibPlugin handle is NULL!!!\n");
     setDebugFlag(NRM_DEBUG_LEVEL_ERRORS);
 
+    // A catalogue that is not believed (StorOpenTrustedFd) is not used and
+    // not replaced: lookups answer "" as without one.
     const std::string cataloguePath = nrmPath + CATALOGUE_FILE;
-    if (FILE* existing = fopen(cataloguePath.c_str(), "r")) {
+    StorFileRefusal refusal = STOR_FILE_UNAVAILABLE;
+    if (FILE* existing = StorOpenTrustedFile(cataloguePath.c_str(), &refusal)) {
         fclose(existing);
-    } else {
+    } else if (refusal == STOR_FILE_UNAVAILABLE) {
         logDebugGroup(NRM_DEBUG_ERRORS,
                       "ERROR: BaseRaidMonitor::BaseRaidMonitor() NLS File (%s) not found. Creating an empty file.\n",
                       cataloguePath.c_str());
-        if (FILE* created = fopen(cataloguePath.c_str(), "a"))
+        if (FILE* created = StorOpenFile(cataloguePath.c_str(), "a"))
             fclose(created);
     }
     catalogue.resetParser(cataloguePath);

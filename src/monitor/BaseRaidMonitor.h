@@ -428,10 +428,10 @@ static_assert(sizeof(std::atomic<time_t>) == sizeof(time_t) && std::atomic<time_
 // The layout every monitor library shares, whatever its build flags.
 #if defined(__x86_64__)
 static_assert(sizeof(ReportTimer) == 16, "ReportTimer size");
-static_assert(sizeof(BaseRaidMonitor) == 784, "BaseRaidMonitor size");
+static_assert(sizeof(BaseRaidMonitor) == 272, "BaseRaidMonitor size");
 #elif defined(__i386__)
 static_assert(sizeof(ReportTimer) == 12, "ReportTimer size");
-static_assert(sizeof(BaseRaidMonitor) == 464, "BaseRaidMonitor size");
+static_assert(sizeof(BaseRaidMonitor) == 188, "BaseRaidMonitor size");
 #else
 #error "the BaseRaidMonitor layout is pinned for x86-64 and i386 only"
 #endif

@@ -40,7 +40,7 @@ std::string currentMapsFile()
 // Creates the file empty when it does not exist; leaves it otherwise.
 void createEmpty(const std::string& path)
 {
-    if (FILE* created = fopen(path.c_str(), "a"))
+    if (FILE* created = StorOpenFile(path.c_str(), "a"))
         fclose(created);
 }
 
@@ -68,7 +68,7 @@ std::string BaseRaidMonitor::setMapsFileForTest(std::string fileName)
 void BaseRaidMonitor::setNRMPath()
 {
     nrmPath = "";
-    if (FILE* maps = fopen(currentMapsFile().c_str(), "r")) {
+    if (FILE* maps = fopen(currentMapsFile().c_str(), "re")) {
         char line[1000];
         while (fgets(line, sizeof line, maps)) {
             if (!std::strstr(line, "libwatch"))
@@ -108,8 +108,13 @@ void BaseRaidMonitor::create_directory()
 void BaseRaidMonitor::readConfig()
 {
     const std::string path = nrmPath + CONFIG_FILE;
-    FILE* file = fopen(path.c_str(), "r");
+    // A file that is not believed (StorOpenTrustedFd) is ignored and left as
+    // it is: the values stay as they were.
+    StorFileRefusal refusal = STOR_FILE_UNAVAILABLE;
+    FILE* file = StorOpenTrustedFile(path.c_str(), &refusal);
     if (!file) {
+        if (refusal != STOR_FILE_UNAVAILABLE)
+            return;
         logDebugGroup(NRM_DEBUG_ERRORS,
                       "ERROR: BaseRaidMonitor::readConfig() Config File (%s) not found. Creating an empty file.\n",
                       path.c_str());

@@ -1,7 +1,6 @@
 #include "monitor/NLSParser.h"
 
 #include <cstdlib>
-#include <ios>
 #include <utility>
 
 #include "RaidLib/Util/StorOS.h"
@@ -14,6 +13,8 @@ NLSParser::NLSParser(std::string fileNameIN) : fileName(std::move(fileNameIN))
         open();
 }
 
+NLSParser::~NLSParser() { close(); }
+
 void NLSParser::resetParser(std::string fileNameIN)
 {
     if (fileNameIN.empty())
@@ -22,20 +23,21 @@ void NLSParser::resetParser(std::string fileNameIN)
     open();
 }
 
+void NLSParser::close()
+{
+    if (file)
+        fclose(file);
+    file = nullptr;
+}
+
 bool NLSParser::open()
 {
-    if (stream.is_open())
-        stream.close();
-    stream.clear();
+    close();
     if (fileName.empty())
         return false;
-    {
-        // A stream cannot move its descriptor, which stays open between
-        // lookups: it is kept off 0-2 while it opens.
-        StorStandardDescriptorsTaken taken;
-        stream.open(fileName, std::ios::in);
-    }
-    return stream.is_open() && stream.good();
+    // Close-on-exec and above descriptor 2, as every file of the libraries.
+    file = StorOpenTrustedFile(fileName.c_str());
+    return file != nullptr;
 }
 
 std::string NLSParser::get(std::string key)
@@ -48,38 +50,41 @@ std::string NLSParser::get(std::string key)
 bool NLSParser::lookup(const std::string& key, std::string& valueOUT)
 {
     valueOUT.clear();
-    stream.clear();
-    stream.seekg(0);
     // A file that was missing or has failed is opened again, so that a
     // catalogue created after the parser is still found.
-    if ((!stream.is_open() || stream.fail()) && !open())
+    if (!file && !open())
         return false;
+    rewind(file);
 
-    // The stream reports a failed read, which would otherwise end the search
-    // as if the key were missing: a line that cannot be stored for want of
-    // memory passes on as std::bad_alloc (not an empty text), a file that
-    // cannot be read ends the search.
-    stream.exceptions(std::ios::badbit);
+    // Lines end at "\n", which they lose; the last may end at the end of
+    // the file. A line that cannot be stored for want of memory passes on
+    // as std::bad_alloc (not an empty text); a file that cannot be read
+    // ends the search, and is opened again at the next lookup.
     std::string line;
-    try {
-        while (std::getline(stream, line)) {
-            if (!line.empty() && line[0] == '#')
-                continue;
-            if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0)
-                continue;
-            char after = line[key.size()];
-            if (after != ' ' && after != '\t' && after != '=')
-                continue;
-            // The first key line ends the search, with or without a value.
-            std::string::size_type equals = line.find('=', key.size());
-            if (equals != std::string::npos) {
-                valueOUT = line.substr(equals + 1);
-                trim(valueOUT);
-            }
-            return true;
+    for (;;) {
+        line.clear();
+        int c = getc_unlocked(file);
+        if (c == EOF)
+            break;
+        for (; c != EOF && c != '\n'; c = getc_unlocked(file))
+            line.push_back(static_cast<char>(c));
+        if (!line.empty() && line[0] == '#')
+            continue;
+        if (line.size() <= key.size() || line.compare(0, key.size(), key) != 0)
+            continue;
+        char after = line[key.size()];
+        if (after != ' ' && after != '\t' && after != '=')
+            continue;
+        // The first key line ends the search, with or without a value.
+        std::string::size_type equals = line.find('=', key.size());
+        if (equals != std::string::npos) {
+            valueOUT = line.substr(equals + 1);
+            trim(valueOUT);
         }
-    } catch (const std::ios_base::failure&) {
+        return true;
     }
+    if (ferror(file))
+        close();
     return false;
 }
 

@@ -15,9 +15,12 @@
 //
 // The file stays open between lookups and each lookup reads it again from its
 // start; a file that cannot be opened answers "" and is tried again at the
-// next lookup. A parser belongs to one thread at a time.
+// next lookup. The texts are believed, so the file is opened as the libraries
+// open every file they trust (StorOpenTrustedFd): one that is a link, not a
+// regular file, another user's or writable by others is not read, as if it
+// were missing. A parser belongs to one thread at a time.
 
-#include <fstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,7 @@ public:
     // A parser without a file: every lookup answers "".
     NLSParser();
     explicit NLSParser(std::string fileName);
+    ~NLSParser();
     NLSParser(const NLSParser&) = delete;
     NLSParser& operator=(const NLSParser&) = delete;
 
@@ -65,13 +69,14 @@ public:
     static std::string reverse(std::string text);
 
 private:
-    // Opens fileName afresh; true when the stream can be read.
+    // Opens fileName afresh; true when it can be read.
     bool open();
+    void close();
     // The trimmed value of the first key line of the key; false when none.
     bool lookup(const std::string& key, std::string& valueOUT);
 
     std::string fileName;
-    std::ifstream stream;
+    FILE* file = nullptr;
 };
 
 #endif

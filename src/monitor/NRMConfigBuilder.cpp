@@ -182,7 +182,8 @@ bool NRMConfigBuilder::fileHoldsText(const char* text, size_t length) const
 // The text goes to a new file in the snapshot's directory, which replaces the
 // snapshot by a rename only once it is written and closed; so a reader sees
 // the old snapshot or the new one, and a failed write leaves the old one. The
-// new file is created like the snapshot would be (0666 less the umask).
+// new file is made as the libraries make their files (StorOpenFd), with the
+// mode 0644 whatever the umask.
 //
 // The writer holds the lock of its new file from before it writes into it
 // until after the rename, and the readers remove only the temporary files
@@ -196,7 +197,7 @@ int NRMConfigBuilder::createTemporary(std::string& temporary)
     for (int attempt = 0; attempt < 16; ++attempt) {
         temporary = configFileName + ".tmp" + std::to_string(getpid()) + "-" +
                     std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed));
-        const int fd = StorOpenFd(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = StorOpenFd(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, STOR_FILE_MODE);
         if (fd < 0) {
             // The name of a writer with the same process number in another
             // pid namespace: the next number.
@@ -268,7 +269,9 @@ bool NRMConfigBuilder::readFile()
     xmlText.clear();
     if (configFileName.empty())
         return false;
-    configFile = fopen(configFileName.c_str(), "re");
+    // A snapshot that is not believed (another user's, writable by others, a
+    // link, not a regular file) is no snapshot: the monitor starts afresh.
+    configFile = StorOpenTrustedFile(configFileName.c_str());
     if (!configFile)
         return false;
     // Closed on every way out, also when the text cannot grow.
@@ -341,8 +344,10 @@ void NRMConfigBuilder::removeAbandonedFiles()
         // holds it, only this reader may remove the file, so the name still
         // naming the locked file means it names it until the unlink; a file
         // that a writer renamed in between is left alone.
+        // Another user's file of such a name is not ours to remove.
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && lockFile(fd, false) && namesFile(path, fd))
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && lockFile(fd, false) &&
+            namesFile(path, fd))
             unlink(path.c_str());
         close(fd);
     }

@@ -62,11 +62,14 @@ public:
     // it is. Nothing is written without a file name.
     void writeXML();
     // Removes the temporary files that writers which died while writing
-    // left beside the snapshot file (those whose lock no writer holds, see
-    // writeXML), then replaces the tree by the one
+    // left beside the snapshot file (those of the process's own user whose
+    // lock no writer holds, see writeXML), then replaces the tree by the one
     // stored in the snapshot file; afterwards there is always a root. A
     // missing, empty, unreadable, malformed or truncated file gives a root
-    // without children, so every controller counts as new. The objects read
+    // without children, so every controller counts as new; so does a file
+    // that is not believed (a link, not a regular file, owned by a user other
+    // than the process's own or root, or writable by others:
+    // StorOpenTrustedFd). The objects read
     // refer to the builder's text and must not outlive the next readXML.
     // When memory runs out the reading fails as a whole: std::bad_alloc
     // passes on and there is no tree.

@@ -86,7 +86,7 @@ bool KRNALogFile::open(const std::string& path, bool create)
         return false;
     const cimple::uint64 now = cimple::Time::now();
     do
-        fd = StorOpenFd(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        fd = StorOpenFd(path.c_str(), O_WRONLY | O_APPEND | (create ? O_CREAT : 0), STOR_FILE_MODE);
     while (fd < 0 && errno == EINTR);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {

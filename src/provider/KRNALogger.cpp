@@ -190,7 +190,7 @@ bool KRNALogger::pathFromMapsLine(const std::string& line, const std::string& fi
 
 void KRNALogger::locate()
 {
-    FILE* maps = fopen("/proc/self/maps", "r");
+    FILE* maps = fopen("/proc/self/maps", "re");
     if (!maps)
         return;
     std::vector<char> buffer(4224);

@@ -259,9 +259,11 @@ TEST_P(LogFileTest, ALineThatNeverFindsTheFileAtItsPathUnlockedIsDropped)
     // Each file replaced stays as "gone-<n>", to be searched for the line.
     int replaced = 0;
     while (!done && replaced < 10000) {
+        // Swapped in at once, so that the path always names a file (and
+        // never two: the module refuses a file with a second name).
         const int next = lockedFile();
-        if (link(path.c_str(), ("gone-" + std::to_string(replaced)).c_str()) != 0 ||
-            rename("next", path.c_str()) != 0) {
+        if (renameat2(AT_FDCWD, "next", AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0 ||
+            rename("next", ("gone-" + std::to_string(replaced)).c_str()) != 0) {
             ADD_FAILURE() << "cannot replace the file: " << strerror(errno);
             close(next);
             break;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "support/TestUtil.h"
@@ -27,6 +28,10 @@ int main(int argc, char** argv)
 {
     setenv("TZ", "UTC", 1);
     tzset();
+    // The files a test writes for the libraries to read back (catalogues,
+    // configuration files, snapshots) must not be group-writable, or the
+    // libraries do not believe them, whatever the umask of whoever runs it.
+    umask(022);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new TempCwdListener);
     return RUN_ALL_TESTS();

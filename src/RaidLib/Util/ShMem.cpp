@@ -69,7 +69,9 @@ const GenericRecord& ShMem::_at(int index) const { return _records[(_first + ind
 
 void ShMem::_readFile()
 {
-    FILE* file = fopen(_path, "rb");
+    // Records are believed only from a file no other user could have
+    // written (StorOpenTrustedFd); another is not read, as if missing.
+    FILE* file = StorOpenTrustedFile(_path);
     if (!file)
         return;
     _first = 0;

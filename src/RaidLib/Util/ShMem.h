@@ -7,6 +7,14 @@
 // the whole file after adding; the file's inter-process lock is held around
 // each of these, so concurrent adds lose nothing. At most 99 records are
 // kept: adding to a full queue drops the oldest.
+//
+// The file lies in a folder every user may write, so it is opened as the
+// libraries open their files (StorOpenFd, StorOpenTrustedFd): records are
+// read only from a regular file of the process's own user (or root) that no
+// other user may write, and written only into a file of its own user, made
+// with mode 0644. A queue file that is refused is neither read nor written;
+// the object keeps its records in memory. (Its own file that others could
+// write is not read, but the next add replaces its records and its mode.)
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -55,70 +56,311 @@ osThreadLockerGrabber::~osThreadLockerGrabber()
 
 namespace {
 
-// A copy of a descriptor of 0-2 above 2, with the same close-on-exec flag;
-// -1 with errno set when none can be made. The caller closes the original.
-int copyAboveStandardDescriptors(int fd)
+// A descriptor moved above 2 (close-on-exec, as all of the libraries'), the
+// original closed; -1 with errno set when no copy can be made.
+int aboveStandardDescriptors(int fd)
 {
-    const int flags = fcntl(fd, F_GETFD);
-    if (flags < 0)
-        return -1;
-    return fcntl(fd, (flags & FD_CLOEXEC) ? F_DUPFD_CLOEXEC : F_DUPFD, STDERR_FILENO + 1);
-}
-
-} // namespace
-
-int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN)
-{
-    const int fd = open(pPathIN, flagsIN, modeIN);
-    if (fd < 0 || fd > STDERR_FILENO)
+    if (fd > STDERR_FILENO)
         return fd;
-    const int moved = copyAboveStandardDescriptors(fd);
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error = errno;
     close(fd);
     errno = error;
     return moved;
 }
 
-FILE* StorOpenFile(const char* pPathIN, const char* pModeIN)
+int errnoOf(StorFileRefusal why)
 {
-    FILE* file = fopen(pPathIN, pModeIN);
-    if (!file || fileno(file) > STDERR_FILENO)
-        return file;
-    // The stream is made anew over the copy: the copy shares the open file
-    // (its offset and append mode), and the mode has already created or
-    // emptied the file.
-    const int moved = copyAboveStandardDescriptors(fileno(file));
-    FILE* movedFile = moved >= 0 ? fdopen(moved, pModeIN) : nullptr;
-    const int error = errno;
-    if (!movedFile && moved >= 0)
-        close(moved);
-    fclose(file);
-    errno = error;
-    return movedFile;
-}
-
-StorStandardDescriptorsTaken::StorStandardDescriptorsTaken() : placeholders{-1, -1, -1}, count(0)
-{
-    // Descriptors are handed out lowest first: each placeholder takes the
-    // lowest free one, until one lands above 2 (then none of 0-2 is free).
-    while (count < 3) {
-        const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-        if (fd > STDERR_FILENO) {
-            close(fd);
-            return;
-        }
-        placeholders[count++] = fd;
+    switch (why) {
+    case STOR_FILE_LINK:
+        return ELOOP;
+    case STOR_FILE_NOT_REGULAR:
+        return ENXIO;
+    case STOR_FILE_OTHER_OWNER:
+    case STOR_FILE_OTHERS_WRITE:
+        return EPERM;
+    case STOR_FILE_MANY_NAMES:
+        return EMLINK;
+    default:
+        return EACCES;
     }
 }
 
-StorStandardDescriptorsTaken::~StorStandardDescriptorsTaken()
+// What a failed open says of the file: O_NOFOLLOW meets a link with ELOOP; a
+// FIFO without a reader opened for writing without blocking gives ENXIO, as
+// does a device without its driver; a directory opened for writing EISDIR.
+StorFileRefusal refusalOfOpenError(int error)
 {
-    const int error = errno;
-    while (count > 0)
-        close(placeholders[--count]);
+    if (error == ELOOP)
+        return STOR_FILE_LINK;
+    if (error == ENXIO || error == EISDIR)
+        return STOR_FILE_NOT_REGULAR;
+    return STOR_FILE_UNAVAILABLE;
+}
+
+// The checks on the open file itself, which a rename of the path cannot get
+// round. A trusted file may also be root's; a written one only the
+// process's own user's.
+StorFileRefusal checkOpenFile(int fd, bool trustedIN, struct stat& st)
+{
+    if (fstat(fd, &st) != 0)
+        return STOR_FILE_UNAVAILABLE;
+    if (!S_ISREG(st.st_mode))
+        return STOR_FILE_NOT_REGULAR;
+    if (st.st_uid != geteuid() && !(trustedIN && st.st_uid == 0))
+        return STOR_FILE_OTHER_OWNER;
+    if (st.st_nlink > 1)
+        return STOR_FILE_MANY_NAMES;
+    if (trustedIN && (st.st_mode & (S_IWGRP | S_IWOTH)))
+        return STOR_FILE_OTHERS_WRITE;
+    return STOR_FILE_ACCEPTED;
+}
+
+// -1 for a refused or failed open, after saying a refusal; the descriptor,
+// if any, is closed and errno tells why.
+int refuse(int fd, StorFileRefusal why, int error, const char* pPathIN, StorFileRefusal* pWhyOUT)
+{
+    if (fd >= 0)
+        close(fd);
+    if (pWhyOUT)
+        *pWhyOUT = why;
+    if (why != STOR_FILE_UNAVAILABLE) {
+        StorSayRefusal(pPathIN, why);
+        error = errnoOf(why);
+    }
     errno = error;
+    return -1;
+}
+
+// Reads and writes on the accepted file block again as a regular file's do.
+void blockingAgain(int fd)
+{
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK))
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The open(2) flags of a fopen(3) mode; -1 for a mode it does not know.
+int flagsOfStreamMode(const char* pModeIN, char* pPlainOUT)
+{
+    int flags;
+    switch (pModeIN[0]) {
+    case 'r':
+        flags = 0;
+        break;
+    case 'w':
+        flags = O_CREAT | O_TRUNC;
+        break;
+    case 'a':
+        flags = O_CREAT | O_APPEND;
+        break;
+    default:
+        return -1;
+    }
+    const bool update = strchr(pModeIN + 1, '+') != nullptr;
+    if (strchr(pModeIN + 1, 'x'))
+        flags |= O_EXCL;
+    // The mode fdopen is given: the same access without the creation flags.
+    pPlainOUT[0] = pModeIN[0];
+    pPlainOUT[1] = update ? '+' : '\0';
+    pPlainOUT[2] = '\0';
+    return flags | (update ? O_RDWR : pModeIN[0] == 'r' ? O_RDONLY : O_WRONLY);
+}
+
+// The refusals said so far, as hashes of the absolute path and the reason;
+// the oldest is forgotten when the table is full. Plain data and a mutex
+// initialised statically: nothing to destroy at exit.
+const int SAID_SLOTS = 64;
+uint64_t saidRefusals[SAID_SLOTS];
+int saidCount = 0;
+int saidNext = 0;
+pthread_mutex_t saidLock = PTHREAD_MUTEX_INITIALIZER;
+
+uint64_t hashText(uint64_t hash, const char* text)
+{
+    for (; *text; ++text)
+        hash = (hash ^ static_cast<unsigned char>(*text)) * 1099511628211ull;
+    return hash;
+}
+
+// True the first time (as far as the table remembers) for the key.
+bool firstSaying(uint64_t key)
+{
+    pthread_mutex_lock(&saidLock);
+    bool first = true;
+    for (int i = 0; i < saidCount && first; ++i)
+        first = saidRefusals[i] != key;
+    if (first) {
+        saidRefusals[saidNext] = key;
+        saidNext = (saidNext + 1) % SAID_SLOTS;
+        if (saidCount < SAID_SLOTS)
+            ++saidCount;
+    }
+    pthread_mutex_unlock(&saidLock);
+    return first;
+}
+
+} // namespace
+
+const char* StorRefusalText(StorFileRefusal whyIN)
+{
+    switch (whyIN) {
+    case STOR_FILE_ACCEPTED:
+        return "it is accepted";
+    case STOR_FILE_UNAVAILABLE:
+        return "it cannot be opened";
+    case STOR_FILE_LINK:
+        return "it is a symbolic link";
+    case STOR_FILE_NOT_REGULAR:
+        return "it is not a regular file";
+    case STOR_FILE_OTHER_OWNER:
+        return "it belongs to another user";
+    case STOR_FILE_MANY_NAMES:
+        return "it has more than one name (a hard link)";
+    case STOR_FILE_OTHERS_WRITE:
+        return "users other than its owner may write it";
+    }
+    return "it is refused";
+}
+
+void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN)
+{
+    if (!pPathIN || whyIN == STOR_FILE_ACCEPTED || whyIN == STOR_FILE_UNAVAILABLE)
+        return;
+    const int error = errno;
+    char directory[PATH_MAX] = "";
+    if (pPathIN[0] != '/' && !getcwd(directory, sizeof directory))
+        directory[0] = '\0';
+    const char* separator = directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
+    const uint64_t key =
+        hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN) ^ whyIN;
+    if (firstSaying(key)) {
+        char line[2 * PATH_MAX + 128];
+        const int n = snprintf(line, sizeof line, "%s%s%s: not used: %s\n", directory, separator, pPathIN,
+                               StorRefusalText(whyIN));
+        if (n > 0) {
+            const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
+            // One write, so that the line is not mixed with others; a
+            // standard error that is closed or full loses it.
+            const ssize_t written = write(STDERR_FILENO, line, length);
+            (void)written;
+        }
+    }
+    errno = error;
+}
+
+int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
+{
+    if (pWhyOUT)
+        *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    if (!pPathIN) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int access = flagsIN & O_ACCMODE;
+    const int base = access | (flagsIN & O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    // A file made here gets its mode from the descriptor, so it must be told
+    // apart from one that was there: O_EXCL first, then an open of what is
+    // there. A file removed in between is made again.
+    int fd = -1;
+    bool made = false;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        if (flagsIN & O_CREAT) {
+            fd = open(pPathIN, base | O_CREAT | O_EXCL, modeIN & 07777);
+            made = fd >= 0;
+            if (made || errno != EEXIST || (flagsIN & O_EXCL))
+                break;
+        }
+        fd = open(pPathIN, base);
+        if (fd >= 0 || errno != ENOENT || !(flagsIN & O_CREAT))
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        return refuse(-1, refusalOfOpenError(error), error, pPathIN, pWhyOUT);
+    }
+    struct stat st;
+    const StorFileRefusal why = checkOpenFile(fd, false, st);
+    if (why != STOR_FILE_ACCEPTED)
+        return refuse(fd, why, EACCES, pPathIN, pWhyOUT);
+    if (made)
+        fchmod(fd, modeIN & 07777);
+    else if (st.st_mode & (S_IWGRP | S_IWOTH))
+        fchmod(fd, st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH));
+    blockingAgain(fd);
+    // Emptied only now that it is known to be ours.
+    if ((flagsIN & O_TRUNC) && !made && access != O_RDONLY && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        return refuse(fd, STOR_FILE_UNAVAILABLE, error, pPathIN, pWhyOUT);
+    }
+    fd = aboveStandardDescriptors(fd);
+    if (pWhyOUT && fd >= 0)
+        *pWhyOUT = STOR_FILE_ACCEPTED;
+    return fd;
+}
+
+FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
+{
+    if (pWhyOUT)
+        *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    char plain[3];
+    const int flags = pModeIN ? flagsOfStreamMode(pModeIN, plain) : -1;
+    if (flags < 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = StorOpenFd(pPathIN, flags, modeIN, pWhyOUT);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, plain);
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        if (pWhyOUT)
+            *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    }
+    return file;
+}
+
+int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT)
+{
+    if (pWhyOUT)
+        *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    if (!pPathIN) {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = open(pPathIN, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        return refuse(-1, refusalOfOpenError(error), error, pPathIN, pWhyOUT);
+    }
+    struct stat st;
+    const StorFileRefusal why = checkOpenFile(fd, true, st);
+    if (why != STOR_FILE_ACCEPTED)
+        return refuse(fd, why, EACCES, pPathIN, pWhyOUT);
+    blockingAgain(fd);
+    fd = aboveStandardDescriptors(fd);
+    if (pWhyOUT && fd >= 0)
+        *pWhyOUT = STOR_FILE_ACCEPTED;
+    return fd;
+}
+
+FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT)
+{
+    const int fd = StorOpenTrustedFd(pPathIN, pWhyOUT);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, "r");
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        if (pWhyOUT)
+            *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    }
+    return file;
 }
 
 // ---------------------------------------------------------------- file writer
@@ -224,7 +466,7 @@ bool osFileWriter::Exists(const char* pFilenameIN) { return Exists(pFilenameIN, 
 bool osFileWriter::Exists(const char* pFilenameIN, uint64_t* pSizeOUT)
 {
     struct stat st;
-    if (!pFilenameIN || stat(pFilenameIN, &st) != 0)
+    if (!pFilenameIN || lstat(pFilenameIN, &st) != 0)
         return false;
     if (pSizeOUT)
         *pSizeOUT = static_cast<uint64_t>(st.st_size);

@@ -48,30 +48,68 @@ private:
     osThreadLocker* pThreadLocker;
 };
 
-// The files the libraries open for themselves (logs, lock files, snapshots)
-// never take descriptors 0, 1 or 2: in a process started with standard
-// output closed, a log opened there would receive the program's output, and
-// the program would never learn that it has none. These open as open(2) and
-// fopen(3) do, and move a descriptor that lands on 0-2 above 2, keeping its
-// close-on-exec flag; on failure they return -1 or null with errno set.
-STOR_EXPORT int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN = 0);
-STOR_EXPORT FILE* StorOpenFile(const char* pPathIN, const char* pModeIN);
+// The files the libraries open for themselves (logs, lock files, snapshots,
+// the record queue) never take descriptors 0, 1 or 2: in a process started
+// with standard output closed, a log opened there would receive the
+// program's output, and the program would never learn that it has none. A
+// descriptor that lands on 0-2 is moved above 2.
+//
+// The libraries run as root in places (the current directory, the library
+// directory, /var/lock) that other users may be able to write, so a file of
+// theirs is opened so that nobody else can plant it:
+// - a symbolic link is never followed (O_NOFOLLOW);
+// - nothing blocks: the file is opened with O_NONBLOCK, and a FIFO, a device,
+//   a socket or a directory is refused;
+// - a file owned by another user, or with more than one name (a hard link),
+//   is refused before anything of it changes;
+// - every descriptor is close-on-exec;
+// - a file made new gets exactly the mode given, whatever the umask, and an
+//   existing file of the process's own user that group or others may write
+//   loses those write bits.
+// A refusal is said once per file on standard error (StorSayRefusal).
 
-// For a file opened by a call that cannot move its descriptor (a C++
-// stream's): while this object lives, each of descriptors 0-2 that was free
-// holds "/dev/null", open for reading only (so that a write there still
-// fails), and a file opened meanwhile lands above 2.
-class STOR_EXPORT StorStandardDescriptorsTaken {
-public:
-    StorStandardDescriptorsTaken();
-    ~StorStandardDescriptorsTaken();
-    StorStandardDescriptorsTaken(const StorStandardDescriptorsTaken&) = delete;
-    StorStandardDescriptorsTaken& operator=(const StorStandardDescriptorsTaken&) = delete;
-
-private:
-    int placeholders[3];
-    int count;
+// Why a file was refused; STOR_FILE_UNAVAILABLE is an ordinary failure of
+// the open (missing, no permission), which is not said.
+enum StorFileRefusal {
+    STOR_FILE_ACCEPTED = 0,
+    STOR_FILE_UNAVAILABLE,
+    STOR_FILE_LINK,
+    STOR_FILE_NOT_REGULAR,
+    STOR_FILE_OTHER_OWNER,
+    STOR_FILE_MANY_NAMES,
+    STOR_FILE_OTHERS_WRITE
 };
+
+// The mode of every file the libraries make: their owner writes, others read.
+const mode_t STOR_FILE_MODE = 0644;
+
+// Opens a file the libraries write, as open(2) with the access mode and
+// O_CREAT, O_EXCL, O_TRUNC and O_APPEND of flagsIN (others are ignored);
+// O_TRUNC empties the file only once it is accepted. -1 with errno set on
+// failure (ELOOP for a link, ENXIO for what is not a regular file, EPERM for
+// another user's file, EMLINK for a hard link); *pWhyOUT, when given, tells
+// which.
+STOR_EXPORT int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN = STOR_FILE_MODE,
+                           StorFileRefusal* pWhyOUT = nullptr);
+// The same as a C stream, with a fopen(3) mode ("r", "r+", "w", "w+", "a",
+// "a+", with or without "b"); null with errno set on failure.
+STOR_EXPORT FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN = STOR_FILE_MODE,
+                               StorFileRefusal* pWhyOUT = nullptr);
+
+// Opens for reading a file whose content the libraries believe (a snapshot,
+// the monitor configuration, the message catalogue, the record queue): as
+// above, and besides refused when owned by a user other than the process's
+// own or root, or when group or others may write it. Nothing of the file
+// changes.
+STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr);
+STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr);
+
+// Says on standard error, the first time a path is refused for a reason in
+// this process, that the file is not used and why ("<path>" made absolute
+// with the current directory). The openers above call it for every refusal.
+STOR_EXPORT void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN);
+// The reason as words, such as "it is a symbolic link".
+STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing.
@@ -83,7 +121,8 @@ public:
     osFileWriter(const osFileWriter&) = delete;
     osFileWriter& operator=(const osFileWriter&) = delete;
 
-    // Opens with a C stream mode ("a+", "r+", "w+"); true when open.
+    // Opens with a C stream mode ("a+", "r+", "w+") as the libraries open
+    // the files they write (StorOpenFile); true when open.
     bool Open(const char* pFilenameIN, const char* pModeIN);
     void Close();
     bool IsOpen() const { return pFile != nullptr; }
@@ -104,6 +143,8 @@ public:
     // whether the descriptor it locked still belongs to the same open file.
     uint32_t Generation() const { return generation; }
 
+    // Of the directory entry itself, not of what a link there names: a
+    // link exists (and is then refused by Open).
     static uint64_t Size(const char* pFilenameIN);
     static bool Exists(const char* pFilenameIN);
     static bool Exists(const char* pFilenameIN, uint64_t* pSizeOUT);

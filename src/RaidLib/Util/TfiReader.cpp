@@ -53,7 +53,7 @@ bool TfiReader::read(const char* path)
 {
     if (!path)
         return false;
-    FILE* f = std::fopen(path, "rb");
+    FILE* f = std::fopen(path, "rbe");
     if (!f)
         return false;
     FileCloser closer(f);
@@ -137,7 +137,7 @@ bool TfiReader::concatFlashImageChunks(const char* path)
     for (uint32_t k = 1; k <= total; ++k) {
         if (!chunkName(path, k, &name[0], name.size()))
             return false;
-        FILE* f = std::fopen(name.c_str(), "rb");
+        FILE* f = std::fopen(name.c_str(), "rbe");
         if (!f)
             return false;
         FileCloser closer(f);
@@ -160,7 +160,7 @@ bool TfiReader::concatFlashImageChunks(const char* path)
     unsigned char block[1000];
     for (uint32_t k = 1; k <= total; ++k) {
         chunkName(path, k, &name[0], name.size());
-        FILE* f = std::fopen(name.c_str(), "rb");
+        FILE* f = std::fopen(name.c_str(), "rbe");
         if (!f)
             return false;
         FileCloser closer(f);

@@ -803,7 +803,7 @@ Ret SES2EnclosureDevice::flashPellory(const char* pBaseFilename, bool)
     unsigned char status = 0;
     readDownloadStatus(status);
 
-    FILE* f = pBaseFilename ? std::fopen(pBaseFilename, "rb") : nullptr;
+    FILE* f = pBaseFilename ? std::fopen(pBaseFilename, "rbe") : nullptr;
     if (!f)
         return Ret(Ret::BAD_PARAM);
     unsigned char* image = new (std::nothrow) unsigned char[RAW_IMAGE_LIMIT];

@@ -107,14 +107,10 @@ TEST(LibraryFiles, OpenedWithTheStandardDescriptorsClosedLandAboveThemAndTakeWha
     }
 }
 
-TEST(LibraryFiles, AMovedDescriptorKeepsItsCloseOnExecFlag)
+// A child process started by the host inherits no file of the libraries,
+// whether the caller asked for close-on-exec or not.
+TEST(LibraryFiles, AMovedDescriptorIsCloseOnExec)
 {
-    struct Case {
-        const char* name;
-        // Opens a file, giving its descriptor; returns what keeps it open.
-        std::function<std::shared_ptr<void>(int& fd)> open;
-        bool closeOnExec;
-    };
     const auto byFd = [](const char* path, int flags) {
         return [=](int& fd) { return owning(fd = StorOpenFd(path, flags, 0644)); };
     };
@@ -125,13 +121,17 @@ TEST(LibraryFiles, AMovedDescriptorKeepsItsCloseOnExecFlag)
             return owning(file);
         };
     };
-    const Case cases[] = {
-        {"StorOpenFd with O_CLOEXEC", byFd("a.txt", O_RDWR | O_CREAT | O_CLOEXEC), true},
-        {"StorOpenFd without", byFd("b.txt", O_RDWR | O_CREAT), false},
-        {"StorOpenFile with e", byFile("c.txt", "we"), true},
-        {"StorOpenFile without", byFile("d.txt", "w"), false},
+    const struct {
+        const char* name;
+        // Opens a file, giving its descriptor; returns what keeps it open.
+        std::function<std::shared_ptr<void>(int& fd)> open;
+    } cases[] = {
+        {"StorOpenFd with O_CLOEXEC", byFd("a.txt", O_RDWR | O_CREAT | O_CLOEXEC)},
+        {"StorOpenFd without", byFd("b.txt", O_RDWR | O_CREAT)},
+        {"StorOpenFile with e", byFile("c.txt", "we")},
+        {"StorOpenFile without", byFile("d.txt", "w")},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int fd = -1;
         int flags = -1;
@@ -143,7 +143,7 @@ TEST(LibraryFiles, AMovedDescriptorKeepsItsCloseOnExecFlag)
         EXPECT_EQ(taken, std::vector<int>());
         EXPECT_GT(fd, 2);
         ASSERT_NE(flags, -1);
-        EXPECT_EQ((flags & FD_CLOEXEC) != 0, c.closeOnExec);
+        EXPECT_NE(flags & FD_CLOEXEC, 0);
     }
 }
 

@@ -3,8 +3,11 @@
 
 // The family log "TARNELLlog.txt": a plain text file in the current directory
 // of the process, emptied when the library is loaded. Each line is the time
-// stamp, a blank, the tag of the level and the caller's text. When the file
-// cannot be opened, logging is silently off.
+// stamp, a blank, the tag of the level and the caller's text. The file is
+// opened as the libraries open every file they write (StorOpenFile): never
+// through a link, never blocking (a FIFO is refused), never another user's
+// file, and emptied only once accepted. When the file cannot be opened,
+// logging is off; a refused file is said once on standard error.
 
 #include <cstdio>
 #include <mutex>
