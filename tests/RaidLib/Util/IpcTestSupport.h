@@ -125,6 +125,17 @@ inline int runInFreshIpcNamespace(const std::function<int()>& fn)
     return runForked([&] { return unshare(CLONE_NEWIPC) == 0 ? fn() : NO_NAMESPACE; });
 }
 
+// As runInFreshIpcNamespace, with the current directory (the test's own) as
+// the child's root directory too: a marker whose name the test cannot choose
+// ("/StorLock512") is then a file of the test's directory, so that the child
+// shares neither the lock's set nor its marker with any other process on
+// the machine, and needs no FixedMarkerLock. The child reaches other files
+// by relative paths only. NO_NAMESPACE when the system does not allow it.
+inline int runWithLocksOfItsOwn(const std::function<int()>& fn)
+{
+    return runForked([&] { return unshare(CLONE_NEWIPC) == 0 && chroot(".") == 0 ? fn() : NO_NAMESPACE; });
+}
+
 } // namespace ipctest
 
 #endif

@@ -477,12 +477,10 @@ TEST_F(StorDebugLog, ScopesOfOneTypeRunOneThreadAtATime)
 
 TEST_F(StorDebugLog, OutermostPelmScopesHoldTheInterProcessLock)
 {
-    // The Pelm type's lock is the set of "/StorLock512": a namespace of its
-    // own keeps the test off any real set of that name.
-    ipctest::FixedMarkerLock markerLock;
+    // The Pelm type's lock is the set of "/StorLock512": a lock of its own
+    // keeps the test off any real lock of that name.
     const std::string marker = ipctest::markerPath(PELM, nullptr);
-    bool markerExisted = fileExists(marker);
-    int result = ipctest::runInFreshIpcNamespace([&] {
+    int result = ipctest::runWithLocksOfItsOwn([&] {
         doStorDebugInitialization(STORLIB_PELM);
         int id = ipctest::semaphoreOf(marker);
         if (id < 0)
@@ -500,8 +498,6 @@ TEST_F(StorDebugLog, OutermostPelmScopesHoldTheInterProcessLock)
         doStorDebugCleanup(STORLIB_PELM);
         return before == 1 && outerHeld == 0 && innerHeld == 0 && after == 1 ? 0 : 11;
     });
-    if (!markerExisted)
-        unlink(marker.c_str());
     if (result == ipctest::NO_NAMESPACE)
         GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
     EXPECT_EQ(result, 0);

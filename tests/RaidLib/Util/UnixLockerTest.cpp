@@ -169,6 +169,23 @@ TEST(UnixLocker, WithoutAKeyLocksNothingAndSaysWhy)
     locker.releaseLock();
 }
 
+// The test programs take an IPC namespace of their own as they start
+// (TestMain.cpp): the lock sets their tests make are the program's alone, and
+// no process outside it (a CIM server on the machine) can hold them.
+TEST(UnixLocker, TestProgramHasLocksOfItsOwn)
+{
+    auto ipcNamespace = [](pid_t pid) {
+        char link[64] = {};
+        readlink(("/proc/" + std::to_string(pid) + "/ns/ipc").c_str(), link, sizeof link - 1);
+        return std::string(link);
+    };
+    const std::string own = ipcNamespace(getpid());
+    ASSERT_FALSE(own.empty());
+    if (own == ipcNamespace(getppid()) && runInFreshIpcNamespace([] { return 0; }) == NO_NAMESPACE)
+        GTEST_SKIP() << "no IPC namespace of its own for the program (unshare needs privileges here)";
+    EXPECT_NE(own, ipcNamespace(getppid()));
+}
+
 TEST(UnixSemLocker, TimedAcquireTriesOncePerMillisecond)
 {
     UnixSemLocker sem(1);
