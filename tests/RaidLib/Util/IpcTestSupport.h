@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -134,6 +135,21 @@ inline int runInFreshIpcNamespace(const std::function<int()>& fn)
 inline int runWithLocksOfItsOwn(const std::function<int()>& fn)
 {
     return runForked([&] { return unshare(CLONE_NEWIPC) == 0 && chroot(".") == 0 ? fn() : NO_NAMESPACE; });
+}
+
+// The user and group nobody: another user on the host.
+const uid_t NOBODY = 65534;
+// Exit code of a child that could not become nobody.
+const int NOT_NOBODY = 78;
+
+// As runForked, in a child that has become the user nobody (root only).
+inline int runForkedAsNobody(const std::function<int()>& fn)
+{
+    return runForked([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            return NOT_NOBODY;
+        return fn();
+    });
 }
 
 } // namespace ipctest

@@ -502,3 +502,48 @@ TEST_F(StorDebugLog, OutermostPelmScopesHoldTheInterProcessLock)
         GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
     EXPECT_EQ(result, 0);
 }
+
+TEST_F(StorDebugLog, LongWaitForTheInterProcessLockIsLogged)
+{
+    // With a lock of its own, as above. Another process holds the Pelm
+    // type's lock until the waiting scope has said so in the Pelm error log
+    // (or 10 s have passed), so the test waits as long as the log takes.
+    int result = ipctest::runWithLocksOfItsOwn([&] {
+        UnixLocker::setLongWait(50);
+        doStorDebugInitialization(STORLIB_PELM);
+        int held[2];
+        if (pipe(held) != 0)
+            return 20;
+        pid_t holder = ipctest::startForked([&] {
+            UnixLocker lock(PELM, nullptr);
+            lock.getLock();
+            if (write(held[1], "h", 1) != 1)
+                return 21;
+            for (int i = 0; i < 1000 && readFile("tlerror.txt").find("Waited ") == std::string::npos; ++i)
+                MilliSleep(10);
+            lock.releaseLock();
+            return 0;
+        });
+        char mark = 0;
+        if (read(held[0], &mark, 1) != 1)
+            return 22;
+        if (!freopen("stderr.txt", "w", stderr))
+            return 25;
+        {
+            StorDebugTracer scope(STORLIB_PELM, STOR_DEBUG_TRACE, "Waits()");
+        }
+        fflush(stderr);
+        const std::string err = readFile("stderr.txt");
+        doStorDebugCleanup(STORLIB_PELM);
+        if (ipctest::waitForChild(holder) != 0)
+            return 23;
+        const std::string log = readFile("tlerror.txt");
+        const bool logged = log.find("for the inter-process lock /StorLock512 (semaphore set ") != std::string::npos &&
+                            log.find("Took the inter-process lock /StorLock512 after ") != std::string::npos;
+        const bool said = err.find("lock /StorLock512: waited ") != std::string::npos;
+        return logged && said ? 0 : 24;
+    });
+    if (result == ipctest::NO_NAMESPACE)
+        GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
+    EXPECT_EQ(result, 0);
+}
