@@ -4,7 +4,8 @@
 # full device, an unusable standard output and --help.
 if(TARGET cimple)
     add_test(NAME CimEnum.TestModule
-             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-cim-enum.sh $<TARGET_FILE:cim_enum>
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in-own-ipc-namespace.sh
+                     ${CMAKE_CURRENT_LIST_DIR}/check-cim-enum.sh $<TARGET_FILE:cim_enum>
                      $<TARGET_FILE:cimple_test_module> ${CMAKE_CURRENT_LIST_DIR}/expected
                      $<TARGET_FILE:tarnellapi>)
     set_tests_properties(CimEnum.TestModule PROPERTIES TIMEOUT 120)

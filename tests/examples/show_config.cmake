@@ -7,7 +7,8 @@
 if(NOT TARNELL_CORE_ONLY)
     find_program(XMLLINT xmllint REQUIRED)
     add_test(NAME ShowConfig.DefaultScenario
-             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-show-config.sh $<TARGET_FILE:show_config> ${XMLLINT}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in-own-ipc-namespace.sh
+                     ${CMAKE_CURRENT_LIST_DIR}/check-show-config.sh $<TARGET_FILE:show_config> ${XMLLINT}
                      $<TARGET_FILE_DIR:tarnellapi>)
     set_tests_properties(ShowConfig.DefaultScenario PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120)
 endif()

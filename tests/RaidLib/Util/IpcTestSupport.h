@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
@@ -123,6 +124,32 @@ inline int runForked(const std::function<int()>& fn) { return waitForChild(start
 inline int runInFreshIpcNamespace(const std::function<int()>& fn)
 {
     return runForked([&] { return unshare(CLONE_NEWIPC) == 0 ? fn() : NO_NAMESPACE; });
+}
+
+// As runInFreshIpcNamespace, with the current directory (the test's own) as
+// the child's root directory too: a marker whose name the test cannot choose
+// ("/StorLock512") is then a file of the test's directory, so that the child
+// shares neither the lock's set nor its marker with any other process on
+// the machine, and needs no FixedMarkerLock. The child reaches other files
+// by relative paths only. NO_NAMESPACE when the system does not allow it.
+inline int runWithLocksOfItsOwn(const std::function<int()>& fn)
+{
+    return runForked([&] { return unshare(CLONE_NEWIPC) == 0 && chroot(".") == 0 ? fn() : NO_NAMESPACE; });
+}
+
+// The user and group nobody: another user on the host.
+const uid_t NOBODY = 65534;
+// Exit code of a child that could not become nobody.
+const int NOT_NOBODY = 78;
+
+// As runForked, in a child that has become the user nobody (root only).
+inline int runForkedAsNobody(const std::function<int()>& fn)
+{
+    return runForked([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            return NOT_NOBODY;
+        return fn();
+    });
 }
 
 } // namespace ipctest

@@ -181,12 +181,9 @@ TEST_F(ShMemQueue, ConcurrentAddsLoseNothing)
 
 TEST(ShMemPath, QueueAtAGivenPath)
 {
-    // The path form locks with the PELM locker ("/StorLock512"): a namespace of
-    // its own keeps the test off any real set of that name.
-    FixedMarkerLock markerLock;
-    const std::string pelmMarker = markerPath(PELM, nullptr);
-    bool markerExisted = fileExists(pelmMarker);
-    int result = runInFreshIpcNamespace([] {
+    // The path form locks with the PELM locker ("/StorLock512"): a lock of
+    // its own keeps the test off any real lock of that name.
+    int result = runWithLocksOfItsOwn([] {
         ShMem queue("queue.bin");
         GenericRecord r = makeRecord(1);
         queue.addRecord(&r);
@@ -195,10 +192,9 @@ TEST(ShMemPath, QueueAtAGivenPath)
         tooLong.addRecord(&r);
         return queue.getRecordCount() == 2 && tooLong.getRecordCount() == 1 ? 0 : 1;
     });
-    if (!markerExisted)
-        unlink(pelmMarker.c_str());
     if (result == NO_NAMESPACE)
         GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFile("queue.bin").size(), 1040u);
+    EXPECT_TRUE(fileExists("StorLock512")); // the marker, in the test's own root
 }

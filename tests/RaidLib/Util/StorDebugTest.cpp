@@ -477,12 +477,10 @@ TEST_F(StorDebugLog, ScopesOfOneTypeRunOneThreadAtATime)
 
 TEST_F(StorDebugLog, OutermostPelmScopesHoldTheInterProcessLock)
 {
-    // The Pelm type's lock is the set of "/StorLock512": a namespace of its
-    // own keeps the test off any real set of that name.
-    ipctest::FixedMarkerLock markerLock;
+    // The Pelm type's lock is the set of "/StorLock512": a lock of its own
+    // keeps the test off any real lock of that name.
     const std::string marker = ipctest::markerPath(PELM, nullptr);
-    bool markerExisted = fileExists(marker);
-    int result = ipctest::runInFreshIpcNamespace([&] {
+    int result = ipctest::runWithLocksOfItsOwn([&] {
         doStorDebugInitialization(STORLIB_PELM);
         int id = ipctest::semaphoreOf(marker);
         if (id < 0)
@@ -500,8 +498,51 @@ TEST_F(StorDebugLog, OutermostPelmScopesHoldTheInterProcessLock)
         doStorDebugCleanup(STORLIB_PELM);
         return before == 1 && outerHeld == 0 && innerHeld == 0 && after == 1 ? 0 : 11;
     });
-    if (!markerExisted)
-        unlink(marker.c_str());
+    if (result == ipctest::NO_NAMESPACE)
+        GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(StorDebugLog, LongWaitForTheInterProcessLockIsLogged)
+{
+    // With a lock of its own, as above. Another process holds the Pelm
+    // type's lock until the waiting scope has said so in the Pelm error log
+    // (or 10 s have passed), so the test waits as long as the log takes.
+    int result = ipctest::runWithLocksOfItsOwn([&] {
+        UnixLocker::setLongWait(50);
+        doStorDebugInitialization(STORLIB_PELM);
+        int held[2];
+        if (pipe(held) != 0)
+            return 20;
+        pid_t holder = ipctest::startForked([&] {
+            UnixLocker lock(PELM, nullptr);
+            lock.getLock();
+            if (write(held[1], "h", 1) != 1)
+                return 21;
+            for (int i = 0; i < 1000 && readFile("tlerror.txt").find("Waited ") == std::string::npos; ++i)
+                MilliSleep(10);
+            lock.releaseLock();
+            return 0;
+        });
+        char mark = 0;
+        if (read(held[0], &mark, 1) != 1)
+            return 22;
+        if (!freopen("stderr.txt", "w", stderr))
+            return 25;
+        {
+            StorDebugTracer scope(STORLIB_PELM, STOR_DEBUG_TRACE, "Waits()");
+        }
+        fflush(stderr);
+        const std::string err = readFile("stderr.txt");
+        doStorDebugCleanup(STORLIB_PELM);
+        if (ipctest::waitForChild(holder) != 0)
+            return 23;
+        const std::string log = readFile("tlerror.txt");
+        const bool logged = log.find("for the inter-process lock /StorLock512 (semaphore set ") != std::string::npos &&
+                            log.find("Took the inter-process lock /StorLock512 after ") != std::string::npos;
+        const bool said = err.find("lock /StorLock512: waited ") != std::string::npos;
+        return logged && said ? 0 : 24;
+    });
     if (result == ipctest::NO_NAMESPACE)
         GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
     EXPECT_EQ(result, 0);
