@@ -224,47 +224,85 @@ CMPIStatus bDeliverIndication(const CMPIBroker* mb, const CMPIContext* ctx, cons
     return OK;
 }
 
-// The fixture's answer for an up-call's class, or its error.
-const Broker::Internals::Fixture* upcallFixture(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op,
-                                                 const char* what, CMPIStatus* st)
+// Whether the played server serves the namespace from its interop namespace.
+bool playedInterop(const Broker::Internals& in, const std::string& ns)
 {
+    const std::string name = lower(ns);
+    switch (static_cast<Broker::Server>(in.server.load())) {
+    case Broker::Server::Sfcb:
+        return name == "root/interop" || name == "root/pg_interop";
+    case Broker::Server::Pegasus:
+        return name == "root/pg_interop";
+    case Broker::Server::None:
+    default:
+        return false;
+    }
+}
+
+// Set on a thread while it serves an up-call through an MI.
+thread_local bool t_servingUpcall = false;
+
+// The instances an up-call of the class of `op` finds, holding the
+// process's up-calls: from the class's instance MI when the played server
+// serves the namespace from its interop namespace, else from the fixture.
+// False, with `st` set, when the up-call fails.
+bool upcallInstances(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op, const char* what,
+                     CMPIStatus* st, std::vector<Inst>& out)
+{
+    if (t_servingUpcall) {
+        b->noteViolation(std::string(what) + " while an up-call waits for it (sfcb would wait for good)");
+        setRc(st, CMPI_RC_ERR_FAILED);
+        return false;
+    }
+    Broker::Internals& in = b->internals();
+    std::lock_guard<std::mutex> upcall(in.upcallMutex);
     requestContext(b, ctx, what);
     PathObj* p = objOf<PathObj>(op);
     if (!p) {
         setRc(st, CMPI_RC_ERR_INVALID_HANDLE);
-        return nullptr;
+        return false;
     }
-    Broker::Internals& in = b->internals();
+    const Path path = p->path;
+    {
+        std::lock_guard<std::mutex> g(in.fixtureMutex);
+        in.upcalls++;
+    }
+    if (playedInterop(in, path.ns) && b->hasFactory(path.cls, MIKind::Instance)) {
+        t_servingUpcall = true;
+        const Status served = b->enumerateInstances(path.ns, path.cls, out);
+        t_servingUpcall = false;
+        setRc(st, served.rc);
+        return served.ok();
+    }
     std::lock_guard<std::mutex> g(in.fixtureMutex);
-    in.upcalls++;
-    auto it = in.fixture.find({lower(p->path.ns), lower(p->path.cls)});
+    auto it = in.fixture.find({lower(path.ns), lower(path.cls)});
     if (it == in.fixture.end()) {
         bool nsKnown = false;
         for (const auto& f : in.fixture)
-            nsKnown = nsKnown || f.first.first == lower(p->path.ns);
+            nsKnown = nsKnown || f.first.first == lower(path.ns);
         setRc(st, nsKnown ? CMPI_RC_ERR_INVALID_CLASS : CMPI_RC_ERR_INVALID_NAMESPACE);
-        return nullptr;
+        return false;
     }
     if (it->second.rc != CMPI_RC_OK) {
         setRc(st, it->second.rc);
-        return nullptr;
+        return false;
     }
     setRc(st, CMPI_RC_OK);
-    return &it->second;
+    out = it->second.instances;
+    return true;
 }
 
 CMPIEnumeration* bEnumerateInstances(const CMPIBroker* mb, const CMPIContext* ctx, const CMPIObjectPath* op,
                                      const char**, CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
-    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
-    const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "enumerateInstances", st);
-    if (!f)
+    std::vector<Inst> found;
+    if (!upcallInstances(b, ctx, op, "enumerateInstances", st, found))
         return nullptr;
     EnumObj* e = make<EnumObj>(b);
     // As a server that marks every item so, although each holds an instance.
     e->itemState = CMPI_nullValue;
-    for (const Inst& i : f->instances) {
+    for (const Inst& i : found) {
         Value v;
         v.type = CMPI_instance;
         v.null = false;
@@ -278,12 +316,11 @@ CMPIEnumeration* bEnumerateInstanceNames(const CMPIBroker* mb, const CMPIContext
                                          CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
-    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
-    const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "enumerateInstanceNames", st);
-    if (!f)
+    std::vector<Inst> found;
+    if (!upcallInstances(b, ctx, op, "enumerateInstanceNames", st, found))
         return nullptr;
     EnumObj* e = make<EnumObj>(b);
-    for (const Inst& i : f->instances)
+    for (const Inst& i : found)
         e->items.push_back(Value::reference(i.path));
     return &e->enc;
 }
@@ -292,12 +329,11 @@ CMPIInstance* bGetInstance(const CMPIBroker* mb, const CMPIContext* ctx, const C
                            CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
-    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
-    const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "getInstance", st);
-    if (!f)
+    std::vector<Inst> found;
+    if (!upcallInstances(b, ctx, op, "getInstance", st, found))
         return nullptr;
     const Path& want = objOf<PathObj>(op)->path;
-    for (const Inst& i : f->instances)
+    for (const Inst& i : found)
         if (i.path.keys == want.keys) {
             InstObj* o = make<InstObj>(b);
             o->inst = i;
@@ -419,7 +455,8 @@ Broker::Broker() : _internals(new Internals())
     _cmpi.mft = &brokerMemFT;
 }
 
-// Modules stay open: their statics live until the process ends.
+// Modules stay open: their statics live until the process ends (or until
+// unloadModule closes them).
 Broker::~Broker()
 {
     {
@@ -441,6 +478,8 @@ void Broker::cleanupAll()
         cleanupMI(it->first, static_cast<MIKind>(it->second), true);
 }
 
+void Broker::playServer(Server server) { _internals->server = static_cast<int>(server); }
+
 bool Broker::loadModule(const std::string& path, std::string* error)
 {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
@@ -455,6 +494,36 @@ bool Broker::loadModule(const std::string& path, std::string* error)
     }
     std::lock_guard<std::mutex> g(_internals->modulesMutex);
     _internals->modules.push_back(handle);
+    return true;
+}
+
+bool Broker::unloadModule(const std::string& path, std::string* error)
+{
+    auto refuse = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return refuse(path + " is not loaded");
+    // Only looked up.
+    dlclose(handle);
+    {
+        // No factory call meanwhile.
+        std::lock_guard<std::recursive_mutex> load(_internals->loadMutex);
+        std::lock_guard<std::mutex> g(_internals->misMutex);
+        for (const auto& loaded : _internals->miModules)
+            if (loaded.second == handle)
+                return refuse("an MI of " + path + " is still loaded: " + loaded.first.first);
+        std::lock_guard<std::mutex> m(_internals->modulesMutex);
+        auto it = std::find(_internals->modules.begin(), _internals->modules.end(), handle);
+        if (it == _internals->modules.end())
+            return refuse(path + " was not opened by the broker");
+        _internals->modules.erase(it);
+    }
+    if (dlclose(handle) != 0)
+        return refuse(dlerror());
     return true;
 }
 

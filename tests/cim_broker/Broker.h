@@ -4,8 +4,9 @@
 // The broker finds a class's provider by the factory names
 // "<Class>_Provider_Create_<Kind>MI", calls each MI operation on the calling
 // thread with objects that belong to that call and are freed when it returns,
-// receives indications, and answers the providers' up-calls for other
-// namespaces from a fixture. Modules stay loaded until the process ends.
+// receives indications, and answers the providers' up-calls from a fixture,
+// or, for the interop namespace of the server it plays, from the providers.
+// Modules stay loaded until the process ends or unloadModule closes them.
 // Every method may be called from several threads at once.
 //
 // It is as strict as the strictest real server:
@@ -133,6 +134,11 @@ public:
     // Opens a provider module (kept open) and takes in the classes it was
     // built with; false with a reason on failure.
     bool loadModule(const std::string& path, std::string* error = nullptr);
+    // Closes a module loadModule opened (dlclose), as a server closes the
+    // library of a module whose providers it unloaded; false with a reason
+    // when it was not opened or an MI of it is still loaded. Its classes
+    // stay known.
+    bool unloadModule(const std::string& path, std::string* error = nullptr);
     // True when a loaded module has the factory of that kind for the class.
     bool hasFactory(const std::string& cls, MIKind kind) const;
 
@@ -240,6 +246,19 @@ public:
     std::vector<Delivery> deliveries() const;
     // Waits until at least `count` indications arrived; false on timeout.
     bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
+
+    // The server whose interop namespace the broker plays: none (up-calls
+    // are answered from the fixture alone), sfcb (it serves its interop
+    // namespace "root/interop", and requests for "root/PG_InterOp" from it)
+    // or OpenPegasus ("root/PG_InterOp" alone). An up-call into a namespace
+    // of the played server's interop namespace, for a class a loaded module
+    // has an instance MI for, is served by that MI, as a request of its own
+    // made while the up-call holds the process's up-calls (an up-call that
+    // MI makes in turn is noted as a violation and refused: it would wait
+    // for good in sfcb). The requests of clients go to the MIs in the
+    // namespace they name, either way.
+    enum class Server { None, Sfcb, Pegasus };
+    void playServer(Server server);
 
     // The fixture for up-calls into namespaces no loaded provider serves:
     // the instances an enumeration of the class returns, or its error.
