@@ -18,20 +18,17 @@ namespace {
 // The interop namespace of the request this thread serves, if asked.
 thread_local const char* requestInterop = nullptr;
 
-// Whether the server serves the module's profiles in "root/interop" (sfcb),
-// asked by enumerating the CDMv2 profile there: its provider leaves its
-// namespace to the request, so serving this asks nothing again. A server
-// without that namespace (OpenPegasus), or one that does not answer, serves
-// them in "root/PG_InterOp".
+// The server's interop namespace, where the deployment puts the profiles:
+// "root/interop" when the server keeps its indication subscriptions there
+// (sfcb), else "root/PG_InterOp" (OpenPegasus, which has no "root/interop",
+// and a server that does not answer). The class asked is the server's own,
+// so that the answer comes from none of the module's providers: one of
+// them that is not loaded yet could wait for the very provider asking.
 const char* askInteropNamespace()
 {
-    cimple::Ref<cimple::KRNA_ProfileCDMv2RegisteredProfile> model(
-        cimple::KRNA_ProfileCDMv2RegisteredProfile::create(false));
-    cimple::Instance_Enum profiles;
-    if (model && cimple::cimom::enum_instances(KRNA_DMTF_INTEROP_NAMESPACE, model.ptr(), profiles) == 0 &&
-        profiles.more())
-        return KRNA_DMTF_INTEROP_NAMESPACE;
-    return KRNA_INTEROP_NAMESPACE;
+    return cimple::cimom::count_instance_names(KRNA_DMTF_INTEROP_NAMESPACE, "CIM_IndicationSubscription") >= 0
+               ? KRNA_DMTF_INTEROP_NAMESPACE
+               : KRNA_INTEROP_NAMESPACE;
 }
 
 } // namespace

@@ -34,10 +34,11 @@ extern const char* const KRNA_NAMESPACE;              // "root/krna"
 // server when the scope began; otherwise KRNA_INTEROP_NAMESPACE.
 const char* krnaInteropNamespace();
 
-// Asks the server once for the request (an up-call, made before any lock is
-// taken): KRNA_DMTF_INTEROP_NAMESPACE when the server serves the module's
-// profiles there, else KRNA_INTEROP_NAMESPACE, as for a server that does not
-// answer. A scope within another keeps the outer one's answer.
+// Asks the server once for the request (an up-call, made before the
+// operation takes a lock of its own): KRNA_DMTF_INTEROP_NAMESPACE when the server has that
+// namespace for its interop classes, else KRNA_INTEROP_NAMESPACE, as for a
+// server that does not answer. A scope within another keeps the outer one's
+// answer.
 class KRNAInteropScope {
 public:
     KRNAInteropScope();
@@ -57,9 +58,7 @@ struct KRNAProfileRow {
     const char* description;
     const char* elementName;
     // The instance carries the interop namespace in its own path, and a get
-    // that matches logs "Keys Matched". The others leave their namespace to
-    // the request: the server is asked for the interop namespace by
-    // enumerating one of them, which must then ask nothing itself.
+    // that matches logs "Keys Matched".
     bool interopPath;
 };
 

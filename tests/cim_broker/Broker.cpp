@@ -224,7 +224,7 @@ CMPIStatus bDeliverIndication(const CMPIBroker* mb, const CMPIContext* ctx, cons
     return OK;
 }
 
-// Whether the played server serves the namespace from its interop namespace.
+// Whether the namespace names the played server's interop namespace.
 bool playedInterop(const Broker::Internals& in, const std::string& ns)
 {
     const std::string name = lower(ns);
@@ -239,21 +239,22 @@ bool playedInterop(const Broker::Internals& in, const std::string& ns)
     }
 }
 
-// Set on a thread while it serves an up-call through an MI.
-thread_local bool t_servingUpcall = false;
+// The classes of indication subscriptions, which a server serves itself in
+// its interop namespace.
+bool subscriptionClass(const std::string& cls)
+{
+    const std::string name = lower(cls);
+    return name == "cim_indicationfilter" || name == "cim_listenerdestinationcimxml" ||
+           name == "cim_indicationsubscription";
+}
 
 // The instances an up-call of the class of `op` finds, holding the
-// process's up-calls: from the class's instance MI when the played server
-// serves the namespace from its interop namespace, else from the fixture.
-// False, with `st` set, when the up-call fails.
+// process's up-calls: those of the fixture, or none of the played server's
+// subscription classes in its interop namespace. False, with `st` set,
+// when the up-call fails.
 bool upcallInstances(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op, const char* what,
                      CMPIStatus* st, std::vector<Inst>& out)
 {
-    if (t_servingUpcall) {
-        b->noteViolation(std::string(what) + " while an up-call waits for it (sfcb would wait for good)");
-        setRc(st, CMPI_RC_ERR_FAILED);
-        return false;
-    }
     Broker::Internals& in = b->internals();
     std::lock_guard<std::mutex> upcall(in.upcallMutex);
     requestContext(b, ctx, what);
@@ -262,24 +263,18 @@ bool upcallInstances(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op
         setRc(st, CMPI_RC_ERR_INVALID_HANDLE);
         return false;
     }
-    const Path path = p->path;
-    {
-        std::lock_guard<std::mutex> g(in.fixtureMutex);
-        in.upcalls++;
-    }
-    if (playedInterop(in, path.ns) && b->hasFactory(path.cls, MIKind::Instance)) {
-        t_servingUpcall = true;
-        const Status served = b->enumerateInstances(path.ns, path.cls, out);
-        t_servingUpcall = false;
-        setRc(st, served.rc);
-        return served.ok();
-    }
     std::lock_guard<std::mutex> g(in.fixtureMutex);
-    auto it = in.fixture.find({lower(path.ns), lower(path.cls)});
+    in.upcalls++;
+    auto it = in.fixture.find({lower(p->path.ns), lower(p->path.cls)});
     if (it == in.fixture.end()) {
-        bool nsKnown = false;
+        const bool played = playedInterop(in, p->path.ns);
+        bool nsKnown = played;
         for (const auto& f : in.fixture)
-            nsKnown = nsKnown || f.first.first == lower(path.ns);
+            nsKnown = nsKnown || f.first.first == lower(p->path.ns);
+        if (played && subscriptionClass(p->path.cls)) {
+            setRc(st, CMPI_RC_OK);
+            return true;
+        }
         setRc(st, nsKnown ? CMPI_RC_ERR_INVALID_CLASS : CMPI_RC_ERR_INVALID_NAMESPACE);
         return false;
     }

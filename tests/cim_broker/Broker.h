@@ -4,10 +4,10 @@
 // The broker finds a class's provider by the factory names
 // "<Class>_Provider_Create_<Kind>MI", calls each MI operation on the calling
 // thread with objects that belong to that call and are freed when it returns,
-// receives indications, and answers the providers' up-calls from a fixture,
-// or, for the interop namespace of the server it plays, from the providers.
-// Modules stay loaded until the process ends or unloadModule closes them.
-// Every method may be called from several threads at once.
+// receives indications, and answers the providers' up-calls for other
+// namespaces from a fixture and the server it plays. Modules stay loaded
+// until the process ends or unloadModule closes them. Every method may be
+// called from several threads at once.
 //
 // It is as strict as the strictest real server:
 // - a CMPI_chars value handed in is the char pointer itself (cast to
@@ -248,15 +248,14 @@ public:
     bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
 
     // The server whose interop namespace the broker plays: none (up-calls
-    // are answered from the fixture alone), sfcb (it serves its interop
-    // namespace "root/interop", and requests for "root/PG_InterOp" from it)
-    // or OpenPegasus ("root/PG_InterOp" alone). An up-call into a namespace
-    // of the played server's interop namespace, for a class a loaded module
-    // has an instance MI for, is served by that MI, as a request of its own
-    // made while the up-call holds the process's up-calls (an up-call that
-    // MI makes in turn is noted as a violation and refused: it would wait
-    // for good in sfcb). The requests of clients go to the MIs in the
-    // namespace they name, either way.
+    // are answered from the fixture alone), sfcb (its interop namespace is
+    // "root/interop", which also answers as "root/PG_InterOp") or
+    // OpenPegasus ("root/PG_InterOp" alone). The played server's interop
+    // namespace holds its indication subscriptions (CIM_IndicationFilter,
+    // CIM_ListenerDestinationCIMXML, CIM_IndicationSubscription): up-calls
+    // for them there find none, unless the fixture says otherwise. The
+    // requests of clients go to the MIs in the namespace they name, either
+    // way.
     enum class Server { None, Sfcb, Pegasus };
     void playServer(Server server);
 
