@@ -248,56 +248,56 @@ bool subscriptionClass(const std::string& cls)
            name == "cim_indicationsubscription";
 }
 
-// The instances an up-call of the class of `op` finds, holding the
-// process's up-calls: those of the fixture, or none of the played server's
-// subscription classes in its interop namespace. False, with `st` set,
-// when the up-call fails.
-bool upcallInstances(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op, const char* what,
-                     CMPIStatus* st, std::vector<Inst>& out)
+// The fixture's answer for an up-call's class, or its error; the played
+// server's subscription classes in its interop namespace have no instances
+// unless the fixture gives some.
+const Broker::Internals::Fixture* upcallFixture(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op,
+                                                 const char* what, CMPIStatus* st)
 {
-    Broker::Internals& in = b->internals();
-    std::lock_guard<std::mutex> upcall(in.upcallMutex);
     requestContext(b, ctx, what);
     PathObj* p = objOf<PathObj>(op);
     if (!p) {
         setRc(st, CMPI_RC_ERR_INVALID_HANDLE);
-        return false;
+        return nullptr;
     }
+    Broker::Internals& in = b->internals();
     std::lock_guard<std::mutex> g(in.fixtureMutex);
     in.upcalls++;
     auto it = in.fixture.find({lower(p->path.ns), lower(p->path.cls)});
     if (it == in.fixture.end()) {
         const bool played = playedInterop(in, p->path.ns);
+        if (played && subscriptionClass(p->path.cls)) {
+            // Made once, never destroyed.
+            static const Broker::Internals::Fixture& none = *new Broker::Internals::Fixture();
+            setRc(st, CMPI_RC_OK);
+            return &none;
+        }
         bool nsKnown = played;
         for (const auto& f : in.fixture)
             nsKnown = nsKnown || f.first.first == lower(p->path.ns);
-        if (played && subscriptionClass(p->path.cls)) {
-            setRc(st, CMPI_RC_OK);
-            return true;
-        }
         setRc(st, nsKnown ? CMPI_RC_ERR_INVALID_CLASS : CMPI_RC_ERR_INVALID_NAMESPACE);
-        return false;
+        return nullptr;
     }
     if (it->second.rc != CMPI_RC_OK) {
         setRc(st, it->second.rc);
-        return false;
+        return nullptr;
     }
     setRc(st, CMPI_RC_OK);
-    out = it->second.instances;
-    return true;
+    return &it->second;
 }
 
 CMPIEnumeration* bEnumerateInstances(const CMPIBroker* mb, const CMPIContext* ctx, const CMPIObjectPath* op,
                                      const char**, CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
-    std::vector<Inst> found;
-    if (!upcallInstances(b, ctx, op, "enumerateInstances", st, found))
+    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
+    const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "enumerateInstances", st);
+    if (!f)
         return nullptr;
     EnumObj* e = make<EnumObj>(b);
     // As a server that marks every item so, although each holds an instance.
     e->itemState = CMPI_nullValue;
-    for (const Inst& i : found) {
+    for (const Inst& i : f->instances) {
         Value v;
         v.type = CMPI_instance;
         v.null = false;
@@ -311,11 +311,12 @@ CMPIEnumeration* bEnumerateInstanceNames(const CMPIBroker* mb, const CMPIContext
                                          CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
-    std::vector<Inst> found;
-    if (!upcallInstances(b, ctx, op, "enumerateInstanceNames", st, found))
+    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
+    const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "enumerateInstanceNames", st);
+    if (!f)
         return nullptr;
     EnumObj* e = make<EnumObj>(b);
-    for (const Inst& i : found)
+    for (const Inst& i : f->instances)
         e->items.push_back(Value::reference(i.path));
     return &e->enc;
 }
@@ -324,11 +325,12 @@ CMPIInstance* bGetInstance(const CMPIBroker* mb, const CMPIContext* ctx, const C
                            CMPIStatus* st)
 {
     Broker* b = brokerOf(mb);
-    std::vector<Inst> found;
-    if (!upcallInstances(b, ctx, op, "getInstance", st, found))
+    std::lock_guard<std::mutex> upcall(b->internals().upcallMutex);
+    const Broker::Internals::Fixture* f = upcallFixture(b, ctx, op, "getInstance", st);
+    if (!f)
         return nullptr;
     const Path& want = objOf<PathObj>(op)->path;
-    for (const Inst& i : found)
+    for (const Inst& i : f->instances)
         if (i.path.keys == want.keys) {
             InstObj* o = make<InstObj>(b);
             o->inst = i;
