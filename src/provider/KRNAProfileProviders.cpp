@@ -1,8 +1,7 @@
 // The registered-profile providers and their associations.
 #include "KRNAProfileProviders.h"
 
-#include <strings.h>
-
+#include <optional>
 #include <utility>
 
 #include <cimple/cimom.h>
@@ -10,33 +9,39 @@
 namespace corvanecimple {
 
 const char* const KRNA_INTEROP_NAMESPACE = "root/PG_InterOp";
+const char* const KRNA_DMTF_INTEROP_NAMESPACE = "root/interop";
 const char* const KRNA_HOST_NAMESPACE = "root/zeqag";
 const char* const KRNA_NAMESPACE = "root/krna";
 
 namespace {
 
-// The interop namespace named by the request this thread serves, if any.
-thread_local const cimple::String* requestInterop = nullptr;
+// The interop namespace of the request this thread serves, if asked.
+thread_local const char* requestInterop = nullptr;
 
-bool namesInterop(const cimple::String& ns)
+// The server's interop namespace, where the deployment puts the profiles:
+// "root/interop" when the server keeps its indication subscriptions there
+// (sfcb), else "root/PG_InterOp" (OpenPegasus, which has no "root/interop",
+// and a server that does not answer). The class asked is the server's own,
+// so that the answer comes from none of the module's providers: one of
+// them that is not loaded yet could wait for the very provider asking.
+const char* askInteropNamespace()
 {
-    for (const char* name : {"root/PG_InterOp", "root/interop", "interop"})
-        if (strcasecmp(ns.c_str(), name) == 0)
-            return true;
-    return false;
+    return cimple::cimom::count_instance_names(KRNA_DMTF_INTEROP_NAMESPACE, "CIM_IndicationSubscription") >= 0
+               ? KRNA_DMTF_INTEROP_NAMESPACE
+               : KRNA_INTEROP_NAMESPACE;
 }
 
 } // namespace
 
-KRNAInteropScope::KRNAInteropScope(const cimple::String& requestNamespace) : previous(requestInterop)
+KRNAInteropScope::KRNAInteropScope() : previous(requestInterop)
 {
-    if (namesInterop(requestNamespace))
-        requestInterop = &requestNamespace;
+    if (!requestInterop)
+        requestInterop = askInteropNamespace();
 }
 
 KRNAInteropScope::~KRNAInteropScope() { requestInterop = previous; }
 
-const char* krnaInteropNamespace() { return requestInterop ? requestInterop->c_str() : KRNA_INTEROP_NAMESPACE; }
+const char* krnaInteropNamespace() { return requestInterop ? requestInterop : KRNA_INTEROP_NAMESPACE; }
 
 namespace {
 
@@ -113,7 +118,7 @@ void KRNAProfileProvider<Derived, CIMClass>::krnaBuildInstance(CIMClass* instanc
     instance->RegisteredOrganization.set(11);
     instance->RegisteredVersion.set("1.0.0");
     if (row.interopPath)
-        instance->_name_space = KRNA_INTEROP_NAMESPACE;
+        instance->_name_space = krnaInteropNamespace();
 }
 
 template <class Derived, class CIMClass>
@@ -139,6 +144,9 @@ int KRNAProfileProvider<Derived, CIMClass>::enum_instances(const CIMClass*,
                                                             cimple::Enum_Instances_Handler<CIMClass>* handler)
 {
     KRNADebugTrace trace(Common::traceNames().enumInstances.c_str());
+    std::optional<KRNAInteropScope> interop;
+    if (Derived::ROW.interopPath)
+        interop.emplace();
     if (CIMClass* instance = krnaNew())
         handler->handle(instance);
     Derived::onEnumEnd();
@@ -149,6 +157,9 @@ template <class Derived, class CIMClass>
 int KRNAProfileProvider<Derived, CIMClass>::get_instance(const CIMClass* model, CIMClass*& instance)
 {
     KRNADebugTrace trace(Common::traceNames().getInstance.c_str());
+    std::optional<KRNAInteropScope> interop;
+    if (Derived::ROW.interopPath)
+        interop.emplace();
     cimple::Ref<CIMClass> built(krnaNew());
     if (!built || !cimple::key_eq(built.ptr(), model))
         return cimple::GET_INSTANCE_NOT_FOUND;

@@ -1,19 +1,21 @@
 #ifndef KRNAPROFILEPROVIDERS_H
 #define KRNAPROFILEPROVIDERS_H
 
-// The registered profiles the module implements, published in the interop
-// namespace "root/PG_InterOp": one fixed instance per profile class, and the
+// The registered profiles the module implements, published in the CIM
+// server's interop namespace: one fixed instance per profile class, and the
 // associations that tie them to what conforms to them (the host's computer
 // system, every controller's port controller) and to each other. Nothing is
 // kept between requests; none of these providers creates configuration
 // builders, so the two that walk the controllers see what the inventory
 // providers loaded (nothing, without them).
 //
-// A CIM server serves the conformance associations from both ends' namespaces
-// and names its interop namespace in its own way ("root/interop" in sfcb,
-// which also answers to "root/PG_InterOp"): a profile end lies in the interop
-// namespace the request names, so that associators and references started
-// from a profile's path find it whichever name the client used.
+// A CIM server serves the conformance associations from both ends'
+// namespaces, and names its interop namespace in its own way: sfcb serves the
+// profiles in "root/interop" (and answers to "root/PG_InterOp" too),
+// OpenPegasus in "root/PG_InterOp". Every path into the interop namespace
+// names the one the server serves the profiles in, whichever namespace the
+// request came in, so that an association has one path whichever end a
+// client starts from.
 
 #include "KRNAControllerPortProviders.h"
 #include "KRNAProviderPattern.h"
@@ -22,25 +24,30 @@
 namespace corvanecimple {
 
 // The namespaces of the ends of the profile associations.
-extern const char* const KRNA_INTEROP_NAMESPACE; // "root/PG_InterOp"
-extern const char* const KRNA_HOST_NAMESPACE;    // "root/zeqag"
-extern const char* const KRNA_NAMESPACE;         // "root/krna"
+extern const char* const KRNA_INTEROP_NAMESPACE;      // "root/PG_InterOp", OpenPegasus's
+extern const char* const KRNA_DMTF_INTEROP_NAMESPACE; // "root/interop", sfcb's
+extern const char* const KRNA_HOST_NAMESPACE;         // "root/zeqag"
+extern const char* const KRNA_NAMESPACE;              // "root/krna"
 
 // The interop namespace of the request the calling thread serves: within a
-// scope, the request's namespace when it is a name of the interop namespace
-// ("root/PG_InterOp", "root/interop" or "interop", in any case); otherwise
-// KRNA_INTEROP_NAMESPACE.
+// scope, the namespace the CIM server serves the profiles in, asked of the
+// server when the scope began; otherwise KRNA_INTEROP_NAMESPACE.
 const char* krnaInteropNamespace();
 
+// Asks the server once for the request (an up-call, made before the
+// operation takes a lock of its own): KRNA_DMTF_INTEROP_NAMESPACE when the server has that
+// namespace for its interop classes, else KRNA_INTEROP_NAMESPACE, as for a
+// server that does not answer. A scope within another keeps the outer one's
+// answer.
 class KRNAInteropScope {
 public:
-    explicit KRNAInteropScope(const cimple::String& requestNamespace);
+    KRNAInteropScope();
     ~KRNAInteropScope();
     KRNAInteropScope(const KRNAInteropScope&) = delete;
     KRNAInteropScope& operator=(const KRNAInteropScope&) = delete;
 
 private:
-    const cimple::String* previous;
+    const char* previous;
 };
 
 // The values of one profile's instance; null texts stay unset.
@@ -68,7 +75,7 @@ public:
     static void krnaBuildInstance(CIMClass* instance, bool keysOnly);
     // A new full instance, or null.
     static CIMClass* krnaNew();
-    // The end of an association: the instance in the request's interop
+    // The end of an association: the instance in the server's interop
     // namespace.
     static cimple::Ref<CIMClass> krnaEnd();
 
@@ -106,7 +113,7 @@ public:
 #undef KRNA_PROFILE_PROVIDER
 
 // The base of the nine profile associations: no builders unless a provider
-// says otherwise, its own locking; the profile ends in the request's interop
+// says otherwise, its own locking; the profile ends in the server's interop
 // namespace.
 template <class Derived, class CIMClass>
 class KRNAProfileAssociationProvider : public KRNAAssociationProvider<Derived, CIMClass> {
@@ -117,13 +124,13 @@ public:
 
     int get_instance(const CIMClass* model, CIMClass*& instance)
     {
-        KRNAInteropScope interop(model->_name_space);
+        KRNAInteropScope interop;
         return Base::get_instance(model, instance);
     }
 
     int enum_instances(const CIMClass* model, cimple::Enum_Instances_Handler<CIMClass>* handler)
     {
-        KRNAInteropScope interop(model->_name_space);
+        KRNAInteropScope interop;
         return Base::enum_instances(model, handler);
     }
 };

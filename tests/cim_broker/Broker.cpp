@@ -224,7 +224,33 @@ CMPIStatus bDeliverIndication(const CMPIBroker* mb, const CMPIContext* ctx, cons
     return OK;
 }
 
-// The fixture's answer for an up-call's class, or its error.
+// Whether the namespace names the played server's interop namespace.
+bool playedInterop(const Broker::Internals& in, const std::string& ns)
+{
+    const std::string name = lower(ns);
+    switch (static_cast<Broker::Server>(in.server.load())) {
+    case Broker::Server::Sfcb:
+        return name == "root/interop" || name == "root/pg_interop";
+    case Broker::Server::Pegasus:
+        return name == "root/pg_interop";
+    case Broker::Server::None:
+    default:
+        return false;
+    }
+}
+
+// The classes of indication subscriptions, which a server serves itself in
+// its interop namespace.
+bool subscriptionClass(const std::string& cls)
+{
+    const std::string name = lower(cls);
+    return name == "cim_indicationfilter" || name == "cim_listenerdestinationcimxml" ||
+           name == "cim_indicationsubscription";
+}
+
+// The fixture's answer for an up-call's class, or its error; the played
+// server's subscription classes in its interop namespace have no instances
+// unless the fixture gives some.
 const Broker::Internals::Fixture* upcallFixture(Broker* b, const CMPIContext* ctx, const CMPIObjectPath* op,
                                                  const char* what, CMPIStatus* st)
 {
@@ -239,7 +265,14 @@ const Broker::Internals::Fixture* upcallFixture(Broker* b, const CMPIContext* ct
     in.upcalls++;
     auto it = in.fixture.find({lower(p->path.ns), lower(p->path.cls)});
     if (it == in.fixture.end()) {
-        bool nsKnown = false;
+        const bool played = playedInterop(in, p->path.ns);
+        if (played && subscriptionClass(p->path.cls)) {
+            // Made once, never destroyed.
+            static const Broker::Internals::Fixture& none = *new Broker::Internals::Fixture();
+            setRc(st, CMPI_RC_OK);
+            return &none;
+        }
+        bool nsKnown = played;
         for (const auto& f : in.fixture)
             nsKnown = nsKnown || f.first.first == lower(p->path.ns);
         setRc(st, nsKnown ? CMPI_RC_ERR_INVALID_CLASS : CMPI_RC_ERR_INVALID_NAMESPACE);
@@ -419,7 +452,8 @@ Broker::Broker() : _internals(new Internals())
     _cmpi.mft = &brokerMemFT;
 }
 
-// Modules stay open: their statics live until the process ends.
+// Modules stay open: their statics live until the process ends (or until
+// unloadModule closes them).
 Broker::~Broker()
 {
     {
@@ -441,6 +475,8 @@ void Broker::cleanupAll()
         cleanupMI(it->first, static_cast<MIKind>(it->second), true);
 }
 
+void Broker::playServer(Server server) { _internals->server = static_cast<int>(server); }
+
 bool Broker::loadModule(const std::string& path, std::string* error)
 {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
@@ -455,6 +491,36 @@ bool Broker::loadModule(const std::string& path, std::string* error)
     }
     std::lock_guard<std::mutex> g(_internals->modulesMutex);
     _internals->modules.push_back(handle);
+    return true;
+}
+
+bool Broker::unloadModule(const std::string& path, std::string* error)
+{
+    auto refuse = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return refuse(path + " is not loaded");
+    // Only looked up.
+    dlclose(handle);
+    {
+        // No factory call meanwhile.
+        std::lock_guard<std::recursive_mutex> load(_internals->loadMutex);
+        std::lock_guard<std::mutex> g(_internals->misMutex);
+        for (const auto& loaded : _internals->miModules)
+            if (loaded.second == handle)
+                return refuse("an MI of " + path + " is still loaded: " + loaded.first.first);
+        std::lock_guard<std::mutex> m(_internals->modulesMutex);
+        auto it = std::find(_internals->modules.begin(), _internals->modules.end(), handle);
+        if (it == _internals->modules.end())
+            return refuse(path + " was not opened by the broker");
+        _internals->modules.erase(it);
+    }
+    if (dlclose(handle) != 0)
+        return refuse(dlerror());
     return true;
 }
 

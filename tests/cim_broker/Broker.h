@@ -7,8 +7,9 @@
 // different providers at once), calls each MI operation on the calling
 // thread with objects that belong to that call and are freed when it returns,
 // receives indications, and answers the providers' up-calls for other
-// namespaces from a fixture. Modules stay loaded until the process ends.
-// Every method may be called from several threads at once.
+// namespaces from a fixture and the server it plays. Modules stay loaded
+// until the process ends or unloadModule closes them. Every method may be
+// called from several threads at once.
 //
 // It is as strict as the strictest real server:
 // - a CMPI_chars value handed in is the char pointer itself (cast to
@@ -135,6 +136,11 @@ public:
     // Opens a provider module (kept open) and takes in the classes it was
     // built with; false with a reason on failure.
     bool loadModule(const std::string& path, std::string* error = nullptr);
+    // Closes a module loadModule opened (dlclose), as a server closes the
+    // library of a module whose providers it unloaded; false with a reason
+    // when it was not opened or an MI of it is still loaded. Its classes
+    // stay known.
+    bool unloadModule(const std::string& path, std::string* error = nullptr);
     // True when a loaded module has the factory of that kind for the class.
     bool hasFactory(const std::string& cls, MIKind kind) const;
 
@@ -244,6 +250,18 @@ public:
     bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
     // The texts the providers logged through the broker (logMessage), oldest first.
     std::vector<std::string> logMessages() const;
+
+    // The server whose interop namespace the broker plays: none (up-calls
+    // are answered from the fixture alone), sfcb (its interop namespace is
+    // "root/interop", which also answers as "root/PG_InterOp") or
+    // OpenPegasus ("root/PG_InterOp" alone). The played server's interop
+    // namespace holds its indication subscriptions (CIM_IndicationFilter,
+    // CIM_ListenerDestinationCIMXML, CIM_IndicationSubscription): up-calls
+    // for them there find none, unless the fixture says otherwise. The
+    // requests of clients go to the MIs in the namespace they name, either
+    // way.
+    enum class Server { None, Sfcb, Pegasus };
+    void playServer(Server server);
 
     // The fixture for up-calls into namespaces no loaded provider serves:
     // the instances an enumeration of the class returns, or its error.

@@ -430,6 +430,8 @@ struct Broker::Internals {
     std::vector<Delivery> deliveries;
     std::mutex fixtureMutex;
     std::map<std::pair<std::string, std::string>, Fixture> fixture;
+    // The Broker::Server played.
+    std::atomic<int> server{0};
     size_t upcalls = 0;
     std::mutex violationsMutex;
     std::vector<std::string> violations;

@@ -39,13 +39,16 @@ if(TARGET krnacim)
 
     # The provider process that ServerStopModuleTest stops: a program without
     # the test framework, which holds as few exit handlers as a CIM server's
-    # provider process; it counts them through its own __cxa_atexit.
+    # provider process; it counts them, and the thread-exit handlers, through
+    # its own __cxa_atexit, __cxa_thread_atexit and __cxa_thread_atexit_impl.
     add_executable(server_stop_child ${CMAKE_CURRENT_LIST_DIR}/module/ServerStopChild.cpp
                                      ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
     target_link_libraries(server_stop_child PRIVATE cim_broker cimple veskcore pelmcore tarnellapi watchqorl
                                                     ${CMAKE_DL_LIBS})
     target_include_directories(server_stop_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
-    target_link_options(server_stop_child PRIVATE -Wl,--export-dynamic-symbol=__cxa_atexit)
+    target_link_options(server_stop_child PRIVATE -Wl,--export-dynamic-symbol=__cxa_atexit
+                                                  -Wl,--export-dynamic-symbol=__cxa_thread_atexit
+                                                  -Wl,--export-dynamic-symbol=__cxa_thread_atexit_impl)
     target_compile_definitions(server_stop_child PRIVATE KRNACIM_MODULE="$<TARGET_FILE:krnacim>"
                                                          MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     target_compile_definitions(krnacim_tests PRIVATE SERVER_STOP_CHILD="$<TARGET_FILE:server_stop_child>")

@@ -1,20 +1,23 @@
 #!/bin/bash
 # check-no-exit-handlers.sh LIBRARY: the library registers no exit handler.
-# Its code has no call or jump to __cxa_atexit or atexit, through the PLT or
-# not (a static with a destructor makes one), and it imports neither. Each
-# site found is named with its function and, where the library has line
-# tables, its source line. A process that ends with exit() from several
-# threads at once is not safe once it holds many exit handlers, so our
-# libraries register none: a static is trivially destructible, or made on
-# first use and never destroyed.
+# Its code has no call or jump to __cxa_atexit or atexit (a static with a
+# destructor makes one), nor to __cxa_thread_atexit or
+# __cxa_thread_atexit_impl (a thread_local with a destructor), through the
+# PLT or not, and it imports none of them. Each site found is named with its
+# function and, where the library has line tables, its source line. A process
+# that ends with exit() from several threads at once is not safe once it
+# holds many exit handlers, and a thread_local's destructor runs in exit()
+# too, for the thread that calls it, so our libraries register none: a
+# static or thread_local is trivially destructible, or made on first use and
+# never destroyed.
 set -euo pipefail
 lib=$1
 # Call sites: address and function, the PLT's own stubs left out.
 sites=$(objdump -d --no-show-raw-insn "$lib" | awk '
     /^Disassembly of section / { plt = ($4 ~ /^\.plt/) }
     /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3) }
-    !plt && /(call|jmp)[ \t].*<(__cxa_atexit|atexit)(@[^>]*)?>/ { sub(":", "", $1); print $1, fn }')
-imports=$(nm -D --undefined-only "$lib" | awk '$NF ~ /^(__cxa_atexit|atexit)(@|$)/ { print $NF }')
+    !plt && /(call|jmp)[ \t].*<(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@[^>]*)?>/ { sub(":", "", $1); print $1, fn }')
+imports=$(nm -D --undefined-only "$lib" | awk '$NF ~ /^(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@|$)/ { print $NF }')
 if [ -z "$sites" ] && [ -z "$imports" ]; then
     echo "$lib registers no exit handler"
     exit 0

@@ -406,14 +406,27 @@ Instance* source_instance(Adapter* a, const CMPIObjectPath* op, CMPIrc* rc)
     return from_path(op, mc, a->repository, STRICT, rc);
 }
 
+// Whether the namespace is a name of the interop namespace, which a server
+// may answer to under several (sfcb serves "root/PG_InterOp" from its
+// "root/interop").
+bool names_interop(const String& ns)
+{
+    for (const char* name : {"root/interop", "root/PG_InterOp", "interop"})
+        if (eqi(ns.c_str(), name))
+            return true;
+    return false;
+}
+
 // True when the end an association holds is the object a request names:
 // the request's class or a subclass, equal keys, and the same namespace where
-// both name one (CIM names namespaces without regard to case).
+// both name one (CIM names namespaces without regard to case; the names of
+// the interop namespace are one).
 bool same_object(const Instance* end, const Instance* source)
 {
     if (!end || !is_subclass(source->meta_class, end->meta_class))
         return false;
-    if (!end->_name_space.empty() && !source->_name_space.empty() && !end->_name_space.equali(source->_name_space))
+    if (!end->_name_space.empty() && !source->_name_space.empty() && !end->_name_space.equali(source->_name_space) &&
+        !(names_interop(end->_name_space) && names_interop(source->_name_space)))
         return false;
     return keys_equal(source->meta_class, end, source);
 }

@@ -71,5 +71,33 @@ int enum_instances(const char* name_space, const Instance* model, Instance_Enum&
     return 0;
 }
 
+long count_instance_names(const char* name_space, const char* class_name)
+{
+    cmpi::Request* request = cmpi::current_request();
+    if (!request || !name_space || !class_name)
+        return -1;
+    const CMPIBroker* mb = request->broker;
+    CMPIStatus st = {CMPI_RC_OK, 0};
+    CMPIObjectPath* op = mb->eft->newObjectPath(mb, name_space, class_name, &st);
+    if (!op)
+        return -1;
+    CMPIEnumeration* en = mb->bft->enumerateInstanceNames(mb, request->context, op, &st);
+    op->ft->release(op);
+    if (!en || st.rc != CMPI_RC_OK) {
+        if (en)
+            en->ft->release(en);
+        return -1;
+    }
+    long count = 0;
+    while (en->ft->hasNext(en, 0)) {
+        en->ft->getNext(en, &st);
+        if (st.rc != CMPI_RC_OK)
+            break;
+        count++;
+    }
+    en->ft->release(en);
+    return count;
+}
+
 } // namespace cimom
 } // namespace cimple

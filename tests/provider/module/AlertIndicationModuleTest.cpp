@@ -3,7 +3,6 @@
 // family reach the broker as the mapped class naming the element, while
 // inventory enumerations run; disabling and unloading leave no thread.
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -22,21 +21,11 @@
 
 using namespace cimbroker;
 using moduletest::text;
+using moduletest::threadCount;
 
 namespace {
 
 const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
-
-size_t threadCount()
-{
-    size_t n = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            n += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return n;
-}
 
 class AlertIndicationModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,6 +75,18 @@ inline std::string text(const cimbroker::Inst& inst, const char* property)
     return v ? cimbroker::valueText(*v) : "(absent)";
 }
 
+// The threads of this process.
+inline size_t threadCount()
+{
+    size_t n = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            n += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return n;
+}
+
 // What a shell command prints on its standard output, with its exit status
 // (-1 when it could not run or did not exit).
 inline int runCommand(const std::string& command, std::string& output)
@@ -132,7 +145,13 @@ protected:
         broker.reset(new cimbroker::Broker());
         std::string error;
         ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
-        // The module's logs go to this test's directory.
+        logHere();
+    }
+
+    // The loaded module's logs go to this test's directory until
+    // restoreLogs, which also lets go of the module.
+    void logHere()
+    {
         void* module = dlopen(KRNACIM_MODULE, RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(nullptr, module);
         auto setLogDirectory = reinterpret_cast<void (*)(const char*)>(dlsym(module, "krnaSetLogDirectory"));

@@ -65,6 +65,27 @@ Path in(const std::string& ns, Path p)
     return p;
 }
 
+// A path's text without its own namespace, which follows the request's (a
+// reference's keep theirs).
+std::string named(Path p)
+{
+    p.ns.clear();
+    return p.text();
+}
+
+// The servers the broker plays: the namespace each serves the profiles in,
+// and those in which a client reaches them.
+struct PlayedServer {
+    const char* name;
+    Broker::Server server;
+    const char* interop;
+    std::vector<const char*> names;
+};
+const PlayedServer SERVERS[] = {
+    {"sfcb", Broker::Server::Sfcb, "root/interop", {"root/interop", "root/PG_InterOp"}},
+    {"OpenPegasus", Broker::Server::Pegasus, "root/PG_InterOp", {"root/PG_InterOp"}},
+};
+
 class ProfileModule : public moduletest::ModuleTest {
 protected:
     std::vector<Inst> enumerateIn(const char* ns, const std::string& cls)
@@ -215,11 +236,12 @@ TEST_F(ProfileModule, TheHostProfileReferencesTheOtherSix)
 }
 
 // A client starts at a registered profile in the interop namespace, under
-// either name a server gives it, and reaches what the profile is tied to:
+// each name its server gives it, and reaches what the profile is tied to:
 // the host's system, every port controller, the other profiles. Each
 // association is traversed from each of its profile ends, by associators,
 // references and their names; the conformance also from the port
-// controllers in "root/krna".
+// controllers in "root/krna". A profile at either end lies in the namespace
+// the server serves the profiles in, whichever name the client used.
 TEST_F(ProfileModule, EveryProfileReachesItsElementsFromTheInteropNamespace)
 {
     broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem",
@@ -239,79 +261,136 @@ TEST_F(ProfileModule, EveryProfileReachesItsElementsFromTheInteropNamespace)
         {"KRNA_ProfileHHRReferencedPhysicalAssetProfile", "Antecedent", "Dependent", true},
         {"KRNA_ProfileHHRReferencedSoftwareInventoryProfile", "Antecedent", "Dependent", true},
     };
-    for (const char* ns : {"root/interop", "root/PG_InterOp"}) {
-        std::map<std::string, size_t> reached; // profile class -> ends reached from it
-        for (const Row& r : rows) {
-            SCOPED_TRACE(std::string(ns) + " " + r.association);
-            const std::vector<Inst> all = enumerateIn(ns, r.association);
-            ASSERT_FALSE(all.empty());
-            std::vector<std::pair<const char*, const char*>> ends = {{r.profileRole, r.otherRole}};
-            if (r.otherIsProfile)
-                ends.push_back({r.otherRole, r.profileRole});
-            for (const auto& [from, to] : ends) {
-                // Every association has the one profile at this end.
-                const Path profile = in(ns, *all[0].prop(from)->ref);
-                std::vector<Path> expected;
-                for (const Inst& a : all) {
-                    ASSERT_TRUE(sameObject(in(ns, *a.prop(from)->ref), profile));
-                    expected.push_back(*a.prop(to)->ref);
-                }
-                std::vector<Inst> associators, references;
-                std::vector<Path> associatorNames, referenceNames;
-                ASSERT_TRUE(broker->associators(r.association, profile, r.association, nullptr, nullptr, nullptr,
-                                                associators)
-                                .ok());
-                ASSERT_TRUE(broker->associatorNames(r.association, profile, nullptr, nullptr, from, to,
-                                                    associatorNames)
-                                .ok());
-                ASSERT_TRUE(broker->references(r.association, profile, nullptr, nullptr, references).ok());
-                ASSERT_TRUE(broker->referenceNames(r.association, profile, r.association, from, referenceNames).ok());
-                ASSERT_EQ(expected.size(), associators.size()) << profile.text();
-                ASSERT_EQ(expected.size(), associatorNames.size());
-                ASSERT_EQ(all.size(), references.size());
-                ASSERT_EQ(all.size(), referenceNames.size());
-                for (size_t i = 0; i < expected.size(); i++) {
-                    // A profile at the other end lies in the namespace asked.
-                    EXPECT_TRUE(sameObject(associators[i].path, expected[i])) << associators[i].path.text();
-                    EXPECT_TRUE(sameObject(associatorNames[i], expected[i])) << associatorNames[i].text();
-                    EXPECT_TRUE(sameObject(*references[i].prop(from)->ref, profile));
-                    EXPECT_TRUE(sameObject(*references[i].prop(to)->ref, expected[i]));
-                    if (r.otherIsProfile) {
-                        EXPECT_EQ(ns, expected[i].ns);
+    const size_t controllers = enumerate("KRNA_ControllerPortController").size();
+    ASSERT_GT(controllers, 1u);
+    for (const PlayedServer& server : SERVERS) {
+        broker->playServer(server.server);
+        for (const char* ns : server.names) {
+            std::map<std::string, size_t> reached; // profile class -> ends reached from it
+            for (const Row& r : rows) {
+                SCOPED_TRACE(std::string(server.name) + " " + ns + " " + r.association);
+                const std::vector<Inst> all = enumerateIn(ns, r.association);
+                ASSERT_FALSE(all.empty());
+                std::vector<std::pair<const char*, const char*>> ends = {{r.profileRole, r.otherRole}};
+                if (r.otherIsProfile)
+                    ends.push_back({r.otherRole, r.profileRole});
+                for (const auto& [from, to] : ends) {
+                    // Every association has the one profile at this end, in
+                    // the server's interop namespace; the client starts from
+                    // it in the namespace it names.
+                    const Path profile = *all[0].prop(from)->ref;
+                    EXPECT_EQ(server.interop, profile.ns);
+                    const Path start = in(ns, profile);
+                    std::vector<Path> expected;
+                    for (const Inst& a : all) {
+                        ASSERT_TRUE(sameObject(*a.prop(from)->ref, profile));
+                        expected.push_back(*a.prop(to)->ref);
                     }
+                    std::vector<Inst> associators, references;
+                    std::vector<Path> associatorNames, referenceNames;
+                    ASSERT_TRUE(broker->associators(r.association, start, r.association, nullptr, nullptr, nullptr,
+                                                    associators)
+                                    .ok());
+                    ASSERT_TRUE(broker->associatorNames(r.association, start, nullptr, nullptr, from, to,
+                                                        associatorNames)
+                                    .ok());
+                    ASSERT_TRUE(broker->references(r.association, start, nullptr, nullptr, references).ok());
+                    ASSERT_TRUE(
+                        broker->referenceNames(r.association, start, r.association, from, referenceNames).ok());
+                    ASSERT_EQ(expected.size(), associators.size()) << start.text();
+                    ASSERT_EQ(expected.size(), associatorNames.size());
+                    ASSERT_EQ(all.size(), references.size());
+                    ASSERT_EQ(all.size(), referenceNames.size());
+                    for (size_t i = 0; i < expected.size(); i++) {
+                        EXPECT_TRUE(sameObject(associators[i].path, expected[i])) << associators[i].path.text();
+                        EXPECT_TRUE(sameObject(associatorNames[i], expected[i])) << associatorNames[i].text();
+                        EXPECT_TRUE(sameObject(*references[i].prop(from)->ref, profile));
+                        EXPECT_TRUE(sameObject(*references[i].prop(to)->ref, expected[i]));
+                        if (r.otherIsProfile) {
+                            EXPECT_EQ(server.interop, expected[i].ns);
+                        }
+                    }
+                    reached[profile.cls] += expected.size();
                 }
-                reached[profile.cls] += expected.size();
+            }
+            // Each of the seven profiles reached something: the host profile
+            // its system and the six it references, the controller profile
+            // every port controller and the host profile.
+            EXPECT_EQ((std::map<std::string, size_t>{{"KRNA_ProfileHHRRegisteredProfile", 7},
+                                                     {"KRNA_ProfileHHRCRegisteredProfile", controllers + 1},
+                                                     {"KRNA_ProfileCDMv2RegisteredProfile", 1},
+                                                     {"KRNA_ProfileDiskDriveLiteRegisteredProfile", 1},
+                                                     {"KRNA_ProfileIndicationRegisteredProfile", 1},
+                                                     {"KRNA_ProfilePhysicalAssetRegisteredProfile", 1},
+                                                     {"KRNA_ProfileSoftwareInventoryRegisteredProfile", 1}}),
+                      reached)
+                << server.name << " " << ns;
+        }
+
+        // From each port controller in "root/krna", whatever the case of the
+        // namespace a client writes, the controller profile in the server's
+        // interop namespace.
+        for (const Inst& controller : enumerate("KRNA_ControllerPortController")) {
+            for (const char* ns : {"root/krna", "ROOT/Krna"}) {
+                std::vector<Path> profiles;
+                ASSERT_TRUE(broker
+                                ->associatorNames(HHRC_CONFORMANCE, in(ns, controller.path), nullptr, nullptr,
+                                                  nullptr, nullptr, profiles)
+                                .ok());
+                ASSERT_EQ(1u, profiles.size()) << ns << " " << controller.path.text();
+                EXPECT_EQ(server.interop, profiles[0].ns) << server.name;
+                EXPECT_EQ("KRNA_ProfileHHRCRegisteredProfile", profiles[0].cls);
             }
         }
-        // Each of the seven profiles reached something: the host profile
-        // its system and the six it references, the controller profile every
-        // port controller and the host profile.
-        const size_t controllers = enumerate("KRNA_ControllerPortController").size();
-        ASSERT_GT(controllers, 1u);
-        EXPECT_EQ((std::map<std::string, size_t>{{"KRNA_ProfileHHRRegisteredProfile", 7},
-                                                 {"KRNA_ProfileHHRCRegisteredProfile", controllers + 1},
-                                                 {"KRNA_ProfileCDMv2RegisteredProfile", 1},
-                                                 {"KRNA_ProfileDiskDriveLiteRegisteredProfile", 1},
-                                                 {"KRNA_ProfileIndicationRegisteredProfile", 1},
-                                                 {"KRNA_ProfilePhysicalAssetRegisteredProfile", 1},
-                                                 {"KRNA_ProfileSoftwareInventoryRegisteredProfile", 1}}),
-                  reached)
-            << ns;
     }
+}
 
-    // From each port controller in "root/krna", whatever the case of the
-    // namespace a client writes, the controller profile in the interop
-    // namespace.
-    for (const Inst& controller : enumerate("KRNA_ControllerPortController")) {
-        for (const char* ns : {"root/krna", "ROOT/Krna"}) {
-            std::vector<Path> profiles;
-            ASSERT_TRUE(broker
-                            ->associatorNames(HHRC_CONFORMANCE, in(ns, controller.path), nullptr, nullptr, nullptr,
-                                              nullptr, profiles)
-                            .ok());
-            ASSERT_EQ(1u, profiles.size()) << ns << " " << controller.path.text();
-            EXPECT_EQ(INTEROP, profiles[0].ns);
-            EXPECT_EQ("KRNA_ProfileHHRCRegisteredProfile", profiles[0].cls);
+// Each conformance followed both ways in each server: from its profile, in
+// every name of the server's interop namespace, and from each element (the
+// port controllers in "root/krna", the host's system in "root/zeqag"), and
+// enumerated in both its namespaces. Every reference into the interop
+// namespace names the server's, so an association has one path whichever
+// end and namespace a client starts from.
+TEST_F(ProfileModule, EachConformanceHasOnePathWhicheverEndAClientStartsFrom)
+{
+    const Inst host = computerSystem("ZEQXJP_ComputerSystem", hostName());
+    broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
+    const std::vector<Inst> controllers = enumerate("KRNA_ControllerPortController");
+    ASSERT_GT(controllers.size(), 1u);
+    for (const PlayedServer& server : SERVERS) {
+        broker->playServer(server.server);
+        for (const char* association : {HHR_CONFORMANCE, HHRC_CONFORMANCE}) {
+            SCOPED_TRACE(std::string(server.name) + " " + association);
+            std::set<std::string> paths;
+            auto take = [&](const Path& p) {
+                const Value* profile = find(p.keys, "ConformantStandard");
+                ASSERT_TRUE(profile && profile->ref) << p.text();
+                EXPECT_EQ(server.interop, profile->ref->ns) << p.text();
+                paths.insert(named(p));
+            };
+            auto follow = [&](const Path& from) {
+                std::vector<Path> found;
+                ASSERT_TRUE(broker->referenceNames(association, from, nullptr, nullptr, found).ok()) << from.text();
+                EXPECT_FALSE(found.empty()) << from.text();
+                for (const Path& p : found)
+                    take(p);
+            };
+            const std::vector<Inst> all = enumerateIn(moduletest::NS, association);
+            ASSERT_FALSE(all.empty());
+            for (const Inst& a : all)
+                take(a.path);
+            for (const char* ns : server.names) {
+                for (const Inst& a : enumerateIn(ns, association))
+                    take(a.path);
+                follow(in(ns, *all[0].prop("ConformantStandard")->ref));
+            }
+            if (std::string(association) == HHRC_CONFORMANCE) {
+                for (const Inst& controller : controllers)
+                    follow(controller.path);
+            } else {
+                follow(host.path);
+            }
+            EXPECT_EQ(all.size(), paths.size());
         }
     }
 }

@@ -9,9 +9,12 @@
 //             the same, but the threads call exit(0) all at once when every
 //             sequence has returned;
 //   count     one stop pass, then the exit handlers that our libraries
-//             registered, counted by interposing __cxa_atexit: exit 0 when
-//             there are none and the process holds no more than the C
-//             library's first block of handlers (32), 5 otherwise.
+//             registered, counted by interposing __cxa_atexit, and the
+//             thread-exit handlers (a thread_local with a destructor),
+//             counted by interposing __cxa_thread_atexit and
+//             __cxa_thread_atexit_impl: exit 0 when our libraries registered
+//             none of either and the process holds no more than the C
+//             library's first block of exit handlers (32), 5 otherwise.
 // A small program of its own, without the test framework: the process must
 // hold as few exit handlers as sfcb's own provider process. The first
 // argument is the descriptor on which it marks the start of the end (one
@@ -46,19 +49,57 @@ using namespace cimbroker;
 namespace {
 
 const size_t MAX_HANDLERS = 4096;
-void* g_dsos[MAX_HANDLERS];
-std::atomic<size_t> g_handlers{0};
+
+// The shared object (its handle) of each handler registered, in order.
+// Initialized as a constant, before any library registers a handler.
+struct Registered {
+    void* dsos[MAX_HANDLERS] = {};
+    std::atomic<size_t> count{0};
+
+    void note(void* dso)
+    {
+        const size_t n = count.fetch_add(1);
+        if (n < MAX_HANDLERS)
+            dsos[n] = dso;
+    }
+};
+Registered g_atExit;
+Registered g_threadExit;
+
+// Set while the C++ library's __cxa_thread_atexit runs, which registers
+// through the C library's __cxa_thread_atexit_impl: one handler, counted once.
+thread_local bool t_inThreadAtexit = false;
+
+typedef int (*AtexitFn)(void (*)(void*), void*, void*);
+
+AtexitFn next(const char* name) { return reinterpret_cast<AtexitFn>(dlsym(RTLD_NEXT, name)); }
 
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int __cxa_atexit(void (*fn)(void*), void* arg, void* dso)
 {
-    typedef int (*Real)(void (*)(void*), void*, void*);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_atexit"));
-    const size_t n = g_handlers.fetch_add(1);
-    if (n < MAX_HANDLERS)
-        g_dsos[n] = dso;
+    static const AtexitFn real = next("__cxa_atexit");
+    g_atExit.note(dso);
     return real ? real(fn, arg, dso) : -1;
+}
+
+extern "C" __attribute__((visibility("default"))) int __cxa_thread_atexit(void (*fn)(void*), void* obj, void* dso)
+{
+    static const AtexitFn real = next("__cxa_thread_atexit");
+    g_threadExit.note(dso);
+    t_inThreadAtexit = true;
+    const int rc = real ? real(fn, obj, dso) : -1;
+    t_inThreadAtexit = false;
+    return rc;
+}
+
+extern "C" __attribute__((visibility("default"))) int __cxa_thread_atexit_impl(void (*fn)(void*), void* obj,
+                                                                               void* dso)
+{
+    static const AtexitFn real = next("__cxa_thread_atexit_impl");
+    if (!t_inThreadAtexit)
+        g_threadExit.note(dso);
+    return real ? real(fn, obj, dso) : -1;
 }
 
 namespace {
@@ -190,27 +231,36 @@ void startClients(Broker& broker)
         }).detach();
 }
 
-// The exit handlers registered so far by the libraries beside the module,
-// each library named with its count on standard error.
-int countOurs()
+// Of the handlers registered so far, those of the libraries beside the
+// module, each library named with its count on standard error.
+size_t countOurs(const Registered& registered, const char* what)
 {
     const std::string module = KRNACIM_MODULE;
     const std::string ours = module.substr(0, module.rfind('/') + 1);
-    const size_t total = std::min(g_handlers.load(), MAX_HANDLERS);
+    const size_t total = std::min(registered.count.load(), MAX_HANDLERS);
     std::map<std::string, size_t> byLibrary;
     size_t mine = 0;
     for (size_t i = 0; i < total; i++) {
         Dl_info info{};
-        if (g_dsos[i] && dladdr(g_dsos[i], &info) && info.dli_fname &&
+        if (registered.dsos[i] && dladdr(registered.dsos[i], &info) && info.dli_fname &&
             strncmp(info.dli_fname, ours.c_str(), ours.size()) == 0) {
             byLibrary[info.dli_fname]++;
             mine++;
         }
     }
     for (const auto& library : byLibrary)
-        fprintf(stderr, "%zu exit handlers of %s\n", library.second, library.first.c_str());
-    fprintf(stderr, "exit handlers: %zu in the process, %zu of our libraries\n", total, mine);
-    return mine == 0 && total <= 32 ? 0 : 5;
+        fprintf(stderr, "%zu %s of %s\n", library.second, what, library.first.c_str());
+    fprintf(stderr, "%s: %zu in the process, %zu of our libraries\n", what, total, mine);
+    return mine;
+}
+
+// 0 when our libraries registered no exit or thread-exit handler and the
+// process holds no more than 32 exit handlers, else 5.
+int countHandlers()
+{
+    const size_t exitHandlers = countOurs(g_atExit, "exit handlers");
+    const size_t threadExitHandlers = countOurs(g_threadExit, "thread-exit handlers");
+    return exitHandlers == 0 && threadExitHandlers == 0 && g_atExit.count.load() <= 32 ? 0 : 5;
 }
 
 } // namespace
@@ -231,7 +281,7 @@ int main(int argc, char** argv)
     const char m = 'm';
     if (mode == "count") {
         broker.stopPass();
-        const int status = countOurs();
+        const int status = countHandlers();
         check(write(mark, &m, 1) == 1, "the mark");
         std::_Exit(status);
     }

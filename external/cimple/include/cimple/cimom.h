@@ -45,6 +45,11 @@ namespace cimom {
 // 0, or -1 when the CIM server refused or no request is being served.
 CIMPLE_EXPORT int enum_instances(const char* name_space, const Instance* model, Instance_Enum& enumerator);
 
+// The number of instances of the class (and subclasses) in `name_space`, by
+// their names: a class of the CIM server's own, which the module's table need
+// not hold. -1 when the CIM server refused or no request is being served.
+CIMPLE_EXPORT long count_instance_names(const char* name_space, const char* class_name);
+
 } // namespace cimom
 } // namespace cimple
 
