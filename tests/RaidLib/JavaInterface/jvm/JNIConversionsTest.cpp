@@ -211,12 +211,14 @@ TEST_F(JNIConversionsTest, StringsAndValues)
 }
 
 // A document reaches its String field char for char: ASCII as it is, short
-// or long (a long one goes over as bytes), modified UTF-8 decoded, any other
-// bytes one char each, wherever the first byte above 0x7F stands.
+// or long (a long one goes over as bytes, through an array kept for the
+// next one up to 4 MiB), modified UTF-8 decoded, any other bytes one char
+// each, wherever the first byte above 0x7F stands.
 TEST_F(JNIConversionsTest, DocumentsReachTheirStringFieldsCharForChar)
 {
     const std::string ascii(70000, 'x');
     const std::u16string asciiChars(ascii.begin(), ascii.end());
+    const std::string large((5 << 20) + 3, 'y');
     const struct {
         std::string bytes;
         std::u16string chars;
@@ -236,6 +238,8 @@ TEST_F(JNIConversionsTest, DocumentsReachTheirStringFieldsCharForChar)
         {ascii + "\xF0\x9F\x98\x80", asciiChars + u"\u00F0\u009F\u0098\u0080"}, // no modified UTF-8
         {"\xC3\x89\xFF", u"\u00C3\u0089\u00FF"},
         {"12345678\x80", u"12345678\u0080"},
+        {large, std::u16string(large.begin(), large.end())},
+        {ascii + "<System/>", asciiChars + u"<System/>"},
     };
     for (const auto& c : cases) {
         setJavaStringBuffer(e, proc, "xmlConfigBuffer", c.bytes.c_str());
