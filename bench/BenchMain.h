@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <ostream>
@@ -189,6 +190,7 @@ struct Display {
     bool console = true;
     const char* colour = "auto"; // points into argv
     bool tabular = false;
+    const char* file = "";       // --benchmark_out, points into argv
 };
 
 inline Display& display()
@@ -290,6 +292,8 @@ inline bool takeOption(const char* program, char* argument)
         display().colour = value;
     else if (name == "benchmark_counters_tabular")
         flagWord(value, &display().tabular);
+    else if (name == "benchmark_out")
+        display().file = value;
     return true;
 }
 
@@ -327,6 +331,18 @@ inline bool startBenchmarks(int& argc, char** argv, int& status, const char* env
     if (benchmain::readerGone(STDOUT_FILENO)) {
         std::fprintf(stderr, "%s: the results cannot be written: %s\n", program, std::strerror(EPIPE));
         return false;
+    }
+    // The library ends the program (status 1) on a --benchmark_out file it
+    // cannot open, past the cleaning of the program's directory: opened
+    // here first.
+    if (*benchmain::display().file) {
+        const int fd = open(benchmain::display().file, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd < 0) {
+            std::fprintf(stderr, "%s: --benchmark_out cannot be written: %s: %s\n", program,
+                         benchmain::display().file, std::strerror(errno));
+            return false;
+        }
+        close(fd);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -84,7 +84,10 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // The runs, or with --benchmark_report_aggregates_only their
+            // medians alone.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             const auto n = run.counters.find("controllers");
             if (n == run.counters.end())
@@ -95,7 +98,7 @@ public:
             Family& family = families[run.run_name.function_name];
             if (family.order == 0)
                 family.order = ++familyCount;
-            family.seconds[static_cast<int64_t>(n->second.value)].push_back(seconds);
+            (median ? family.medians : family.seconds)[static_cast<int64_t>(n->second.value)].push_back(seconds);
         }
     }
 
@@ -103,8 +106,11 @@ public:
     {
         ConsoleReporter::Finalize();
         std::vector<std::pair<int, std::string>> order;
-        for (const auto& entry : families)
+        for (auto& entry : families) {
             order.emplace_back(entry.second.order, entry.first);
+            for (const auto& median : entry.second.medians)
+                entry.second.seconds.insert(median);
+        }
         std::sort(order.begin(), order.end());
         for (const auto& entry : order)
             printExponent(entry.second, families[entry.second]);
@@ -114,6 +120,7 @@ private:
     struct Family {
         int order = 0;
         std::map<int64_t, std::vector<double>> seconds; // by controller count
+        std::map<int64_t, std::vector<double>> medians; // of repetitions reported alone
     };
 
     static double median(std::vector<double> values)

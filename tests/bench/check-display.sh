@@ -46,6 +46,18 @@ for program in "$@"; do
     grep -q "$first" out || fail "$name printed no result on a terminal: $(cat out)"
     ! grep -q "$escape" out || fail "$name wrote colour codes with --benchmark_color=false"
 
+    # A program over controller counts ends with how each benchmark grows,
+    # also from the medians of repetitions reported alone.
+    "$program" --help >usage || fail "$name --help failed"
+    if grep -q TARNELL_SCALE_CONTROLLERS usage; then
+        family=${first%/*}
+        TARNELL_SCALE_CONTROLLERS=1,2
+        run "$program" $quick "--benchmark_filter=^$family/" --benchmark_repetitions=2 \
+            --benchmark_report_aggregates_only=true
+        TARNELL_SCALE_CONTROLLERS=1
+        grep -q "^$family: exponent .* over 1 to 2 controllers" out || fail "$name printed no exponent: $(cat out)"
+    fi
+
     # Every benchmark: the columns of the header are those of all of them.
     run "$program" $quick --benchmark_format=csv
     head -1 out | grep -q '^name,iterations,' || fail "$name csv header: $(head -1 out)"

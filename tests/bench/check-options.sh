@@ -52,6 +52,7 @@ for program in "$@"; do
 --benchmark_filter=[|--benchmark_filter takes an extended regular expression, not '['
 --benchmark_filter=-(|--benchmark_filter takes an extended regular expression, not '-('
 --benchmark_filter|--benchmark_filter takes an extended regular expression: --benchmark_filter=REGEX
+--benchmark_out=missing/results.json|--benchmark_out cannot be written: missing/results.json: No such file or directory
 --help=yes|unknown option '--help=yes' (NAME --help lists the options)
 -x|unknown option '-x' (NAME --help lists the options)
 extra|unknown argument 'extra' (NAME --help lists the options)
