@@ -8,9 +8,8 @@
 //   write: our writer writing the tree (writeTree, each node's writeTo),
 //          against pugixml building the same content and saving it to memory.
 //
-// After the runs, the two figures of each pair and their ratio are printed.
-// Exit status: 0, 1 for unrecognised arguments, 2 for results that could
-// not be written (BenchMain.h).
+// After the runs, the two figures of each pair and their ratio are printed
+// (in the console's format). Options and exit statuses: BenchMain.h.
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
