@@ -5,10 +5,12 @@
 // growth over them.
 //
 // A benchmark registered with ->Apply(controllers<1, 16>) runs over the
-// counts of TARNELL_SCALE_CONTROLLERS (whole numbers from 1 separated by
-// commas or blanks, e.g. "8,16,32,64") when that is set, else over its own;
-// runScaleBenchmarks, the main of such a program, refuses any other value
-// with one line on standard error and exit status 2. The ScaleReporter
+// counts of TARNELL_SCALE_CONTROLLERS (whole numbers from 1 to 1024
+// separated by commas or blanks, e.g. "8,16,32,64") when that is set, else
+// over its own; runScaleBenchmarks, the main of such a program, refuses any
+// other value with one line on standard error and exit status 2. 1024 full
+// controllers take the programs 0.3 to 1.2 GB and a minute at most per
+// benchmark; many more would not fit the memory of a machine. The ScaleReporter
 // prints the results as the console does and then, for every benchmark run
 // over two counts or more, the exponent of a least-squares fit of log(time
 // per call) over log(controllers): 1 is linear growth, 2 quadratic.
@@ -27,10 +29,13 @@
 
 #include "BenchMain.h"
 
+// The most controllers a benchmark runs over.
+constexpr int64_t MOST_SCALE_CONTROLLERS = 1024;
+
 // The counts of TARNELL_SCALE_CONTROLLERS, none when it is not set or empty;
-// false when it holds anything but whole numbers from 1 (of at most 18
-// digits, leading zeros aside) separated by commas or blanks, or no number.
-// scripts/bench checks the value by the same rule before it builds.
+// false when it holds anything but whole numbers from 1 to
+// MOST_SCALE_CONTROLLERS (leading zeros aside) separated by commas or
+// blanks, or no number.
 inline bool readScaleControllerCounts(std::vector<int64_t>& counts)
 {
     counts.clear();
@@ -47,12 +52,11 @@ inline bool readScaleControllerCounts(std::vector<int64_t>& counts)
             return false;
         while (*p == '0')
             ++p;
-        const char* first = p;
         int64_t n = 0;
         for (; digit(*p); ++p) {
-            if (p - first == 18)
-                return false;
             n = n * 10 + (*p - '0');
+            if (n > MOST_SCALE_CONTROLLERS)
+                return false;
         }
         if (n == 0)
             return false;
@@ -74,11 +78,16 @@ void controllers(benchmark::internal::Benchmark* b)
 
 class ScaleReporter : public benchmark::ConsoleReporter {
 public:
+    explicit ScaleReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            // The runs, or with --benchmark_report_aggregates_only their
+            // medians alone.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
                 continue;
             const auto n = run.counters.find("controllers");
             if (n == run.counters.end())
@@ -89,7 +98,7 @@ public:
             Family& family = families[run.run_name.function_name];
             if (family.order == 0)
                 family.order = ++familyCount;
-            family.seconds[static_cast<int64_t>(n->second.value)].push_back(seconds);
+            (median ? family.medians : family.seconds)[static_cast<int64_t>(n->second.value)].push_back(seconds);
         }
     }
 
@@ -97,8 +106,11 @@ public:
     {
         ConsoleReporter::Finalize();
         std::vector<std::pair<int, std::string>> order;
-        for (const auto& entry : families)
+        for (auto& entry : families) {
             order.emplace_back(entry.second.order, entry.first);
+            for (const auto& median : entry.second.medians)
+                entry.second.seconds.insert(median);
+        }
         std::sort(order.begin(), order.end());
         for (const auto& entry : order)
             printExponent(entry.second, families[entry.second]);
@@ -108,6 +120,7 @@ private:
     struct Family {
         int order = 0;
         std::map<int64_t, std::vector<double>> seconds; // by controller count
+        std::map<int64_t, std::vector<double>> medians; // of repetitions reported alone
     };
 
     static double median(std::vector<double> values)
@@ -148,22 +161,42 @@ private:
     int familyCount = 0;
 };
 
-// The main of a program whose benchmarks run over controller counts: a bad
-// TARNELL_SCALE_CONTROLLERS is refused (one line on standard error, exit
-// status 2); otherwise the benchmarks run as runBenchmarksInOwnDirectory
-// runs them, reported by a ScaleReporter.
+// The usage's account of TARNELL_SCALE_CONTROLLERS.
+constexpr const char* SCALE_CONTROLLERS_USAGE =
+    "Environment:\n"
+    "  TARNELL_SCALE_CONTROLLERS  controller counts to run over instead of the\n"
+    "        program's own: whole numbers from 1 to 1024 separated by commas or\n"
+    "        blanks. The results end with how each benchmark grows over its\n"
+    "        counts.\n";
+
+// startBenchmarks for a program whose benchmarks run over controller
+// counts; a bad TARNELL_SCALE_CONTROLLERS is refused too (one line on
+// standard error, exit status 2).
+inline bool startScaleBenchmarks(int& argc, char** argv, int& status)
+{
+    if (!startBenchmarks(argc, argv, status, SCALE_CONTROLLERS_USAGE))
+        return false;
+    std::vector<int64_t> counts;
+    if (readScaleControllerCounts(counts))
+        return true;
+    std::fprintf(stderr,
+                 "%s: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to %lld separated by commas or blanks, "
+                 "not '%s'\n",
+                 benchmarkProgramName(argv[0]), static_cast<long long>(MOST_SCALE_CONTROLLERS),
+                 std::getenv("TARNELL_SCALE_CONTROLLERS"));
+    status = 2;
+    return false;
+}
+
+// The main of a program whose benchmarks run over controller counts:
+// startScaleBenchmarks, then the run in a directory of its own, reported by
+// a ScaleReporter.
 inline int runScaleBenchmarks(int argc, char** argv, const char* prefix)
 {
-    std::vector<int64_t> counts;
-    if (!readScaleControllerCounts(counts)) {
-        std::fprintf(stderr,
-                     "%s: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, "
-                     "not '%s'\n",
-                     benchmarkProgramName(argv[0]), std::getenv("TARNELL_SCALE_CONTROLLERS"));
-        return 2;
-    }
-    ScaleReporter reporter;
-    return runBenchmarksInOwnDirectory(argc, argv, prefix, &reporter);
+    int status = 0;
+    if (!startScaleBenchmarks(argc, argv, status))
+        return status;
+    return runStartedBenchmarksInOwnDirectory<ScaleReporter>(argv[0], prefix);
 }
 
 #endif

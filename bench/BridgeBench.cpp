@@ -9,7 +9,10 @@
 // and document). The JVM is started through the invocation API and loads
 // the core from a Java class; the program links the simulated
 // libtarnellapi.so, so the core's dlopen finds this copy. BM_HandOver
-// measures the last step of the Java path alone.
+// measures the last step of the Java path alone. Each reports the length of
+// the document, "xml_length": bytes in C++, chars in Java, the same for this
+// ASCII document; the same counter in every benchmark keeps every row of
+// the csv format in the header's columns.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +24,18 @@
 #include "RaidLib/JavaInterface/JNIConversions.h"
 #include "RaidLib/TarnellLib.h"
 #include "TarnellSim.h"
+
+// The JVM uses SIGSEGV itself: under AddressSanitizer (the tests run the
+// program so) the signal is left to it, and what the JVM allocates for its
+// own lifetime is no leak. (Exported: the sanitizer runtime looks these up.)
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "handle_segv=0:allow_user_segv_handler=1";
+}
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:os::malloc\nleak:os::strdup\nleak:os::realloc\n";
+}
 
 namespace {
 
@@ -41,7 +56,7 @@ void BM_Cpp(benchmark::State& state)
         benchmark::DoNotOptimize(xml);
     }
     lib.freeBuffer(xml);
-    state.counters["xml_bytes"] = static_cast<double>(bytes);
+    state.counters["xml_length"] = static_cast<double>(bytes);
 }
 
 void BM_Java(benchmark::State& state)
@@ -76,7 +91,7 @@ void BM_Java(benchmark::State& state)
         env->DeleteLocalRef(xml);
         env->DeleteLocalRef(ret);
     }
-    state.counters["xml_chars"] = static_cast<double>(chars);
+    state.counters["xml_length"] = static_cast<double>(chars);
     env->DeleteLocalRef(proc);
     env->DeleteLocalRef(cls);
 }
@@ -99,6 +114,7 @@ void BM_HandOver(benchmark::State& state)
     }
     for (auto _ : state)
         setJavaStringBuffer(env, proc, "xmlConfigBuffer", xml);
+    state.counters["xml_length"] = static_cast<double>(std::char_traits<char>::length(xml));
     lib.freeBuffer(xml);
     env->DeleteLocalRef(proc);
     env->DeleteLocalRef(cls);
@@ -112,6 +128,9 @@ BENCHMARK(BM_HandOver)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    int status = 0;
+    if (!startBenchmarks(argc, argv, status))
+        return status;
     // A heap of fixed size, touched at start: the measurement does not pay
     // for the JVM growing its heap into fresh pages.
     env = jvmhost::start("", {"-Xrs", "-Xms512m", "-Xmx512m", "-XX:+AlwaysPreTouch"});
@@ -119,7 +138,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bridge_bench: no JVM\n");
         return 1;
     }
-    const int status = runBenchmarksInOwnDirectory(argc, argv, "tarnell-bridge-bench");
+    status = runStartedBenchmarksInOwnDirectory(argv[0], "tarnell-bridge-bench");
     jvmhost::stop();
     return status;
 }

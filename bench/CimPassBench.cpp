@@ -115,19 +115,19 @@ void passes(benchmark::State& state, std::string cls)
 
 int main(int argc, char** argv)
 {
-    // The classes are read from the module, which the broker loads; a bad
-    // TARNELL_SCALE_CONTROLLERS is refused before.
-    std::vector<int64_t> counts;
-    if (readScaleControllerCounts(counts)) {
-        moduleBroker();
-        for (const std::string& cls : inventoryClasses()) {
-            const std::string title = "BM_Pass/" + cls;
-            benchmark::RegisterBenchmark(title.c_str(), passes, cls)
-                ->Apply(controllers<16, 64>)
-                ->Iterations(PASSES * ROUNDS)
-                ->UseManualTime()
-                ->Unit(benchmark::kMillisecond);
-        }
+    // The classes are read from the module, which the broker loads once the
+    // options and TARNELL_SCALE_CONTROLLERS are taken.
+    int status = 0;
+    if (!startScaleBenchmarks(argc, argv, status))
+        return status;
+    moduleBroker();
+    for (const std::string& cls : inventoryClasses()) {
+        const std::string title = "BM_Pass/" + cls;
+        benchmark::RegisterBenchmark(title.c_str(), passes, cls)
+            ->Apply(controllers<16, 64>)
+            ->Iterations(PASSES * ROUNDS)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     }
-    return runScaleBenchmarks(argc, argv, "tarnell-cim-pass-bench");
+    return runStartedBenchmarksInOwnDirectory<ScaleReporter>(argv[0], "tarnell-cim-pass-bench");
 }

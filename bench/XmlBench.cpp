@@ -8,9 +8,8 @@
 //   write: our writer writing the tree (writeTree, each node's writeTo),
 //          against pugixml building the same content and saving it to memory.
 //
-// After the runs, the two figures of each pair and their ratio are printed.
-// Exit status: 0, 1 for unrecognised arguments, 2 for results that could
-// not be written (BenchMain.h).
+// After the runs, the two figures of each pair and their ratio are printed
+// (in the console's format). Options and exit statuses: BenchMain.h.
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -346,6 +345,8 @@ BENCHMARK(BM_Save_Pugixml)->Unit(benchmark::kMillisecond);
 // the repetitions when there are several).
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
+    explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -398,21 +399,26 @@ void printPair(BenchmarkResults& results, const SummaryReporter& r, const char* 
 
 int main(int argc, char** argv)
 {
-    if (const int status = startBenchmarks(argc, argv))
+    int status = 0;
+    if (!startBenchmarks(argc, argv, status))
         return status;
     BenchmarkResults results(argv[0]);
+    SummaryReporter reporter(benchmain::consoleOptions());
+    // The document and the ratios come with the console's results only.
+    const bool console = benchmain::display().console && !benchmain::display().listing;
     Fixture& f = fixture();
-    pugi::xml_document check;
-    buildPugi(*f.tree, check);
-    results.print("document: %zu bytes, %zu elements, %zu attributes (pugixml's save: %zu bytes)\n",
-                  f.document.size(), f.elements, f.attributes, savePugi(check).size());
-
-    SummaryReporter reporter;
-    reporter.SetOutputStream(&results.out());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    results.print("\n");
-    printPair(results, reporter, "parse", "BM_Parse_Ours/manual_time", "BM_Parse_Pugixml/manual_time");
-    printPair(results, reporter, "write", "BM_Write_Ours", "BM_Write_Pugixml");
+    if (console) {
+        pugi::xml_document check;
+        buildPugi(*f.tree, check);
+        if (!results.print("document: %zu bytes, %zu elements, %zu attributes (pugixml's save: %zu bytes)\n",
+                           f.document.size(), f.elements, f.attributes, savePugi(check).size()))
+            return results.finish();
+    }
+    runBenchmarks(results, reporter);
+    if (console) {
+        results.print("\n");
+        printPair(results, reporter, "parse", "BM_Parse_Ours/manual_time", "BM_Parse_Pugixml/manual_time");
+        printPair(results, reporter, "write", "BM_Write_Ours", "BM_Write_Pugixml");
+    }
     return results.finish();
 }

@@ -1,9 +1,10 @@
 #!/bin/sh
 # check-scale-controllers.sh PROGRAM...: each benchmark program that runs
 # over controller counts takes those of TARNELL_SCALE_CONTROLLERS (whole
-# numbers from 1 separated by commas or blanks) and refuses any other value
-# with one line naming it and exit status 2, before it runs anything. The
-# counts are seen in the benchmarks it lists; nothing is measured.
+# numbers from 1 to 1024 separated by commas or blanks) and refuses any
+# other value with one line naming it and exit status 2, before it runs
+# anything. The counts are seen in the benchmarks it lists; nothing is
+# measured.
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -20,7 +21,7 @@ for program in "$@"; do
         if [ "$counts" = - ]; then
             [ "$status" = 2 ] || fail "$name with '$value': exit $status, not 2"
             [ ! -s out ] || fail "$name with '$value' printed: $(cat out)"
-            [ "$(cat err)" = "$name: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '$value'" ] ||
+            [ "$(cat err)" = "$name: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '$value'" ] ||
                 fail "$name with '$value' said: $(cat err)"
         else
             [ "$status" = 0 ] || fail "$name with '$value': exit $status: $(cat err)"
@@ -38,6 +39,9 @@ abc|-
 2.5|-
 ,|-
 1234567890123456789|-
+0001024,1|1 1024
+1025|-
+8,100000000|-
 EOF_VALUES
 done
 echo "scale benchmarks: $# programs checked"

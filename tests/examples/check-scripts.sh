@@ -105,11 +105,14 @@ plain-build|TARNELL_JOBS=65536|tarnellcore|plain-build: TARNELL_JOBS takes a who
 plain-build|||plain-build: no target (scripts/plain-build TARGET...; scripts/plain-build --help says what it does)
 plain-build||tarnellcore -j|plain-build: '-j' is no target name (scripts/plain-build TARGET...)
 plain-build||'a b'|plain-build: 'a b' is no target name (scripts/plain-build TARGET...)
-bench|TARNELL_SCALE_CONTROLLERS=abc||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not 'abc'
-bench|TARNELL_SCALE_CONTROLLERS=0||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '0'
-bench|TARNELL_SCALE_CONTROLLERS=8,-16||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,-16'
-bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not '8,16x'
-bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 separated by commas or blanks, not ','
+bench|TARNELL_SCALE_CONTROLLERS=abc||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not 'abc'
+bench|TARNELL_SCALE_CONTROLLERS=0||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '0'
+bench|TARNELL_SCALE_CONTROLLERS=8,-16||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,-16'
+bench|TARNELL_SCALE_CONTROLLERS=8,16x||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,16x'
+bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not ','
+bench|TARNELL_SCALE_CONTROLLERS=1025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '1025'
+bench|TARNELL_SCALE_CONTROLLERS=8,100000000||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,100000000'
+bench|TARNELL_SCALE_CONTROLLERS=00001025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '00001025'
 TABLE
 
 # The ends of those ranges are taken: the script goes on to install and
@@ -130,6 +133,7 @@ done <<'TABLE'
 show-config|TARNELL_JOBS=4096|4
 check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647|1
 check|TARNELL_FUZZ_SECONDS=0002147483647|1
+bench|TARNELL_SCALE_CONTROLLERS=1024,0001024|4
 TABLE
 
 # A standard output that is closed, open for reading only or the full

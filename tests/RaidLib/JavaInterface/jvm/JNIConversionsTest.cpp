@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -207,6 +208,46 @@ TEST_F(JNIConversionsTest, StringsAndValues)
     jobject holder = newObject("com/zeq/sysmgt/raidmgr/dataproc/jni/TInteger");
     setJavaInteger(e, holder, -5);
     EXPECT_EQ(-5, intField(holder, "value"));
+}
+
+// A document reaches its String field char for char: ASCII as it is, short
+// or long (a long one goes over as bytes, through an array kept for the
+// next one up to 4 MiB), modified UTF-8 decoded, any other bytes one char
+// each, wherever the first byte above 0x7F stands.
+TEST_F(JNIConversionsTest, DocumentsReachTheirStringFieldsCharForChar)
+{
+    const std::string ascii(70000, 'x');
+    const std::u16string asciiChars(ascii.begin(), ascii.end());
+    const std::string large((5 << 20) + 3, 'y');
+    const struct {
+        std::string bytes;
+        std::u16string chars;
+    } cases[] = {
+        {"", u""},
+        {"<a b='\x01\x7F'/>", u"<a b='\u0001\u007F'/>"},
+        {ascii, asciiChars},
+        {ascii + "<System/>", asciiChars + u"<System/>"},
+        {"\xC9T\xC9", u"\u00C9T\u00C9"},                                       // Latin-1
+        {ascii + "\xC9T\xC9", asciiChars + u"\u00C9T\u00C9"},
+        {"1234567\xC3\x89", u"1234567\u00C9"},                                  // UTF-8, at every offset
+        {"12345678\xC3\x89", u"12345678\u00C9"},
+        {"123456789\xC3\x89", u"123456789\u00C9"},
+        {ascii + "\xE2\x82\xAC" + ascii, asciiChars + u"\u20AC" + asciiChars},
+        {ascii + "\xED\xA0\xBD\xED\xB8\x80", asciiChars + u"\U0001F600"},      // a pair, as Java writes it
+        {"a\xC0\x80z", std::u16string(u"a") + char16_t(0) + u"z"},             // Java's NUL
+        {ascii + "\xF0\x9F\x98\x80", asciiChars + u"\u00F0\u009F\u0098\u0080"}, // no modified UTF-8
+        {"\xC3\x89\xFF", u"\u00C3\u0089\u00FF"},
+        {"12345678\x80", u"12345678\u0080"},
+        {large, std::u16string(large.begin(), large.end())},
+        {ascii + "<System/>", asciiChars + u"<System/>"},
+    };
+    for (const auto& c : cases) {
+        setJavaStringBuffer(e, proc, "xmlConfigBuffer", c.bytes.c_str());
+        const std::u16string chars = charsOfStringField(proc, "xmlConfigBuffer");
+        EXPECT_TRUE(chars == c.chars) << c.bytes.size() << " bytes ending in '"
+                                      << c.bytes.substr(c.bytes.size() - std::min<size_t>(c.bytes.size(), 12))
+                                      << "': " << chars.size() << " chars";
+    }
 }
 
 } // namespace
