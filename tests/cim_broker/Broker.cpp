@@ -507,8 +507,17 @@ bool Broker::unloadModule(const std::string& path, std::string* error)
     // Only looked up.
     dlclose(handle);
     {
-        // No factory call meanwhile.
-        std::lock_guard<std::recursive_mutex> load(_internals->loadMutex);
+        // No factory call or cleanup meanwhile: every class's lock, taken in
+        // the order of the class names (the locks are kept once made).
+        std::vector<std::recursive_mutex*> classLocks;
+        {
+            std::lock_guard<std::mutex> g(_internals->misMutex);
+            for (auto& entry : _internals->loadMutexes)
+                classLocks.push_back(entry.second.get());
+        }
+        std::vector<std::unique_lock<std::recursive_mutex>> loads;
+        for (std::recursive_mutex* m : classLocks)
+            loads.emplace_back(*m);
         std::lock_guard<std::mutex> g(_internals->misMutex);
         for (const auto& loaded : _internals->miModules)
             if (loaded.second == handle)
