@@ -494,6 +494,64 @@ bool Broker::loadModule(const std::string& path, std::string* error)
     return true;
 }
 
+namespace {
+
+// The factory calls and cleanups under way on this thread (one may reach
+// another through the provider's up-calls).
+thread_local int loadsOnThisThread = 0;
+
+// A factory call or cleanup under way: the first of a thread waits while a
+// module is unloaded.
+class LoadUnderWay {
+public:
+    explicit LoadUnderWay(Broker::Internals& in) : _in(in)
+    {
+        std::unique_lock<std::mutex> g(in.loadsMutex);
+        if (loadsOnThisThread == 0)
+            in.loadsCv.wait(g, [&] { return !in.unloading; });
+        ++in.loadsUnderWay;
+        ++loadsOnThisThread;
+    }
+    ~LoadUnderWay()
+    {
+        std::lock_guard<std::mutex> g(_in.loadsMutex);
+        --loadsOnThisThread;
+        if (--_in.loadsUnderWay == 0)
+            _in.loadsCv.notify_all();
+    }
+    LoadUnderWay(const LoadUnderWay&) = delete;
+    LoadUnderWay& operator=(const LoadUnderWay&) = delete;
+
+private:
+    Broker::Internals& _in;
+};
+
+// An unload of a module: waits until no factory call or cleanup is under
+// way, and holds new ones back until it ends.
+class Unloading {
+public:
+    explicit Unloading(Broker::Internals& in) : _in(in)
+    {
+        std::unique_lock<std::mutex> g(in.loadsMutex);
+        in.loadsCv.wait(g, [&] { return !in.unloading; });
+        in.unloading = true;
+        in.loadsCv.wait(g, [&] { return in.loadsUnderWay == 0; });
+    }
+    ~Unloading()
+    {
+        std::lock_guard<std::mutex> g(_in.loadsMutex);
+        _in.unloading = false;
+        _in.loadsCv.notify_all();
+    }
+    Unloading(const Unloading&) = delete;
+    Unloading& operator=(const Unloading&) = delete;
+
+private:
+    Broker::Internals& _in;
+};
+
+} // namespace
+
 bool Broker::unloadModule(const std::string& path, std::string* error)
 {
     auto refuse = [error](const std::string& why) {
@@ -507,17 +565,8 @@ bool Broker::unloadModule(const std::string& path, std::string* error)
     // Only looked up.
     dlclose(handle);
     {
-        // No factory call or cleanup meanwhile: every class's lock, taken in
-        // the order of the class names (the locks are kept once made).
-        std::vector<std::recursive_mutex*> classLocks;
-        {
-            std::lock_guard<std::mutex> g(_internals->misMutex);
-            for (auto& entry : _internals->loadMutexes)
-                classLocks.push_back(entry.second.get());
-        }
-        std::vector<std::unique_lock<std::recursive_mutex>> loads;
-        for (std::recursive_mutex* m : classLocks)
-            loads.emplace_back(*m);
+        // No factory call or cleanup meanwhile.
+        Unloading unloading(*_internals);
         std::lock_guard<std::mutex> g(_internals->misMutex);
         for (const auto& loaded : _internals->miModules)
             if (loaded.second == handle)
@@ -604,6 +653,7 @@ void* Broker::mi(const std::string& cls, MIKind kind, Status& st)
     };
     if (void* m = loaded())
         return m;
+    LoadUnderWay underWay(in);
     std::lock_guard<std::recursive_mutex> load(in.loadMutex(key.first));
     if (void* m = loaded())
         return m;
@@ -669,6 +719,7 @@ Status Broker::cleanupMI(const std::string& cls, MIKind kind, bool terminating)
 {
     const auto key = std::make_pair(lower(cls), static_cast<int>(kind));
     Internals& in = *_internals;
+    LoadUnderWay underWay(in);
     std::lock_guard<std::recursive_mutex> load(in.loadMutex(key.first));
     void* mi = nullptr;
     {

@@ -418,6 +418,12 @@ struct Broker::Internals {
     // sfcb makes them: those of different providers run at once. The lock
     // of each class is made on its first use and kept (under misMutex).
     std::map<std::string, std::unique_ptr<std::recursive_mutex>> loadMutexes;
+    // The factory calls and cleanups under way, which an unload of a module
+    // waits for; while it runs, new ones wait for it.
+    std::mutex loadsMutex;
+    std::condition_variable loadsCv;
+    int loadsUnderWay = 0;
+    bool unloading = false;
     std::mutex misMutex;
     std::map<std::pair<std::string, int>, void*> mis;
     // The module each MI came from.

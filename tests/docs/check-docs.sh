@@ -126,7 +126,12 @@ if [ -n "$build" ]; then
                     tr ' ' '\n' | sed -n '/^[A-Za-z0-9_]\{1,\}$/p'
                 grep -oh 'target `[A-Za-z0-9_]*`' "${docs[@]}" | tr -d '`' | sed 's/^target //'
                 grep -oh 'bin/[a-z][a-z0-9_]*' "${docs[@]}" | sed 's|^bin/||') | sort -u)
+    # A build configured without Google Benchmark or pugixml (the tsan lane)
+    # leaves every benchmark program out.
+    benchmarks=true
+    grep -q "/CMakeFiles/xml_bench\.dir\$" "$list" 2>/dev/null || benchmarks=false
     for target in $targets; do
+        [[ $target == *_bench ]] && ! $benchmarks && continue
         grep -q "/CMakeFiles/$target\.dir\$" "$list" 2>/dev/null || fail "CMake target $target is named but not in $build"
     done
 fi
