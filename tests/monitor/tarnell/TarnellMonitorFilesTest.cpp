@@ -19,15 +19,6 @@ using namespace testsupport;
 
 namespace {
 
-tarnellsim::Controller likeFirst(uint16_t number, const char* serial)
-{
-    tarnellsim::Controller controller = tarnellsim::defaultScenario().controllers[0];
-    controller.number = number;
-    controller.slot = static_cast<uint16_t>(number + 1);
-    controller.vpdSerial = serial;
-    return controller;
-}
-
 std::string replaced(std::string text, const std::string& what, const std::string& by)
 {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + by.size()))

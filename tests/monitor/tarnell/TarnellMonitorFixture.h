@@ -27,6 +27,17 @@
 
 namespace tarnelltest {
 
+// A controller like the first of the default scenario (which has product
+// data, so its serial number is read) under another C-API number.
+inline tarnellsim::Controller likeFirst(uint16_t number, const char* serial)
+{
+    tarnellsim::Controller controller = tarnellsim::defaultScenario().controllers[0];
+    controller.number = number;
+    controller.slot = static_cast<uint16_t>(number + 1);
+    controller.vpdSerial = serial;
+    return controller;
+}
+
 // A TarnellLib whose event texts a test may script and whose snapshots it
 // may set.
 class ScriptedLib : public TarnellLib {

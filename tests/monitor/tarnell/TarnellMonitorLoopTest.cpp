@@ -9,17 +9,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-// A controller like the first of the default scenario (which has product
-// data, so its serial number is read) under another C-API number.
-tarnellsim::Controller likeFirst(uint16_t number, const char* serial)
-{
-    tarnellsim::Controller controller = tarnellsim::defaultScenario().controllers[0];
-    controller.number = number;
-    controller.slot = static_cast<uint16_t>(number + 1);
-    controller.vpdSerial = serial;
-    return controller;
-}
-
 // Controllers A and B with serial numbers of their own.
 tarnellsim::Scenario twoControllers()
 {

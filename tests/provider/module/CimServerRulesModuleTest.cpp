@@ -90,12 +90,7 @@ protected:
     void SetUp() override
     {
         moduletest::ModuleTest::SetUp();
-        Inst host;
-        host.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
-                     {{"CreationClassName", Value::string("ZEQXJP_ComputerSystem")},
-                      {"Name", Value::string(moduletest::hostName())}}};
-        host.props = host.path.keys;
-        broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
+        moduletest::answerHostUpcalls(*broker);
     }
 
     // The diagnostic's job and record go after their five minutes, as the

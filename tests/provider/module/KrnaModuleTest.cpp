@@ -58,12 +58,7 @@ class KrnaModuleClasses : public moduletest::ModuleTest {};
 
 TEST_F(KrnaModuleClasses, EveryClassIsEnumeratedAndGottenAsTheClassTableHasIt)
 {
-    cimbroker::Inst host;
-    host.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
-                 {{"CreationClassName", cimbroker::Value::string("ZEQXJP_ComputerSystem")},
-                  {"Name", cimbroker::Value::string(moduletest::hostName())}}};
-    host.props = host.path.keys;
-    broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
+    moduletest::answerHostUpcalls(*broker);
     cimple::Module* module = krnaModule();
     ASSERT_NE(module, nullptr);
     size_t served = 0, listed = 0;

@@ -40,12 +40,7 @@ protected:
     void SetUp() override
     {
         providertest::WithIndicationSeams<moduletest::ModuleTest>::SetUp();
-        Inst host;
-        host.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
-                     {{"CreationClassName", Value::string("ZEQXJP_ComputerSystem")},
-                      {"Name", Value::string(moduletest::hostName())}}};
-        host.props = host.path.keys;
-        broker->setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
+        moduletest::answerHostUpcalls(*broker);
         // As sfcb loads a provider: every kind of MI its class has.
         broker->loadEveryKind(true);
     }
