@@ -4,6 +4,7 @@
 #   tarnell_jni_headers  jni.h for the core library, which never links libjvm
 #                        (the same headers serve the 32-bit build)
 #   tarnell_jvm          libjvm.so, for programs that start a JVM themselves
+#                        (64-bit, unless TARNELL_JVM is OFF)
 #   TARNELL_JAVAC        the compiler of the Java classes under java/
 set(TARNELL_JDK_HOME /usr/lib/jvm/java-17-openjdk-amd64 CACHE PATH "OpenJDK 17 of the Java bridges")
 if(NOT EXISTS ${TARNELL_JDK_HOME}/include/jni.h)
@@ -18,7 +19,7 @@ endif()
 
 set(TARNELL_JAVAC ${TARNELL_JDK_HOME}/bin/javac)
 set(TARNELL_LIBJVM ${TARNELL_JDK_HOME}/lib/server/libjvm.so)
-if(NOT TARGET tarnell_jvm AND EXISTS ${TARNELL_LIBJVM} AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
+if(NOT TARGET tarnell_jvm AND TARNELL_JVM AND EXISTS ${TARNELL_LIBJVM} AND NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_library(tarnell_jvm SHARED IMPORTED)
     set_target_properties(tarnell_jvm PROPERTIES IMPORTED_LOCATION ${TARNELL_LIBJVM})
     target_link_libraries(tarnell_jvm INTERFACE tarnell_jni_headers)

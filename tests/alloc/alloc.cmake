@@ -15,7 +15,8 @@ if(NOT TARNELL_CORE_ONLY)
     target_link_libraries(alloc_failure_tests PRIVATE watchtarnell tarnellapi test_support ${CMAKE_DL_LIBS})
     target_include_directories(alloc_failure_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/monitor)
     target_compile_definitions(alloc_failure_tests PRIVATE MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
-    tarnell_add_gtest(alloc_failure_tests)
+    # Its sweeps take up to half a minute each: they start early.
+    tarnell_add_gtest(alloc_failure_tests COST 50)
 
     # The Pelm monitor's polls, in a program of their own: a process that
     # holds both monitor libraries runs the first one's monitor core.
