@@ -97,9 +97,16 @@ int writeUnderSignals(const Writer& writer, int process, int maxSize)
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
     std::atomic<int> done{0};
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
+    const struct timespec pause = {0, 50 * 1000};
     for (int t = 0; t < THREADS; t++)
         threads.emplace_back([&, t] {
+            // The threads start writing once a signal has been taken: a
+            // sanitizer that delivers signals only at its own points could
+            // otherwise let them finish before any arrived.
+            while (!go)
+                nanosleep(&pause, nullptr);
             WriteMessage write = writer.make(maxSize);
             for (int i = 0; i < LINES; i++)
                 write(message(process, t, i));
@@ -108,8 +115,9 @@ int writeUnderSignals(const Writer& writer, int process, int maxSize)
     while (done < THREADS) {
         for (std::thread& t : threads)
             pthread_kill(t.native_handle(), SIGUSR1);
-        const struct timespec pause = {0, 50 * 1000};
         nanosleep(&pause, nullptr);
+        if (signalsTaken > 0)
+            go = true;
     }
     for (std::thread& t : threads)
         t.join();
