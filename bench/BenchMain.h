@@ -238,17 +238,7 @@ inline int printUsage(const char* program, const char* environment)
              "environment value, a standard output that is closed, open for reading\n"
              "only or a pipe without reader, results (or this usage) that could not be\n"
              "written.\n";
-    errno = 0;
-    int error = 0;
-    if (std::fputs(usage.c_str(), stdout) == EOF)
-        error = errno != 0 ? errno : EIO;
-    errno = 0;
-    if (std::fflush(stdout) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    if (error == 0)
-        return 0;
-    std::fprintf(stderr, "%s: the usage cannot be written: %s\n", program, std::strerror(error));
-    return 2;
+    return writeUsage(program, usage.c_str());
 }
 
 // Checks one argument and keeps what it chooses for the display; false,

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -26,5 +28,22 @@ inline int standardOutputError()
 // without a word: the program then reports it, status 2, as any output that
 // cannot be written. Called first thing in main.
 inline void reportBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+// Writes the usage text to standard output and flushes it; 0, or 2 after
+// "<program>: the usage cannot be written: <reason>" on standard error.
+inline int writeUsage(const char* program, const char* usage)
+{
+    errno = 0;
+    int error = 0;
+    if (std::fputs(usage, stdout) == EOF)
+        error = errno != 0 ? errno : EIO;
+    errno = 0;
+    if (std::fflush(stdout) != 0 && error == 0)
+        error = errno != 0 ? errno : EIO;
+    if (error == 0)
+        return 0;
+    std::fprintf(stderr, "%s: the usage cannot be written: %s\n", program, std::strerror(error));
+    return 2;
+}
 
 #endif

@@ -91,23 +91,6 @@ int writeAndClose(FILE* out, const char* text, size_t length)
     return error;
 }
 
-// Writes the usage to standard output; 0, or 2 with the reason when it
-// could not be written.
-int printUsage()
-{
-    errno = 0;
-    int error = 0;
-    if (std::fputs(USAGE, stdout) == EOF)
-        error = errno != 0 ? errno : EIO;
-    errno = 0;
-    if (std::fflush(stdout) != 0 && error == 0)
-        error = errno != 0 ? errno : EIO;
-    if (error == 0)
-        return 0;
-    std::fprintf(stderr, "show_config: the usage cannot be written: %s\n", std::strerror(error));
-    return 2;
-}
-
 // The tasks of every controller of the current system: one "TaskList"
 // element holding, per controller, a comment with its controllerID and a
 // "ProgressCollection" with the tasks its logical drives report, whatever
@@ -157,7 +140,7 @@ try {
         if (std::strcmp(argv[i], "--tasks") == 0) {
             tasks = true;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return printUsage();
+            return writeUsage("show_config", USAGE);
         } else {
             std::fprintf(stderr, "show_config: unknown %s '%s' (show_config --help lists the options)\n",
                          argv[i][0] == '-' ? "option" : "argument", argv[i]);
