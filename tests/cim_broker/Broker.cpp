@@ -1,6 +1,7 @@
 // The broker: its services to providers (thread attachment, indications,
 // up-calls) and the operations it drives on them.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1205,6 +1206,17 @@ void Broker::setUpcallError(const std::string& ns, const std::string& cls, CMPIr
     Internals::Fixture& f = _internals->fixture[{lower(ns), lower(cls)}];
     f.instances.clear();
     f.rc = rc;
+}
+
+void Broker::answerHostUpcalls()
+{
+    char name[256] = {};
+    const std::string host = gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+    Inst system;
+    system.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
+                   {{"CreationClassName", Value::string("ZEQXJP_ComputerSystem")}, {"Name", Value::string(host)}}};
+    system.props = system.path.keys;
+    setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {system});
 }
 
 void Broker::refuseResults(CMPIrc rc) { _internals->resultRefusal = rc; }

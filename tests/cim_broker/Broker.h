@@ -267,6 +267,10 @@ public:
     // the instances an enumeration of the class returns, or its error.
     void setUpcallInstances(const std::string& ns, const std::string& cls, std::vector<Inst> instances);
     void setUpcallError(const std::string& ns, const std::string& cls, CMPIrc rc);
+    // Up-calls for CIM_ComputerSystem in "root/zeqag" find this host, as
+    // the server's own provider of the host's management agent names it
+    // (ZEQXJP_ComputerSystem, Name the host name or "localhost").
+    void answerHostUpcalls();
     size_t upcallCount() const;
 
     // The status with which the broker refuses every instance and object

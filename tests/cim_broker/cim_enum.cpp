@@ -576,14 +576,6 @@ std::string defaultModule()
     return dir.substr(0, dir.rfind('/') + 1) + "lib/libkrnacim.so";
 }
 
-std::string hostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return "localhost";
-    return name;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -687,12 +679,7 @@ try {
     if (classes)
         return finish(listClasses(broker, served, nsGiven ? &ns : nullptr));
     // The host's management agent, as a server with it installed shows it.
-    cimbroker::Inst host;
-    host.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
-                 {{"CreationClassName", cimbroker::Value::string("ZEQXJP_ComputerSystem")},
-                  {"Name", cimbroker::Value::string(hostName())}}};
-    host.props = host.path.keys;
-    broker.setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
+    broker.answerHostUpcalls();
     if (invoking) {
         Invocation call;
         if (int status = readInvocation(invokeArgs, ns, &served, call))

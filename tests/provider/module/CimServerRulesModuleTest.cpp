@@ -90,7 +90,7 @@ protected:
     void SetUp() override
     {
         moduletest::ModuleTest::SetUp();
-        moduletest::answerHostUpcalls(*broker);
+        broker->answerHostUpcalls();
     }
 
     // The diagnostic's job and record go after their five minutes, as the

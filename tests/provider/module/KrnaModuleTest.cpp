@@ -58,7 +58,7 @@ class KrnaModuleClasses : public moduletest::ModuleTest {};
 
 TEST_F(KrnaModuleClasses, EveryClassIsEnumeratedAndGottenAsTheClassTableHasIt)
 {
-    moduletest::answerHostUpcalls(*broker);
+    broker->answerHostUpcalls();
     cimple::Module* module = krnaModule();
     ASSERT_NE(module, nullptr);
     size_t served = 0, listed = 0;

@@ -54,18 +54,6 @@ inline std::string hostName()
     return gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
 }
 
-// The broker answers the module's up-calls for CIM_ComputerSystem in
-// "root/zeqag" with the host as the server's own provider names it.
-inline void answerHostUpcalls(cimbroker::Broker& broker)
-{
-    cimbroker::Inst host;
-    host.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
-                 {{"CreationClassName", cimbroker::Value::string("ZEQXJP_ComputerSystem")},
-                  {"Name", cimbroker::Value::string(hostName())}}};
-    host.props = host.path.keys;
-    broker.setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {host});
-}
-
 inline std::string currentDirectory()
 {
     char dir[4096];

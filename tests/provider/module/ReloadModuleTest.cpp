@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         providertest::WithIndicationSeams<moduletest::ModuleTest>::SetUp();
-        moduletest::answerHostUpcalls(*broker);
+        broker->answerHostUpcalls();
         // As sfcb loads a provider: every kind of MI its class has.
         broker->loadEveryKind(true);
     }
