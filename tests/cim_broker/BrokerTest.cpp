@@ -719,7 +719,11 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
     };
     milliseconds upcall{0};
     std::thread client([&] {
-        std::this_thread::sleep_for(milliseconds(100));
+        // The delivery is noted as it starts to block: an up-call from then
+        // on waits behind it (5 s at most for the note, on a loaded machine).
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+        while (broker.violations().empty() && Clock::now() < giveUp)
+            std::this_thread::sleep_for(milliseconds(1));
         RequestScope scope(&broker);
         const Clock::time_point start = Clock::now();
         mb()->bft->enumerateInstances(mb(), scope.ctx(),
