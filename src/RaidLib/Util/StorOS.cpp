@@ -249,7 +249,11 @@ void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN)
     errno = error;
 }
 
-int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
+namespace {
+
+// Opens as StorOpenFd does; a trusted file (opened for reading alone) is
+// besides refused when others may write it, which a written file loses.
+int openChecked(const char* pPathIN, int flagsIN, mode_t modeIN, bool trustedIN, StorFileRefusal* pWhyOUT)
 {
     if (pWhyOUT)
         *pWhyOUT = STOR_FILE_UNAVAILABLE;
@@ -280,7 +284,7 @@ int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal*
         return refuse(-1, refusalOfOpenError(error), error, pPathIN, pWhyOUT);
     }
     struct stat st;
-    const StorFileRefusal why = checkOpenFile(fd, false, st);
+    const StorFileRefusal why = checkOpenFile(fd, trustedIN, st);
     if (why != STOR_FILE_ACCEPTED)
         return refuse(fd, why, EACCES, pPathIN, pWhyOUT);
     if (made)
@@ -299,6 +303,30 @@ int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal*
     return fd;
 }
 
+// A C stream over the descriptor, in the mode given; null (the descriptor
+// closed, errno kept) when there is no descriptor or no stream.
+FILE* streamOver(int fd, const char* pModeIN, StorFileRefusal* pWhyOUT)
+{
+    if (fd < 0)
+        return nullptr;
+    FILE* file = fdopen(fd, pModeIN);
+    if (!file) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        if (pWhyOUT)
+            *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    }
+    return file;
+}
+
+} // namespace
+
+int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
+{
+    return openChecked(pPathIN, flagsIN, modeIN, false, pWhyOUT);
+}
+
 FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
 {
     if (pWhyOUT)
@@ -309,58 +337,17 @@ FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN, Stor
         errno = EINVAL;
         return nullptr;
     }
-    const int fd = StorOpenFd(pPathIN, flags, modeIN, pWhyOUT);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, plain);
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        if (pWhyOUT)
-            *pWhyOUT = STOR_FILE_UNAVAILABLE;
-    }
-    return file;
+    return streamOver(StorOpenFd(pPathIN, flags, modeIN, pWhyOUT), plain, pWhyOUT);
 }
 
 int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT)
 {
-    if (pWhyOUT)
-        *pWhyOUT = STOR_FILE_UNAVAILABLE;
-    if (!pPathIN) {
-        errno = EINVAL;
-        return -1;
-    }
-    int fd = open(pPathIN, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        return refuse(-1, refusalOfOpenError(error), error, pPathIN, pWhyOUT);
-    }
-    struct stat st;
-    const StorFileRefusal why = checkOpenFile(fd, true, st);
-    if (why != STOR_FILE_ACCEPTED)
-        return refuse(fd, why, EACCES, pPathIN, pWhyOUT);
-    blockingAgain(fd);
-    fd = aboveStandardDescriptors(fd);
-    if (pWhyOUT && fd >= 0)
-        *pWhyOUT = STOR_FILE_ACCEPTED;
-    return fd;
+    return openChecked(pPathIN, O_RDONLY, 0, true, pWhyOUT);
 }
 
 FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT)
 {
-    const int fd = StorOpenTrustedFd(pPathIN, pWhyOUT);
-    if (fd < 0)
-        return nullptr;
-    FILE* file = fdopen(fd, "r");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        if (pWhyOUT)
-            *pWhyOUT = STOR_FILE_UNAVAILABLE;
-    }
-    return file;
+    return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT), "r", pWhyOUT);
 }
 
 // ---------------------------------------------------------------- file writer
