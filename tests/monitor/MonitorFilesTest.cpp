@@ -116,9 +116,7 @@ TEST_F(MonitorFiles, ConfigurationAndCatalogueAreBelievedOnlyFromTheirOwnersFile
         {"a file of nobody's", true,
          [](const std::string& path, const std::string& text) { return writeAsNobody(path, text, 0644); }},
         {"a file of its own user's that all may write", false,
-         [](const std::string& path, const std::string& text) {
-             return testsupport::writeFile(path, text) && chmod(path.c_str(), 0666) == 0;
-         }},
+         writeForAllToChange},
         {"a link to a file of its own user's", false,
          [](const std::string& path, const std::string& text) {
              const std::string target = inCurrentDirectory(std::filesystem::path(path).filename().string());

@@ -128,6 +128,11 @@ bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode
     });
 }
 
+bool writeForAllToChange(const std::string& path, const std::string& text)
+{
+    return writeFile(path, text) && chmod(path.c_str(), 0666) == 0;
+}
+
 const char* plantName(Plant kind)
 {
     switch (kind) {

@@ -29,6 +29,11 @@ void openToEveryone(const std::string& directory);
 // false when it could not be made.
 bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode);
 
+// Writes a file of the test's own user that every user may write (mode
+// 0666 whatever the umask), as a process started with umask 0 leaves its
+// files; false when it could not be made.
+bool writeForAllToChange(const std::string& path, const std::string& text);
+
 enum class Plant {
     // A symbolic link to a file of root's with mode 0600.
     LinkToRootFile,

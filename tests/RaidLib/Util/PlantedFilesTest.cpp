@@ -146,7 +146,7 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
     } cases[] = {
         {"a file of nobody's", true, [&](const std::string& path) { return writeAsNobody(path, image, 0644); }},
         {"a file of its own user's that all may write", false,
-         [&](const std::string& path) { return writeFile(path, image) && chmod(path.c_str(), 0666) == 0; }},
+         [&](const std::string& path) { return writeForAllToChange(path, image); }},
         {"a link to records of its own user's", false,
          [&](const std::string& path) {
              return writeFile("records", image) && symlink(inCurrentDirectory("records").c_str(), path.c_str()) == 0;

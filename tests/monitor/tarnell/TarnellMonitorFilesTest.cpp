@@ -48,9 +48,7 @@ TEST_F(TarnellMonitorTest, SnapshotThatAnotherUserCouldHaveWrittenIsNotBelieved)
              return unlink(path.c_str()) == 0 && writeAsNobody(path, text, 0644);
          }},
         {"a file of its own user's that all may write", false,
-         [](const std::string& path, const std::string& text) {
-             return testsupport::writeFile(path, text) && chmod(path.c_str(), 0666) == 0;
-         }},
+         writeForAllToChange},
     };
     openToEveryone(dir.libDir);
     for (const auto& c : cases) {
