@@ -44,51 +44,64 @@ bool isModifiedUtf8(const unsigned char* s, size_t n)
 
 namespace {
 
-const uint64_t HIGH_BITS = UINT64_C(0x8080808080808080);
-
-// The length of the run of ASCII bytes at the start of the n bytes: 32
-// bytes a step, then 8, then one.
-size_t asciiPrefix(const unsigned char* s, size_t n)
-{
-    size_t i = 0;
-    for (uint64_t w[4]; n - i >= sizeof w; i += sizeof w) {
-        std::memcpy(w, s + i, sizeof w);
-        if (((w[0] | w[1] | w[2] | w[3]) & HIGH_BITS) != 0)
-            break;
-    }
-    for (uint64_t word; n - i >= sizeof word; i += sizeof word) {
-        std::memcpy(&word, s + i, sizeof word);
-        if ((word & HIGH_BITS) != 0)
-            break;
-    }
-    while (i < n && s[i] < 0x80)
-        ++i;
-    return i;
-}
-
-// The byte array through which texts go to latin1String, kept from one
-// call to the next (a global reference of the process's JVM, as large as
-// the longest text yet, at most CACHED_ARRAY_MOST bytes, never freed): a
-// fresh array would be one more megabyte of fresh Java heap to clear and
-// fill for every document of 16 controllers, and cost the call a tenth.
-std::mutex cachedArrayMutex;
+// What byteString takes of the process's JVM, looked up once and kept
+// (global references, never freed; under cacheMutex): String, its
+// constructor from bytes and a charset, the charset ISO-8859-1, and the
+// byte array the texts go through, as large as the longest text yet, at
+// most CACHED_ARRAY_MOST bytes. Looking the class, method and charset up
+// for every text costs a document of 16 controllers tens of microseconds,
+// and a fresh array would be one more megabyte of fresh Java heap to clear
+// and fill, a tenth of the call.
+std::mutex cacheMutex;
+jclass stringClass = nullptr;
+jmethodID stringFromBytes = nullptr;
+jobject latin1 = nullptr;
 jbyteArray cachedArray = nullptr;
 jsize cachedArraySize = 0;
 const jsize CACHED_ARRAY_MOST = 4 << 20;
 
-// The byte array to copy n bytes into, with cachedArrayMutex held when it
-// is the cached one (else a local reference of its own); null, with the
-// exception pending, when the JVM cannot make one.
-jbyteArray byteArray(JNIEnv* env, jsize n, std::unique_lock<std::mutex>& hold)
+// A global reference of the local one, which is deleted; null when the JVM
+// cannot make one.
+jobject keep(JNIEnv* env, jobject local)
+{
+    if (!local)
+        return nullptr;
+    jobject global = env->NewGlobalRef(local);
+    env->DeleteLocalRef(local);
+    return global;
+}
+
+// Looks String, its constructor and the charset up when they are not yet;
+// false, with the exception pending, when the JVM has them not. Called
+// under cacheMutex.
+bool stringLookedUp(JNIEnv* env)
+{
+    if (latin1)
+        return true;
+    if (!stringClass)
+        stringClass = static_cast<jclass>(keep(env, env->FindClass("java/lang/String")));
+    if (stringClass && !stringFromBytes)
+        stringFromBytes = env->GetMethodID(stringClass, "<init>", "([BIILjava/nio/charset/Charset;)V");
+    if (!stringFromBytes)
+        return false;
+    jclass charsets = env->FindClass("java/nio/charset/StandardCharsets");
+    jfieldID field = charsets ? env->GetStaticFieldID(charsets, "ISO_8859_1", "Ljava/nio/charset/Charset;") : nullptr;
+    latin1 = field ? keep(env, env->GetStaticObjectField(charsets, field)) : nullptr;
+    if (charsets)
+        env->DeleteLocalRef(charsets);
+    return latin1 != nullptr;
+}
+
+// The byte array to copy n bytes into: the cached one, made larger when it
+// is too small, while cacheMutex is held, else (more than
+// CACHED_ARRAY_MOST bytes) a new local reference; null, with the exception
+// pending, when the JVM cannot make one. Called under cacheMutex.
+jbyteArray byteArray(JNIEnv* env, jsize n)
 {
     if (n > CACHED_ARRAY_MOST)
         return env->NewByteArray(n);
-    hold = std::unique_lock<std::mutex>(cachedArrayMutex);
     if (n > cachedArraySize) {
-        jbyteArray fresh = env->NewByteArray(n);
-        jobject global = fresh ? env->NewGlobalRef(fresh) : nullptr;
-        if (fresh)
-            env->DeleteLocalRef(fresh);
+        jobject global = keep(env, env->NewByteArray(n));
         if (!global)
             return nullptr;
         if (cachedArray)
@@ -99,35 +112,49 @@ jbyteArray byteArray(JNIEnv* env, jsize n, std::unique_lock<std::mutex>& hold)
     return cachedArray;
 }
 
-// A Java string of one char per byte (ISO-8859-1), made from a byte array:
-// the JVM keeps such a string in its one-byte form, so the text is only
-// copied, never decoded, where NewStringUTF decodes it char by char (twice
-// the time for a document of a megabyte). Null, with the exception pending,
-// when the JVM cannot make it.
-jstring latin1String(JNIEnv* env, const unsigned char* bytes, jsize n)
+// Copies the n bytes into the array's elements in one pass; whether all
+// were ASCII. False, with the exception pending, when the JVM gives no
+// elements. (A plain loop: the compiler makes it a vector copy.)
+bool copyNoting(JNIEnv* env, jbyteArray array, const unsigned char* bytes, size_t n, bool& ascii)
 {
-    jstring s = nullptr;
-    jclass charsets = env->FindClass("java/nio/charset/StandardCharsets");
-    jfieldID latin1 = charsets ? env->GetStaticFieldID(charsets, "ISO_8859_1", "Ljava/nio/charset/Charset;") : nullptr;
-    jobject charset = latin1 ? env->GetStaticObjectField(charsets, latin1) : nullptr;
-    jclass string = charset ? env->FindClass("java/lang/String") : nullptr;
-    jmethodID make = string ? env->GetMethodID(string, "<init>", "([BIILjava/nio/charset/Charset;)V") : nullptr;
-    std::unique_lock<std::mutex> hold;
-    jbyteArray array = make ? byteArray(env, n, hold) : nullptr;
-    if (array) {
-        env->SetByteArrayRegion(array, 0, n, reinterpret_cast<const jbyte*>(bytes));
-        if (!env->ExceptionCheck())
-            s = static_cast<jstring>(env->NewObject(string, make, array, 0, n, charset));
-        if (!hold.owns_lock())
-            env->DeleteLocalRef(array);
+    auto* to = static_cast<unsigned char*>(env->GetPrimitiveArrayCritical(array, nullptr));
+    if (!to)
+        return false;
+    unsigned char any = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char b = bytes[i];
+        to[i] = b;
+        any |= b;
     }
-    const auto drop = [env](jobject local) {
-        if (local)
-            env->DeleteLocalRef(local);
-    };
-    drop(string);
-    drop(charset);
-    drop(charsets);
+    env->ReleasePrimitiveArrayCritical(array, to, 0);
+    ascii = any < 0x80;
+    return true;
+}
+
+// A Java string of a long text, or of bytes that are no modified UTF-8.
+// The bytes are copied into a byte array, noting on the way whether all are
+// ASCII, and a string of one char per byte (ISO-8859-1) is made from the
+// array: the JVM keeps such a string in its one-byte form, so the text is
+// only copied, never decoded, where NewStringUTF decodes it char by char
+// (twice the time for a document of a megabyte). Modified UTF-8 that is not
+// all ASCII still goes to NewStringUTF. Null, with the exception pending,
+// when the JVM cannot make the string.
+jstring byteString(JNIEnv* env, const char* text, size_t n)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const jsize length = static_cast<jsize>(n);
+    const std::lock_guard<std::mutex> hold(cacheMutex);
+    jbyteArray array = stringLookedUp(env) ? byteArray(env, length) : nullptr;
+    jstring s = nullptr;
+    bool ascii = false;
+    if (array && copyNoting(env, array, bytes, n, ascii)) {
+        if (!ascii && isModifiedUtf8(bytes, n))
+            s = env->NewStringUTF(text);
+        else
+            s = static_cast<jstring>(env->NewObject(stringClass, stringFromBytes, array, 0, length, latin1));
+    }
+    if (array && array != cachedArray)
+        env->DeleteLocalRef(array);
     return s;
 }
 
@@ -139,16 +166,15 @@ jstring newJavaString(JNIEnv* env, const char* text)
     if (n > static_cast<size_t>(INT32_MAX))
         return nullptr;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-    // Modified UTF-8 is decoded by the JVM, and so is short ASCII, for which
-    // that is quicker than the lookups of a byte-array string (below 1 KiB);
-    // longer ASCII (a document) and bytes that are no modified UTF-8 go
-    // over as one char per byte.
-    const size_t ascii = asciiPrefix(bytes, n);
+    // A short text (below 1 KiB) of modified UTF-8 is decoded by the JVM:
+    // for so few bytes that is quicker than the shared array's lock and the
+    // constructor's call. A long text (a document) and bytes that are no
+    // modified UTF-8 go over as bytes.
     jstring s;
-    if (ascii == n ? n < 1024 : isModifiedUtf8(bytes + ascii, n - ascii))
+    if (n < 1024 && isModifiedUtf8(bytes, n))
         s = env->NewStringUTF(text);
     else
-        s = latin1String(env, bytes, static_cast<jsize>(n));
+        s = byteString(env, text, n);
     if (!env->ExceptionCheck())
         return s;
     if (s)
