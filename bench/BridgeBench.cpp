@@ -9,15 +9,20 @@
 // and document). The JVM is started through the invocation API and loads
 // the core from a Java class; the program links the simulated
 // libtarnellapi.so, so the core's dlopen finds this copy. BM_HandOver
-// measures the last step of the Java path alone. Each reports the length of
-// the document, "xml_length": bytes in C++, chars in Java, the same for this
-// ASCII document; the same counter in every benchmark keeps every row of
-// the csv format in the header's columns.
+// measures the last step of the Java path alone. BM_SideBySide makes both
+// calls in every iteration and labels its rows with the ratio of the two.
+// Each reports the length of the document, "xml_length": bytes in C++,
+// chars in Java, the same for this ASCII document; the same counter in
+// every benchmark keeps every row of the csv format in the header's
+// columns.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "BenchMain.h"
 #include "JvmHost.h"
@@ -59,41 +64,126 @@ void BM_Cpp(benchmark::State& state)
     state.counters["xml_length"] = static_cast<double>(bytes);
 }
 
+// A StorDataProc of the Java classes and what calling its getSystemConfig
+// takes; not ready when the classes are missing.
+struct JavaProc {
+    JNIEnv* env;
+    jclass cls = nullptr;
+    jobject proc = nullptr;
+    jmethodID getSystemConfig = nullptr;
+    jfieldID buffer = nullptr;
+    jfieldID code = nullptr;
+
+    explicit JavaProc(JNIEnv* e) : env(e)
+    {
+        cls = env->FindClass("com/zeq/sysmgt/raidmgr/dataproc/StorDataProc");
+        jmethodID constructor = cls ? env->GetMethodID(cls, "<init>", "()V") : nullptr;
+        getSystemConfig =
+            cls ? env->GetMethodID(cls, "getSystemConfig", "()Lcom/zeq/sysmgt/raidmgr/dataproc/jni/StorRet;") : nullptr;
+        buffer = cls ? env->GetFieldID(cls, "xmlConfigBuffer", "Ljava/lang/String;") : nullptr;
+        proc = constructor ? env->NewObject(cls, constructor) : nullptr;
+        jclass retClass = env->FindClass("com/zeq/sysmgt/raidmgr/dataproc/jni/StorRet");
+        code = retClass ? env->GetFieldID(retClass, "iReturnCode", "I") : nullptr;
+        if (retClass)
+            env->DeleteLocalRef(retClass);
+        env->ExceptionClear();
+    }
+    ~JavaProc()
+    {
+        if (proc)
+            env->DeleteLocalRef(proc);
+        if (cls)
+            env->DeleteLocalRef(cls);
+    }
+    bool ready() const { return proc && getSystemConfig && buffer && code; }
+
+    // The native called as a Java method; the length of the String it left
+    // in "xmlConfigBuffer", -1 when it failed.
+    jsize call() const
+    {
+        jobject ret = env->CallObjectMethod(proc, getSystemConfig);
+        jstring xml = static_cast<jstring>(env->GetObjectField(proc, buffer));
+        const jsize chars = ret && xml && env->GetIntField(ret, code) == 0 ? env->GetStringLength(xml) : -1;
+        if (xml)
+            env->DeleteLocalRef(xml);
+        if (ret)
+            env->DeleteLocalRef(ret);
+        return chars;
+    }
+};
+
 void BM_Java(benchmark::State& state)
 {
     tarnellsim::reset(tarnellsim::fullScenario(static_cast<unsigned>(state.range(0))));
-    jclass cls = env->FindClass("com/zeq/sysmgt/raidmgr/dataproc/StorDataProc");
-    jmethodID constructor = cls ? env->GetMethodID(cls, "<init>", "()V") : nullptr;
-    jmethodID getSystemConfig =
-        cls ? env->GetMethodID(cls, "getSystemConfig", "()Lcom/zeq/sysmgt/raidmgr/dataproc/jni/StorRet;") : nullptr;
-    jfieldID buffer = cls ? env->GetFieldID(cls, "xmlConfigBuffer", "Ljava/lang/String;") : nullptr;
-    jobject proc = constructor ? env->NewObject(cls, constructor) : nullptr;
-    if (!proc || !getSystemConfig || !buffer || env->ExceptionCheck()) {
-        env->ExceptionClear();
+    const JavaProc java(env);
+    if (!java.ready()) {
         state.SkipWithError("the Java classes are missing");
         return;
     }
-    jfieldID code = nullptr;
     jsize chars = 0;
     for (auto _ : state) {
-        jobject ret = env->CallObjectMethod(proc, getSystemConfig);
-        jstring xml = static_cast<jstring>(env->GetObjectField(proc, buffer));
-        if (!code && ret) {
-            jclass retClass = env->GetObjectClass(ret);
-            code = env->GetFieldID(retClass, "iReturnCode", "I");
-            env->DeleteLocalRef(retClass);
-        }
-        if (!ret || !xml || env->GetIntField(ret, code) != 0) {
+        chars = java.call();
+        if (chars < 0) {
             state.SkipWithError("getSystemConfig failed");
             break;
         }
-        chars = env->GetStringLength(xml);
-        env->DeleteLocalRef(xml);
-        env->DeleteLocalRef(ret);
     }
     state.counters["xml_length"] = static_cast<double>(chars);
-    env->DeleteLocalRef(proc);
-    env->DeleteLocalRef(cls);
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double>& v)
+{
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The two calls side by side: both in every iteration, in turns (the Java
+// call first in one iteration, the C++ call first in the next), each timed
+// on the thread's CPU clock. A change in the machine's speed meets both
+// alike, where it can tip the ratio of two rows measured seconds apart. The
+// row's label gives the median of each call and their ratio.
+void BM_SideBySide(benchmark::State& state)
+{
+    tarnellsim::reset(tarnellsim::fullScenario(static_cast<unsigned>(state.range(0))));
+    TarnellLib lib;
+    char* xml = nullptr;
+    const JavaProc java(env);
+    if (!java.ready()) {
+        state.SkipWithError("the Java classes are missing");
+        return;
+    }
+    std::vector<double> cpp;
+    std::vector<double> javaMs;
+    bool javaFirst = false;
+    for (auto _ : state) {
+        javaFirst = !javaFirst;
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool javaTurn = (turn == 0) == javaFirst;
+            const double start = threadCpuMs();
+            const bool ok = javaTurn ? java.call() >= 0 : lib.getSystemConfig(&xml).getReturn() == Ret::SUCCESS;
+            (javaTurn ? javaMs : cpp).push_back(threadCpuMs() - start);
+            if (!ok) {
+                state.SkipWithError("getSystemConfig failed");
+                break;
+            }
+        }
+    }
+    if (xml && !cpp.empty() && !javaMs.empty()) {
+        const double c = median(cpp);
+        const double j = median(javaMs);
+        char label[96];
+        std::snprintf(label, sizeof label, "java/cpp=%.3f cpp=%.3fms java=%.3fms", j / c, c, j);
+        state.SetLabel(label);
+        state.counters["xml_length"] = static_cast<double>(std::char_traits<char>::length(xml));
+    }
+    lib.freeBuffer(xml);
 }
 
 // The hand-over alone: the document of the C++ call made a Java String in
@@ -103,26 +193,22 @@ void BM_HandOver(benchmark::State& state)
     tarnellsim::reset(tarnellsim::fullScenario(static_cast<unsigned>(state.range(0))));
     TarnellLib lib;
     char* xml = nullptr;
-    jclass cls = env->FindClass("com/zeq/sysmgt/raidmgr/dataproc/StorDataProc");
-    jmethodID constructor = cls ? env->GetMethodID(cls, "<init>", "()V") : nullptr;
-    jobject proc = constructor ? env->NewObject(cls, constructor) : nullptr;
-    if (!proc || lib.getSystemConfig(&xml).getReturn() != Ret::SUCCESS) {
-        env->ExceptionClear();
+    const JavaProc java(env);
+    if (!java.ready() || lib.getSystemConfig(&xml).getReturn() != Ret::SUCCESS) {
         state.SkipWithError("no document or no Java object");
         lib.freeBuffer(xml);
         return;
     }
     for (auto _ : state)
-        setJavaStringBuffer(env, proc, "xmlConfigBuffer", xml);
+        setJavaStringBuffer(env, java.proc, "xmlConfigBuffer", xml);
     state.counters["xml_length"] = static_cast<double>(std::char_traits<char>::length(xml));
     lib.freeBuffer(xml);
-    env->DeleteLocalRef(proc);
-    env->DeleteLocalRef(cls);
 }
 
 BENCHMARK(BM_Cpp)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Java)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HandOver)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SideBySide)->Arg(16)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
