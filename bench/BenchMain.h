@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
@@ -47,6 +48,24 @@
 #include <vector>
 
 #include "StandardOutput.h"
+
+// The CPU time of the calling thread, in seconds: what a benchmark that
+// times its own steps measures them by.
+inline double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The median of the values (of the middle two for an even count); the
+// values are taken by copy and sorted.
+inline double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 // The name a program gives in its messages: its path's last part.
 inline const char* benchmarkProgramName(const char* argv0)

@@ -123,13 +123,6 @@ private:
         std::map<int64_t, std::vector<double>> medians; // of repetitions reported alone
     };
 
-    static double median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        const size_t half = values.size() / 2;
-        return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
-    }
-
     void printExponent(const std::string& name, const Family& family)
     {
         if (family.seconds.size() < 2)
@@ -137,7 +130,7 @@ private:
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
         std::string times;
         for (const auto& entry : family.seconds) {
-            const double seconds = median(entry.second);
+            const double seconds = medianOf(entry.second);
             const double x = std::log(static_cast<double>(entry.first)), y = std::log(seconds);
             sx += x;
             sy += y;

@@ -18,9 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -131,19 +129,6 @@ void BM_Java(benchmark::State& state)
     state.counters["xml_length"] = static_cast<double>(chars);
 }
 
-double threadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double>& v)
-{
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // The two calls side by side: both in every iteration, in turns (the Java
 // call first in one iteration, the C++ call first in the next), each timed
 // on the thread's CPU clock. A change in the machine's speed meets both
@@ -166,9 +151,9 @@ void BM_SideBySide(benchmark::State& state)
         javaFirst = !javaFirst;
         for (int turn = 0; turn < 2; ++turn) {
             const bool javaTurn = (turn == 0) == javaFirst;
-            const double start = threadCpuMs();
+            const double start = threadCpuSeconds();
             const bool ok = javaTurn ? java.call() >= 0 : lib.getSystemConfig(&xml).getReturn() == Ret::SUCCESS;
-            (javaTurn ? javaMs : cpp).push_back(threadCpuMs() - start);
+            (javaTurn ? javaMs : cpp).push_back((threadCpuSeconds() - start) * 1e3);
             if (!ok) {
                 state.SkipWithError("getSystemConfig failed");
                 break;
@@ -176,8 +161,8 @@ void BM_SideBySide(benchmark::State& state)
         }
     }
     if (xml && !cpp.empty() && !javaMs.empty()) {
-        const double c = median(cpp);
-        const double j = median(javaMs);
+        const double c = medianOf(cpp);
+        const double j = medianOf(javaMs);
         char label[96];
         std::snprintf(label, sizeof label, "java/cpp=%.3f cpp=%.3fms java=%.3fms", j / c, c, j);
         state.SetLabel(label);

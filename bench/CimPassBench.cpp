@@ -20,7 +20,6 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <string>
@@ -36,13 +35,6 @@ const int PASSES = 10;
 const int ROUNDS = 5;
 const double SHORTEST_PASS = 0.002;
 
-double threadSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // The page faults this thread has taken.
 long threadFaults()
 {
@@ -56,23 +48,21 @@ long threadFaults()
 double pass(const std::string& cls, int times, size_t& instances)
 {
     std::vector<cimbroker::Inst> out;
-    const double start = threadSeconds();
+    const double start = threadCpuSeconds();
     for (int i = 0; i < times; i++) {
         out.clear();
         if (!moduleBroker().enumerateInstances("root/krna", cls, out).ok())
             return -1;
     }
     instances = out.size();
-    return (threadSeconds() - start) / times;
+    return (threadCpuSeconds() - start) / times;
 }
 
 // The slowest pass's time over the median pass's.
-double spread(std::vector<double> seconds)
+double spread(const std::vector<double>& seconds)
 {
-    std::sort(seconds.begin(), seconds.end());
-    const size_t half = seconds.size() / 2;
-    const double median = seconds.size() % 2 ? seconds[half] : (seconds[half - 1] + seconds[half]) / 2;
-    return median > 0 ? seconds.back() / median : 0;
+    const double median = medianOf(seconds);
+    return median > 0 ? *std::max_element(seconds.begin(), seconds.end()) / median : 0;
 }
 
 void passes(benchmark::State& state, std::string cls)
