@@ -223,7 +223,7 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
         whole = describe(builder.nrmSystem);
     }
     ASSERT_GT(whole.size(), 20u);
-    const int descriptors = allocfail::openDescriptors();
+    const int descriptors = testsupport::openDescriptors();
     const uint32_t objects = globalRaidObjectCounter;
     unsigned long total = 0;
     {
@@ -256,9 +256,9 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
                 ++faults;
             }
         }
-        if (allocfail::openDescriptors() != descriptors) {
+        if (testsupport::openDescriptors() != descriptors) {
             ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
-                          << allocfail::openDescriptors();
+                          << testsupport::openDescriptors();
             ++faults;
         }
         if (globalRaidObjectCounter != objects) {
@@ -321,8 +321,8 @@ TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNo
             result.failed += !done;
             result.held.push_back(lib.heldSystemCount());
             if (descriptors < 0)
-                descriptors = allocfail::openDescriptors();
-            result.descriptorsKept = result.descriptorsKept && allocfail::openDescriptors() == descriptors;
+                descriptors = testsupport::openDescriptors();
+            result.descriptorsKept = result.descriptorsKept && testsupport::openDescriptors() == descriptors;
         }
         if (!done) {
             EXPECT_TRUE(monitor.tarnellEventPersistence()) << "allocation " << n;

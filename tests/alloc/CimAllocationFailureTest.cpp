@@ -320,7 +320,7 @@ void CimAllocationFailure::sweep(const Failures& failures)
     ASSERT_TRUE(counted.ok());
     ASSERT_EQ(again, expected);
     ASSERT_EQ(r.after(*this, counted), expectedState);
-    const int threads = allocfail::runningThreads(), descriptors = allocfail::openDescriptors();
+    const int threads = testsupport::runningThreads(), descriptors = testsupport::openDescriptors();
 
     int faults = 0;
     int failedRuns = 0;
@@ -342,11 +342,11 @@ void CimAllocationFailure::sweep(const Failures& failures)
             fault = std::string(rcName(st.rc)) + " " + st.msg;
         else if (state != (st.ok() ? expectedState : untouchedState))
             fault = "left behind:\n" + state;
-        else if (allocfail::runningThreads() != threads)
-            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(allocfail::runningThreads());
-        else if (allocfail::openDescriptors() != descriptors)
+        else if (testsupport::runningThreads() != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(testsupport::runningThreads());
+        else if (testsupport::openDescriptors() != descriptors)
             fault =
-                "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(allocfail::openDescriptors());
+                "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(testsupport::openDescriptors());
         if (!fault.empty()) {
             ADD_FAILURE() << r.name << ", " << failures.what << " " << n << " of " << total << ": " << fault;
             ++faults;
@@ -421,7 +421,7 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
     ASSERT_TRUE(run(sequences, false, 0).first.ok());
     const unsigned long total = allocfail::count();
     ASSERT_EQ(sequences.size(), static_cast<size_t>(ALERTS));
-    const int threads = allocfail::runningThreads();
+    const int threads = testsupport::runningThreads();
 
     int faults = 0;
     int failedRuns = 0;
@@ -440,8 +440,8 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
             fault = std::string(rcName(st.rc)) + " with " + std::to_string(sequences.size()) + " alerts";
         else if (st.ok() && (!inOrder || sequences.size() + 1 < static_cast<size_t>(ALERTS)))
             fault = std::to_string(sequences.size()) + " alerts" + (inOrder ? "" : " out of order");
-        else if (allocfail::runningThreads() != threads)
-            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(allocfail::runningThreads());
+        else if (testsupport::runningThreads() != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(testsupport::runningThreads());
         if (!fault.empty()) {
             ADD_FAILURE() << "allocation " << n << " of " << total << ": " << fault;
             ++faults;

@@ -15,6 +15,7 @@
 #include "FailingAllocator.h"
 #include "PelmMonitorTestUtil.h"
 #include "SweepPoints.h"
+#include "support/TestUtil.h"
 
 using namespace pelmmonitortest;
 
@@ -85,7 +86,7 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
     const std::multiset<std::string> expected(baseline.failing.begin(), baseline.failing.end());
     ASSERT_EQ(expected.count("202/1 agentEventErrController at 1/-/-/-"), 1u);
     ASSERT_GT(expected.size(), 2u);
-    const int descriptors = allocfail::openDescriptors();
+    const int descriptors = testsupport::openDescriptors();
 
     int faults = 0;
     int threw = 0;
@@ -113,9 +114,9 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
             ++faults;
         }
         monitor.reset();
-        if (allocfail::openDescriptors() > descriptors) {
+        if (testsupport::openDescriptors() > descriptors) {
             ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
-                          << allocfail::openDescriptors();
+                          << testsupport::openDescriptors();
             ++faults;
         }
     }

@@ -6,28 +6,12 @@
 // spread evenly over the run. Under ThreadSanitizer, whose runs are many
 // times slower, a tenth of the points.
 
-#include <filesystem>
 #include <vector>
 
 namespace allocfail {
 
 // Sweeps stop reporting after a few faults; one shows the problem.
 const int REPORTED_FAULTS = 5;
-
-// The entries of a folder of /proc/self: with "/proc/self/fd" the
-// descriptors the process has open, with "/proc/self/task" its threads.
-inline int procEntries(const char* dir)
-{
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
-inline int openDescriptors() { return procEntries("/proc/self/fd"); }
-inline int runningThreads() { return procEntries("/proc/self/task"); }
 
 inline std::vector<unsigned long> sweepPoints(unsigned long total, unsigned long limit)
 {

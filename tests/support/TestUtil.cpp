@@ -66,6 +66,23 @@ void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seed
     }
 }
 
+namespace {
+
+int procEntries(const char* dir)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+int runningThreads() { return procEntries("/proc/self/task"); }
+int openDescriptors() { return procEntries("/proc/self/fd"); }
+
 std::vector<int> standardDescriptorsTakenBy(const std::function<std::shared_ptr<void>()>& open)
 {
     fflush(stdout);

@@ -38,6 +38,12 @@ bool fileExists(const std::string& path);
 // seed that cannot be written fails the calling test, naming its path.
 void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds);
 
+// The threads of this process and the descriptors it has open: the
+// entries of /proc/self/task and of /proc/self/fd (the latter counting the
+// one that reads it).
+int runningThreads();
+int openDescriptors();
+
 // Runs open() with descriptors 0, 1 and 2 closed, as in a program started
 // with its standard input, output and error closed, and returns those of
 // them that are open when it has returned, while what it returned (which

@@ -21,7 +21,7 @@
 
 using namespace cimbroker;
 using moduletest::text;
-using moduletest::threadCount;
+using testsupport::runningThreads;
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 {
     // A first thread makes a sanitizer start its own helper thread, if any.
     std::thread([] {}).join();
-    const size_t threadsBefore = threadCount();
+    const int threadsBefore = runningThreads();
     ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
     ASSERT_TRUE(broker->enableIndications(ALERT).ok());
     // The start-up checks report the default scenarios' critical Vesk drive.
@@ -119,9 +119,9 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
     broker->deactivateFilter(moduletest::NS, ALERT);
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(runningThreads(), threadsBefore);
     broker->cleanupAll();
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(runningThreads(), threadsBefore);
 }
 
 // While indications are enabled the module refuses an idle cleanup of any

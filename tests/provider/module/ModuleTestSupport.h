@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,18 +72,6 @@ inline std::string text(const cimbroker::Inst& inst, const char* property)
 {
     const cimbroker::Value* v = inst.prop(property);
     return v ? cimbroker::valueText(*v) : "(absent)";
-}
-
-// The threads of this process.
-inline size_t threadCount()
-{
-    size_t n = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            n += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return n;
 }
 
 // What a shell command prints on its standard output, with its exit status

@@ -29,7 +29,7 @@
 using namespace cimbroker;
 using moduletest::diagService;
 using moduletest::text;
-using moduletest::threadCount;
+using testsupport::runningThreads;
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST_F(ReloadModule, AnswersAgainAfterAnIdleUnloadAndAReloadInTheSameProcess)
 {
     // A first thread makes a sanitizer start its own helper thread, if any.
     std::thread([] {}).join();
-    const size_t threads = threadCount();
+    const int threads = runningThreads();
     const cimple::uint64 start = moduletest::now();
     const auto first = answers();
     // The start-up checks report the default scenarios' critical Vesk drive.
@@ -101,12 +101,12 @@ TEST_F(ReloadModule, AnswersAgainAfterAnIdleUnloadAndAReloadInTheSameProcess)
     const Broker::Pass pass = broker->idlePass();
     EXPECT_FALSE(pass.kept);
     EXPECT_FALSE(pass.steps.empty());
-    EXPECT_EQ(threads, threadCount());
+    EXPECT_EQ(threads, runningThreads());
     restoreLogs();
     restoreLogs = nullptr;
     std::string error;
     ASSERT_TRUE(broker->unloadModule(KRNACIM_MODULE, &error)) << error;
-    EXPECT_EQ(threads, threadCount());
+    EXPECT_EQ(threads, runningThreads());
 
     ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
     logHere();
