@@ -1208,13 +1208,17 @@ void Broker::setUpcallError(const std::string& ns, const std::string& cls, CMPIr
     f.rc = rc;
 }
 
-void Broker::answerHostUpcalls()
+std::string hostName()
 {
     char name[256] = {};
-    const std::string host = gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+    return gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
+}
+
+void Broker::answerHostUpcalls()
+{
     Inst system;
     system.path = {"root/zeqag", "ZEQXJP_ComputerSystem",
-                   {{"CreationClassName", Value::string("ZEQXJP_ComputerSystem")}, {"Name", Value::string(host)}}};
+                   {{"CreationClassName", Value::string("ZEQXJP_ComputerSystem")}, {"Name", Value::string(hostName())}}};
     system.props = system.path.keys;
     setUpcallInstances("root/zeqag", "CIM_ComputerSystem", {system});
 }

@@ -306,6 +306,9 @@ Broker* brokerOf(const CMPIBroker* mb);
 // Text of a CMPIrc ("CMPI_RC_ERR_NOT_FOUND").
 const char* rcName(CMPIrc rc);
 
+// The host's name as gethostname gives it, "localhost" when it gives none.
+std::string hostName();
+
 // The instance as MOF-like text: "instance of Class\n{\n    Name = value;\n...};\n"
 // with the properties in their order, strings quoted and escaped.
 std::string mofText(const Inst& inst);

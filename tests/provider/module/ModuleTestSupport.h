@@ -47,11 +47,7 @@ inline cimbroker::Path diagService(const std::string& name) { return hostElement
 
 inline cimbroker::Path diagDevice(const std::string& id) { return hostElementPath("KRNA_Device", "DeviceID", id); }
 
-inline std::string hostName()
-{
-    char name[256] = {};
-    return gethostname(name, sizeof name - 1) == 0 ? name : "localhost";
-}
+using cimbroker::hostName;
 
 inline std::string currentDirectory()
 {
