@@ -137,9 +137,10 @@ bool copyNoting(JNIEnv* env, jbyteArray array, const unsigned char* bytes, size_
 // array: the JVM keeps such a string in its one-byte form, so the text is
 // only copied, never decoded, where NewStringUTF decodes it char by char
 // (twice the time for a document of a megabyte). Modified UTF-8 that is not
-// all ASCII still goes to NewStringUTF. Null, with the exception pending,
+// all ASCII still goes to NewStringUTF; notUtf8 says the caller has found
+// the bytes no modified UTF-8 already. Null, with the exception pending,
 // when the JVM cannot make the string.
-jstring byteString(JNIEnv* env, const char* text, size_t n)
+jstring byteString(JNIEnv* env, const char* text, size_t n, bool notUtf8)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const jsize length = static_cast<jsize>(n);
@@ -148,7 +149,7 @@ jstring byteString(JNIEnv* env, const char* text, size_t n)
     jstring s = nullptr;
     bool ascii = false;
     if (array && copyNoting(env, array, bytes, n, ascii)) {
-        if (!ascii && isModifiedUtf8(bytes, n))
+        if (!ascii && !notUtf8 && isModifiedUtf8(bytes, n))
             s = env->NewStringUTF(text);
         else
             s = static_cast<jstring>(env->NewObject(stringClass, stringFromBytes, array, 0, length, latin1));
@@ -170,11 +171,12 @@ jstring newJavaString(JNIEnv* env, const char* text)
     // for so few bytes that is quicker than the shared array's lock and the
     // constructor's call. A long text (a document) and bytes that are no
     // modified UTF-8 go over as bytes.
+    const bool shortText = n < 1024;
     jstring s;
-    if (n < 1024 && isModifiedUtf8(bytes, n))
+    if (shortText && isModifiedUtf8(bytes, n))
         s = env->NewStringUTF(text);
     else
-        s = byteString(env, text, n);
+        s = byteString(env, text, n, shortText);
     if (!env->ExceptionCheck())
         return s;
     if (s)
