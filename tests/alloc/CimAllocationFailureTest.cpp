@@ -342,8 +342,8 @@ void CimAllocationFailure::sweep(const Failures& failures)
             fault = std::string(rcName(st.rc)) + " " + st.msg;
         else if (state != (st.ok() ? expectedState : untouchedState))
             fault = "left behind:\n" + state;
-        else if (testsupport::runningThreads() != threads)
-            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(testsupport::runningThreads());
+        else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
         else if (testsupport::openDescriptors() != descriptors)
             fault =
                 "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(testsupport::openDescriptors());
@@ -440,8 +440,8 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
             fault = std::string(rcName(st.rc)) + " with " + std::to_string(sequences.size()) + " alerts";
         else if (st.ok() && (!inOrder || sequences.size() + 1 < static_cast<size_t>(ALERTS)))
             fault = std::to_string(sequences.size()) + " alerts" + (inOrder ? "" : " out of order");
-        else if (testsupport::runningThreads() != threads)
-            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(testsupport::runningThreads());
+        else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
+            fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
         if (!fault.empty()) {
             ADD_FAILURE() << "allocation " << n << " of " << total << ": " << fault;
             ++faults;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace testsupport {
@@ -82,6 +84,17 @@ int procEntries(const char* dir)
 
 int runningThreads() { return procEntries("/proc/self/task"); }
 int openDescriptors() { return procEntries("/proc/self/fd"); }
+
+int threadsSettlingTo(int expected)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    int threads = runningThreads();
+    while (threads > expected && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        threads = runningThreads();
+    }
+    return threads;
+}
 
 std::vector<int> standardDescriptorsTakenBy(const std::function<std::shared_ptr<void>()>& open)
 {

@@ -44,6 +44,13 @@ void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seed
 int runningThreads();
 int openDescriptors();
 
+// The threads of this process once no more than `expected` are left, or
+// after a second: a thread that has been joined stays in /proc/self/task
+// for a moment after the join returns (the kernel wakes the joiner before
+// it reaps the thread), so a count above `expected` is taken again until
+// then. A thread that goes on running is still counted.
+int threadsSettlingTo(int expected);
+
 // Runs open() with descriptors 0, 1 and 2 closed, as in a program started
 // with its standard input, output and error closed, and returns those of
 // them that are open when it has returned, while what it returned (which

@@ -22,6 +22,7 @@
 using namespace cimbroker;
 using moduletest::text;
 using testsupport::runningThreads;
+using testsupport::threadsSettlingTo;
 
 namespace {
 
@@ -119,9 +120,9 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
     broker->deactivateFilter(moduletest::NS, ALERT);
-    EXPECT_EQ(runningThreads(), threadsBefore);
+    EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
     broker->cleanupAll();
-    EXPECT_EQ(runningThreads(), threadsBefore);
+    EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
 }
 
 // While indications are enabled the module refuses an idle cleanup of any

@@ -30,6 +30,7 @@ using namespace cimbroker;
 using moduletest::diagService;
 using moduletest::text;
 using testsupport::runningThreads;
+using testsupport::threadsSettlingTo;
 
 namespace {
 
@@ -101,12 +102,12 @@ TEST_F(ReloadModule, AnswersAgainAfterAnIdleUnloadAndAReloadInTheSameProcess)
     const Broker::Pass pass = broker->idlePass();
     EXPECT_FALSE(pass.kept);
     EXPECT_FALSE(pass.steps.empty());
-    EXPECT_EQ(threads, runningThreads());
+    EXPECT_EQ(threads, threadsSettlingTo(threads));
     restoreLogs();
     restoreLogs = nullptr;
     std::string error;
     ASSERT_TRUE(broker->unloadModule(KRNACIM_MODULE, &error)) << error;
-    EXPECT_EQ(threads, runningThreads());
+    EXPECT_EQ(threads, threadsSettlingTo(threads));
 
     ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
     logHere();
