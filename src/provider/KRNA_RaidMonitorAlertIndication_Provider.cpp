@@ -292,9 +292,13 @@ int Provider::enable_indications(Handler* newHandler)
         "enable_indications() All 3 polling threads are started, Now spawning the delivery thread\n");
     if (anyMonitor()) {
         nrmEventCollecCounter++;
-        deliveryStarted = Thread::create_joinable(deliveryThread, deliverIndications, handler) == 0;
-        if (!deliveryStarted)
+        // Marked before the thread exists: a handler it calls may disable at
+        // once, on another thread, while this call has not yet returned.
+        deliveryStarted = true;
+        if (Thread::create_joinable(deliveryThread, deliverIndications, handler) != 0) {
+            deliveryStarted = false;
             nrmEventCollecCounter--;
+        }
     }
     indicationLogger.debug("enable_indications() Delivery thread created\n");
     indicationLogger.debug("QORL controller  %d\n", IsQorlFound ? 1 : 0);
