@@ -23,9 +23,13 @@ int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
 {
     if (thread._running || !proc)
         return -1;
-    if (pthread_create(&thread._thread, 0, proc, arg) != 0)
-        return -1;
+    // Marked before the thread exists: what it sets off may join it at once,
+    // on another thread, before this call returns.
     thread._running = true;
+    if (pthread_create(&thread._thread, 0, proc, arg) != 0) {
+        thread._running = false;
+        return -1;
+    }
     return 0;
 }
 

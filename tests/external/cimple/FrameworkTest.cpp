@@ -3,7 +3,10 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -382,4 +385,36 @@ TEST(CimpleThread, JoinsOnce)
     m.lock(); // recursive
     m.unlock();
     m.unlock();
+}
+
+// What a new thread sets off may join it at once, on another thread, before
+// create_joinable has returned: the join waits for the thread and takes its
+// result instead of finding no thread to join.
+TEST(CimpleThread, AThreadItStartsMayJoinItAtOnce)
+{
+    static Thread thread;
+    static std::atomic<int> joined;
+    static void* value; // written by the joiner before it sets joined
+    joined = 1;
+    value = nullptr;
+    ASSERT_EQ(Thread::create_joinable(thread,
+                                      [](void*) -> void* {
+                                          std::thread([] {
+                                              void* v = nullptr;
+                                              const int rc = Thread::join(thread, v);
+                                              value = v;
+                                              joined = rc;
+                                          }).detach();
+                                          return &thread;
+                                      },
+                                      nullptr),
+              0);
+    for (int i = 0; i < 10000 && joined.load() == 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(joined.load(), 0);
+    EXPECT_EQ(value, &thread);
+    if (joined.load() != 0) {
+        void* ignored = nullptr;
+        Thread::join(thread, ignored);
+    }
 }
