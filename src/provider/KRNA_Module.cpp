@@ -1,7 +1,9 @@
 // The CIM provider module: registers the module "KRNA_Module" with the
-// provider framework, with its answer to an idle cleanup of any of its MIs.
+// provider framework, with its answer to an idle cleanup of any of its MIs
+// and its log of what the framework says about them.
 // Each provider registers itself in its own source unit.
 #include "KRNADiagUtils.h"
+#include "KRNAIndicationLog.h"
 #include "KRNA_Classes.h"
 #include "KRNA_RaidMonitorAlertIndication_Provider.h"
 
@@ -20,6 +22,17 @@ int moduleCanUnload()
     return corvanecimple::KRNA_DiagUtils::moduleCanUnload();
 }
 
+// What the framework says of the module's providers (an alert dropped or
+// refused) goes to the indication log: sfcb keeps no log for providers.
+void frameworkLine(const char* line) noexcept
+{
+    try {
+        corvanecimple::indicationLogger.warn("%s", line);
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 CIMPLE_MODULE_CAN_UNLOAD(moduleCanUnload);
+CIMPLE_MODULE_LOG(frameworkLine);

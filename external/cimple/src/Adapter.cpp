@@ -631,20 +631,19 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
 // ---- indication MI ----------------------------------------------------------------------
 
 // The server's start. sfcb re-activates its saved subscriptions (the module
-// gets activateFilter and enableIndications) before it can take indications:
-// a delivery in that window blocks inside the server for good, holding the
-// provider process's up-calls. So the first delivery of each enabling waits
-// until no activateFilter or enableIndications is under way and the delay
-// has passed since the last of them arrived or returned. A call counts as
-// under way only while it holds its provider's lock: one that waits for the
-// lock may wait for a call (a disabling that joins the provider's thread)
-// that waits for the delivery. Plain data, never destroyed.
+// gets activateFilter and enableIndications, for each class of each filter)
+// before it can take indications: a delivery in that window blocks inside the
+// server for good, holding the provider process's up-calls. So the first
+// delivery of each enabling waits until no activateFilter or
+// enableIndications of any provider of the process is under way, from its
+// arrival (waiting for its provider's lock included) to its return, and the
+// delay has passed since the last of them arrived or returned. Nothing waits
+// for that: a provider's indications are queued and its thread goes on (see
+// Courier). Plain data, never destroyed.
 std::atomic<int> start_calls{0};
 // steady_clock time of the last arrival or return, in nanoseconds.
 std::atomic<long long> start_calls_done{0};
 std::atomic<unsigned> delivery_delay_ms{DELIVERY_DELAY_MS};
-// The activateFilter or enableIndications calls under way on this thread.
-thread_local int t_start_calls = 0;
 
 long long steady_ns()
 {
@@ -652,41 +651,50 @@ long long steady_ns()
         .count();
 }
 
-// An activateFilter or enableIndications: the delay starts again when it
-// arrives and when it returns; it is under way from count(), called once it
-// holds its provider's lock, to its end.
+void wake_couriers();
+
+// An activateFilter or enableIndications, under way from its arrival to its
+// return; the delay starts again at both.
 class Start_Call {
 public:
-    Start_Call() { start_calls_done.store(steady_ns()); }
-    void count()
+    Start_Call()
     {
         start_calls++;
-        t_start_calls++;
-        _counted = true;
+        start_calls_done.store(steady_ns());
     }
     ~Start_Call()
     {
         start_calls_done.store(steady_ns());
-        if (_counted) {
-            t_start_calls--;
-            start_calls--;
-        }
+        start_calls--;
+        wake_couriers();
     }
     Start_Call(const Start_Call&) = delete;
     Start_Call& operator=(const Start_Call&) = delete;
-
-private:
-    bool _counted = false;
 };
 
 // How long a first delivery must still wait (0: it may go now); while a
-// call is under way, a short while, to look again.
+// call is under way, until it returns (a courier is woken then).
 std::chrono::nanoseconds start_wait()
 {
     if (start_calls.load() > 0)
-        return std::chrono::milliseconds(20);
+        return std::chrono::hours(1);
     const long long open = start_calls_done.load() + 1000000ll * delivery_delay_ms.load();
     return std::chrono::nanoseconds(std::max(0ll, open - steady_ns()));
+}
+
+// A line about a provider's indications: into the module's own log (see
+// CIMPLE_MODULE_LOG), and the server's log where the server keeps one (sfcb
+// answers logMessage with CMPI_RC_ERR_NOT_SUPPORTED and keeps nothing).
+void log_line(const Adapter* a, const CMPIBroker* mb, CMPISeverity severity, const char* line) noexcept
+{
+    if (void (*module_log)(const char*) = a->registration->module->log) {
+        try {
+            module_log(line);
+        } catch (...) {
+        }
+    }
+    if (mb && mb->eft && mb->eft->logMessage)
+        mb->eft->logMessage(mb, severity, "cimple", line, 0);
 }
 
 class Courier;
@@ -697,9 +705,12 @@ pthread_mutex_t couriers_lock = PTHREAD_MUTEX_INITIALIZER;
 Courier* couriers = 0;
 unsigned long long next_courier = 0;
 
-// Delivers a provider's indications from a thread of its own, attached to the
-// broker with a context prepared on the enabling request's thread. A provider
-// thread hands an indication over and waits until it is delivered.
+// Delivers the indications of one enabling of a provider from a thread of its
+// own, attached to the broker with a context prepared on the enabling
+// request's thread. A provider thread hands an indication over and goes on at
+// once: the courier queues it and delivers the queue in order, the first
+// once the server has started (see start_wait). Nothing the provider or the
+// server calls waits for that.
 //
 // The thread is started before the broker prepares its context and waits for
 // it, so that a prepared context always reaches a running thread, which
@@ -707,10 +718,12 @@ unsigned long long next_courier = 0;
 // framework never releases a prepared context itself: one that cannot be
 // attached stays the broker's.
 //
-// While a call that may join the provider's threads runs (see
-// Drop_Held_Deliveries), the courier drops, each with a line in the log, the
-// indications it would hold back for the server's start, instead of making
-// their posters wait.
+// When the provider lets the courier go (it ends its handler: a disabling,
+// an unload, or a new enabling that replaces it), what it queued is still
+// delivered: at once when the server has started, else it goes on waiting in
+// the queue of the provider's newest courier, made by a later enabling; with
+// none (no subscription is left to receive it) it is dropped, each said in
+// the log.
 class Courier {
 public:
     Courier(Adapter* a, const String& ns) : _adapter(a), _mb(a->broker), _ns(ns)
@@ -738,8 +751,8 @@ public:
         _cv.notify_all();
     }
 
-    // Delivers what is still queued (once the server may take it; else it is
-    // dropped), then detaches and ends the thread.
+    // Delivers what is still queued, or passes it on (see above), then
+    // detaches and ends the thread.
     ~Courier()
     {
         {
@@ -747,83 +760,152 @@ public:
             (_previous ? _previous->_next : couriers) = _next;
             if (_next)
                 _next->_previous = _previous;
-        }
-        {
             std::lock_guard<std::mutex> g(_m);
             _stop = true;
             _given = true;
+            if (!_open && _first) {
+                if (start_wait().count() == 0)
+                    _open = true;
+                else if (Courier* heir = newest_after(_adapter, _number))
+                    heir->take_over(_first, _last, _held);
+            }
         }
         _cv.notify_all();
         if (_thread.joinable())
             _thread.join();
     }
 
-    // Takes the indication over; true once the broker accepted it.
+    // Takes the indication over and queues it. Once the server may take
+    // indications it waits until this one is delivered, so that a provider
+    // that hands over faster than the server takes them is held back; before
+    // that it goes on at once. False when the indication is lost (the queue
+    // held back is full, no memory for its place, the server gave the
+    // thread no context), which the log says.
     bool post(Instance* inst)
     {
-        Job job;
-        job.inst.reset(inst);
+        Ref<Instance> owned(inst);
         std::unique_lock<std::mutex> g(_m);
-        _cv.wait(g, [&] { return _started; });
-        if (!_attached || _stop)
+        const char* lost = 0;
+        Job* job = 0;
+        if (_started && !_attached)
+            lost = NO_CONTEXT;
+        else if (!_open && _held >= MAX_HELD)
+            lost = "too many indications were waiting for the server's start";
+        else if (!(job = new (std::nothrow) Job))
+            lost = "no memory was left to queue it";
+        if (lost) {
+            g.unlock();
+            drop(inst->meta_class->name, lost);
             return false;
-        // From within an activateFilter or enableIndications it could only
-        // be delivered after that call returned: the poster would wait for
-        // itself.
-        if (t_start_calls > 0 && !_open)
-            return false;
-        // The queue links the jobs themselves: handing over allocates nothing.
-        (_last ? _last->next : _first) = &job;
-        _last = &job;
+        }
+        job->inst.reset(owned.steal());
+        job->waited = _open;
+        _held += !_open;
+        (_last ? _last->next : _first) = job;
+        _last = job;
         _cv.notify_all();
-        _cv.wait(g, [&] { return job.done; });
-        return job.ok;
+        if (!job->waited)
+            return true;
+        _cv.wait(g, [&] { return job->done; });
+        const bool ok = job->ok;
+        g.unlock();
+        delete job;
+        return ok;
     }
 
     static bool proc(Instance* inst, void* data) { return static_cast<Courier*>(data)->post(inst); }
     static void end(void* data) { delete static_cast<Courier*>(data); }
 
-    // The couriers of the provider made so far start dropping what they
-    // hold back (see Drop_Held_Deliveries), for the reason given; answers
-    // the number of the next courier, which stop_dropping takes.
-    static unsigned long long start_dropping(const Adapter* a, const char* reason)
+    // Wakes every courier to look at the hold-off again.
+    static void wake_all()
     {
         Lock guard(couriers_lock);
-        for (Courier* c = couriers; c; c = c->_next)
-            if (c->_adapter == a)
-                c->dropping(1, reason);
-        return next_courier;
+        for (Courier* c = couriers; c; c = c->_next) {
+            // Taken and let go: a courier between its look at the hold-off
+            // and its wait is then waiting.
+            { std::lock_guard<std::mutex> g(c->_m); }
+            c->_cv.notify_all();
+        }
     }
 
-    // Those of them still alive stop dropping.
-    static void stop_dropping(const Adapter* a, unsigned long long before)
+    // Queued indications, not yet delivered, of every courier alive.
+    static size_t queued()
     {
         Lock guard(couriers_lock);
-        for (Courier* c = couriers; c; c = c->_next)
-            if (c->_adapter == a && c->_number < before)
-                c->dropping(-1, 0);
+        size_t n = 0;
+        for (Courier* c = couriers; c; c = c->_next) {
+            std::lock_guard<std::mutex> g(c->_m);
+            for (const Job* j = c->_first; j; j = j->next)
+                n++;
+        }
+        return n;
     }
 
 private:
-    // An indication on its way; the posting thread owns it.
+    // An indication on its way: owned by the queue, or, while a poster
+    // waits for it (`waited`), by the poster, told when it is `done`.
     struct Job {
         Ref<Instance> inst;
         Job* next = 0;
+        bool waited = false;
         bool done = false;
         bool ok = false;
     };
 
-    // What the first delivery waits for comes to an end (see start_wait).
-    enum Hold { OPEN, DROP, STOPPED };
+    static constexpr const char* NO_CONTEXT = "the server gave the delivering thread no context";
+    // Indications held back for the server's start, at most, per courier.
+    static const size_t MAX_HELD = 10000;
 
-    void dropping(int step, const char* reason)
+    // A job leaves the queue: its poster learns how it went, or it goes.
+    void finish(Job* job, bool ok)
+    {
+        if (!job->waited) {
+            delete job;
+            return;
+        }
+        std::lock_guard<std::mutex> g(_m);
+        job->ok = ok;
+        job->done = true;
+        _cv.notify_all();
+    }
+
+    // The first job, taken off the queue; the caller holds _m.
+    Job* take_first()
+    {
+        Job* job = _first;
+        _first = job->next;
+        if (!_first)
+            _last = 0;
+        _held -= !job->waited;
+        return job;
+    }
+
+    // The provider's newest courier made after the one numbered `number`,
+    // that is not ending; the caller holds couriers_lock.
+    static Courier* newest_after(const Adapter* a, unsigned long long number)
+    {
+        for (Courier* c = couriers; c; c = c->_next)
+            if (c->_adapter == a && c->_number > number)
+                return c;
+        return 0;
+    }
+
+    // Puts the jobs first..last, `held` of them (an older courier's, held
+    // back, none waited for) ahead of its own; the caller holds
+    // couriers_lock, and the older courier's lock (always taken before a
+    // newer one's).
+    void take_over(Job*& first, Job*& last, size_t& held)
     {
         {
             std::lock_guard<std::mutex> g(_m);
-            _dropping += step;
-            if (reason)
-                _drop_reason = reason;
+            last->next = _first;
+            if (!_first)
+                _last = last;
+            _first = first;
+            _held += held;
         }
+        first = last = 0;
+        held = 0;
         _cv.notify_all();
     }
 
@@ -837,83 +919,63 @@ private:
         g.lock();
         _started = true;
         _attached = attached;
-        _cv.notify_all();
         while (attached) {
-            _cv.wait(g, [&] { return _stop || _first; });
-            if (!_first)
-                break;
-            if (!_open) {
-                const Hold hold = await_start(g);
-                if (hold == STOPPED) {
-                    // Stopped before the server could take them.
-                    while (_first)
-                        drop_first(g, "its delivery ended before the server could take it");
+            if (!_first) {
+                if (_stop)
                     break;
-                }
-                if (hold == DROP) {
-                    drop_first(g, _drop_reason);
+                _cv.wait(g);
+                continue;
+            }
+            if (!_open) {
+                if (_stop)
+                    break;
+                const std::chrono::nanoseconds wait = start_wait();
+                if (wait.count() > 0) {
+                    _cv.wait_for(g, wait);
                     continue;
                 }
                 _open = true;
             }
-            Job* job = _first;
-            _first = job->next;
-            if (!_first)
-                _last = 0;
+            Job* job = take_first();
             g.unlock();
-            const bool ok = deliver(ctx, job->inst.ptr());
+            finish(job, deliver(ctx, job->inst.ptr()));
             g.lock();
-            job->ok = ok;
-            job->done = true;
-            _cv.notify_all();
+        }
+        // What is left could not be delivered: dropped, each said.
+        const char* reason = attached ? "its delivery ended before the server could take it, and no subscription "
+                                        "is left to receive it"
+                                      : NO_CONTEXT;
+        while (_first) {
+            Job* job = take_first();
+            g.unlock();
+            drop(job->inst->meta_class->name, reason);
+            finish(job, false);
+            g.lock();
         }
         g.unlock();
         if (attached)
             _mb->bft->detachThread(_mb, ctx);
     }
 
-    // Waits until the server may take the first indication (see start_wait),
-    // the courier drops what it holds back, or it stops.
-    Hold await_start(std::unique_lock<std::mutex>& g)
+    // The log's line for an indication of the class that is not delivered.
+    void drop(const char* cls, const char* reason) noexcept
     {
-        for (;;) {
-            if (_stop)
-                return STOPPED;
-            const std::chrono::nanoseconds wait = start_wait();
-            if (wait.count() == 0)
-                return OPEN;
-            if (_dropping > 0)
-                return DROP;
-            _cv.wait_for(g, wait);
-        }
-    }
-
-    // The first job queued is not delivered, and the log says why.
-    void drop_first(std::unique_lock<std::mutex>& g, const char* reason) noexcept
-    {
-        Job* job = _first;
-        _first = job->next;
-        if (!_first)
-            _last = 0;
-        g.unlock();
-        char message[200];
-        snprintf(message, sizeof message, "an indication of %s was dropped: %s", job->inst->meta_class->name,
-                 reason);
-        if (_mb->eft && _mb->eft->logMessage)
-            _mb->eft->logMessage(_mb, CMPI_SEV_WARNING, "cimple", message, 0);
-        g.lock();
-        job->done = true;
-        _cv.notify_all();
+        char line[256];
+        snprintf(line, sizeof line, "an indication of %s was dropped: %s", cls, reason);
+        log_line(_adapter, _mb, CMPI_SEV_WARNING, line);
     }
 
     // One indication to the broker; false when it was not delivered. What
-    // the delivery throws is logged through the broker, and the thread goes
-    // on with the next one.
+    // the delivery throws, or a refusal of the broker, is logged, and the
+    // thread goes on with the next one.
     bool deliver(const CMPIContext* ctx, const Instance* inst) noexcept
     {
         const char* reason;
         try {
-            return convert_and_deliver(ctx, inst);
+            const CMPIrc rc = convert_and_deliver(ctx, inst);
+            if (rc == CMPI_RC_OK)
+                return true;
+            reason = "the server refused it";
         } catch (const std::bad_alloc&) {
             reason = "out of memory";
         } catch (const std::exception& e) {
@@ -921,24 +983,22 @@ private:
         } catch (...) {
             reason = "an unknown exception";
         }
-        char message[200];
-        snprintf(message, sizeof message, "an indication of %s was not delivered: %s", inst->meta_class->name,
-                 reason);
-        if (_mb->eft && _mb->eft->logMessage)
-            _mb->eft->logMessage(_mb, CMPI_SEV_ERROR, "cimple", message, 0);
+        char line[256];
+        snprintf(line, sizeof line, "an indication of %s was not delivered: %s", inst->meta_class->name, reason);
+        log_line(_adapter, _mb, CMPI_SEV_ERROR, line);
         return false;
     }
 
-    bool convert_and_deliver(const CMPIContext* ctx, const Instance* inst)
+    CMPIrc convert_and_deliver(const CMPIContext* ctx, const Instance* inst)
     {
         const char* ns = inst->_name_space.empty() ? _ns.c_str() : inst->_name_space.c_str();
         CMPIStatus st = OK_STATUS;
         CMPIInstance* ci = make_instance(_mb, ns, inst, 0, &st);
         if (!ci)
-            return false;
+            return st.rc == CMPI_RC_OK ? CMPI_RC_ERR_FAILED : st.rc;
         st = _mb->bft->deliverIndication(_mb, ctx, ns, ci);
         release(ci);
-        return st.rc == CMPI_RC_OK;
+        return st.rc;
     }
 
     // The provider's adapter; its place in the couriers alive, and its number.
@@ -957,40 +1017,17 @@ private:
     // The context handed to the thread, once _given.
     CMPIContext* _ctx = 0;
     bool _given = false;
+    // Set once the thread tried to attach the context, with how it went.
     bool _started = false;
     bool _attached = false;
     bool _stop = false;
+    // Jobs in the queue held back for the server's start.
+    size_t _held = 0;
     // Set once the first delivery may go (see start_wait).
     bool _open = false;
-    // While above 0, what the first delivery would wait for is dropped, for
-    // the reason given.
-    int _dropping = 0;
-    const char* _drop_reason = "";
 };
 
-// While it lives, the couriers of the provider that exist when it is made
-// drop the indications they hold back for the server's start, each with a
-// line in the log, instead of waiting for the hold-off to end. It spans a
-// call that may join the provider's threads (a disabling, an unload, a new
-// enabling): a thread waiting for a held delivery would hold that call up
-// for the rest of the delay, and for good while a start call waits for the
-// provider's lock. A courier made meanwhile (a new enabling's) holds its
-// first delivery back as any other.
-class Drop_Held_Deliveries {
-public:
-    // The reason completes "an indication of <class> was dropped: ".
-    Drop_Held_Deliveries(const Adapter* a, const char* reason)
-        : _adapter(a), _before(Courier::start_dropping(a, reason))
-    {
-    }
-    ~Drop_Held_Deliveries() { Courier::stop_dropping(_adapter, _before); }
-    Drop_Held_Deliveries(const Drop_Held_Deliveries&) = delete;
-    Drop_Held_Deliveries& operator=(const Drop_Held_Deliveries&) = delete;
-
-private:
-    const Adapter* _adapter;
-    unsigned long long _before;
-};
+void wake_couriers() { Courier::wake_all(); }
 
 CMPIStatus mi_authorize_filter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*, const char*,
                                const CMPIObjectPath*, const char*)
@@ -1010,7 +1047,6 @@ CMPIStatus mi_activate_filter(CMPIIndicationMI* mi, const CMPIContext* ctx, cons
     Start_Call starting;
     Adapter* a = adapter_of(mi);
     Call scope(a, ctx);
-    starting.count();
     if (!a->provider)
         return not_loaded(a);
     if (op) {
@@ -1037,11 +1073,8 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     Start_Call starting;
     Adapter* a = adapter_of(mi);
     Call scope(a, ctx);
-    starting.count();
     if (!a->provider)
         return not_loaded(a);
-    // The provider may end its previous enabling's threads first.
-    Drop_Held_Deliveries dropping(a, "indications were enabled again while it waited for the server's start");
     // Indications go to the namespace of the filters, else the one the
     // provider was loaded for.
     String ns(a->indication_ns ? a->indication_ns : "");
@@ -1076,7 +1109,6 @@ CMPIStatus mi_disable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     if (!a->provider)
         return OK_STATUS;
     a->indications_enabled = false;
-    Drop_Held_Deliveries dropping(a, "indications were disabled while it waited for the server's start");
     return provider_status(a, call(a, OPERATION_DISABLE_INDICATIONS), "disable indications");
 }
 
@@ -1092,7 +1124,8 @@ int mis_held(const Adapter* a) { return a->mis[0] + a->mis[1] + a->mis[2] + a->m
 // longer counts, and the last one unloads and deletes the provider. An
 // unload that throws leaves the counts and the provider as they were, so
 // that a later cleanup can unload it. The unload does not wait for a first
-// delivery held back for the server's start: that is dropped.
+// delivery held back for the server's start: with no subscription left to
+// receive it, it is dropped.
 CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating, MI_Kind kind)
 {
     Lock guard(a->lock);
@@ -1112,7 +1145,6 @@ CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating,
     }
     {
         Call scope(a, ctx);
-        Drop_Held_Deliveries dropping(a, "the provider was unloaded while it waited for the server's start");
         call(a, OPERATION_UNLOAD);
         call(a, OPERATION_DESTROY_PROVIDER);
         a->provider = 0;
@@ -1288,7 +1320,14 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
 
 void module_ending(Module* module) { module->ending.store(true); }
 
-unsigned set_delivery_delay_for_test(unsigned milliseconds) { return cmpi::delivery_delay_ms.exchange(milliseconds); }
+unsigned set_delivery_delay_for_test(unsigned milliseconds)
+{
+    const unsigned before = cmpi::delivery_delay_ms.exchange(milliseconds);
+    cmpi::wake_couriers();
+    return before;
+}
+
+size_t queued_indications_for_test() { return cmpi::Courier::queued(); }
 
 static_assert(std::is_trivially_destructible<Registration>::value,
               "a registration, with its adapter state, is never destroyed while the module is mapped");

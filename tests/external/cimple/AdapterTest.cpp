@@ -63,6 +63,7 @@ protected:
         knob("Link.unloadFailures", 0);
         knob("Alert.count", 3);
         knob("Alert.loadMillis", 0);
+        knob("Module.blocks", 0);
         // Cleans up every MI, then looks for misuse of the broker.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
@@ -676,46 +677,89 @@ TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
 }
 
-// Within the hold-off of the first delivery (the real delay, with sfcb's
-// start played), each order of two calls that start or stop the alerts ends
-// at once: well before the delay. TEST_Alert joins its thread at a
-// disabling, an unload and a new enabling: those drop the alerts still held
-// back, each said in the log; the other calls leave them to be delivered
-// once the delay has passed. Every alert is delivered or dropped.
+// Within the hold-off of the first delivery (with sfcb's start played), each
+// order of two calls that start or stop the alerts returns while the alerts
+// are held back, though TEST_Alert joins its thread at a disabling, an
+// unload and a new enabling. Every alert is delivered once the hold-off
+// ends, those of a replaced enabling included, but where a disabling or a
+// cleanup left no subscription to receive them: those are dropped, each
+// said in the module's log.
 TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 {
-    using namespace std::chrono;
     const cimpletest::HoldOffTarget target{broker.get(), NS, "TEST_Alert",
                                            [this] {
                                                std::vector<Inst> widgets;
                                                return broker->enumerateInstances(NS, "TEST_Widget", widgets);
                                            },
-                                           milliseconds(1500), [this]() -> size_t {
-                                               Named out;
-                                               Value ret;
-                                               broker->invokeMethod(widgetPath("any"), "Stats",
-                                                                    {{"Counter", S("Alert.handedOver")}}, out, ret);
-                                               return ret.null ? 0 : static_cast<size_t>(ret.scalar.uint64);
-                                           }};
-    auto settle = [this](const cimpletest::CallPair& pair, int enables) {
+                                           [this] { return static_cast<size_t>(stat("Alert.handedOver")); },
+                                           [this] { return static_cast<size_t>(stat("Alert.dropped")); }};
+    auto settle = [&](const cimpletest::CallPair& pair, int enables) {
+        std::string wrong = cimpletest::everyIndicationAccounted(target, pair);
         // Three alerts per enabling.
-        const size_t expected = 3u * static_cast<size_t>(enables);
-        auto accounted = [&] { return broker->deliveries().size() + cimpletest::droppedIndications(*broker); };
-        for (const auto end = steady_clock::now() + seconds(5); accounted() < expected && steady_clock::now() < end;)
-            std::this_thread::sleep_for(milliseconds(10));
-        const size_t delivered = broker->deliveries().size(), dropped = cimpletest::droppedIndications(*broker);
-        std::string wrong;
-        if (delivered + dropped != expected)
-            wrong += std::to_string(delivered) + " delivered and " + std::to_string(dropped) + " dropped of " +
-                     std::to_string(expected) + "\n";
-        const bool stops = pair.has(cimpletest::StartStop::Enable) || pair.has(cimpletest::StartStop::Disable) ||
-                           pair.has(cimpletest::StartStop::Cleanup);
-        if (!stops && dropped != 0)
-            wrong += std::to_string(dropped) + " dropped, though no call stopped them\n";
+        if (stat("Alert.handedOver") != 3u * static_cast<unsigned>(enables))
+            wrong += std::to_string(stat("Alert.handedOver")) + " handed over after " + std::to_string(enables) +
+                     " enablings\n";
         return wrong;
     };
     for (const std::string& failure : cimpletest::playEveryPair(target, settle))
         ADD_FAILURE() << failure;
+}
+
+// sfcb enables a filter once for each class it covers, and again at its
+// start for each saved subscription: however often a provider that replaces
+// its handler at each enabling is enabled within the hold-off, every alert
+// it handed over is delivered once the server has started, none dropped.
+TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
+{
+    cimple::set_delivery_delay_for_test(200);
+    broker->startLikeSfcb(std::chrono::milliseconds(100));
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    for (int i = 0; i < 20; i++)
+        ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    ASSERT_TRUE(broker->waitForDeliveries(60, std::chrono::seconds(60)))
+        << broker->deliveries().size() << " delivered, " << stat("Alert.dropped") << " dropped";
+    EXPECT_EQ(stat("Alert.dropped"), 0u);
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+    EXPECT_EQ(broker->deliveries().size(), 60u);
+    EXPECT_GE(broker->deliveries().front().at, broker->lastStartCall() + std::chrono::milliseconds(200));
+}
+
+// A start call counts from its arrival, while it waits for its provider's
+// lock too: here an idle cleanup holds TEST_Alert's lock (the module's
+// answer does not come) while an activateFilter waits for it, long past the
+// delay; the alerts held back stay held until that call has returned, as
+// sfcb's start needs (the broker notes a delivery during a start call).
+TEST_F(CimpleAdapter, AStartCallWaitingForItsProvidersLockHoldsTheFirstDelivery)
+{
+    using namespace std::chrono;
+    cimple::set_delivery_delay_for_test(100);
+    broker->startLikeSfcb(milliseconds(20), milliseconds(100));
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    for (const auto end = steady_clock::now() + seconds(60); stat("Alert.handedOver") < 3 && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_EQ(stat("Alert.handedOver"), 3u);
+    ASSERT_TRUE(broker->deliveries().empty());
+
+    const unsigned long long asked = stat("Module.asked");
+    // The module keeps TEST_Alert loaded once its answer comes.
+    knob("Module.holds", 1);
+    knob("Module.blocks", 1);
+    std::thread cleanup([this] { broker->cleanupMI("TEST_Alert", MIKind::Indication); });
+    for (const auto end = steady_clock::now() + seconds(60); stat("Module.asked") == asked && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    std::thread start([this] { EXPECT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok()); });
+    // Twenty times the delay: a start call not counted while it waits would
+    // have let the alerts go by then.
+    std::this_thread::sleep_for(milliseconds(2000));
+    EXPECT_TRUE(broker->deliveries().empty()) << "delivered while a start call waited for the provider's lock";
+    knob("Module.blocks", 0);
+    cleanup.join();
+    start.join();
+    EXPECT_TRUE(broker->waitForDeliveries(3, seconds(60)));
+    for (const std::string& v : broker->violations())
+        ADD_FAILURE() << v;
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
 }
 
 // A load holds only its own provider: a request that loads another

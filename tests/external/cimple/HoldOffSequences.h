@@ -2,13 +2,16 @@
 #define TESTS_EXTERNAL_CIMPLE_HOLDOFFSEQUENCES_H
 
 // The calls that start and stop an indication provider, made by two threads
-// within the first delivery's hold-off (the real delay) while the test broker
-// plays sfcb's start: each call ends within a few seconds, whatever the
-// order, and a request made meanwhile is answered at once. Each sequence runs
-// in a forked copy of the test process, all of them at once.
+// within the first delivery's hold-off while the test broker plays sfcb's
+// start: each call returns while the indications are still held back,
+// whatever the order, and a request made meanwhile is answered; every
+// indication is delivered afterwards, or dropped (and logged) where no
+// subscription was left to receive it. Each sequence runs in a forked copy
+// of the test process, all of them at once.
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,44 +62,36 @@ inline std::vector<CallPair> everyCallPair()
 }
 
 // What a sequence plays on: the indication class and its namespace, a
-// request of another provider (its answer's status), how long a call may
-// take (less than the delay where a stop does nothing but join threads), and
-// how many indications the provider's threads have handed over (the first
-// after an enabling is then held back until the delay has passed).
+// request of another provider (its answer's status), how many indications
+// the provider's threads have handed over, and how many the module's log
+// says were dropped.
 struct HoldOffTarget {
     cimbroker::Broker* broker;
     std::string ns;
     std::string cls;
     std::function<cimbroker::Status()> request;
-    std::chrono::milliseconds callLimit;
     std::function<size_t()> handedOver;
+    std::function<size_t()> dropped;
 };
 
-// The indications dropped by the framework, as it logs them.
-inline size_t droppedIndications(const cimbroker::Broker& broker)
-{
-    size_t n = 0;
-    for (const std::string& line : broker.logMessages())
-        n += line.find(" was dropped: ") != std::string::npos;
-    return n;
-}
-
-// One sequence: with the real delay and sfcb's start played (a delivery in
-// the second and a half after a start call is a violation), a filter is
-// activated and indications enabled; once the provider's thread handed an
-// indication over (it waits, held back), the pair's first call starts,
-// the second 20 ms later, and the request 20 ms after that. Each call must
-// end within the target's limit with a sound answer, the request too.
-// `settle(enables)` then checks what was delivered (given how many
-// enablings succeeded); at the end indications are disabled and every MI
-// cleaned up. Answers what went wrong.
+// One sequence: with sfcb's start played (a delivery in the 300 ms after a
+// start call is a violation) and the first delivery held back for an hour, a
+// filter is activated and indications enabled; once the provider's thread
+// handed an indication over (held back), the pair's first call starts, the
+// second once the first is under way, and the request once both are. Each
+// must return with a sound answer while the indications are still held
+// back: a call that waited for the hold-off would not return within the
+// hour, and the child running the sequence would be ended as hung. The delay
+// is then the real one again; `settle(enables)` checks what was delivered
+// (given how many enablings succeeded); at the end indications are disabled
+// and every MI cleaned up. Answers what went wrong.
 inline std::string playWithinHoldOff(const HoldOffTarget& t, const CallPair& pair,
                                      const std::function<std::string(int enables)>& settle)
 {
     using namespace std::chrono;
     cimbroker::Broker& broker = *t.broker;
-    cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
-    broker.startLikeSfcb(milliseconds(1500), milliseconds(200));
+    cimple::set_delivery_delay_for_test(3600 * 1000);
+    broker.startLikeSfcb(milliseconds(300), milliseconds(200));
     std::string wrong;
     const size_t handedOver = t.handedOver();
     cimbroker::Status st = broker.activateFilter(t.ns, t.cls);
@@ -104,16 +99,14 @@ inline std::string playWithinHoldOff(const HoldOffTarget& t, const CallPair& pai
         st = broker.enableIndications(t.cls);
     if (!st.ok())
         return "enabling before the pair: " + st.msg;
+    // A guard against a hang only: the provider hands its first indication
+    // over within moments.
     const steady_clock::time_point enabled = steady_clock::now();
-    while (t.handedOver() == handedOver && steady_clock::now() < enabled + milliseconds(1500))
+    while (t.handedOver() == handedOver && steady_clock::now() < enabled + seconds(60))
         std::this_thread::sleep_for(milliseconds(2));
     if (t.handedOver() == handedOver)
-        return "no indication was handed over in the 1.5 s after the enabling";
+        return "no indication was handed over in the minute after the enabling";
 
-    struct Outcome {
-        cimbroker::Status status;
-        milliseconds took{0};
-    };
     auto call = [&](StartStop c) {
         switch (c) {
         case StartStop::Enable:
@@ -128,45 +121,75 @@ inline std::string playWithinHoldOff(const HoldOffTarget& t, const CallPair& pai
             return broker.cleanupMI(t.cls, cimbroker::MIKind::Indication, true);
         }
     };
-    auto timed = [](const std::function<cimbroker::Status()>& f, Outcome& out) {
-        const steady_clock::time_point start = steady_clock::now();
-        out.status = f();
-        out.took = duration_cast<milliseconds>(steady_clock::now() - start);
-    };
-    Outcome outcomes[2], request;
-    std::thread first([&] { timed([&] { return call(pair.first); }, outcomes[0]); });
+    cimbroker::Status outcomes[2];
+    std::thread first([&] { outcomes[0] = call(pair.first); });
+    // Only an order: the second call comes while the first may be under way.
     std::this_thread::sleep_for(milliseconds(20));
-    std::thread second([&] { timed([&] { return call(pair.second); }, outcomes[1]); });
+    std::thread second([&] { outcomes[1] = call(pair.second); });
     std::this_thread::sleep_for(milliseconds(20));
-    timed(t.request, request);
+    const cimbroker::Status request = t.request();
     first.join();
     second.join();
+    // Nothing was let through the hold-off while the calls ran.
+    if (!broker.deliveries().empty())
+        wrong += std::to_string(broker.deliveries().size()) + " delivered within the hold-off\n";
+    cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
 
     int enables = 1;
     const StartStop calls[] = {pair.first, pair.second};
     for (int i = 0; i < 2; i++) {
-        const Outcome& o = outcomes[i];
+        const cimbroker::Status& o = outcomes[i];
         const StartStop other = calls[1 - i];
         // Sound besides OK: a cleanup that finds the MI gone (the broker's
         // own answer), a call that races the other's cleanup.
-        const bool sound = o.status.ok() ||
-                           (calls[i] == StartStop::Cleanup && o.status.rc == CMPI_RC_ERR_NOT_FOUND) ||
-                           (other == StartStop::Cleanup && o.status.msg == "the provider is not loaded");
+        const bool sound = o.ok() || (calls[i] == StartStop::Cleanup && o.rc == CMPI_RC_ERR_NOT_FOUND) ||
+                           (other == StartStop::Cleanup && o.msg == "the provider is not loaded");
         if (!sound)
-            wrong += std::string(callName(calls[i])) + " answered " + cimbroker::rcName(o.status.rc) + " " +
-                     o.status.msg + "\n";
-        if (o.took > t.callLimit)
-            wrong += std::string(callName(calls[i])) + " took " + std::to_string(o.took.count()) + " ms\n";
-        enables += calls[i] == StartStop::Enable && o.status.ok();
+            wrong += std::string(callName(calls[i])) + " answered " + cimbroker::rcName(o.rc) + " " + o.msg + "\n";
+        enables += calls[i] == StartStop::Enable && o.ok();
     }
-    if (!request.status.ok() || request.took > t.callLimit)
-        wrong += "the request answered " + std::string(cimbroker::rcName(request.status.rc)) + " " +
-                 request.status.msg + " after " + std::to_string(request.took.count()) + " ms\n";
+    if (!request.ok())
+        wrong += "the request answered " + std::string(cimbroker::rcName(request.rc)) + " " + request.msg + "\n";
     wrong += settle(enables);
     broker.disableIndications(t.cls);
     broker.cleanupAll();
     for (const std::string& v : broker.violations())
         wrong += "violation: " + v + "\n";
+    return wrong;
+}
+
+// Waits until every indication handed over was delivered or dropped (a
+// guard of a minute against a hang); then answers what is wrong with their
+// count: only a disabling or a cleanup leaves indications without a
+// subscription to receive them, so a pair without either may drop none.
+inline std::string everyIndicationAccounted(const HoldOffTarget& t, const CallPair& pair)
+{
+    using namespace std::chrono;
+    // The provider may go on handing over (a monitor's reminders): counted
+    // until a count of what was handed over holds before and after the
+    // count of what came of it.
+    size_t handed = 0, delivered = 0, dropped = 0;
+    for (const auto end = steady_clock::now() + seconds(60); steady_clock::now() < end;) {
+        handed = t.handedOver();
+        delivered = t.broker->deliveries().size();
+        dropped = t.dropped();
+        if (delivered + dropped == handed && t.handedOver() == handed)
+            break;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    std::string wrong;
+    if (delivered + dropped != handed) {
+        wrong += std::to_string(delivered) + " delivered and " + std::to_string(dropped) + " dropped of " +
+                 std::to_string(handed) + " handed over; delivered by class:\n";
+        std::map<std::string, size_t> classes;
+        for (const cimbroker::Broker::Delivery& d : t.broker->deliveries())
+            classes[d.indication.path.cls]++;
+        for (const auto& c : classes)
+            wrong += "    " + c.first + " " + std::to_string(c.second) + "\n";
+    }
+    const bool stops = pair.has(StartStop::Disable) || pair.has(StartStop::Cleanup);
+    if (!stops && dropped != 0)
+        wrong += std::to_string(dropped) + " dropped, though no call left the alerts without a subscription\n";
     return wrong;
 }
 
@@ -183,7 +206,9 @@ inline std::vector<std::string> playEveryPair(const HoldOffTarget& t,
             prepareChild();
             return playWithinHoldOff(t, pair, [&](int enables) { return settle(pair, enables); });
         });
-    std::vector<std::string> answers = testsupport::runChildrenAtOnce(bodies, std::chrono::seconds(25));
+    // A guard against a hang only: a child that waited for the hold-off
+    // would never end.
+    std::vector<std::string> answers = testsupport::runChildrenAtOnce(bodies, std::chrono::seconds(240));
     std::vector<std::string> failures;
     for (size_t i = 0; i < pairs.size(); i++)
         if (!answers[i].empty())

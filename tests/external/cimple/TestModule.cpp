@@ -20,10 +20,12 @@ CIMPLE_MODULE(Test_Module);
 namespace cimple {
 namespace {
 int moduleCanUnload();
+void moduleLog(const char* line);
 }
 } // namespace cimple
 
 CIMPLE_MODULE_CAN_UNLOAD(cimple::moduleCanUnload);
+CIMPLE_MODULE_LOG(cimple::moduleLog);
 
 namespace cimple {
 
@@ -33,6 +35,9 @@ namespace {
 Atomic_Counter widgetLoads, widgetUnloads, widgetActive, widgetOverlaps;
 Atomic_Counter linkLoads, linkUnloads;
 Atomic_Counter alertLoads, alertUnloads, alertsHandedOver;
+// The framework's lines in the module's log: alerts dropped, others; idle
+// cleanups asking the module.
+Atomic_Counter alertsDropped, otherLogLines, moduleAsked;
 // Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
 // cleanup, and while Module.holds is no MI of the module can; that many
 // unloads of TEST_Link throw as Link.unloadFailures says; each enabling of
@@ -40,9 +45,10 @@ Atomic_Counter alertLoads, alertUnloads, alertsHandedOver;
 // Alert.loop is set; while Alert.blocks is set its enabling and disabling
 // never return; while Widget.exitInCall is set an enumeration of TEST_Widget
 // waits that many milliseconds and then ends the process (exit(0)); a load
-// of TEST_Alert takes Alert.loadMillis milliseconds.
+// of TEST_Alert takes Alert.loadMillis milliseconds; while Module.blocks is
+// set the module's answer to an idle cleanup does not come.
 Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall,
-    alertLoadMillis;
+    alertLoadMillis, moduleBlocks;
 
 // The knobs and counters by name: constant tables, so that the module, as
 // every library of ours, registers no exit handler.
@@ -58,12 +64,15 @@ const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
                                {"Alert.loop", &alertLoop},
                                {"Alert.blocks", &alertBlocks},
                                {"Widget.exitInCall", &widgetExitInCall},
-                               {"Alert.loadMillis", &alertLoadMillis}};
+                               {"Alert.loadMillis", &alertLoadMillis},
+                               {"Module.blocks", &moduleBlocks}};
 
 const Named_Counter counters[] = {
     {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
     {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
-    {"Alert.unloads", &alertUnloads}, {"Alert.handedOver", &alertsHandedOver}};
+    {"Alert.unloads", &alertUnloads}, {"Alert.handedOver", &alertsHandedOver},
+    {"Alert.dropped", &alertsDropped}, {"Log.other", &otherLogLines},
+    {"Module.asked", &moduleAsked}};
 
 // The counter of the name in the table; null for an unknown name.
 template <size_t N>
@@ -75,7 +84,21 @@ Atomic_Counter* findCounter(const Named_Counter (&table)[N], const std::string& 
     return nullptr;
 }
 
-int moduleCanUnload() { return moduleHolds.get() > 0 ? UNLOAD_NOT_NOW : UNLOAD_OK; }
+int moduleCanUnload()
+{
+    moduleAsked.inc();
+    while (moduleBlocks.get() > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return moduleHolds.get() > 0 ? UNLOAD_NOT_NOW : UNLOAD_OK;
+}
+
+void moduleLog(const char* line)
+{
+    if (std::string(line).find(" was dropped: ") != std::string::npos)
+        alertsDropped.inc();
+    else
+        otherLogLines.inc();
+}
 
 // Notes requests that run inside one provider at the same time.
 class Overlap_Probe {

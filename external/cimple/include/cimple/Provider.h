@@ -328,6 +328,10 @@ struct Module {
     // provider's own can_unload: UNLOAD_NOT_NOW keeps the whole module
     // loaded (CIMPLE_MODULE_CAN_UNLOAD). Null: not asked.
     int (*can_unload)();
+    // Takes the framework's lines about the module's providers (an
+    // indication dropped or refused), for the module's own log
+    // (CIMPLE_MODULE_LOG). Null: they go to the server's log alone.
+    void (*log)(const char* line);
     // Set by the module's destructor function (its shared object is being
     // unloaded, or the process exits): MI calls and factories answer at once.
     std::atomic<bool> ending;
@@ -344,17 +348,21 @@ static_assert(std::is_trivially_destructible<Module>::value,
 CIMPLE_EXPORT void module_ending(Module* module);
 
 // The first indication a provider hands over after an enabling is delivered
-// only when no activateFilter or enableIndications is under way (one counts
-// while it holds its provider's lock) and this long after the last of them
+// only when no activateFilter or enableIndications of the process is under
+// way (from its arrival to its return) and this long after the last of them
 // arrived or returned: sfcb re-activates its saved subscriptions at its start
-// before it can take indications. An indication still held back so is
-// dropped, with a line in the server's log, when the provider's indications
-// are disabled, it is unloaded, or its indications are enabled again: the
-// provider may join the thread that waits for it there.
+// before it can take indications. The provider's thread never waits for it:
+// what it hands over is queued and delivered in order. What is still held
+// back when the provider ends its handler goes on waiting with the
+// provider's newer enabling, if any; with none (no subscription is left to
+// receive it: a disabling, an unload) it is dropped, each with a line in the
+// module's log (CIMPLE_MODULE_LOG) and the server's.
 const unsigned DELIVERY_DELAY_MS = 2000;
 
-// Test seam: sets that delay in milliseconds; answers the one before.
+// Test seams: sets that delay in milliseconds (answers the one before), and
+// the indications queued and not yet delivered, in all providers.
 CIMPLE_EXPORT unsigned set_delivery_delay_for_test(unsigned milliseconds);
+CIMPLE_EXPORT size_t queued_indications_for_test();
 
 // Links a registration into its module (kept in the order of
 // registration) and prepares its adapter state; defined in libcimple.
@@ -385,7 +393,7 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 // The module: its record and the exported cimple_module() that names it.
 #define CIMPLE_MODULE(MODULE)                                                          \
     namespace cimple {                                                                 \
-    Module cimple_module_record = {#MODULE, 0, 0, {false}};                            \
+    Module cimple_module_record = {#MODULE, 0, 0, 0, {false}};                          \
     }                                                                                  \
     extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                         \
     {                                                                                  \
@@ -404,6 +412,13 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 #define CIMPLE_MODULE_CAN_UNLOAD(FUNCTION)                                  \
     __attribute__((used)) static const bool cimple_module_can_unload_set =  \
         (::cimple::cimple_module_record.can_unload = (FUNCTION), true)
+
+// The module's own log of what the framework says about its providers (an
+// indication dropped or not delivered): FUNCTION is `void f(const char* line)`;
+// it may be called from any thread, and must not throw.
+#define CIMPLE_MODULE_LOG(FUNCTION)                                   \
+    __attribute__((used)) static const bool cimple_module_log_set =   \
+        (::cimple::cimple_module_record.log = (FUNCTION), true)
 
 #define CIMPLE_REGISTRATION_(PROVIDER, PROC, KIND)                                       \
     static ::cimple::Registration cimple_registration_##PROVIDER(#PROVIDER, PROC<PROVIDER>, \
