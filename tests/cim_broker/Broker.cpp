@@ -1128,25 +1128,29 @@ private:
 
 } // namespace
 
-Status Broker::activateFilter(const std::string& ns, const std::string& cls, bool first)
+Status Broker::activateFilter(const std::string& ns, const std::string& cls, bool first,
+                              const std::string& forClass)
 {
     StartCall call(*_internals);
+    const std::string& named = forClass.empty() ? cls : forClass;
     return request<CMPIIndicationMI>(
         cls, MIKind::Indication,
         [&](CMPIIndicationMI* m, const CMPIContext* ctx, const CMPIResult*) {
-            return m->ft->activateFilter(m, ctx, &callFilter(this, cls)->enc, cls.c_str(),
-                                         &callPath(this, {ns, cls, {}})->enc, first);
+            return m->ft->activateFilter(m, ctx, &callFilter(this, cls)->enc, named.c_str(),
+                                         &callPath(this, {ns, named, {}})->enc, first);
         },
         noResults);
 }
 
-Status Broker::deactivateFilter(const std::string& ns, const std::string& cls, bool last)
+Status Broker::deactivateFilter(const std::string& ns, const std::string& cls, bool last,
+                                const std::string& forClass)
 {
+    const std::string& named = forClass.empty() ? cls : forClass;
     return request<CMPIIndicationMI>(
         cls, MIKind::Indication,
         [&](CMPIIndicationMI* m, const CMPIContext* ctx, const CMPIResult*) {
-            return m->ft->deActivateFilter(m, ctx, &callFilter(this, cls)->enc, cls.c_str(),
-                                           &callPath(this, {ns, cls, {}})->enc, last);
+            return m->ft->deActivateFilter(m, ctx, &callFilter(this, cls)->enc, named.c_str(),
+                                           &callPath(this, {ns, named, {}})->enc, last);
         },
         noResults);
 }
@@ -1170,6 +1174,41 @@ Status Broker::disableIndications(const std::string& cls)
             return m->ft->disableIndications(m, ctx);
         },
         noResults);
+}
+
+Status Broker::subscribeLikeSfcb(const std::string& ns, const std::string& cls)
+{
+    const std::vector<std::string> covered = _internals->classAndSubclasses(cls);
+    for (size_t i = 0; i < covered.size(); i++) {
+        Status st = activateFilter(ns, cls, i == 0, covered[i]);
+        if (st.ok())
+            st = enableIndications(cls);
+        if (!st.ok())
+            return st;
+    }
+    return Status();
+}
+
+Status Broker::subscribeLikePegasus(const std::string& ns, const std::string& cls)
+{
+    const std::vector<std::string> covered = _internals->classAndSubclasses(cls);
+    for (size_t i = 0; i < covered.size(); i++) {
+        const Status st = activateFilter(ns, cls, i == 0, covered[i]);
+        if (!st.ok())
+            return st;
+    }
+    return enableIndications(cls);
+}
+
+Status Broker::unsubscribeLikePegasus(const std::string& ns, const std::string& cls)
+{
+    const std::vector<std::string> covered = _internals->classAndSubclasses(cls);
+    for (size_t i = 0; i < covered.size(); i++) {
+        const Status st = deactivateFilter(ns, cls, i + 1 == covered.size(), covered[i]);
+        if (!st.ok())
+            return st;
+    }
+    return disableIndications(cls);
 }
 
 std::vector<std::string> Broker::logMessages() const

@@ -228,13 +228,30 @@ public:
     Status invokeMethod(const Path& path, const std::string& method, const Named& in, Named& out, Value& ret);
 
     // Indications of a class: the filter calls with the query
-    // "SELECT * FROM <cls>", and enabling and disabling.
+    // "SELECT * FROM <cls>", and enabling and disabling. activateFilter and
+    // deactivateFilter name `forClass` (default: cls) as the class they
+    // concern, as a server names each class a filter covers.
     Status authorizeFilter(const std::string& ns, const std::string& cls);
     Status mustPoll(const std::string& ns, const std::string& cls);
-    Status activateFilter(const std::string& ns, const std::string& cls, bool first = true);
-    Status deactivateFilter(const std::string& ns, const std::string& cls, bool last = true);
+    Status activateFilter(const std::string& ns, const std::string& cls, bool first = true,
+                          const std::string& forClass = std::string());
+    Status deactivateFilter(const std::string& ns, const std::string& cls, bool last = true,
+                            const std::string& forClass = std::string());
     Status enableIndications(const std::string& cls);
     Status disableIndications(const std::string& cls);
+    // How the servers start and stop a subscription to the filter
+    // "SELECT * FROM <cls>" served by the provider of `cls`. sfcb: for the
+    // class and for each of its subclasses, in turn, activateFilter naming
+    // that class, then enableIndications (113 pairs for a filter on a class
+    // with 112 subclasses), at the subscription's creation and again at each
+    // start with the subscription saved; it never disables. OpenPegasus:
+    // activateFilter for each of those classes, then enableIndications once
+    // (its first subscription for the provider); at the deletion of its last
+    // one, deActivateFilter for each, then disableIndications once. Each
+    // answers the first call that failed.
+    Status subscribeLikeSfcb(const std::string& ns, const std::string& cls);
+    Status subscribeLikePegasus(const std::string& ns, const std::string& cls);
+    Status unsubscribeLikePegasus(const std::string& ns, const std::string& cls);
     // When the last activateFilter or enableIndications returned.
     std::chrono::steady_clock::time_point lastStartCall() const;
 
@@ -248,7 +265,10 @@ public:
     std::vector<Delivery> deliveries() const;
     // Waits until at least `count` indications arrived; false on timeout.
     bool waitForDeliveries(size_t count, std::chrono::milliseconds timeout) const;
-    // The texts the providers logged through the broker (logMessage), oldest first.
+    // The texts the providers logged through the broker (logMessage), oldest
+    // first. Only OpenPegasus keeps them (in syslog): playing sfcb, which does
+    // not implement logMessage, or no server, the broker answers
+    // CMPI_RC_ERR_NOT_SUPPORTED and keeps nothing.
     std::vector<std::string> logMessages() const;
 
     // The server whose interop namespace the broker plays: none (up-calls

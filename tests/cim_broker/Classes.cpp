@@ -67,6 +67,8 @@ ClassDef classOf(const cimple::Meta_Class* mc)
 {
     ClassDef c;
     c.name = mc->name;
+    if (mc->super_meta_class)
+        c.superclass = mc->super_meta_class->name;
     for (size_t i = 0; i < mc->num_features; i++) {
         const cimple::Meta_Feature* f = mc->features[i];
         if (f->flags & (cimple::CIMPLE_FLAG_PROPERTY | cimple::CIMPLE_FLAG_REFERENCE)) {
@@ -191,6 +193,23 @@ void readClassTable(void* module, std::map<std::string, ClassDef>& classes)
             classes.emplace(lower(mc->name), classOf(mc));
         }
     }
+}
+
+std::vector<std::string> Broker::Internals::classAndSubclasses(const std::string& name) const
+{
+    std::lock_guard<std::mutex> g(classesMutex);
+    std::vector<std::string> out;
+    for (const auto& entry : classes) {
+        for (const ClassDef* c = &entry.second; c;) {
+            if (lower(c->name) == lower(name)) {
+                out.push_back(entry.second.name);
+                break;
+            }
+            auto super = c->superclass.empty() ? classes.end() : classes.find(lower(c->superclass));
+            c = super == classes.end() ? nullptr : &super->second;
+        }
+    }
+    return out;
 }
 
 const ClassDef* Broker::Internals::findClass(const std::string& name, bool* known) const

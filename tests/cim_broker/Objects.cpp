@@ -1019,9 +1019,12 @@ CMPIString* encGetMessage(const CMPIBroker* mb, const char*, const char* defMsg,
     return newString(brokerOf(mb), defMsg ? defMsg : "");
 }
 
-// Kept for the tests (Broker::logMessages): the text, else the string's.
+// Kept for the tests (Broker::logMessages): the text, else the string's;
+// only where OpenPegasus is played (sfcb does not implement it).
 CMPIStatus encLogMessage(const CMPIBroker* mb, int, const char*, const char* text, const CMPIString* string)
 {
+    if (static_cast<Broker::Server>(brokerOf(mb)->internals().server.load()) != Broker::Server::Pegasus)
+        return status(CMPI_RC_ERR_NOT_SUPPORTED);
     std::string message;
     if (text)
         message = text;

@@ -82,6 +82,8 @@ private:
 
 struct ClassDef {
     std::string name;
+    // The superclass's name; empty for a class without one.
+    std::string superclass;
     std::vector<FeatureDef> props;
     std::vector<MethodDef> methods;
     // Of `props`, built with them.
@@ -475,6 +477,9 @@ struct Broker::Internals {
     // The class of that name, or null; `known` tells whether any module
     // brought a class table (without one nothing is checked).
     const ClassDef* findClass(const std::string& name, bool* known = nullptr) const;
+    // The names of the class and of every class the modules brought that
+    // derives from it, in the repository's order.
+    std::vector<std::string> classAndSubclasses(const std::string& name) const;
     // The lock of the factory calls and cleanups of the class (lower case).
     std::recursive_mutex& loadMutex(const std::string& cls)
     {
