@@ -85,7 +85,11 @@ void QorlRaidMonitor::start()
     if (!claimStart(NRM_DEBUG_ERRORS, "ERROR: QorlRaidMonitor already running!!!!\n"))
         return;
     try {
-        if (eventQueue && poll(CHECK_CONFIG, *eventQueue) == 0 && adaptersOf(liveSystem).empty()) {
+        // The first start checks every controller; a later one (the monitor
+        // was stopped and started again) compares with the reading of the
+        // run before, so that each state and change is reported once.
+        const int mode = previousSystem ? COMPARE_CONFIG : CHECK_CONFIG;
+        if (eventQueue && poll(mode, *eventQueue) == 0 && adaptersOf(liveSystem).empty()) {
             NRMEvent event = makeEvent(nrmevent::NO_CONTROLLERS, {});
             eventQueue->addEvent(event);
         }

@@ -2,8 +2,9 @@
 #define QORLRAIDMONITOR_H
 
 // The event monitor of the Qorl family (libwatchqorl), over a VeskLib. At
-// start it checks the state of every controller of the live configuration;
-// then each poll reads the configuration afresh and compares every
+// its first start it checks the state of every controller of the live
+// configuration (a later start compares with the last reading before the
+// stop, so that nothing is reported twice); then each poll reads the configuration afresh and compares every
 // controller with the one of the same adapter id in the previous reading by
 // the monitor core's adapter, drive and logical-drive rules. Between polls
 // it pauses pollSeconds in 1-second steps (through the core's sleep seam).

@@ -88,6 +88,36 @@ TEST_F(QorlMonitorTest, StartChecksThenPollsSeeALogicalDriveGoCritical)
     EXPECT_TRUE(monitor->isStopped());
 }
 
+// Stopped and started again (a CIM server disables and enables its
+// indications), the monitor reports no state a second time; a change made
+// while it was stopped comes at the new start.
+TEST_F(QorlMonitorTest, AStartAfterAStopReportsOnlyWhatChangedMeanwhile)
+{
+    startThread();
+    std::vector<NRMEvent> events;
+    ASSERT_TRUE(waitFor(nrmevent::LD_CRITICAL.id, events));
+    monitor->stop();
+    thread.join();
+    NRMEvent rest[16];
+    while (monitor->getEvents(rest, 16) > 0) {
+    }
+
+    vesksim::Scenario scenario = vesksim::current();
+    scenario.controllers[0].arrays[0].logicalDrives[0].state = CRITICAL;
+    vesksim::reset(scenario);
+    startThread();
+    events.clear();
+    ASSERT_TRUE(waitFor(nrmevent::LD_CRITICAL.id, events));
+    EXPECT_EQ(events.back().address.getLogicalDriveID(), 0u);
+    monitor->stop();
+    thread.join();
+    while (int n = monitor->getEvents(rest, 16))
+        events.insert(events.end(), rest, rest + n);
+    for (const NRMEvent& e : events)
+        EXPECT_FALSE(e.eventId == nrmevent::LD_CRITICAL.id && e.address.getLogicalDriveID() == 2u)
+            << "the critical drive of the first start was reported again";
+}
+
 TEST_F(QorlMonitorTest, NoControllersQueuesOneEventAndTheHookQueuesScriptedOnes)
 {
     vesksim::reset(vesksim::Scenario{});
