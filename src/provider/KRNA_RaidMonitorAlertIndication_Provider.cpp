@@ -256,26 +256,79 @@ BaseRaidMonitor* Provider::buildMonitor(long familyMask)
 int Provider::load()
 {
     indicationLogger.debug("Entering - KRNA_RaidMonitorAlertIndication_Provider load()");
-    for (Family& f : families) {
-        f.slot.familyMonitor = nullptr;
-        f.slot.familyMonitor = buildMonitor(f.mask);
-        f.madeBy = monitorFactory;
-        if (!f.slot.familyMonitor)
-            logLine(f.nullLine);
+    {
+        std::lock_guard<std::mutex> lock(stateLock);
+        built = false;
     }
+    for (Family& f : families)
+        f.slot.familyMonitor = nullptr;
+    // Built here when no thread can be made for it.
+    if (Thread::create_joinable(builderThread, buildMonitors, this) != 0)
+        buildMonitors(this);
     indicationLogger.debug("Exiting KRNA_RaidMonitorAlertIndication_Provider load()");
     return 0;
+}
+
+namespace {
+
+// Set while an enabling waits for the monitors to be built.
+std::atomic<bool> enablingPending{false};
+
+} // namespace
+
+void* Provider::buildMonitors(void* arg)
+{
+    Provider* self = static_cast<Provider*>(arg);
+    for (Family& f : families) {
+        BaseRaidMonitor* monitor = buildMonitor(f.mask);
+        f.madeBy = monitorFactory;
+        if (!monitor)
+            logLine(f.nullLine);
+        f.slot.familyMonitor = monitor;
+    }
+    std::lock_guard<std::mutex> lock(self->stateLock);
+    self->built = true;
+    if (Handler* waiting = self->pending) {
+        self->pending = nullptr;
+        indicationLogger.debug("buildMonitors() The monitors are built: starting the enabled indications\n");
+        self->startThreads(waiting);
+        enablingPending = false;
+    }
+    self->builtChanged.notify_all();
+    return nullptr;
+}
+
+void Provider::awaitMonitors()
+{
+    std::unique_lock<std::mutex> lock(stateLock);
+    builtChanged.wait(lock, [this] { return built; });
 }
 
 int Provider::enable_indications(Handler* newHandler)
 {
     indicationLogger.debug("enable_indications() Entering\n");
-    if (threadsRunning()) {
+    std::lock_guard<std::mutex> lock(stateLock);
+    if (threadsRunning() || pending) {
         // Already enabled: the running threads keep the handler they have.
         delete newHandler;
         indicationLogger.debug("enable_indications() Exiting\n");
         return 0;
     }
+    if (!built) {
+        pending = newHandler;
+        enablingPending = true;
+        indicationLogger.debug("enable_indications() The monitors are still being built: polling starts once they "
+                               "are\n");
+        indicationLogger.debug("enable_indications() Exiting\n");
+        return 0;
+    }
+    startThreads(newHandler);
+    indicationLogger.debug("enable_indications() Exiting\n");
+    return 0;
+}
+
+void Provider::startThreads(Handler* newHandler)
+{
     handler = newHandler;
     indicationLogger.debug("enable_indications() Creating 3 threads for Event Polling\n");
     for (Family& f : families) {
@@ -304,8 +357,6 @@ int Provider::enable_indications(Handler* newHandler)
     indicationLogger.debug("QORL controller  %d\n", IsQorlFound ? 1 : 0);
     indicationLogger.debug("Tarnell Controller   %d\n", IsTarnellFound ? 1 : 0);
     indicationLogger.debug("Pelm Controller  %d\n", IsPelmFound ? 1 : 0);
-    indicationLogger.debug("enable_indications() Exiting\n");
-    return 0;
 }
 
 void* Provider::startMonitorThread(void* arg)
@@ -456,7 +507,10 @@ void Provider::stopDelivery()
 
 bool Provider::threadsRunning() const { return deliveryStarted || !allFamiliesDone(); }
 
-bool Provider::indicationsRunning() { return nrmEventCollecCounter.load() != 0 || !allFamiliesDone(); }
+bool Provider::indicationsRunning()
+{
+    return enablingPending.load() || nrmEventCollecCounter.load() != 0 || !allFamiliesDone();
+}
 
 bool Provider::startStopper()
 {
@@ -491,9 +545,21 @@ void Provider::releaseHandler()
     handler = nullptr;
 }
 
+void Provider::releasePending()
+{
+    if (!pending)
+        return;
+    handler = pending;
+    pending = nullptr;
+    enablingPending = false;
+    releaseHandler();
+}
+
 int Provider::disable_indications()
 {
     indicationLogger.debug("disable_indications() Entering\n");
+    std::lock_guard<std::mutex> lock(stateLock);
+    releasePending();
     if (!threadsRunning()) {
         // Disabled before (a server may disable twice): the threads stopped once.
         releaseHandler();
@@ -519,6 +585,13 @@ int Provider::disable_indications()
 int Provider::unload()
 {
     indicationLogger.debug("Entering - KRNA_RaidMonitorAlertIndication unload()\n");
+    {
+        // An enabling that waits for the monitors starts nothing now.
+        std::lock_guard<std::mutex> lock(stateLock);
+        releasePending();
+    }
+    void* value = nullptr;
+    Thread::join(builderThread, value);
     if (threadsRunning()) {
         stopDelivery();
         indicationLogger.debug("unload() Deliver Thread Stopped\n");

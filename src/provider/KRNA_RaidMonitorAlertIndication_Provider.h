@@ -1,10 +1,13 @@
 #ifndef KRNA_RAIDMONITORALERTINDICATION_PROVIDER_H
 #define KRNA_RAIDMONITORALERTINDICATION_PROVIDER_H
 
-// The alert-indication provider. At load it builds, for the Qorl, Tarnell
-// and Pelm families in that order, the family's storage library and its
-// monitor; enabling indications starts one polling thread per monitor (the
-// monitor's poll loop) and a delivery thread that once a second takes the
+// The alert-indication provider. Its load starts a builder thread that
+// makes, for the Qorl, Tarnell and Pelm families in that order, the family's
+// storage library and its monitor (which take seconds: load returns at once,
+// so that nothing of a CIM server's start waits for them). Enabling
+// indications starts one polling thread per monitor (the monitor's poll
+// loop) and a delivery thread, at once or, while the monitors are still being
+// built, once they are; the delivery thread once a second takes the
 // queued events of the three monitors, turns each into an instance of one
 // of the 112 KRNA_RaidMonitorAlertIndication subclasses (constructIndication)
 // and hands it to the CIM server. Disabling, or unloading while enabled,
@@ -17,6 +20,8 @@
 // one process-wide set (the statics below), not part of the provider object.
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include <cimple/Thread.h>
@@ -66,8 +71,12 @@ public:
     int disable_indications();
 
     // Whether indications are enabled: the delivery thread or a polling
-    // thread runs.
+    // thread runs, or they start once the monitors are built.
     static bool indicationsRunning();
+
+    // Waits until the monitors of the last load are built (at once when
+    // they are).
+    void awaitMonitors();
 
     // One family's library and monitor (the library kept in the family's
     // library pointer); null, with a log line, when either cannot be made
@@ -79,8 +88,10 @@ public:
     // owns it), or null for an id without a class.
     static KRNA_RaidMonitorAlertIndication* constructIndication(NRMEvent& event);
 
-    // Thread routines: a family's poll loop (arg: its MonitorSlot), the
-    // stopper (arg unused) and the delivery loop (arg: the handler).
+    // Thread routines: the builder (arg: the provider), a family's poll
+    // loop (arg: its MonitorSlot), the stopper (arg unused) and the delivery
+    // loop (arg: the handler).
+    static void* buildMonitors(void* provider);
     static void* startMonitorThread(void* slot);
     static void* stopMonitorThread(void* unused);
     static void* deliverIndications(void* handler);
@@ -114,6 +125,10 @@ private:
     // Whether the delivery thread or a polling thread runs (enabled and not
     // stopped since).
     bool threadsRunning() const;
+    // Starts the polling and delivery threads with the handler.
+    void startThreads(cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* handler);
+    // Releases a handler kept for when the monitors are built.
+    void releasePending();
     // The stop sequence's steps: the delivery thread, the stopper thread,
     // the polling threads, the stopper joined.
     void stopDelivery();
@@ -128,6 +143,15 @@ private:
     cimple::Thread stopperThread;
     // Whether the delivery thread runs and is not yet joined.
     bool deliveryStarted = false;
+
+    // The builder thread, and what enabling and disabling share with it:
+    // whether the monitors are built, and the handler of an enabling that
+    // came before (its threads start once they are).
+    cimple::Thread builderThread;
+    std::mutex stateLock;
+    std::condition_variable builtChanged;
+    bool built = true;
+    cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* pending = nullptr;
 };
 
 } // namespace corvanecimple

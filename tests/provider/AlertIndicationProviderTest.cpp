@@ -52,12 +52,38 @@ public:
 };
 
 // The scripted monitors made by the factory, by family; a family in
-// failFamilies gets none.
+// failFamilies gets none. While `held`, the factory waits (the monitors take
+// long to build).
 struct Made {
     ScriptedMonitor* monitors[3] = {};
     long failFamilies = 0;
     int destroyed = 0;
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false;
+    int waiting = 0;
 } made;
+
+void resetMade()
+{
+    std::lock_guard<std::mutex> lock(made.m);
+    for (ScriptedMonitor*& m : made.monitors)
+        m = nullptr;
+    made.failFamilies = 0;
+    made.destroyed = 0;
+    made.held = false;
+    made.waiting = 0;
+}
+
+// Lets the held factory go.
+void releaseFactory()
+{
+    {
+        std::lock_guard<std::mutex> lock(made.m);
+        made.held = false;
+    }
+    made.cv.notify_all();
+}
 
 int familyIndex(long mask)
 {
@@ -66,6 +92,14 @@ int familyIndex(long mask)
 
 BaseRaidMonitor* createScripted(long mask, StorLibPlugin* lib, const std::string& dir)
 {
+    {
+        // A guard of a minute against a hang.
+        std::unique_lock<std::mutex> lock(made.m);
+        made.waiting++;
+        made.cv.notify_all();
+        made.cv.wait_for(lock, std::chrono::seconds(60), [] { return !made.held; });
+        made.waiting--;
+    }
     if (made.failFamilies & mask)
         return nullptr;
     return made.monitors[familyIndex(mask)] = new ScriptedMonitor(lib, dir);
@@ -131,7 +165,7 @@ protected:
     {
         ProviderTest::SetUp();
         seams.reset(new IndicationSeams);
-        made = Made();
+        resetMade();
         Provider::setMonitorFactoryForTest(&scriptedFactory);
         Provider::eventID = 1;
     }
@@ -173,6 +207,7 @@ TEST_F(AlertProviderTest, NoControllersIsDeliveredFirstAndAgainAfterReenabling)
     tarnellsim::reset(tarnellsim::Scenario{});
     pelmsim::reset(pelmsim::Scenario{});
     ASSERT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     EXPECT_FALSE(Provider::IsQorlFound || Provider::IsTarnellFound || Provider::IsPelmFound);
     for (ScriptedMonitor* m : made.monitors)
         ASSERT_NE(m, nullptr);
@@ -203,6 +238,7 @@ TEST_F(AlertProviderTest, NoControllersIsDeliveredFirstAndAgainAfterReenabling)
 TEST_F(AlertProviderTest, FamiliesAreDeliveredQorlTarnellPelmInQueueOrder)
 {
     ASSERT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     EXPECT_TRUE(Provider::IsQorlFound && Provider::IsTarnellFound && Provider::IsPelmFound);
     queueInEach({304, 201, 202});
     provider.enable_indications(received.handler());
@@ -222,6 +258,7 @@ TEST_F(AlertProviderTest, FamiliesAreDeliveredQorlTarnellPelmInQueueOrder)
 TEST_F(AlertProviderTest, DisableDuringABatchDeliversTheBatch)
 {
     ASSERT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     queueInEach({304, 305, 306});
     std::thread disabler;
     // The first delivery waits until the disable has asked the delivery
@@ -244,6 +281,7 @@ TEST_F(AlertProviderTest, DisableDuringABatchDeliversTheBatch)
 TEST_F(AlertProviderTest, AFailedDeliveryIsLoggedAndTheThreadGoesOn)
 {
     ASSERT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     queueInEach({304});
     received.onFirst = [] { throw std::runtime_error("the handler failed"); };
     provider.enable_indications(received.handler());
@@ -259,6 +297,7 @@ TEST_F(AlertProviderTest, AFailedDeliveryIsLoggedAndTheThreadGoesOn)
 TEST_F(AlertProviderTest, UnloadWithoutDisableStopsEverythingAndDeletesTheMonitors)
 {
     ASSERT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     provider.enable_indications(received.handler());
     queueInEach({207});
     ASSERT_TRUE(received.waitFor(3));
@@ -274,6 +313,7 @@ TEST_F(AlertProviderTest, UnloadWithoutDisableStopsEverythingAndDeletesTheMonito
 TEST_F(AlertProviderTest, RepeatedOrUnmatchedEnableAndDisableStartAndJoinNothingExtra)
 {
     ASSERT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     provider.disable_indications(); // never enabled
     provider.enable_indications(received.handler());
     provider.enable_indications(received.handler()); // already enabled: ignored
@@ -301,6 +341,7 @@ TEST_F(AlertProviderTest, AFamilyWithoutLibraryOrMonitorIsLeftOut)
     vesksim::failNextAllocation();
     made.failFamilies = Provider::PELM_MASK;
     EXPECT_EQ(provider.load(), 0);
+    provider.awaitMonitors();
     EXPECT_EQ(Provider::nrmQorlSet.familyMonitor, nullptr);
     EXPECT_EQ(Provider::nrmPelmSet.familyMonitor, nullptr);
     EXPECT_EQ(Provider::pelmLibPtr, nullptr);
@@ -316,6 +357,47 @@ TEST_F(AlertProviderTest, AFamilyWithoutLibraryOrMonitorIsLeftOut)
     ASSERT_TRUE(received.waitFor(1));
     provider.disable_indications();
     EXPECT_EQ(made.monitors[1]->starts.load(), 1);
+}
+
+// The load returns while the monitors are still being built. An enabling
+// meanwhile starts the threads once they are; a disabling meanwhile, or an
+// unload, lets the handler go and starts nothing.
+TEST_F(AlertProviderTest, AnEnablingBeforeTheMonitorsAreBuiltStartsThemOnceTheyAre)
+{
+    auto waitUntilBuilding = [] {
+        std::unique_lock<std::mutex> lock(made.m);
+        return made.cv.wait_for(lock, std::chrono::seconds(60), [] { return made.waiting > 0; });
+    };
+    made.held = true;
+    ASSERT_EQ(provider.load(), 0);
+    ASSERT_TRUE(waitUntilBuilding());
+    provider.enable_indications(received.handler());
+    EXPECT_TRUE(Provider::indicationsRunning());
+    EXPECT_EQ(Provider::nrmEventCollecCounter.load(), 0);
+    releaseFactory();
+    provider.awaitMonitors();
+    queueInEach({304});
+    ASSERT_TRUE(received.waitFor(3));
+    EXPECT_EQ(indicationLog("The monitors are still being built").size(), 1u);
+    provider.disable_indications();
+    EXPECT_EQ(provider.unload(), 0);
+
+    // Disabled, then unloaded, before the monitors are built.
+    made.held = true;
+    ASSERT_EQ(provider.load(), 0);
+    ASSERT_TRUE(waitUntilBuilding());
+    provider.enable_indications(received.handler());
+    provider.disable_indications();
+    EXPECT_FALSE(Provider::indicationsRunning());
+    provider.enable_indications(received.handler());
+    std::thread unloading([&] { EXPECT_EQ(provider.unload(), 0); });
+    releaseFactory();
+    unloading.join();
+    EXPECT_FALSE(Provider::indicationsRunning());
+    EXPECT_EQ(Provider::nrmEventCollecCounter.load(), 0);
+    for (ScriptedMonitor* m : made.monitors)
+        EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(made.destroyed, 6);
 }
 
 TEST_F(AlertProviderTest, BuildMonitorOfAnotherMaskGivesNothing)
