@@ -1,6 +1,7 @@
 // The registered-profile providers and their associations.
 #include "KRNAProfileProviders.h"
 
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -18,20 +19,54 @@ namespace {
 // The interop namespace of the request this thread serves, if asked.
 thread_local const char* requestInterop = nullptr;
 
+// The server's answer, kept while a provider that names the interop
+// namespace is loaded (null: not known yet), and how many are.
+std::mutex& interopLock = *new std::mutex;
+const char* serverInterop = nullptr;
+int interopUsers = 0;
+
 // The server's interop namespace, where the deployment puts the profiles:
 // "root/interop" when the server keeps its indication subscriptions there
-// (sfcb), else "root/PG_InterOp" (OpenPegasus, which has no "root/interop",
-// and a server that does not answer). The class asked is the server's own,
-// so that the answer comes from none of the module's providers: one of
-// them that is not loaded yet could wait for the very provider asking.
+// (sfcb), else "root/PG_InterOp" (OpenPegasus, which has no "root/interop").
+// Asked once (an up-call for names of the server's own class, so that the
+// answer comes from none of the module's providers: one of them that is not
+// loaded yet could wait for the very provider asking), and kept; an up-call
+// that failed otherwise tells nothing: that request names "root/PG_InterOp"
+// and the next asks again.
 const char* askInteropNamespace()
 {
-    return cimple::cimom::count_instance_names(KRNA_DMTF_INTEROP_NAMESPACE, "CIM_IndicationSubscription") >= 0
-               ? KRNA_DMTF_INTEROP_NAMESPACE
-               : KRNA_INTEROP_NAMESPACE;
+    {
+        std::lock_guard<std::mutex> lock(interopLock);
+        if (serverInterop)
+            return serverInterop;
+    }
+    int status = 0;
+    const bool answered =
+        cimple::cimom::count_instance_names(KRNA_DMTF_INTEROP_NAMESPACE, "CIM_IndicationSubscription", &status) >= 0;
+    const char* known = answered ? KRNA_DMTF_INTEROP_NAMESPACE
+                        : status == CMPI_RC_ERR_INVALID_NAMESPACE ? KRNA_INTEROP_NAMESPACE
+                                                                  : nullptr;
+    std::lock_guard<std::mutex> lock(interopLock);
+    // Another request may have learnt it meanwhile: the first answer holds.
+    if (!serverInterop && interopUsers > 0)
+        serverInterop = known;
+    return serverInterop ? serverInterop : known ? known : KRNA_INTEROP_NAMESPACE;
 }
 
 } // namespace
+
+void krnaInteropUserLoaded()
+{
+    std::lock_guard<std::mutex> lock(interopLock);
+    interopUsers++;
+}
+
+void krnaInteropUserUnloaded()
+{
+    std::lock_guard<std::mutex> lock(interopLock);
+    if (interopUsers > 0 && --interopUsers == 0)
+        serverInterop = nullptr;
+}
 
 KRNAInteropScope::KRNAInteropScope() : previous(requestInterop)
 {

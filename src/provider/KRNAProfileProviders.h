@@ -34,11 +34,21 @@ extern const char* const KRNA_NAMESPACE;              // "root/krna"
 // server when the scope began; otherwise KRNA_INTEROP_NAMESPACE.
 const char* krnaInteropNamespace();
 
-// Asks the server once for the request (an up-call, made before the
-// operation takes a lock of its own): KRNA_DMTF_INTEROP_NAMESPACE when the server has that
-// namespace for its interop classes, else KRNA_INTEROP_NAMESPACE, as for a
-// server that does not answer. A scope within another keeps the outer one's
+// The request's interop namespace: KRNA_DMTF_INTEROP_NAMESPACE when the
+// server has that namespace for its interop classes, else
+// KRNA_INTEROP_NAMESPACE. The server is asked once (an up-call, made before
+// the operation takes a lock of its own) and its answer kept while a
+// provider that names the interop namespace is loaded, so that every request
+// names the same; an up-call that fails otherwise than for want of the
+// namespace is asked again at the next request (this one names
+// KRNA_INTEROP_NAMESPACE). A scope within another keeps the outer one's
 // answer.
+// The providers that name the interop namespace count themselves at their
+// load and unload: after the last unload the server is asked again, as a new
+// server process would.
+void krnaInteropUserLoaded();
+void krnaInteropUserUnloaded();
+
 class KRNAInteropScope {
 public:
     KRNAInteropScope();
@@ -70,6 +80,18 @@ class KRNAProfileProvider : public KRNAProviderCommon<Derived, CIMClass> {
 
 public:
     static const bool REGISTERS_WITH_BASE = false;
+
+    int load() override
+    {
+        krnaInteropUserLoaded();
+        return Common::load();
+    }
+    int unload() override
+    {
+        const int answer = Common::unload();
+        krnaInteropUserUnloaded();
+        return answer;
+    }
 
     // Fills a created instance with the row; keysOnly is not honoured.
     static void krnaBuildInstance(CIMClass* instance, bool keysOnly);
@@ -121,6 +143,18 @@ class KRNAProfileAssociationProvider : public KRNAAssociationProvider<Derived, C
 
 public:
     static const bool REGISTERS_WITH_BASE = false;
+
+    int load() override
+    {
+        krnaInteropUserLoaded();
+        return Base::load();
+    }
+    int unload() override
+    {
+        const int answer = Base::unload();
+        krnaInteropUserUnloaded();
+        return answer;
+    }
 
     int get_instance(const CIMClass* model, CIMClass*& instance)
     {

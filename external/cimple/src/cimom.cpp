@@ -71,8 +71,11 @@ int enum_instances(const char* name_space, const Instance* model, Instance_Enum&
     return 0;
 }
 
-long count_instance_names(const char* name_space, const char* class_name)
+long count_instance_names(const char* name_space, const char* class_name, int* cim_status)
 {
+    int ignored;
+    int& refused = cim_status ? *cim_status : ignored;
+    refused = CMPI_RC_ERR_FAILED;
     cmpi::Request* request = cmpi::current_request();
     if (!request || !name_space || !class_name)
         return -1;
@@ -86,8 +89,10 @@ long count_instance_names(const char* name_space, const char* class_name)
     if (!en || st.rc != CMPI_RC_OK) {
         if (en)
             en->ft->release(en);
+        refused = st.rc != CMPI_RC_OK ? st.rc : CMPI_RC_ERR_FAILED;
         return -1;
     }
+    refused = CMPI_RC_OK;
     long count = 0;
     while (en->ft->hasNext(en, 0)) {
         en->ft->getNext(en, &st);

@@ -8,6 +8,7 @@
 
 #include <strings.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -264,6 +265,8 @@ TEST_F(ProfileModule, EveryProfileReachesItsElementsFromTheInteropNamespace)
     const size_t controllers = enumerate("KRNA_ControllerPortController").size();
     ASSERT_GT(controllers, 1u);
     for (const PlayedServer& server : SERVERS) {
+        // Another server: the module is loaded anew, as a new process.
+        broker->cleanupAll();
         broker->playServer(server.server);
         for (const char* ns : server.names) {
             std::map<std::string, size_t> reached; // profile class -> ends reached from it
@@ -358,6 +361,8 @@ TEST_F(ProfileModule, EachConformanceHasOnePathWhicheverEndAClientStartsFrom)
     const std::vector<Inst> controllers = enumerate("KRNA_ControllerPortController");
     ASSERT_GT(controllers.size(), 1u);
     for (const PlayedServer& server : SERVERS) {
+        // Another server: the module is loaded anew, as a new process.
+        broker->cleanupAll();
         broker->playServer(server.server);
         for (const char* association : {HHR_CONFORMANCE, HHRC_CONFORMANCE}) {
             SCOPED_TRACE(std::string(server.name) + " " + association);
@@ -393,6 +398,47 @@ TEST_F(ProfileModule, EachConformanceHasOnePathWhicheverEndAClientStartsFrom)
             EXPECT_EQ(all.size(), paths.size());
         }
     }
+}
+
+// The server is asked for its interop namespace once while the profile
+// providers are loaded: every request names the same, whatever the server
+// answers later. An up-call that fails tells nothing: that request names
+// "root/PG_InterOp", and the next one asks again.
+TEST_F(ProfileModule, TheInteropNamespaceIsAskedOnceAndAFailureAgain)
+{
+    const char* const PROFILE = "KRNA_ProfileHHRRegisteredProfile";
+    broker->playServer(Broker::Server::Sfcb);
+    auto profileNamespace = [&] {
+        const std::vector<Inst> all = enumerate(PROFILE);
+        return all.size() == 1 ? all[0].path.ns : std::string("(not one instance)");
+    };
+    auto upcallsOf = [&](const std::function<std::string()>& request, size_t& upcalls) {
+        const size_t before = broker->upcallCount();
+        const std::string answer = request();
+        upcalls = broker->upcallCount() - before;
+        return answer;
+    };
+    size_t upcalls = 0;
+    broker->setUpcallError("root/interop", "CIM_IndicationSubscription", CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(upcallsOf(profileNamespace, upcalls), "root/PG_InterOp");
+    EXPECT_EQ(upcalls, 1u);
+    broker->setUpcallInstances("root/interop", "CIM_IndicationSubscription", {});
+    EXPECT_EQ(upcallsOf(profileNamespace, upcalls), "root/interop");
+    EXPECT_EQ(upcalls, 1u);
+    // Known now: asked no more, and kept whatever the server would answer.
+    broker->setUpcallError("root/interop", "CIM_IndicationSubscription", CMPI_RC_ERR_FAILED);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(upcallsOf(profileNamespace, upcalls), "root/interop");
+        EXPECT_EQ(upcalls, 0u);
+    }
+    // OpenPegasus's answer, no such namespace, is an answer too.
+    broker->cleanupAll();
+    broker->playServer(Broker::Server::Pegasus);
+    broker->setUpcallError("root/interop", "CIM_IndicationSubscription", CMPI_RC_ERR_INVALID_NAMESPACE);
+    EXPECT_EQ(upcallsOf(profileNamespace, upcalls), "root/PG_InterOp");
+    EXPECT_EQ(upcalls, 1u);
+    EXPECT_EQ(upcallsOf(profileNamespace, upcalls), "root/PG_InterOp");
+    EXPECT_EQ(upcalls, 0u);
 }
 
 TEST_F(ProfileModule, ARunLeavesItsJobAndRecordBehind)

@@ -47,8 +47,10 @@ CIMPLE_EXPORT int enum_instances(const char* name_space, const Instance* model, 
 
 // The number of instances of the class (and subclasses) in `name_space`, by
 // their names: a class of the CIM server's own, which the module's table need
-// not hold. -1 when the CIM server refused or no request is being served.
-CIMPLE_EXPORT long count_instance_names(const char* name_space, const char* class_name);
+// not hold. -1 when the CIM server refused or no request is being served;
+// `cim_status`, when given, then holds the server's CIM status code (1,
+// failed, when no request is being served).
+CIMPLE_EXPORT long count_instance_names(const char* name_space, const char* class_name, int* cim_status = 0);
 
 } // namespace cimom
 } // namespace cimple
