@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "IndicationSeams.h"
@@ -27,6 +30,15 @@ using testsupport::threadsSettlingTo;
 namespace {
 
 const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
 
 class AlertIndicationModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:
@@ -55,6 +67,49 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+
+    // What the module's indication log says so far: the indications the
+    // delivery thread handed over (of one family: "Qorl", "TARNELL",
+    // "Pelm"), and those the framework dropped.
+    static size_t handedOver(const std::string& family = "")
+    {
+        return occurrences(testsupport::readFile("KRNAIndication.log"),
+                           family.empty() ? ": Delivering indication" : family + " : Delivering indication");
+    }
+    static size_t dropped() { return occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: "); }
+
+    // The deliveries that repeat an earlier one: the same class and values
+    // but the identifier and time; one line each.
+    std::string repeats()
+    {
+        std::set<std::string> seen;
+        std::string out;
+        for (const Broker::Delivery& d : broker->deliveries()) {
+            Inst same = d.indication;
+            same.props.erase(std::remove_if(same.props.begin(), same.props.end(),
+                                            [](const std::pair<std::string, Value>& p) {
+                                                return p.first == "IndicationIdentifier" || p.first == "IndicationTime";
+                                            }),
+                             same.props.end());
+            if (!seen.insert(mofText(same)).second)
+                out += d.indication.path.cls + " " + text(d.indication, "AlertingManagedElement") + " " +
+                       text(d.indication, "Description") + "\n";
+        }
+        return out;
+    }
+
+    // Waits until `expected` indications arrived (a guard of a minute
+    // against a hang), then expects that exactly those were handed over
+    // since `before` handed over, none dropped, none repeated.
+    void expectEveryAlertOnce(size_t expected, size_t before)
+    {
+        EXPECT_TRUE(broker->waitForDeliveries(expected, std::chrono::seconds(60)))
+            << broker->deliveries().size() << " of " << expected << " delivered:\n" << delivered();
+        EXPECT_EQ(handedOver() - before, expected);
+        EXPECT_EQ(broker->deliveries().size(), expected);
+        EXPECT_EQ(dropped(), 0u) << testsupport::readFile("KRNAIndication.log");
+        EXPECT_EQ(repeats(), "");
     }
 
     // The deliveries as "class element" lines, for failure messages.
@@ -146,49 +201,121 @@ TEST_F(AlertIndicationModule, EnabledIndicationsKeepTheModuleFromAnIdleUnload)
         EXPECT_TRUE(step.status.ok()) << step.cls;
 }
 
-// sfcb's start with saved subscriptions: it activates them again (the first
-// one enables indications) before it can take indications, and a delivery
-// in that window would hang the server. The module's first delivery waits
-// until two seconds after the last of those calls; then every start-up
-// difference arrives, while requests that make up-calls are served. A
-// restart after a change delivers that change.
-TEST_F(AlertIndicationModule, StartsWithSavedSubscriptionsWithoutDeliveringTooEarly)
+// sfcb enables a filter on the alert class once for each of the 113 classes
+// it covers (activateFilter, then enableIndications), at the subscription's
+// creation and again at each start with the subscription saved, before it
+// can take indications there. Every alert the monitors raise reaches the
+// server once, none dropped, none repeated, none while sfcb is starting:
+// the 133 start-up differences of the default scenarios at the
+// subscription, and at each restart what the monitors find again (the Qorl
+// monitor checks every controller at its first start), with a change made
+// while the server was down.
+TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEachRestart)
 {
     cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
-    auto start = [this](size_t expected) {
+    broker->playServer(Broker::Server::Sfcb);
+    ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
+    expectEveryAlertOnce(133, 0);
+    const size_t qorl = handedOver("Qorl");
+    ASSERT_GT(qorl, 0u);
+    size_t firstRestart = 0;
+
+    for (int restart = 1; restart <= 3; restart++) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        // sfcb's stop, then a new server process with the saved subscription.
+        broker->stopPass();
+        broker->cleanupAll();
+        for (const std::string& v : broker->violations())
+            ADD_FAILURE() << v;
+        if (restart == 2) {
+            vesksim::Scenario vesk = vesksim::current();
+            vesk.controllers[0].arrays[0].logicalDrives[0].state = CRITICAL;
+            vesksim::reset(vesk);
+        }
+        broker.reset(new Broker());
+        std::string error;
+        ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
+        broker->playServer(Broker::Server::Sfcb);
+        const size_t before = handedOver();
         broker->startLikeSfcb(std::chrono::milliseconds(300));
-        ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
-        ASSERT_TRUE(broker->enableIndications(ALERT).ok());
-        ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT, false).ok());
+        ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
         EXPECT_FALSE(enumerate("KRNA_StorageVolume").empty());
-        ASSERT_TRUE(broker->waitForDeliveries(expected, std::chrono::seconds(30)))
-            << broker->deliveries().size() << " delivered:\n" << delivered();
+        // Everything of the start is handed over before the hold-off ends:
+        // once at least the Qorl monitor's first check has arrived, and all
+        // that was handed over, the count is whole. From the second restart
+        // on, the Vesk drive made critical is one more.
+        const size_t least = qorl + (restart >= 2 ? 1 : 0);
+        ASSERT_TRUE(broker->waitForDeliveries(least, std::chrono::seconds(60))) << delivered();
+        const size_t got = handedOver() - before;
+        expectEveryAlertOnce(got, before);
+        if (restart == 1)
+            firstRestart = got;
+        else
+            EXPECT_EQ(got, firstRestart + 1);
         EXPECT_GE(broker->deliveries().front().at,
                   broker->lastStartCall() + std::chrono::milliseconds(cimple::DELIVERY_DELAY_MS));
-    };
-    start(133);
-    ASSERT_TRUE(broker->disableIndications(ALERT).ok());
-    broker->cleanupAll();
-
-    vesksim::Scenario vesk = vesksim::current();
-    vesk.controllers[0].arrays[0].logicalDrives[0].state = CRITICAL;
-    vesksim::reset(vesk);
-    for (const std::string& v : broker->violations())
-        ADD_FAILURE() << v;
-    broker.reset(new Broker());
-    std::string error;
-    ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
-    start(1);
-    EXPECT_TRUE(waitForMore("KRNA_LogicalDriveCritical", ":VSK0042:0\\\"", 0)) << delivered();
-    ASSERT_TRUE(broker->disableIndications(ALERT).ok());
+        if (restart >= 2) {
+            EXPECT_GE(countOf("KRNA_LogicalDriveCritical", ":VSK0042:0\\\""), 1u) << delivered();
+        }
+    }
 }
 
-size_t occurrences(const std::string& text, const std::string& part)
+// OpenPegasus enables the alerts at its first subscription and disables
+// them at the deletion of its last: subscriptions created and deleted again
+// and again, some at once, report each change of a controller once (the
+// monitors go on from where they stopped), the start-up differences and the
+// changes made meanwhile included.
+TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachChangeOnce)
 {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
+    broker->playServer(Broker::Server::Pegasus);
+    ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
+    ASSERT_TRUE(broker->waitForDeliveries(133, std::chrono::seconds(60))) << delivered();
+    ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
+    // Deleted at once, or once the monitors were started again.
+    for (int round = 0; round < 6; round++) {
+        ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
+        if (round % 2)
+            enumerate("KRNA_StorageVolume");
+        ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
+    }
+    // Then a change in each family while subscribed, reported once; the
+    // subscription deleted and created again, and another change in each:
+    // nothing of the first is reported again.
+    auto changeEachFamily = [&](int round) {
+        vesksim::Scenario vesk = vesksim::current();
+        vesk.controllers[0].arrays[0].logicalDrives[0].state = round == 0 ? CRITICAL : OFFLINE;
+        vesksim::reset(vesk);
+        EXPECT_TRUE(waitForMore(round == 0 ? "KRNA_LogicalDriveCritical" : "KRNA_LogicalDriveOffLine",
+                                ":VSK0042:0\\\"", 0))
+            << delivered();
+        tarnellsim::Scenario tarnell = tarnellsim::current();
+        std::string serial;
+        for (tarnellsim::Device& device : tarnell.controllers[0].devices) {
+            if (serial.empty() && device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
+                device.state = DEVSTATE_DEAD;
+                serial = device.serial;
+            }
+        }
+        tarnellsim::reset(tarnell);
+        EXPECT_TRUE(waitForMore("KRNA_DefunctDrive", "DeviceID=\\\"" + serial + ":", 0)) << delivered();
+        const size_t pelmBefore = handedOver("Pelm");
+        // A ready drive, then the hot spare.
+        ASSERT_TRUE(pelmsim::setDriveState(0, round == 0 ? 1 : 0, 3, DRIVE_DEAD));
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             handedOver("Pelm") == pelmBefore && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_GT(handedOver("Pelm"), pelmBefore);
+    };
+    ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
+    changeEachFamily(0);
+    ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
+    ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
+    changeEachFamily(1);
+    EXPECT_TRUE(broker->waitForDeliveries(handedOver(), std::chrono::seconds(60)));
+    EXPECT_EQ(repeats(), "") << "of " << broker->deliveries().size() << " delivered";
+    EXPECT_EQ(broker->deliveries().size(), handedOver());
+    EXPECT_EQ(dropped(), 0u);
+    ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
 }
 
 // Sleeps of the monitors and of the module short enough for several
@@ -203,13 +330,13 @@ void briefSleep(cimple::uint64 usec)
     std::this_thread::sleep_for(std::chrono::microseconds(std::min<cimple::uint64>(usec, 50000)));
 }
 
-// Within the hold-off of the first delivery (the real delay, with sfcb's
-// start played), each order of two calls that start or stop the alerts ends
-// within three seconds (the alert provider joins its threads at a disabling
-// and an unload, once the delivery thread went through what it took and the
-// monitors stopped), and the controller cards are served meanwhile. Where no
-// call stopped them, the start-up differences are delivered once the delay
-// has passed, none dropped.
+// Within the hold-off of the first delivery (with sfcb's start played), each
+// order of two calls that start or stop the alerts returns while the alerts
+// are held back (the alert provider joins its threads at a disabling and an
+// unload), and the controller cards are served meanwhile. Every alert handed
+// over is delivered once the hold-off ends, but where a disabling or an
+// unload left no subscription to receive it: it is dropped, each said in the
+// indication log.
 TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 {
     // Loaded once here; each sequence only enumerates them.
@@ -220,19 +347,9 @@ TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                return broker->enumerateInstances(moduletest::NS,
                                                                                  "KRNA_ControllerCard", cards);
                                            },
-                                           std::chrono::seconds(3), [] {
-                                               // As the delivery thread logs it before each.
-                                               return occurrences(testsupport::readFile("KRNAIndication.log"),
-                                                                  ": Delivering indication");
-                                           }};
-    auto settle = [this](const cimpletest::CallPair& pair, int) -> std::string {
-        if (pair.has(cimpletest::StartStop::Enable) || pair.has(cimpletest::StartStop::Disable) ||
-            pair.has(cimpletest::StartStop::Cleanup))
-            return "";
-        if (!broker->waitForDeliveries(1, std::chrono::seconds(5)))
-            return "nothing was delivered\n";
-        const size_t dropped = cimpletest::droppedIndications(*broker);
-        return dropped ? std::to_string(dropped) + " dropped, though no call stopped them\n" : "";
+                                           [] { return handedOver(); }, [] { return dropped(); }};
+    auto settle = [&](const cimpletest::CallPair& pair, int) {
+        return cimpletest::everyIndicationAccounted(target, pair);
     };
     // Each sequence's monitors and logs in a directory of their own.
     auto prepareChild = [] {
@@ -253,36 +370,67 @@ TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
         ADD_FAILURE() << failure;
 }
 
-std::atomic<bool> monitorSlept{false};
-void noteAndSleep(long milliSec)
+// The monitors' sleeps while a test holds them: each waits until the gate
+// opens (a guard of a minute against a hang).
+struct SleepGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    int waiting = 0;
+};
+SleepGate& sleepGate()
 {
-    monitorSlept = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliSec));
+    static SleepGate& gate = *new SleepGate;
+    return gate;
+}
+void gatedMonitorSleep(long milliSec)
+{
+    SleepGate& g = sleepGate();
+    {
+        std::unique_lock<std::mutex> lock(g.m);
+        g.waiting++;
+        g.cv.notify_all();
+        g.cv.wait_for(lock, std::chrono::seconds(60), [&] { return g.open; });
+        g.waiting--;
+    }
+    briefMonitorSleep(milliSec);
 }
 
-// The alert provider's load takes two seconds (two of the monitors wait a
-// second each as they are made): a request that loads another provider
-// meanwhile is answered before that load ends.
-TEST_F(AlertIndicationModule, ARequestForAnotherProviderDoesNotWaitForTheAlertProvidersLoad)
+// The alert provider's load returns while its monitors are still being
+// built (each waits in a sleep the test holds): a CIM server's start, which
+// waits for the load and the enabling of each saved subscription, waits for
+// no monitor. A request for another provider is served meanwhile; once the
+// monitors are built, the alerts of the enabling that came before arrive.
+TEST_F(AlertIndicationModule, TheAlertProvidersLoadDoesNotWaitForItsMonitors)
 {
-    using Clock = std::chrono::steady_clock;
-    monitorSlept = false;
-    const BaseRaidMonitor::SleepFunction previous = BaseRaidMonitor::setSleepForTest(&noteAndSleep);
-    Clock::time_point loaded;
-    std::thread loading([&] {
-        EXPECT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
-        loaded = Clock::now();
+    SleepGate& gate = sleepGate();
+    gate.open = false;
+    const BaseRaidMonitor::SleepFunction previous = BaseRaidMonitor::setSleepForTest(&gatedMonitorSleep);
+    std::atomic<bool> enabled{false};
+    std::thread subscribing([&] {
+        EXPECT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
+        enabled = true;
     });
-    for (const auto end = Clock::now() + std::chrono::seconds(10); !monitorSlept && Clock::now() < end;)
+    {
+        std::unique_lock<std::mutex> lock(gate.m);
+        EXPECT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(60), [&] { return gate.waiting > 0; }))
+            << "no monitor is being built";
+    }
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !enabled && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(enabled) << "the load or the enabling waited for a monitor being built";
     EXPECT_FALSE(enumerate("KRNA_ControllerCard").empty());
-    const Clock::time_point answered = Clock::now();
-    loading.join();
+    {
+        std::lock_guard<std::mutex> lock(gate.m);
+        EXPECT_GT(gate.waiting, 0) << "the monitors were built before the enabling returned";
+        gate.open = true;
+    }
+    gate.cv.notify_all();
+    subscribing.join();
     BaseRaidMonitor::setSleepForTest(previous);
-    EXPECT_TRUE(monitorSlept);
-    EXPECT_TRUE(answered < loaded) << "the request was answered "
-                                   << std::chrono::duration_cast<std::chrono::milliseconds>(answered - loaded).count()
-                                   << " ms after the load ended";
+    EXPECT_TRUE(broker->waitForDeliveries(133, std::chrono::seconds(60))) << delivered();
+    ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
 }
 
 TEST_F(AlertIndicationModule, MonitorCoreNamesOfTheModuleResolveIntoLibwatchqorl)
