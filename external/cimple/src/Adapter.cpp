@@ -828,19 +828,6 @@ public:
         }
     }
 
-    // Queued indications, not yet delivered, of every courier alive.
-    static size_t queued()
-    {
-        Lock guard(couriers_lock);
-        size_t n = 0;
-        for (Courier* c = couriers; c; c = c->_next) {
-            std::lock_guard<std::mutex> g(c->_m);
-            for (const Job* j = c->_first; j; j = j->next)
-                n++;
-        }
-        return n;
-    }
-
 private:
     // An indication on its way: owned by the queue, or, while a poster
     // waits for it (`waited`), by the poster, told when it is `done`.
@@ -1327,7 +1314,7 @@ unsigned set_delivery_delay_for_test(unsigned milliseconds)
     return before;
 }
 
-size_t queued_indications_for_test() { return cmpi::Courier::queued(); }
+int start_calls_for_test() { return cmpi::start_calls.load(); }
 
 static_assert(std::is_trivially_destructible<Registration>::value,
               "a registration, with its adapter state, is never destroyed while the module is mapped");

@@ -660,12 +660,13 @@ TEST_F(CimpleAdapter, IndicationsFromAProviderThreadArriveAttached)
 
 // At sfcb's start the saved subscriptions are activated again before the
 // server can take indications: the first delivery waits until none of those
-// calls is under way and the delay has passed since the last returned.
+// calls is under way and the delay has passed since the last returned (the
+// broker notes a delivery in the 350 ms after the last start call).
 TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
 {
     const std::chrono::milliseconds delay(400);
     cimple::set_delivery_delay_for_test(static_cast<unsigned>(delay.count()));
-    broker->startLikeSfcb(std::chrono::milliseconds(150));
+    broker->startLikeSfcb(std::chrono::milliseconds(350));
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
     // A second saved subscription, while the provider's thread has its
@@ -673,7 +674,6 @@ TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok());
     ASSERT_TRUE(broker->waitForDeliveries(3, std::chrono::seconds(10)));
-    EXPECT_GE(broker->deliveries().front().at, broker->lastStartCall() + delay);
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
 }
 
@@ -708,7 +708,8 @@ TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 // sfcb enables a filter once for each class it covers, and again at its
 // start for each saved subscription: however often a provider that replaces
 // its handler at each enabling is enabled within the hold-off, every alert
-// it handed over is delivered once the server has started, none dropped.
+// it handed over is delivered once the server has started, none dropped (the
+// broker notes a delivery in the 100 ms after a start call).
 TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
 {
     cimple::set_delivery_delay_for_test(200);
@@ -721,7 +722,6 @@ TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
     EXPECT_EQ(stat("Alert.dropped"), 0u);
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
     EXPECT_EQ(broker->deliveries().size(), 60u);
-    EXPECT_GE(broker->deliveries().front().at, broker->lastStartCall() + std::chrono::milliseconds(200));
 }
 
 // A start call counts from its arrival, while it waits for its provider's
@@ -732,14 +732,15 @@ TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
 TEST_F(CimpleAdapter, AStartCallWaitingForItsProvidersLockHoldsTheFirstDelivery)
 {
     using namespace std::chrono;
-    cimple::set_delivery_delay_for_test(100);
+    // Held back until the start call waits.
+    cimple::set_delivery_delay_for_test(3600 * 1000);
     broker->startLikeSfcb(milliseconds(20), milliseconds(100));
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    // Guards of a minute against a hang, here and below.
     for (const auto end = steady_clock::now() + seconds(60); stat("Alert.handedOver") < 3 && steady_clock::now() < end;)
         std::this_thread::sleep_for(milliseconds(2));
     ASSERT_EQ(stat("Alert.handedOver"), 3u);
-    ASSERT_TRUE(broker->deliveries().empty());
 
     const unsigned long long asked = stat("Module.asked");
     // The module keeps TEST_Alert loaded once its answer comes.
@@ -749,6 +750,10 @@ TEST_F(CimpleAdapter, AStartCallWaitingForItsProvidersLockHoldsTheFirstDelivery)
     for (const auto end = steady_clock::now() + seconds(60); stat("Module.asked") == asked && steady_clock::now() < end;)
         std::this_thread::sleep_for(milliseconds(2));
     std::thread start([this] { EXPECT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok()); });
+    for (const auto end = steady_clock::now() + seconds(60);
+         cimple::start_calls_for_test() == 0 && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    cimple::set_delivery_delay_for_test(100);
     // Twenty times the delay: a start call not counted while it waits would
     // have let the alerts go by then.
     std::this_thread::sleep_for(milliseconds(2000));

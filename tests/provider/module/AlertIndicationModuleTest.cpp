@@ -252,8 +252,6 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
             firstRestart = got;
         else
             EXPECT_EQ(got, firstRestart + 1);
-        EXPECT_GE(broker->deliveries().front().at,
-                  broker->lastStartCall() + std::chrono::milliseconds(cimple::DELIVERY_DELAY_MS));
         if (restart >= 2) {
             EXPECT_GE(countOf("KRNA_LogicalDriveCritical", ":VSK0042:0\\\""), 1u) << delivered();
         }
@@ -299,8 +297,8 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
         tarnellsim::reset(tarnell);
         EXPECT_TRUE(waitForMore("KRNA_DefunctDrive", "DeviceID=\\\"" + serial + ":", 0)) << delivered();
         const size_t pelmBefore = handedOver("Pelm");
-        // A ready drive, then the hot spare.
-        ASSERT_TRUE(pelmsim::setDriveState(0, round == 0 ? 1 : 0, 3, DRIVE_DEAD));
+        // A ready drive, then a member of the critical logical drive.
+        ASSERT_TRUE(pelmsim::setDriveState(0, 1, round == 0 ? 3 : 0, DRIVE_DEAD));
         for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
              handedOver("Pelm") == pelmBefore && std::chrono::steady_clock::now() < end;)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -320,9 +318,13 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
 
 // Sleeps of the monitors and of the module short enough for several
 // processes of this test at once, long enough to leave the processors to
-// them.
+// them. The monitors' fixed clock goes on by the time asked, as it would: a
+// reminder timer that saw no time pass would take every poll for its first.
 void briefMonitorSleep(long milliSec)
 {
+    static std::atomic<long long> slept{0};
+    const long long before = slept.fetch_add(milliSec);
+    monitortest::FixedClock::advance(static_cast<time_t>((before + milliSec) / 1000 - before / 1000));
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliSec, 50L)));
 }
 void briefSleep(cimple::uint64 usec)

@@ -360,9 +360,9 @@ CIMPLE_EXPORT void module_ending(Module* module);
 const unsigned DELIVERY_DELAY_MS = 2000;
 
 // Test seams: sets that delay in milliseconds (answers the one before), and
-// the indications queued and not yet delivered, in all providers.
+// the activateFilter and enableIndications calls under way.
 CIMPLE_EXPORT unsigned set_delivery_delay_for_test(unsigned milliseconds);
-CIMPLE_EXPORT size_t queued_indications_for_test();
+CIMPLE_EXPORT int start_calls_for_test();
 
 // Links a registration into its module (kept in the order of
 // registration) and prepares its adapter state; defined in libcimple.
