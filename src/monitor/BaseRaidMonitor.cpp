@@ -95,10 +95,10 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     running = false;
     stopped = true;
     startTime = Date::now();
-    unsupportedDrivesTimer = {UNSUPPORTED_DRIVES_INTERVAL, 0};
-    criticalLogicalDrivesTimer = {CRITICAL_LOGICAL_DRIVES_INTERVAL, 0};
-    sasDriveMapTimer = {SAS_DRIVE_MAP_INTERVAL, 0};
-    badStripeTimer = {BAD_STRIPE_INTERVAL, 0};
+    unsupportedDrivesTimer = {UNSUPPORTED_DRIVES_INTERVAL, ReportTimer::NOT_FIRED};
+    criticalLogicalDrivesTimer = {CRITICAL_LOGICAL_DRIVES_INTERVAL, ReportTimer::NOT_FIRED};
+    sasDriveMapTimer = {SAS_DRIVE_MAP_INTERVAL, ReportTimer::NOT_FIRED};
+    badStripeTimer = {BAD_STRIPE_INTERVAL, ReportTimer::NOT_FIRED};
     firstRefresh = true;
     vendorCheck = true;
 }

@@ -61,8 +61,10 @@ class SESElement;
 class StorLibPlugin;
 
 // A reminder timer: the interval in seconds and the time of its last firing
-// in seconds from the monitor's start time; 0 means it has not fired.
+// in seconds from the monitor's start time; NOT_FIRED until it first fires
+// (a firing at the start time, 0, counts as one).
 struct ReportTimer {
+    static constexpr int64_t NOT_FIRED = INT64_MIN;
     int32_t interval;
     int64_t lastReport;
 };
@@ -387,10 +389,10 @@ public:
     int32_t pollSeconds = 5;
     std::atomic<time_t> startTime{0};
     std::atomic<bool> firstRefresh{true};
-    ReportTimer unsupportedDrivesTimer = {UNSUPPORTED_DRIVES_INTERVAL, 0};
-    ReportTimer criticalLogicalDrivesTimer = {CRITICAL_LOGICAL_DRIVES_INTERVAL, 0};
-    ReportTimer sasDriveMapTimer = {SAS_DRIVE_MAP_INTERVAL, 0};
-    ReportTimer badStripeTimer = {BAD_STRIPE_INTERVAL, 0};
+    ReportTimer unsupportedDrivesTimer = {UNSUPPORTED_DRIVES_INTERVAL, ReportTimer::NOT_FIRED};
+    ReportTimer criticalLogicalDrivesTimer = {CRITICAL_LOGICAL_DRIVES_INTERVAL, ReportTimer::NOT_FIRED};
+    ReportTimer sasDriveMapTimer = {SAS_DRIVE_MAP_INTERVAL, ReportTimer::NOT_FIRED};
+    ReportTimer badStripeTimer = {BAD_STRIPE_INTERVAL, ReportTimer::NOT_FIRED};
     bool vendorCheck = true;
     int32_t eventQueueSize = 0;
     int32_t debugMask = 0;

@@ -81,7 +81,7 @@ EnumEnclosureElementStatus sesElementStatus(EnumSESStatusCodes code)
 bool BaseRaidMonitor::isTimeToReport(ReportTimer& timer)
 {
     const int64_t elapsed = static_cast<int64_t>(Date::now()) - static_cast<int64_t>(startTime.load());
-    if (timer.lastReport == 0) {
+    if (timer.lastReport == ReportTimer::NOT_FIRED) {
         timer.lastReport = elapsed;
         return true;
     }

@@ -191,7 +191,7 @@ void runRules(NRMSystem* read)
     for (unsigned long i = 0; i < read->getNumAdapters(); ++i) {
         for (ReportTimer* timer : {&m.unsupportedDrivesTimer, &m.criticalLogicalDrivesTimer, &m.sasDriveMapTimer,
                                    &m.badStripeTimer})
-            timer->lastReport = 0;
+            timer->lastReport = ReportTimer::NOT_FIRED;
         Adapter* stored = read->getAdapter(i);
         Adapter* other = live.getAdapter(stored->getAdapterID() == 1 ? 1 : 0);
         m.compareAdapter(events, other, stored);

@@ -44,9 +44,10 @@ TEST_F(MonitorReadings, TimersFireOncePerInterval)
     const Case cases[] = {
         {"critical", &BaseRaidMonitor::isTimeToReportCriticalLogicalDrives,
          &BaseRaidMonitor::criticalLogicalDrivesTimer, {{5, true}, {100, false}, {28805, true}, {28806, false}}},
-        // A firing at elapsed 0 stores 0: the timer counts as unfired.
+        // A firing at elapsed 0 is a firing: the next comes a whole interval
+        // later, not at the next look.
         {"bad stripe at 0", &BaseRaidMonitor::isTimeToReportBadStripe, &BaseRaidMonitor::badStripeTimer,
-         {{0, true}, {1, true}, {2, false}, {28800, false}, {28801, true}}},
+         {{0, true}, {1, false}, {2, false}, {28799, false}, {28800, true}, {28801, false}}},
         {"SAS map", &BaseRaidMonitor::isTimeToReportSASDriveMap, &BaseRaidMonitor::sasDriveMapTimer,
          {{86399, true}, {86400, false}, {172798, false}, {172799, true}}},
         {"unsupported", &BaseRaidMonitor::isTimeToReportUnsupportedDrives, &BaseRaidMonitor::unsupportedDrivesTimer,
@@ -56,7 +57,7 @@ TEST_F(MonitorReadings, TimersFireOncePerInterval)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         monitor.startTime = start;
-        (monitor.*c.timer).lastReport = 0;
+        (monitor.*c.timer).lastReport = ReportTimer::NOT_FIRED;
         for (const Step& s : c.steps) {
             SCOPED_TRACE(s.after);
             FixedClock::set(start + s.after);
