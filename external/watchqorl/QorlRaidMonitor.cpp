@@ -93,6 +93,15 @@ void QorlRaidMonitor::start()
             NRMEvent event = makeEvent(nrmevent::NO_CONTROLLERS, {});
             eventQueue->addEvent(event);
         }
+        // The check reported what the reminders would remind of: their first
+        // answers are taken, as the family monitors take them when they are
+        // made, so that the next ones come a whole interval later.
+        if (mode == CHECK_CONFIG) {
+            isTimeToReportUnsupportedDrives();
+            isTimeToReportCriticalLogicalDrives();
+            isTimeToReportSASDriveMap();
+            isTimeToReportBadStripe();
+        }
     } catch (const std::bad_alloc&) {
         logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: QorlRaidMonitor:: no memory for the start; it ends early\n");
     }
