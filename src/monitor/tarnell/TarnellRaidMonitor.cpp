@@ -160,8 +160,10 @@ void TarnellRaidMonitor::giveBackSystem(System* system)
 void TarnellRaidMonitor::monitorEvents()
 {
     // One event number for all controllers: the library numbers the events
-    // of every controller in one sequence.
-    uint32_t last = 1;
+    // of every controller in one sequence. A start after a stop goes on from
+    // the number the run before reached: the library keeps its events, and
+    // those were reported then.
+    uint32_t& last = nextEventNumber;
     char* xmlBuf = new (std::nothrow) char[1];
     if (xmlBuf)
         xmlBuf[0] = '\0';

@@ -121,6 +121,9 @@ public:
     int eventCategory = 3;
     int pollCycle = 0;
     bool progressEventPending = false;
+    // The number of the next library event to ask for; kept from one run to
+    // the next of this monitor.
+    uint32_t nextEventNumber = 1;
     NRMProgressCollection* storedProgress = nullptr;
     TarnellLib* tarnellLib = nullptr;
     std::vector<Adapter*> storedAdapters;

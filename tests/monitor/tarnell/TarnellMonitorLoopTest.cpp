@@ -115,12 +115,14 @@ TEST_F(TarnellMonitorTest, EventsOfAllControllersAreTranslatedOnceWithOneCounter
     for (size_t k = 0; k < expected.size(); ++k)
         EXPECT_EQ(lib->calls[k].since, expected[k]) << "call " << k;
 
-    // A restart begins at event 1 again.
+    // A restart of the same monitor goes on from event 8: the library keeps
+    // its events, and those up to 7 were reported by the run before.
     lib->calls.clear();
-    cycle = 2;
+    cycle = 1;
     runFor(1);
     ASSERT_FALSE(lib->calls.empty());
-    EXPECT_EQ(lib->calls[0].since, 1u);
+    EXPECT_EQ(lib->calls[0].since, 8u);
+    EXPECT_EQ(countOf(takeEvents(), 250), 0);
 }
 
 TEST_F(TarnellMonitorTest, EventNumberScanIsBoundedAndUnsigned)
