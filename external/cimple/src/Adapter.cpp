@@ -644,6 +644,9 @@ std::atomic<int> start_calls{0};
 // steady_clock time of the last arrival or return, in nanoseconds.
 std::atomic<long long> start_calls_done{0};
 std::atomic<unsigned> delivery_delay_ms{DELIVERY_DELAY_MS};
+// The indications handed over to couriers, and those dropped, for the tests.
+std::atomic<unsigned long long> handed_over{0};
+std::atomic<unsigned long long> dropped{0};
 
 long long steady_ns()
 {
@@ -783,6 +786,7 @@ public:
     // thread no context), which the log says.
     bool post(Instance* inst)
     {
+        handed_over++;
         Ref<Instance> owned(inst);
         std::unique_lock<std::mutex> g(_m);
         const char* lost = 0;
@@ -947,6 +951,7 @@ private:
     // The log's line for an indication of the class that is not delivered.
     void drop(const char* cls, const char* reason) noexcept
     {
+        dropped++;
         char line[256];
         snprintf(line, sizeof line, "an indication of %s was dropped: %s", cls, reason);
         log_line(_adapter, _mb, CMPI_SEV_WARNING, line);
@@ -1315,6 +1320,10 @@ unsigned set_delivery_delay_for_test(unsigned milliseconds)
 }
 
 int start_calls_for_test() { return cmpi::start_calls.load(); }
+
+unsigned long long indications_handed_over_for_test() { return cmpi::handed_over.load(); }
+
+unsigned long long indications_dropped_for_test() { return cmpi::dropped.load(); }
 
 static_assert(std::is_trivially_destructible<Registration>::value,
               "a registration, with its adapter state, is never destroyed while the module is mapped");

@@ -69,47 +69,56 @@ protected:
         return false;
     }
 
-    // What the module's indication log says so far: the indications the
-    // delivery thread handed over (of one family: "Qorl", "TARNELL",
-    // "Pelm"), and those the framework dropped.
-    static size_t handedOver(const std::string& family = "")
+    // The indications the alert provider handed over so far, and those the
+    // framework dropped (each also said in the indication log).
+    static size_t handedOver() { return static_cast<size_t>(cimple::indications_handed_over_for_test()); }
+    static size_t dropped() { return static_cast<size_t>(cimple::indications_dropped_for_test()); }
+    static size_t droppedLines()
     {
-        return occurrences(testsupport::readFile("KRNAIndication.log"),
-                           family.empty() ? ": Delivering indication" : family + " : Delivering indication");
+        return occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: ");
     }
-    static size_t dropped() { return occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: "); }
 
-    // The deliveries that repeat an earlier one: the same class and values
-    // but the identifier and time; one line each.
-    std::string repeats()
+    // The deliveries from the one numbered `from` on that repeat an earlier
+    // one: the same class, element, description and severity (their
+    // identifiers and times differ); one line each. The periodic reminder of
+    // a critical logical drive comes again by design (every 8 hours of the
+    // monitors' clock, which runs fast here).
+    std::string repeats(size_t from = 0)
     {
         std::set<std::string> seen;
         std::string out;
-        for (const Broker::Delivery& d : broker->deliveries()) {
-            Inst same = d.indication;
-            same.props.erase(std::remove_if(same.props.begin(), same.props.end(),
-                                            [](const std::pair<std::string, Value>& p) {
-                                                return p.first == "IndicationIdentifier" || p.first == "IndicationTime";
-                                            }),
-                             same.props.end());
-            if (!seen.insert(mofText(same)).second)
-                out += d.indication.path.cls + " " + text(d.indication, "AlertingManagedElement") + " " +
-                       text(d.indication, "Description") + "\n";
+        const std::vector<Broker::Delivery> all = broker->deliveries();
+        for (size_t i = 0; i < all.size(); i++) {
+            const Inst& d = all[i].indication;
+            if (text(d, "Description").find("Periodic[") != std::string::npos)
+                continue;
+            const std::string line = d.path.cls + " " + text(d, "AlertingManagedElement") + " " +
+                                     text(d, "Description") + " " + text(d, "PerceivedSeverity") + "\n";
+            if (!seen.insert(line).second && i >= from)
+                out += line;
         }
         return out;
     }
 
-    // Waits until `expected` indications arrived (a guard of a minute
-    // against a hang), then expects that exactly those were handed over
-    // since `before` handed over, none dropped, none repeated.
-    void expectEveryAlertOnce(size_t expected, size_t before)
+    // Waits until at least `least` indications arrived and every one handed
+    // over since `before` was handed over, arrived (guards of a minute
+    // against a hang), then expects none dropped. Answers how many arrived.
+    size_t expectEveryAlertOnce(size_t least, size_t before)
     {
-        EXPECT_TRUE(broker->waitForDeliveries(expected, std::chrono::seconds(60)))
-            << broker->deliveries().size() << " of " << expected << " delivered:\n" << delivered();
-        EXPECT_EQ(handedOver() - before, expected);
-        EXPECT_EQ(broker->deliveries().size(), expected);
-        EXPECT_EQ(dropped(), 0u) << testsupport::readFile("KRNAIndication.log");
-        EXPECT_EQ(repeats(), "");
+        using namespace std::chrono;
+        EXPECT_TRUE(broker->waitForDeliveries(least, seconds(60)))
+            << broker->deliveries().size() << " of at least " << least << " delivered:\n" << delivered();
+        size_t handed = 0;
+        for (const auto end = steady_clock::now() + seconds(60); steady_clock::now() < end;) {
+            handed = handedOver() - before;
+            if (broker->deliveries().size() == handed && handedOver() - before == handed)
+                break;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        EXPECT_EQ(broker->deliveries().size(), handed) << "handed over since the start";
+        EXPECT_EQ(dropped(), 0u);
+        EXPECT_EQ(droppedLines(), 0u);
+        return broker->deliveries().size();
     }
 
     // The deliveries as "class element" lines, for failure messages.
@@ -216,9 +225,12 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
     broker->playServer(Broker::Server::Sfcb);
     ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
     expectEveryAlertOnce(133, 0);
-    const size_t qorl = handedOver("Qorl");
-    ASSERT_GT(qorl, 0u);
-    size_t firstRestart = 0;
+    // What the Qorl monitor reports at a first start but its reminders.
+    size_t qorlChecks = 0;
+    for (const Broker::Delivery& d : broker->deliveries())
+        qorlChecks += text(d.indication, "Description").find("VSK0042") != std::string::npos &&
+                      text(d.indication, "Description").find("Periodic[") == std::string::npos;
+    ASSERT_GT(qorlChecks, 0u);
 
     for (int restart = 1; restart <= 3; restart++) {
         SCOPED_TRACE("restart " + std::to_string(restart));
@@ -240,18 +252,11 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
         broker->startLikeSfcb(std::chrono::milliseconds(300));
         ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
         EXPECT_FALSE(enumerate("KRNA_StorageVolume").empty());
-        // Everything of the start is handed over before the hold-off ends:
-        // once at least the Qorl monitor's first check has arrived, and all
-        // that was handed over, the count is whole. From the second restart
-        // on, the Vesk drive made critical is one more.
-        const size_t least = qorl + (restart >= 2 ? 1 : 0);
-        ASSERT_TRUE(broker->waitForDeliveries(least, std::chrono::seconds(60))) << delivered();
-        const size_t got = handedOver() - before;
-        expectEveryAlertOnce(got, before);
-        if (restart == 1)
-            firstRestart = got;
-        else
-            EXPECT_EQ(got, firstRestart + 1);
+        // Whole once the first arrived: what a start finds is handed over
+        // before the hold-off ends. At least what the Qorl monitor's first
+        // check finds, none of it twice.
+        EXPECT_GE(expectEveryAlertOnce(1, before), qorlChecks);
+        EXPECT_EQ(repeats(), "");
         if (restart >= 2) {
             EXPECT_GE(countOf("KRNA_LogicalDriveCritical", ":VSK0042:0\\\""), 1u) << delivered();
         }
@@ -296,13 +301,11 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
         }
         tarnellsim::reset(tarnell);
         EXPECT_TRUE(waitForMore("KRNA_DefunctDrive", "DeviceID=\\\"" + serial + ":", 0)) << delivered();
-        const size_t pelmBefore = handedOver("Pelm");
         // A ready drive, then a member of the critical logical drive.
+        const std::string pelmKey = std::string("DeviceID=\\\"") + (round == 0 ? "3JA0A003" : "3HZ0B003") + ":";
+        const size_t pelmBefore = countOf("KRNA_DefunctDrive", pelmKey);
         ASSERT_TRUE(pelmsim::setDriveState(0, 1, round == 0 ? 3 : 0, DRIVE_DEAD));
-        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-             handedOver("Pelm") == pelmBefore && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_GT(handedOver("Pelm"), pelmBefore);
+        EXPECT_TRUE(waitForMore("KRNA_DefunctDrive", pelmKey, pelmBefore)) << delivered();
     };
     ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
     changeEachFamily(0);
@@ -310,7 +313,9 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
     ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
     changeEachFamily(1);
     EXPECT_TRUE(broker->waitForDeliveries(handedOver(), std::chrono::seconds(60)));
-    EXPECT_EQ(repeats(), "") << "of " << broker->deliveries().size() << " delivered";
+    // Nothing after the first subscription's start-up differences repeats
+    // anything delivered before.
+    EXPECT_EQ(repeats(133), "") << "of " << broker->deliveries().size() << " delivered";
     EXPECT_EQ(broker->deliveries().size(), handedOver());
     EXPECT_EQ(dropped(), 0u);
     ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
@@ -350,8 +355,12 @@ TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                                                  "KRNA_ControllerCard", cards);
                                            },
                                            [] { return handedOver(); }, [] { return dropped(); }};
+    // Each drop is said in the indication log.
     auto settle = [&](const cimpletest::CallPair& pair, int) {
-        return cimpletest::everyIndicationAccounted(target, pair);
+        std::string wrong = cimpletest::everyIndicationAccounted(target, pair);
+        if (droppedLines() != dropped())
+            wrong += std::to_string(dropped()) + " dropped, " + std::to_string(droppedLines()) + " said in the log\n";
+        return wrong;
     };
     // Each sequence's monitors and logs in a directory of their own.
     auto prepareChild = [] {

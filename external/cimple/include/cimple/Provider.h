@@ -359,10 +359,13 @@ CIMPLE_EXPORT void module_ending(Module* module);
 // module's log (CIMPLE_MODULE_LOG) and the server's.
 const unsigned DELIVERY_DELAY_MS = 2000;
 
-// Test seams: sets that delay in milliseconds (answers the one before), and
-// the activateFilter and enableIndications calls under way.
+// Test seams: sets that delay in milliseconds (answers the one before); the
+// activateFilter and enableIndications calls under way; the indications the
+// process's providers handed over, and those dropped, so far.
 CIMPLE_EXPORT unsigned set_delivery_delay_for_test(unsigned milliseconds);
 CIMPLE_EXPORT int start_calls_for_test();
+CIMPLE_EXPORT unsigned long long indications_handed_over_for_test();
+CIMPLE_EXPORT unsigned long long indications_dropped_for_test();
 
 // Links a registration into its module (kept in the order of
 // registration) and prepares its adapter state; defined in libcimple.
