@@ -21,9 +21,11 @@ make_schema() {
     done
     printf 'class CIM_Controller\n{\n};\n' >"$dir/Device/CIM_Controller.mof"
     printf 'class CIM_PortController : CIM_Controller\n{\n};\n' >"$dir/Device/CIM_PortController.mof"
-    (cd "$dir" && for class in Core/*.mof; do printf '#pragma include ("%s")\n' "$dir/$class"; done) >"$dir/interop.mof"
-    { cat "$dir/interop.mof"; printf '#pragma include ("Device/%s.mof")\n' CIM_Controller CIM_PortController; } \
+    (cd "$dir" && for class in Core/*.mof; do printf '#pragma include ("%s")\n' "$class"; done) >"$dir/core.list"
+    sed "s|(\"|(\"$dir/|" "$dir/core.list" >"$dir/interop.mof"
+    { cat "$dir/core.list"; printf '#pragma include ("Device/%s.mof")\n' CIM_Controller CIM_PortController; } \
         >"$dir/cim_schema_2.49.0.mof"
+    rm "$dir/core.list"
 }
 
 # stand_in TOOL-FILE BIN-DIR NAME...: the stand-ins' links.
