@@ -5,7 +5,8 @@
 #                             other program links them but through the
 #                             development files), the module, the catalogue
 #   <libdir>/jni/             the core library for Java, a link (debian/)
-#   share/java/tarnell.jar    the classes of the Java bridges
+#   share/java/tarnell.jar    the classes of the Java bridges (a link to
+#                             tarnell-<version>.jar)
 #   share/krnacim/            the module's class and registration files
 #   bin/, sbin/               the programs and the registration command
 #   include/tarnell/          the core library's headers
@@ -35,8 +36,9 @@ foreach(file krnacim.mof krnacim-interop.mof krnacim.reg krnacim-interop.reg krn
 endforeach()
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/src/provider/deploy/krnacim-register DESTINATION ${CMAKE_INSTALL_SBINDIR})
 
-# The Java classes of the bridges as one jar.
-set(TARNELL_JAR ${CMAKE_BINARY_DIR}/java/tarnell.jar)
+# The Java classes of the bridges as one jar, named with its version as
+# Debian's Java policy asks, and tarnell.jar, a link to it.
+set(TARNELL_JAR ${CMAKE_BINARY_DIR}/java/tarnell-${PROJECT_VERSION}.jar)
 add_custom_command(OUTPUT ${TARNELL_JAR}
     COMMAND ${TARNELL_JDK_HOME}/bin/jar --create --file ${TARNELL_JAR} -C ${TARNELL_JAVA_CLASSES} .
     DEPENDS ${CMAKE_BINARY_DIR}/java/tarnell_java.stamp
@@ -44,7 +46,8 @@ add_custom_command(OUTPUT ${TARNELL_JAR}
     VERBATIM)
 add_custom_target(tarnell_jar ALL DEPENDS ${TARNELL_JAR})
 add_dependencies(tarnell_jar tarnell_java)
-install(FILES ${TARNELL_JAR} DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
+file(CREATE_LINK tarnell-${PROJECT_VERSION}.jar ${CMAKE_BINARY_DIR}/java/tarnell.jar SYMBOLIC)
+install(FILES ${TARNELL_JAR} ${CMAKE_BINARY_DIR}/java/tarnell.jar DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 
 # The core library's headers, and how a host program finds them and the
 # library: pkg-config (tarnellcore.pc) or find_package(Tarnell), whose

@@ -120,9 +120,16 @@ sfcb_before=$(sfcb_state)
 pegasus_before=$(pegasus_state)
 
 # The files of the upper folder: path, type, size and time of change.
-listing() { (cd "$upper" && find . -path "./${scratch#/}" -prune -o -printf '%P %y %s %C@\n' | sort); }
-# What changed in the upper folder since the listing given, path by path.
-changed_since() { comm -13 <(echo "$1") <(listing) | cut -d' ' -f1 | sort -u; }
+listing() { (cd "$upper" && find . -mindepth 1 -path "./${scratch#/}" -prune -o -printf '%P %y %s %C@\n' | sort); }
+# What changed in the upper folder since the listing given, path by path,
+# but the folders of / itself, whose times change as files come and go.
+changed_since() {
+    local path type
+    comm -13 <(echo "$1") <(listing) | while read -r path type _; do
+        [ "$type" = d ] && [ -d "/$path" ] && continue
+        echo "$path"
+    done | sort -u
+}
 
 packages=(tarnell-libs tarnell-simapi tarnell-krnacim libtarnell-java libtarnell-jni tarnell-tools libtarnellcore-dev)
 registered_in() {
@@ -216,7 +223,7 @@ done
 while read -r path; do
     case /$path in
     /var/log/tarnell/* | /var/lib/tarnell/* | /etc/tarnell/* | /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) ;;
-    /root | /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell) ;; # their times
+    /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell | /run/lock) ;; # their times
     *) fail "written at run time: /$path" ;;
     esac
 done < <(changed_since "$before")
@@ -230,7 +237,8 @@ phase "ran the programs, $classes classes through cim_enum, Java and two host pr
 # the registrations stay.
 echo "nrm.debugMask = 1" >>"$root/etc/tarnell/NRMConfig.conf"
 kept=$(cd "$root" && sha256sum etc/tarnell/NRMConfig.conf var/lib/tarnell/WATCHTARNELLConfig.xml \
-    var/log/tarnell/TARNELLlog.txt var/lib/tarnell/krnacim-servers)
+    var/log/tarnell/TARNELLlog.txt)
+servers=$(cat "$root/var/lib/tarnell/krnacim-servers")
 in_root dpkg -i "$work"/current/*.deb >"$work/upgrade.log" 2>&1 ||
     fail "the upgrade fails: $(tail -n 20 "$work/upgrade.log")"
 [ "$(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)" = "" ] ||
@@ -238,6 +246,8 @@ in_root dpkg -i "$work"/current/*.deb >"$work/upgrade.log" 2>&1 ||
 for server in sfcb pegasus; do
     registered_in $server || fail "upgraded: the module is no longer registered in $server"
 done
+[ "$(cat "$root/var/lib/tarnell/krnacim-servers")" = "$servers" ] ||
+    fail "upgraded: the record of the servers changed: $(cat "$root/var/lib/tarnell/krnacim-servers")"
 [ "$(in_root dpkg-query -W -f '${Version}' tarnell-libs)" = "$(cd "$work/src" && dpkg-parsechangelog -S Version)" ] ||
     fail "upgraded: tarnell-libs is at $(in_root dpkg-query -W -f '${Version}' tarnell-libs)"
 phase "upgraded"
@@ -251,6 +261,8 @@ in_root dpkg -r "${packages[@]}" >"$work/remove.log" 2>&1 || fail "the removal f
 [ "$(pegasus_state)" = "$pegasus_before" ] ||
     fail "removed: OpenPegasus is not as it was: $(diff <(echo "$pegasus_before") <(pegasus_state) | head -n 5)"
 [ ! -e "$root/usr/lib/x86_64-linux-gnu/tarnell" ] || fail "removed: /usr/lib/x86_64-linux-gnu/tarnell is left"
+[ ! -e "$root/var/lib/tarnell/krnacim-servers" ] ||
+    fail "removed: the module is still recorded in $(cat "$root/var/lib/tarnell/krnacim-servers")"
 phase "removed"
 
 # ---- the purge: nothing of the packages or the libraries is left; what

@@ -58,7 +58,24 @@ setup_pegasus() {
     cp -a "$work/pegasus.first" "$pegasus"
 }
 pegasus_state() {
-    (cd "$PEGASUS_HOME" && find . -type f | sort | while read -r f; do echo "== $f"; cat "$f"; done)
+    (cd "$PEGASUS_HOME" && find . -type f ! -name running | sort | while read -r f; do echo "== $f"; cat "$f"; done)
+}
+
+# run NAME EXPECTED-STATUS ARGS...: runs the command; its output is in
+# $work/out and $work/err. A status other than the one expected is a fault.
+run() {
+    local name=$1 expected=$2 status=0
+    shift 2
+    "$register" "$@" >"$work/out" 2>"$work/err" || status=$?
+    if [ "$status" != "$expected" ]; then
+        fail "$name: krnacim-register $* exited $status, not $expected: $(tail -n 3 "$work/err")"
+        return 1
+    fi
+}
+said() { grep -q -- "$2" "$work/err" "$work/out" || fail "$1: nothing says '$2': $(cat "$work/err")"; }
+same_state() {
+    local name=$1 before=$2 now=$3
+    [ "$before" = "$now" ] || fail "$name: the server's state changed: $(diff <(echo "$before") <(echo "$now") | head -n 8)"
 }
 
 # ---- sfcb
@@ -116,7 +133,6 @@ run "sfcb schema without CIM_ReplacementFRU" 4 sfcb --prefix "$sfcb" &&
 same_state "sfcb schema without CIM_ReplacementFRU" "$initial" "$(sfcb_state)"
 run "sfcb not installed" 3 sfcb --prefix "$work/nowhere" && said "sfcb not installed" "sfcbstage is not found"
 
-echo "register: sfcb cases took ${SECONDS}s"
 # ---- OpenPegasus
 setup_pegasus
 initial=$(pegasus_state)
@@ -153,7 +169,7 @@ grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: pro
 # A failure at each step of a registration, and a signal: as it was.
 setup_pegasus
 initial=$(pegasus_state)
-for injection in FAIL=cimconfig:2 FAIL=cimmof:1 FAIL=cimmof:2 FAIL=cimmof:3 FAIL=cimmof:4 FAIL=cimmof:5 HANG=cimmof:4; do
+for injection in FAIL=cimconfig:2 FAIL=cimmof:1 FAIL=cimmof:2 FAIL=cimmof:3 FAIL=cimmof:4 FAIL=cimmof:5 HANG=cimmof:2; do
     rm -rf "$work/calls" && mkdir "$work/calls"
     if [[ $injection == FAIL=* ]]; then
         STANDIN_CALLS=$work/calls STANDIN_FAIL=${injection#FAIL=} \
