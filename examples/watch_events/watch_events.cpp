@@ -83,7 +83,9 @@ const char USAGE[] =
     "              starts by comparing the controllers with the snapshot the\n"
     "              run before left, so its first events depend on that run.\n"
     "  --help      prints this text.\n"
-    "The monitor's logs go to the current directory.\n"
+    "The monitor's logs go to the current directory. (Installed from the Debian\n"
+    "packages, the snapshot is in /var/lib/tarnell and the logs go to\n"
+    "/var/log/tarnell.)\n"
     "Exit status: 0 the cycles ran; 2 a bad argument, output that could not be\n"
     "written (the run stops at the first cycle whose events were not written)\n"
     "or no memory left.\n";

@@ -78,6 +78,29 @@ same_state() {
     [ "$before" = "$now" ] || fail "$name: the server's state changed: $(diff <(echo "$before") <(echo "$now") | head -n 8)"
 }
 
+# injected_run NAME SIGNAL INJECTION ARGS...: runs the command with a
+# failure (FAIL=<tool>:<n>) or a hang (HANG=<tool>:<n>, then SIGNAL to the
+# command) injected into the stand-ins; either ends it with status 1, said.
+injected_run() {
+    local name=$1 signal=$2 injection=$3 pid status=0
+    shift 3
+    rm -rf "$work/calls" && mkdir "$work/calls"
+    if [[ $injection == FAIL=* ]]; then
+        STANDIN_CALLS=$work/calls STANDIN_FAIL=${injection#FAIL=} run "$name" 1 "$@" &&
+            said "$name" "undone: the server is as it was"
+        return
+    fi
+    STANDIN_CALLS=$work/calls STANDIN_HANG=${injection#HANG=} "$register" "$@" >"$work/out" 2>"$work/err" &
+    pid=$!
+    # A guard against a hang only: the stand-in starts at once.
+    for _ in $(seq 300); do [ -s "$work/calls/hung" ] && break; sleep 0.1; done
+    kill -"$signal" "$pid"
+    wait "$pid" || status=$?
+    [ "$status" = 1 ] || fail "$name: a signal ends the run with $status, not 1"
+    said "$name" "interrupted during"
+    kill "$(cat "$work/calls/hung")" 2>/dev/null
+}
+
 # ---- sfcb
 setup_sfcb
 initial=$(sfcb_state)
@@ -103,26 +126,10 @@ same_state "sfcb removal" "$initial" "$(sfcb_state)"
 [ ! -e "$record" ] || fail "sfcb removal: $record is left"
 run "sfcb second removal" 0 sfcb --remove --prefix "$sfcb" && said "sfcb second removal" "not registered"
 
-# A failure at each of the server's tools, and a signal while one runs: the
-# server as it was.
+# A failure at each of the server's tools, and a signal while one runs
+# (TERM; HUP below): the server as it was.
 for injection in FAIL=sfcbstage:1 FAIL=sfcbstage:2 FAIL=sfcbrepos:1 HANG=sfcbrepos:1 HANG=sfcbstage:2; do
-    rm -rf "$work/calls" && mkdir "$work/calls"
-    if [[ $injection == FAIL=* ]]; then
-        STANDIN_CALLS=$work/calls STANDIN_FAIL=${injection#FAIL=} run "sfcb $injection" 1 sfcb --prefix "$sfcb" &&
-            said "sfcb $injection" "undone: the server is as it was"
-    else
-        STANDIN_CALLS=$work/calls STANDIN_HANG=${injection#HANG=} "$register" sfcb --prefix "$sfcb" \
-            >"$work/out" 2>"$work/err" &
-        pid=$!
-        # A guard against a hang only: the stand-in starts at once.
-        for _ in $(seq 300); do [ -s "$work/calls/hung" ] && break; sleep 0.1; done
-        kill -TERM "$pid"
-        status=0
-        wait "$pid" || status=$?
-        [ "$status" = 1 ] || fail "sfcb $injection: a signal ends the run with $status, not 1"
-        said "sfcb $injection" "interrupted during"
-        kill "$(cat "$work/calls/hung")" 2>/dev/null
-    fi
+    injected_run "sfcb $injection" TERM "$injection" sfcb --prefix "$sfcb"
     same_state "sfcb $injection" "$initial" "$(sfcb_state)"
 done
 
@@ -170,24 +177,7 @@ grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: pro
 setup_pegasus
 initial=$(pegasus_state)
 for injection in FAIL=cimconfig:2 FAIL=cimmof:1 FAIL=cimmof:2 FAIL=cimmof:3 FAIL=cimmof:4 FAIL=cimmof:5 HANG=cimmof:2; do
-    rm -rf "$work/calls" && mkdir "$work/calls"
-    if [[ $injection == FAIL=* ]]; then
-        STANDIN_CALLS=$work/calls STANDIN_FAIL=${injection#FAIL=} \
-            run "pegasus $injection" 1 pegasus --prefix "$pegasus" --schema "$schema" &&
-            said "pegasus $injection" "undone: the server is as it was"
-    else
-        STANDIN_CALLS=$work/calls STANDIN_HANG=${injection#HANG=} "$register" pegasus --prefix "$pegasus" \
-            --schema "$schema" >"$work/out" 2>"$work/err" &
-        pid=$!
-        # A guard against a hang only: the stand-in starts at once.
-        for _ in $(seq 300); do [ -s "$work/calls/hung" ] && break; sleep 0.1; done
-        kill -HUP "$pid"
-        status=0
-        wait "$pid" || status=$?
-        [ "$status" = 1 ] || fail "pegasus $injection: a signal ends the run with $status, not 1"
-        said "pegasus $injection" "interrupted during"
-        kill "$(cat "$work/calls/hung")" 2>/dev/null
-    fi
+    injected_run "pegasus $injection" HUP "$injection" pegasus --prefix "$pegasus" --schema "$schema"
     same_state "pegasus $injection" "$initial" "$(pegasus_state)"
 done
 "$pegasus/bin/cimserver" -s
