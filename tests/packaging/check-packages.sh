@@ -76,12 +76,11 @@ if ! $trial; then
         fail "dpkg-buildpackage failed"
         finish
     fi
-    mv "$work"/*.deb "$work/current/"
     phase "built the packages of version $version again, over the first build"
-    changes=$work/tarnell_${version}_amd64.changes
-    lintian --fail-on error,warning --no-tag-display-limit "$changes" >"$work/lintian.log" 2>&1 ||
-        fail "lintian: $(cat "$work/lintian.log")"
-    phase "lintian: $(grep -c . "$work/lintian.log") line(s)"
+    lintian --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
+        >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
+    phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
+    mv "$work"/*.deb "$work/current/"
     # The trials in namespaces of their own: the overlay's mounts and the
     # libraries' System V semaphores go with them.
     unshare --mount --ipc --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
@@ -215,7 +214,7 @@ in_root /bin/bash -c "cmake -S '$scratch/cmake-host' -B '$scratch/cmake-build' -
         cmake --build '$scratch/cmake-build'" >"$work/cmake.log" 2>&1 ||
     fail "show_config does not build with find_package(Tarnell): $(tail -n 5 "$work/cmake.log")"
 for host in show_config_pc cmake-build/show_config_cmake; do
-    run_in_cwd "$scratch/$host" | head -c 8 | grep -q '^<System ' ||
+    run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
         fail "$host, built against the installed core, does not print the document"
 done
 # What the runs wrote: only the packages' folders (and the locks' markers and

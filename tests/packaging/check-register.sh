@@ -148,7 +148,8 @@ run "pegasus without --schema" 4 pegasus --prefix "$pegasus" &&
 same_state "pegasus without --schema" "$initial" "$(pegasus_state)"
 if run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"; then
     for ns in root/krna root/PG_InterOp; do
-        "$pegasus/bin/cimcli" nc -n "$ns" -di | grep -qx KRNA_ControllerPortController ||
+        "$pegasus/bin/cimcli" nc -n "$ns" -di >"$work/classes"
+        grep -qx KRNA_ControllerPortController "$work/classes" ||
             fail "pegasus registration: $ns holds no KRNA_ControllerPortController"
     done
     providers=$(grep -c '^instance of PG_Provider$' "$deploy/krnacim-pegasus.mof")
