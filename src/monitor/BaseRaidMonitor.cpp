@@ -84,8 +84,8 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     // All three or none: a monitor that cannot be made leaves nothing behind.
     std::unique_ptr<NRMEventCollection> queue(new NRMEventCollection(
         logDirectory + orDefault(std::move(eventsLogName), "NRMEvents.log"), eventQueueSize, NRM_EVENT_TASK_RUNNING));
-    std::unique_ptr<NRMConfigBuilder> builder(
-        new NRMConfigBuilder(tarnellFolder(TARNELL_STATE_PREFIX, nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml")));
+    std::unique_ptr<NRMConfigBuilder> builder(new NRMConfigBuilder(
+        tarnellFolder(TARNELL_STATE_PREFIX, nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml")));
     progress = new NRMProgressCollection();
     eventQueue = queue.release();
     configBuilder = builder.release();
