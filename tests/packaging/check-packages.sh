@@ -102,21 +102,11 @@ mount --rbind /dev "$root/dev"
 mkdir -p "$root/run/lock"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
-# The throw-away root's own setup: the stand-in servers under /usr, and no
-# manual page index rebuilt at each installation.
+# No manual page index rebuilt at each installation in the throw-away root.
+rm -f "$root/var/lib/man-db/auto-update"
 deploy=$work/src/obj-packages/src/provider/deploy
 scratch=$work/scratch
 mkdir -p "$root$scratch"
-in_root /bin/bash -c "
-    . '$here/fixtures.sh'
-    make_schema '$scratch/schema' '$deploy' &&
-        install_sfcb /usr '$scratch/schema' &&
-        PEGASUS_HOME=/var/lib/pegasus install_pegasus /usr '$scratch/schema' full &&
-        rm -f /var/lib/man-db/auto-update" || fail "the stand-in servers cannot be set up"
-sfcb_state() { in_root /bin/bash -c 'find /etc/sfcb /var/lib/sfcb -type f | sort | xargs cat'; }
-pegasus_state() { in_root /bin/bash -c 'cd /var/lib/pegasus && find . -type f | sort | xargs grep -H .'; }
-sfcb_before=$(sfcb_state)
-pegasus_before=$(pegasus_state)
 
 # The files of the upper folder: path, type, size and time of change.
 listing() { (cd "$upper" && find . -mindepth 1 -path "./${scratch#/}" -prune -o -printf '%P %y %s %C@\n' | sort); }
@@ -139,17 +129,47 @@ registered_in() {
     esac
 }
 
-# ---- the previous version
+# ---- a folder of the packages that another user planted stops the
+# installation before anything is unpacked.
+for plant in "-o nobody -m 0755:belongs to another user" "-m 0777:is writable by its group or others"; do
+    in_root install -d ${plant%%:*} /var/log/tarnell
+    if in_root dpkg -i "$work"/prev/tarnell-libs_*.deb >"$work/plant.log" 2>&1; then
+        fail "installed over a planted /var/log/tarnell (${plant%%:*})"
+    fi
+    grep -q "folder /var/log/tarnell refused: /var/log/tarnell ${plant#*:}" "$work/plant.log" ||
+        fail "a planted /var/log/tarnell (${plant%%:*}) is not refused as such: $(grep tarnell "$work/plant.log")"
+    [ "$(in_root dpkg-query -W -f '${Status}' tarnell-libs 2>/dev/null)" != "install ok installed" ] ||
+        fail "tarnell-libs is installed over a planted /var/log/tarnell"
+    rm -rf "$root/var/log/tarnell"
+done
+
+# ---- the previous version, on a host without a CIM server
 in_root dpkg -i "$work"/prev/*.deb >"$work/install.log" 2>&1 ||
-    fail "the previous version does not install: $(tail -n 20 "$work/install.log")"
+    fail "the previous version does not install without a CIM server: $(tail -n 20 "$work/install.log")"
+phase "refused planted folders, installed the previous version"
+
+# ---- CIM servers installed later: the stand-ins under /usr, the module
+# registered in each by hand, as the documents say.
+in_root /bin/bash -c "
+    . '$here/fixtures.sh'
+    make_schema '$scratch/schema' '$deploy' &&
+        install_sfcb /usr '$scratch/schema' &&
+        PEGASUS_HOME=/var/lib/pegasus install_pegasus /usr '$scratch/schema' full" >"$work/servers.log" 2>&1 ||
+    fail "the stand-in servers cannot be set up: $(tail -n 5 "$work/servers.log")"
+sfcb_state() { in_root /bin/bash -c 'find /etc/sfcb /var/lib/sfcb -type f | sort | xargs cat'; }
+pegasus_state() { in_root /bin/bash -c 'cd /var/lib/pegasus && find . -type f ! -name running | sort | xargs grep -H .'; }
+sfcb_before=$(sfcb_state)
+pegasus_before=$(pegasus_state)
 for server in sfcb pegasus; do
+    in_root krnacim-register $server >"$work/register.log" 2>&1 ||
+        fail "krnacim-register $server: $(tail -n 5 "$work/register.log")"
     registered_in $server || fail "installed: the module is not registered in $server"
 done
 for folder in /etc/tarnell /var/lib/tarnell /var/log/tarnell; do
     [ "$(stat -c '%U %a' "$root$folder" 2>/dev/null)" = "root 755" ] ||
         fail "installed: $folder is not root's with mode 755: $(stat -c '%U %a' "$root$folder" 2>&1)"
 done
-phase "installed the previous version"
+phase "set up two CIM servers and registered the module in them"
 
 # ---- the programs, in a working directory of their own
 cwd=/root/trial-cwd
