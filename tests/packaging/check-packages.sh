@@ -8,11 +8,13 @@
 #    information: the packages are what is checked here, not the code);
 #  - runs lintian on them: no error and no warning;
 #  - in a throw-away root, an overlay of / in private mount and IPC
-#    namespaces, whose upper folder lists every file written: stand-ins of
-#    sfcb and OpenPegasus (standins/) under /usr, then the previous version
-#    installed (the module registered in both by the package), the installed
-#    programs run (show_config, watch_events, every class of the module
-#    through cim_enum, a Java program through the jar and the JNI library,
+#    namespaces, whose upper folder lists every file written: the
+#    installation refused over a planted folder, then the previous version
+#    installed on a host without a CIM server, stand-ins of sfcb and
+#    OpenPegasus (standins/) installed later under /usr and the module
+#    registered in both with krnacim-register, the installed programs run
+#    (show_config, watch_events, every class of the module through
+#    cim_enum, a Java program through the jar and the JNI library,
 #    show_config built against the development files with pkg-config and
 #    with CMake), the upgrade (logs, snapshots, configuration and the
 #    registrations kept), the removal (configuration and state kept, nothing
