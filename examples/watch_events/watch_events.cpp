@@ -12,7 +12,9 @@
 // "WATCHTARNELLConfig.xml" (the Pelm one "WATCHPELMConfig.xml") beside its
 // library, so a run starts by comparing the controllers with the snapshot
 // the run before left; --fresh removes it first, and a run with it gives the
-// same events every time. The monitor's logs go to the current directory.
+// same events every time. The monitor's logs go to the current directory. A
+// build that fixes its folders (TarnellDirs.h) keeps the snapshot in its
+// state folder and the logs in its log folder instead.
 //
 // Exit status: 0 after the cycles ran; 2 for a bad argument, output that
 // could not be written (the run stops at the first cycle whose events were
@@ -33,6 +35,7 @@
 #include "PelmSim.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/TarnellDirs.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
 #include "RaidModel/Interface/Adapter.h"
@@ -80,7 +83,9 @@ const char USAGE[] =
     "              starts by comparing the controllers with the snapshot the\n"
     "              run before left, so its first events depend on that run.\n"
     "  --help      prints this text.\n"
-    "The monitor's logs go to the current directory.\n"
+    "The monitor's logs go to the current directory. (Installed from the Debian\n"
+    "packages, the snapshot is in /var/lib/tarnell and the logs go to\n"
+    "/var/log/tarnell.)\n"
     "Exit status: 0 the cycles ran; 2 a bad argument, output that could not be\n"
     "written (the run stops at the first cycle whose events were not written)\n"
     "or no memory left.\n";
@@ -301,14 +306,15 @@ bool parse(int argc, char** argv, bool& fresh, bool& help)
 }
 
 // Removes the monitor's snapshot from the folder of the monitor libraries,
-// where the monitors keep it, before a monitor reads it.
+// where the monitors keep it (the build's state folder where one is fixed),
+// before a monitor reads it.
 void removeSnapshot(const char* snapshot)
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&BaseRaidMonitor::setSleepForTest), &info) && info.dli_fname) {
         std::string path = info.dli_fname;
         path.erase(path.find_last_of('/') + 1);
-        std::remove((path + snapshot).c_str());
+        std::remove((tarnellFolder(TARNELL_STATE_PREFIX, path) + snapshot).c_str());
     }
     print("-- started without a snapshot\n");
 }
@@ -352,7 +358,7 @@ try {
         if (fresh)
             removeSnapshot("WATCHPELMConfig.xml");
         PelmLib lib;
-        PelmRaidMonitor monitor(&lib, "./");
+        PelmRaidMonitor monitor(&lib, tarnellFolder(TARNELL_LOG_PREFIX, "./"));
         watch(monitor);
         return finish(0);
     }
@@ -362,7 +368,7 @@ try {
         removeSnapshot("WATCHTARNELLConfig.xml");
     TarnellLib lib;
     run.lib = &lib;
-    TarnellRaidMonitor monitor(&lib, "./");
+    TarnellRaidMonitor monitor(&lib, tarnellFolder(TARNELL_LOG_PREFIX, "./"));
     watch(monitor);
     return finish(0);
 } catch (const std::bad_alloc&) {

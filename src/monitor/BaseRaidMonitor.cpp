@@ -6,6 +6,7 @@
 
 #include "RaidLib/Util/Date.h"
 #include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/TarnellDirs.h"
 #include "RaidModel/Interface/Adapter.h"
 #include "RaidModel/Interface/Channel.h"
 #include "RaidModel/Interface/HardDrive.h"
@@ -51,7 +52,7 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     } else {
         logDirStatus = -1;
         create_directory();
-        logDirectory = logDirStatus == 0 ? nrmPath + LOG_SUBDIRECTORY : nrmPath;
+        logDirectory = tarnellFolder(TARNELL_LOG_PREFIX, logDirStatus == 0 ? nrmPath + LOG_SUBDIRECTORY : nrmPath);
     }
 
     const std::string debugPath = logDirectory + orDefault(std::move(debugLogName), "NRMDebug.log");
@@ -83,8 +84,8 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     // All three or none: a monitor that cannot be made leaves nothing behind.
     std::unique_ptr<NRMEventCollection> queue(new NRMEventCollection(
         logDirectory + orDefault(std::move(eventsLogName), "NRMEvents.log"), eventQueueSize, NRM_EVENT_TASK_RUNNING));
-    std::unique_ptr<NRMConfigBuilder> builder(
-        new NRMConfigBuilder(nrmPath + orDefault(std::move(snapshotFileName), "NRMConfig.xml")));
+    std::unique_ptr<NRMConfigBuilder> builder(new NRMConfigBuilder(
+        tarnellFolder(TARNELL_STATE_PREFIX, nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml")));
     progress = new NRMProgressCollection();
     eventQueue = queue.release();
     configBuilder = builder.release();

@@ -14,7 +14,9 @@
 // snapshot live in the library directory, the directory of the monitor
 // library that "/proc/self/maps" lists first ("./" when none is listed). The
 // debug and events logs live in the log directory given to the constructor,
-// or in "krnalogs/" below the library directory.
+// or in "krnalogs/" below the library directory. A build that fixes folders
+// (TarnellDirs.h) keeps "NRMConfig.conf" in its configuration folder, the
+// snapshot in its state folder and those logs in its log folder.
 //
 // The provider module binds getNumberOfEvents, getEvents and isStopped by
 // name to whichever monitor library the loader finds first, so every
@@ -160,8 +162,9 @@ public:
     // with its final "/", or "./".
     void setNRMPath();
     void setNRMLogPath(std::string path);
-    // Makes nrmPath + "krnalogs" (mode 0755); logDirStatus 0 when that
-    // directory exists afterwards, -1 otherwise.
+    // Makes nrmPath + "krnalogs" (the build's log folder where one is fixed)
+    // with mode 0755; logDirStatus 0 when that directory exists afterwards,
+    // -1 otherwise.
     void create_directory();
     // Reads "NRMConfig.conf" of the library directory with a parser of its
     // own. A missing file is created empty (with an error line) and changes

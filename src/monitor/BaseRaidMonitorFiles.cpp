@@ -14,6 +14,7 @@
 #include "RaidLib/Util/Date.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/StrToNum32.h"
+#include "RaidLib/Util/TarnellDirs.h"
 #include "monitor/BaseRaidMonitor.h"
 
 namespace {
@@ -93,7 +94,7 @@ void BaseRaidMonitor::setNRMLogPath(std::string path) { nrmLogPath = std::move(p
 
 void BaseRaidMonitor::create_directory()
 {
-    const std::string directory = nrmPath + "krnalogs";
+    const std::string directory = tarnellFolder(TARNELL_LOG_PREFIX, nrmPath + "krnalogs");
     if (mkdir(directory.c_str(), 0755) == 0) {
         logDirStatus = 0;
         return;
@@ -107,7 +108,7 @@ void BaseRaidMonitor::create_directory()
 
 void BaseRaidMonitor::readConfig()
 {
-    const std::string path = nrmPath + CONFIG_FILE;
+    const std::string path = tarnellFolder(TARNELL_CONFIG_PREFIX, nrmPath) + CONFIG_FILE;
     // A file that is not believed (StorOpenTrustedFd) is ignored and left as
     // it is: the values stay as they were.
     StorFileRefusal refusal = STOR_FILE_UNAVAILABLE;

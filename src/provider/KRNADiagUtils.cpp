@@ -6,6 +6,7 @@
 
 #include "KRNADiagProviders.h"
 #include "KRNALogger.h"
+#include "RaidLib/Util/TarnellDirs.h"
 
 namespace corvanecimple {
 
@@ -40,7 +41,7 @@ void KRNA_DiagUtils::logMessages(const cimple::String& text)
     try {
         cimple::Auto_Mutex lock(mutex);
         const std::string dir = KRNALogger::redirectedDirectory();
-        const std::string path = dir.empty() ? DEBUG_FILE : dir + "/" + DEBUG_FILE;
+        const std::string path = (dir.empty() ? std::string(TARNELL_LOG_PREFIX) : dir + "/") + DEBUG_FILE;
         file.append(path, text.c_str(), maxSize);
     } catch (const std::bad_alloc&) {
     }

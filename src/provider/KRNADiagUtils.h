@@ -19,8 +19,9 @@ public:
     static KRNA_DiagUtils* getInstance();
 
     // Appends the message as it is (it carries its own line end) to the
-    // debug file, in the working directory or in the directory the module's
-    // loggers are pointed at (KRNALogger::setLogDirectory). The file is
+    // debug file, in the working directory (the build's log folder where
+    // one is fixed, TarnellDirs.h) or in the directory the module's loggers
+    // are pointed at (KRNALogger::setLogDirectory). The file is
     // bounded as the module's log is (KRNALogFile): a message that would take
     // it past its maximum size renames it to "KRNA_Debug.log.1". A message
     // that cannot be written is dropped, never written to the standard

@@ -14,6 +14,8 @@
 
 #include <cimple/config.h>
 
+#include "RaidLib/Util/TarnellDirs.h"
+
 namespace {
 
 // Every logger with a file name, and the directory the test seam set.
@@ -190,6 +192,11 @@ bool KRNALogger::pathFromMapsLine(const std::string& line, const std::string& fi
 
 void KRNALogger::locate()
 {
+    // A build that fixes its log folder (TarnellDirs.h) logs there.
+    if (*TARNELL_LOG_PREFIX) {
+        locatedPath = TARNELL_LOG_PREFIX + fileName;
+        return;
+    }
     FILE* maps = fopen("/proc/self/maps", "re");
     if (!maps)
         return;

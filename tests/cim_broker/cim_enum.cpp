@@ -567,6 +567,9 @@ int listClasses(cimbroker::Broker& broker, const Module& module, const std::stri
 
 std::string defaultModule()
 {
+#ifdef CIM_ENUM_DEFAULT_MODULE // the installed module of the Debian packages
+    return CIM_ENUM_DEFAULT_MODULE;
+#endif
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)

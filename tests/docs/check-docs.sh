@@ -17,6 +17,8 @@ build=${2:-}
 javac=${3:-}
 classes=${4:-}
 cd "$src"
+# What the checkout's top folder holds: nothing the checks run may add to it.
+top=$(ls -A)
 docs=(README.md docs/*.md)
 faults=0
 fail() {
@@ -106,9 +108,12 @@ for script in scripts/*; do
 done
 programs=$(grep -o '`[a-z][a-z0-9_]*`' <<<"$header" | tr -d '`' || true)
 if [ -n "$build" ]; then
+    # The programs load the core library, which writes its debug files into
+    # the current directory: they run in a folder of their own.
+    help_dir=$(mktemp -d /tmp/check-docs-help.XXXXXX)
     for program in $programs; do
         if [ -x "$build/bin/$program" ]; then
-            answers_help "$program" "$build/bin/$program"
+            answers_help "$program" env -C "$help_dir" "$build/bin/$program"
         else
             fail "$program has a column in the table of exit codes of $reference but is not in $build/bin"
         fi
@@ -162,6 +167,9 @@ if [ -n "$javac" ]; then
             fail "$(basename "$block") ($name) does not compile"
     done
 fi
+
+[ -z "${help_dir:-}" ] || rm -rf "$help_dir"
+[ "$(ls -A)" = "$top" ] || fail "the checks wrote into the checkout's top folder: $(comm -13 <(echo "$top") <(ls -A) | tr '\n' ' ')"
 
 if [ "$faults" -gt 0 ]; then
     echo "docs: $faults fault(s)" >&2

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "RaidLib/Util/TarnellDirs.h"
 #include "RaidLib/Util/UnixLocker.h"
 
 namespace {
@@ -304,7 +305,7 @@ StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThr
     if (storlibType == STORLIB_RESERVED1 || storlibType == STORLIB_RESERVED2 || !validTableType(storlibType))
         storlibType = STORLIB_UNKNOWN;
 
-    gStorDebugFilePath[0] = '\0';
+    snprintf(gStorDebugFilePath, sizeof gStorDebugFilePath, "%s", TARNELL_LOG_PREFIX);
     const char* prefix = storDebugFilePrefix[storlibType];
     snprintf(errorFileStr, sizeof errorFileStr, "%s%s%s", gStorDebugFilePath, prefix, "error.txt");
     snprintf(traceFileStr, sizeof traceFileStr, "%s%s%s", gStorDebugFilePath, prefix, "trace.txt");

@@ -2,7 +2,8 @@
 #define STORDEBUG_H
 
 // Debug logs per storage library type: an error log, a trace log, a
-// configuration log and an event log in the current directory, named by a
+// configuration log and an event log in the current directory (in the
+// build's log folder where one is fixed, TarnellDirs.h), named by a
 // prefix for the type ("tarnellerror.txt", "tarnelltrace.txt",
 // "tarnellconfig.xml", "tarnellevents.txt" for the Tarnell type).
 //
@@ -53,7 +54,8 @@ static const unsigned STOR_DEBUG_FILE_PATH_SIZE = 528;
 
 // The type used by the logging calls for type 0 and for types above 13.
 extern STOR_EXPORT EnumStorLibType gStorDebugDefaultStorLibType;
-// Directory prefix of the log names; emptied whenever a type's state is made.
+// Directory prefix of the log names; set whenever a type's state is made, to
+// the build's log folder (TarnellDirs.h), else "" (the current directory).
 extern STOR_EXPORT char gStorDebugFilePath[STOR_DEBUG_FILE_PATH_SIZE];
 // Guards the table of debug states; set by the library's load hook (and
 // StorLib::Init) to the process lock below, cleared by StorLib::Finish.

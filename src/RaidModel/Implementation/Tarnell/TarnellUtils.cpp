@@ -4,8 +4,9 @@
 
 #include "RaidLib/Util/Date.h"
 #include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/TarnellDirs.h"
 
-const char* const TarnellUtils::LOG_FILE_NAME = "TARNELLlog.txt";
+const char* const TarnellUtils::LOG_FILE_NAME = TARNELL_LOG_PREFIX "TARNELLlog.txt";
 
 FILE* TarnellUtils::outFile = StorOpenFile(LOG_FILE_NAME, "w");
 std::mutex TarnellUtils::outFileLock;

@@ -2,7 +2,8 @@
 #define TARNELLUTILS_H
 
 // The family log "TARNELLlog.txt": a plain text file in the current directory
-// of the process, emptied when the library is loaded. Each line is the time
+// of the process (in the build's log folder where one is fixed,
+// TarnellDirs.h), emptied when the library is loaded. Each line is the time
 // stamp, a blank, the tag of the level and the caller's text. The file is
 // opened as the libraries open every file they write (StorOpenFile): never
 // through a link, never blocking (a FIFO is refused), never another user's

@@ -1,0 +1,305 @@
+#!/usr/bin/env bash
+# check-packages.sh <source folder> [<jobs>]
+# The Debian packages, as root (skipped otherwise, said on standard output):
+#  - builds them with dpkg-buildpackage from a copy of the tree, first with
+#    the version lowered (the previous version: "<version>~prev", the same
+#    sources), then as it is, the second build reusing the first one's tree,
+#    so the sources are compiled once (without optimisation or debug
+#    information: the packages are what is checked here, not the code);
+#  - runs lintian on them: no error and no warning;
+#  - in a throw-away root, an overlay of / in private mount and IPC
+#    namespaces, whose upper folder lists every file written: the
+#    installation refused over a planted folder, then the previous version
+#    installed on a host without a CIM server, stand-ins of sfcb and
+#    OpenPegasus (standins/) installed later under /usr and the module
+#    registered in both with krnacim-register, the installed programs run
+#    (show_config, watch_events, every class of the module through
+#    cim_enum, a Java program through the jar and the JNI library,
+#    show_config built against the development files with pkg-config and
+#    with CMake), the upgrade (logs, snapshots, configuration and the
+#    registrations kept), the removal (configuration and state kept, nothing
+#    of the module left in the servers) and the purge (nothing left).
+# Nothing is written under /usr or in the programs' working directory while
+# they run, only in the packages' folders. Reports every fault, then exits
+# 1 if there was one. Each phase says how long it took.
+set -uo pipefail
+if [ "${1:-}" = --trial ]; then
+    trial=true
+    shift
+else
+    trial=false
+fi
+src=$(cd "$1" && pwd)
+jobs=${2:-2} # in the trial: the work folder of the builds
+here=$(cd "$(dirname "$0")" && pwd)
+faults=0
+fail() {
+    echo "FAIL: $*" >&2
+    faults=$((faults + 1))
+}
+finish() {
+    if [ "$faults" -gt 0 ]; then
+        echo "packages: $faults fault(s)" >&2
+        exit 1
+    fi
+}
+phase_start=$SECONDS
+phase() {
+    echo "packages: $* ($((SECONDS - phase_start)) s)"
+    phase_start=$SECONDS
+}
+
+if ! $trial; then
+    if [ "$(id -u)" != 0 ]; then
+        echo "packages: skipped (the package trials run as root)"
+        exit 0
+    fi
+    work=$(mktemp -d /tmp/check-packages.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+    # The tree as git knows it, changes not yet committed included.
+    mkdir "$work/src" "$work/prev" "$work/current"
+    (cd "$src" && git ls-files -z -co --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$work/src" ||
+        { fail "the tree cannot be copied"; finish; }
+    cd "$work/src"
+    version=$(dpkg-parsechangelog -S Version)
+    export DEB_BUILD_OPTIONS="nocheck noddebs noopt parallel=$jobs" DEB_CFLAGS_APPEND=-g0 DEB_CXXFLAGS_APPEND=-g0
+    cp debian/changelog "$work/changelog"
+    sed -i "1s/(\\([^)]*\\))/(\\1~prev)/" debian/changelog
+    if ! dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
+        tail -n 40 "$work/build-prev.log" >&2
+        fail "dpkg-buildpackage of the previous version failed"
+        finish
+    fi
+    mv "$work"/*.deb "$work/prev/"
+    phase "built the packages of version $version~prev"
+    cp "$work/changelog" debian/changelog
+    if ! dpkg-buildpackage -b -uc -us -nc >"$work/build.log" 2>&1; then
+        tail -n 40 "$work/build.log" >&2
+        fail "dpkg-buildpackage failed"
+        finish
+    fi
+    phase "built the packages of version $version again, over the first build"
+    lintian --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
+        >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
+    phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
+    mv "$work"/*.deb "$work/current/"
+    # The trials in namespaces of their own: the overlay's mounts and the
+    # libraries' System V semaphores go with them.
+    unshare --mount --ipc --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
+    finish
+    echo "packages: built, lintian clean, installed, upgraded, removed and purged"
+    exit 0
+fi
+
+# ---- the trial, in the namespaces: $2 is the work folder of the builds.
+work=$jobs
+upper=$work/upper
+root=$work/root
+mkdir -p "$upper" "$work/overlay-work" "$root"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$work/overlay-work" "$root" ||
+    { fail "the overlay of / cannot be mounted"; finish; }
+mount -t proc proc "$root/proc"
+mount --rbind /dev "$root/dev"
+# /var/lock is /run/lock, a tmpfs of the host's: the root's own instead.
+mkdir -p "$root/run/lock"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+
+# No manual page index rebuilt at each installation in the throw-away root.
+rm -f "$root/var/lib/man-db/auto-update"
+deploy=$work/src/obj-packages/src/provider/deploy
+scratch=$work/scratch
+mkdir -p "$root$scratch"
+
+# The files of the upper folder: path, type, size and time of change.
+listing() { (cd "$upper" && find . -mindepth 1 -path "./${scratch#/}" -prune -o -printf '%P %y %s %C@\n' | sort); }
+# What changed in the upper folder since the listing given, path by path,
+# but the folders of / itself, whose times change as files come and go.
+changed_since() {
+    local path type
+    comm -13 <(echo "$1") <(listing) | while read -r path type _; do
+        [ "$type" = d ] && [ -d "/$path" ] && continue
+        echo "$path"
+    done | sort -u
+}
+
+packages=(tarnell-libs tarnell-simapi tarnell-krnacim libtarnell-java libtarnell-jni tarnell-tools libtarnellcore-dev)
+registered_in() {
+    local server=$1
+    case $server in
+    sfcb) in_root grep -qx KRNA_StorageVolume /var/lib/sfcb/registration/repository/root/krna/classes ;;
+    pegasus) in_root env PEGASUS_HOME=/var/lib/pegasus cimprovider -l -m KRNA_Module >/dev/null 2>&1 ;;
+    esac
+}
+
+# ---- a folder of the packages that another user planted stops the
+# installation before anything is unpacked.
+for plant in "-o nobody -m 0755:belongs to another user" "-m 0777:is writable by its group or others"; do
+    in_root install -d ${plant%%:*} /var/log/tarnell
+    if in_root dpkg -i "$work"/prev/tarnell-libs_*.deb >"$work/plant.log" 2>&1; then
+        fail "installed over a planted /var/log/tarnell (${plant%%:*})"
+    fi
+    grep -q "folder /var/log/tarnell refused: /var/log/tarnell ${plant#*:}" "$work/plant.log" ||
+        fail "a planted /var/log/tarnell (${plant%%:*}) is not refused as such: $(grep tarnell "$work/plant.log")"
+    [ "$(in_root dpkg-query -W -f '${Status}' tarnell-libs 2>/dev/null)" != "install ok installed" ] ||
+        fail "tarnell-libs is installed over a planted /var/log/tarnell"
+    rm -rf "$root/var/log/tarnell"
+done
+
+# ---- the previous version, on a host without a CIM server
+in_root dpkg -i "$work"/prev/*.deb >"$work/install.log" 2>&1 ||
+    fail "the previous version does not install without a CIM server: $(tail -n 20 "$work/install.log")"
+phase "refused planted folders, installed the previous version"
+
+# ---- CIM servers installed later: the stand-ins under /usr, the module
+# registered in each by hand, as the documents say.
+in_root /bin/bash -c "
+    . '$here/fixtures.sh'
+    make_schema '$scratch/schema' '$deploy' &&
+        install_sfcb /usr '$scratch/schema' &&
+        PEGASUS_HOME=/var/lib/pegasus install_pegasus /usr '$scratch/schema' full" >"$work/servers.log" 2>&1 ||
+    fail "the stand-in servers cannot be set up: $(tail -n 5 "$work/servers.log")"
+sfcb_state() { in_root /bin/bash -c 'find /etc/sfcb /var/lib/sfcb -type f | sort | xargs cat'; }
+pegasus_state() { in_root /bin/bash -c 'cd /var/lib/pegasus && find . -type f ! -name running | sort | xargs grep -H .'; }
+sfcb_before=$(sfcb_state)
+pegasus_before=$(pegasus_state)
+for server in sfcb pegasus; do
+    in_root krnacim-register $server >"$work/register.log" 2>&1 ||
+        fail "krnacim-register $server: $(tail -n 5 "$work/register.log")"
+    registered_in $server || fail "installed: the module is not registered in $server"
+done
+for folder in /etc/tarnell /var/lib/tarnell /var/log/tarnell; do
+    [ "$(stat -c '%U %a' "$root$folder" 2>/dev/null)" = "root 755" ] ||
+        fail "installed: $folder is not root's with mode 755: $(stat -c '%U %a' "$root$folder" 2>&1)"
+done
+phase "set up two CIM servers and registered the module in them"
+
+# ---- the programs, in a working directory of their own
+cwd=/root/trial-cwd
+mkdir -p "$root$cwd"
+before=$(listing)
+run_in_cwd() { in_root /bin/bash -c "cd $cwd && $1"; }
+run_in_cwd 'show_config' >"$work/show.xml" || fail "show_config exited with $?"
+[ "$(head -c 8 "$work/show.xml")" = "<System " ] || fail "show_config: the document does not begin with <System"
+run_in_cwd 'watch_events --fresh --change disk-fails --polls 10' >"$work/events.txt" ||
+    fail "watch_events exited with $?"
+grep -q 'event 404 ' "$work/events.txt" || fail "watch_events: no event 404 (the failed disk): $(head -n 5 "$work/events.txt")"
+run_in_cwd 'cim_enum --classes' >"$work/classes.txt" || fail "cim_enum --classes exited with $?"
+classes=0
+while read -r class namespaces kinds; do
+    [[ $kinds == *instance* ]] || continue
+    for ns in ${namespaces//,/ }; do
+        classes=$((classes + 1))
+        run_in_cwd "cim_enum --namespace $ns $class" >/dev/null 2>"$work/cim_enum.err" ||
+            fail "cim_enum --namespace $ns $class exited with $?: $(head -n 3 "$work/cim_enum.err")"
+    done
+done <"$work/classes.txt"
+[ "$classes" -gt 90 ] || fail "cim_enum --classes lists $classes classes with instances"
+# A diagnostic, which writes the diagnostics' log.
+device=$(run_in_cwd 'cim_enum KRNA_Device' | sed -n 's/^ *DeviceID = "\(VSK[^"]*\)".*/\1/p' | head -n 1)
+run_in_cwd "cim_enum --invoke 'KRNA_DiagService.SystemCreationClassName=\"PG_ComputerSystem\",SystemName=\"localhost\",CreationClassName=\"KRNA_DiagService\",Name=\"TestAdapterInfo\"' RunKRNADiagnostic 'ManagedElement=KRNA_Device.SystemCreationClassName=\"PG_ComputerSystem\",SystemName=\"localhost\",CreationClassName=\"KRNA_Device\",DeviceID=\"$device\"'" \
+    >"$work/diag.txt" 2>&1 || fail "a diagnostic of $device through cim_enum failed: $(head -n 3 "$work/diag.txt")"
+# The Java bridges: the jar's classes over the JNI library.
+mkdir -p "$root$scratch/java"
+cat >"$root$scratch/java/Trial.java" <<'EOF'
+import com.zeq.sysmgt.raidmgr.dataproc.StorDataProc;
+import com.zeq.sysmgt.raidmgr.dataproc.jni.StorRet;
+
+public class Trial {
+    public static void main(String[] args) {
+        System.loadLibrary("tarnellcore");
+        StorDataProc proc = new StorDataProc();
+        StorRet ret = proc.getSystemConfig();
+        System.out.println(ret.iReturnCode + " " + proc.xmlConfigBuffer.startsWith("<System "));
+        proc.destructDLL();
+    }
+}
+EOF
+jdk=/usr/lib/jvm/java-17-openjdk-amd64/bin
+in_root "$jdk/javac" -J-XX:-UsePerfData -cp /usr/share/java/tarnell.jar -d "$scratch/java" "$scratch/java/Trial.java" ||
+    fail "a Java program does not compile against /usr/share/java/tarnell.jar"
+java_out=$(run_in_cwd "$jdk/java -XX:-UsePerfData -cp /usr/share/java/tarnell.jar:$scratch/java Trial" 2>&1)
+[ "$java_out" = "0 true" ] || fail "the Java bridge through the installed jar and JNI library: $java_out"
+# show_config built against the installed core with pkg-config and with CMake.
+in_root /bin/bash -c "g++ -std=c++17 -o '$scratch/show_config_pc' '$src/examples/show_config/show_config.cpp' \
+        -I'$src/examples/common' \$(pkg-config --cflags --libs tarnellcore)" >"$work/pc.log" 2>&1 ||
+    fail "show_config does not build with pkg-config: $(tail -n 5 "$work/pc.log")"
+mkdir -p "$root$scratch/cmake-host"
+cat >"$root$scratch/cmake-host/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.20)
+project(Host CXX)
+find_package(Tarnell REQUIRED)
+add_executable(show_config_cmake $src/examples/show_config/show_config.cpp)
+target_include_directories(show_config_cmake PRIVATE $src/examples/common)
+target_link_libraries(show_config_cmake PRIVATE Tarnell::tarnellcore)
+EOF
+in_root /bin/bash -c "cmake -S '$scratch/cmake-host' -B '$scratch/cmake-build' -G Ninja &&
+        cmake --build '$scratch/cmake-build'" >"$work/cmake.log" 2>&1 ||
+    fail "show_config does not build with find_package(Tarnell): $(tail -n 5 "$work/cmake.log")"
+for host in show_config_pc cmake-build/show_config_cmake; do
+    run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
+        fail "$host, built against the installed core, does not print the document"
+done
+# What the runs wrote: only the packages' folders (and the locks' markers and
+# record queues), nothing under /usr and nothing in the working directory.
+while read -r path; do
+    case /$path in
+    /var/log/tarnell/* | /var/lib/tarnell/* | /etc/tarnell/* | /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) ;;
+    /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell | /run/lock) ;; # their times
+    *) fail "written at run time: /$path" ;;
+    esac
+done < <(changed_since "$before")
+for file in /var/log/tarnell/TARNELLlog.txt /var/log/tarnell/krnaprov.log /var/log/tarnell/KRNA_Debug.log \
+    /var/lib/tarnell/WATCHTARNELLConfig.xml /var/log/tarnell/WATCHTARNELLEvents.log; do
+    [ -f "$root$file" ] || fail "the runs wrote no $file"
+done
+phase "ran the programs, $classes classes through cim_enum, Java and two host programs"
+
+# ---- the upgrade: an administrator's setting, the logs, the snapshot and
+# the registrations stay.
+echo "nrm.debugMask = 1" >>"$root/etc/tarnell/NRMConfig.conf"
+kept=$(cd "$root" && sha256sum etc/tarnell/NRMConfig.conf var/lib/tarnell/WATCHTARNELLConfig.xml \
+    var/log/tarnell/TARNELLlog.txt)
+servers=$(cat "$root/var/lib/tarnell/krnacim-servers")
+in_root dpkg -i "$work"/current/*.deb >"$work/upgrade.log" 2>&1 ||
+    fail "the upgrade fails: $(tail -n 20 "$work/upgrade.log")"
+[ "$(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)" = "" ] ||
+    fail "the upgrade changed: $(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)"
+for server in sfcb pegasus; do
+    registered_in $server || fail "upgraded: the module is no longer registered in $server"
+done
+[ "$(cat "$root/var/lib/tarnell/krnacim-servers")" = "$servers" ] ||
+    fail "upgraded: the record of the servers changed: $(cat "$root/var/lib/tarnell/krnacim-servers")"
+[ "$(in_root dpkg-query -W -f '${Version}' tarnell-libs)" = "$(cd "$work/src" && dpkg-parsechangelog -S Version)" ] ||
+    fail "upgraded: tarnell-libs is at $(in_root dpkg-query -W -f '${Version}' tarnell-libs)"
+phase "upgraded"
+
+# ---- the removal: configuration, state and logs stay; nothing of the
+# module stays in the servers.
+in_root dpkg -r "${packages[@]}" >"$work/remove.log" 2>&1 || fail "the removal fails: $(tail -n 20 "$work/remove.log")"
+[ "$(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)" = "" ] ||
+    fail "the removal removed: $(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)"
+[ "$(sfcb_state)" = "$sfcb_before" ] || fail "removed: sfcb is not as it was: $(diff <(echo "$sfcb_before") <(sfcb_state) | head -n 5)"
+[ "$(pegasus_state)" = "$pegasus_before" ] ||
+    fail "removed: OpenPegasus is not as it was: $(diff <(echo "$pegasus_before") <(pegasus_state) | head -n 5)"
+[ ! -e "$root/usr/lib/x86_64-linux-gnu/tarnell" ] || fail "removed: /usr/lib/x86_64-linux-gnu/tarnell is left"
+[ ! -e "$root/var/lib/tarnell/krnacim-servers" ] ||
+    fail "removed: the module is still recorded in $(cat "$root/var/lib/tarnell/krnacim-servers")"
+phase "removed"
+
+# ---- the purge: nothing of the packages or the libraries is left; what
+# the upper folder still holds is dpkg's own, the trial's setup, or folders
+# of / that the trial's files passed through.
+in_root dpkg -P "${packages[@]}" >"$work/purge.log" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.log")"
+while read -r path type; do
+    case /$path in
+    /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;
+    /etc/sfcb* | /var/lib/sfcb* | /usr/share/sfcb* | /var/lib/pegasus* | /usr/bin/sfcb* | /usr/bin/cim*) continue ;;
+    /root/trial-cwd | "${scratch%/*}"*) continue ;;
+    /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) [ "$type" = c ] && continue ;; # a marker of the host's, deleted
+    esac
+    # A folder of / itself, passed through.
+    [ "$type" = d ] && [ -d "/$path" ] && continue
+    fail "left after the purge: /$path ($type)"
+done < <(cd "$upper" && find . -mindepth 1 -path "./${scratch#/}" -prune -o -printf '%P %y\n')
+phase "purged"
+finish

@@ -1,0 +1,12 @@
+# krnacim-register against stand-ins of sfcb's and OpenPegasus's tools: a
+# registration, its removal, a second run, a missing server, a schema that
+# lacks a class, a failure at each step and a signal (check-register.sh).
+# The script is the same in every build; the ThreadSanitizer lane leaves it
+# to the others.
+if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
+    add_test(NAME Packaging.RegisterCommand
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-register.sh
+                     ${PROJECT_SOURCE_DIR}/src/provider/deploy/krnacim-register
+                     $<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>)
+    set_tests_properties(Packaging.RegisterCommand PROPERTIES TIMEOUT 900)
+endif()

@@ -1,0 +1,95 @@
+# What the stand-ins of the CIM servers' tools share; sourced by each. They
+# stand in for sfcb's and OpenPegasus's tools in the tests of
+# krnacim-register, keeping the server's state in files under the prefix
+# they are installed in (<prefix>/bin/<tool>, a link to this folder):
+#   sfcb:       <prefix>/etc/sfcb/sfcb.cfg, <prefix>/var/lib/sfcb/stage and
+#               registration/, the schema <prefix>/share/sfcb/CIM/CIM_Schema.mof
+#               (/etc and /var for the prefix /usr)
+#   OpenPegasus: the home (PEGASUS_HOME, else <prefix>/var/lib/pegasus,
+#               /var/lib/pegasus for the prefix /usr):
+#               running (the server runs while it exists), planned and
+#               current providerDir, repository/<namespace>/classes
+#               ("<class> <superclass>" lines, in the order compiled) and
+#               modules/<module>/{providers,capabilities,disabled}.
+# They refuse what the real tools refuse, as far as the documents say.
+# For the tests of failures and signals:
+#   STANDIN_FAIL=<tool>:<n>  the n-th call of <tool> fails (cimmof after
+#                            compiling half of its file's classes)
+#   STANDIN_HANG=<tool>:<n>  the n-th call of <tool> writes its process id
+#                            to $STANDIN_CALLS/hung and waits to be killed
+#   STANDIN_CALLS            the folder that counts the calls (required with
+#                            either)
+set -u
+# (Few processes: a test runs them hundreds of times.)
+tool=${0##*/}
+prefix=${0%/*}/..
+var=$prefix/var
+case ${0%/*} in
+/usr/bin | /usr/sbin) var=/var ;;
+esac
+home=${PEGASUS_HOME:-$var/lib/pegasus}
+
+die() {
+    echo "$tool: $*" >&2
+    exit 1
+}
+
+# The call's number, and the injected failure or hang that it meets.
+injected() {
+    local spec=${!1:-}
+    [ -n "$spec" ] && [ "${spec%%:*}" = "$tool" ] && [ "$call" = "${spec##*:}" ]
+}
+if [ -n "${STANDIN_CALLS:-}" ]; then
+    call=0
+    [ -f "$STANDIN_CALLS/$tool" ] && read -r call <"$STANDIN_CALLS/$tool"
+    call=$((call + 1))
+    echo "$call" >"$STANDIN_CALLS/$tool"
+    if injected STANDIN_HANG; then
+        echo $$ >"$STANDIN_CALLS/hung"
+        while :; do sleep 1; done
+    fi
+fi
+fail_injected=false
+[ -n "${STANDIN_CALLS:-}" ] && injected STANDIN_FAIL && fail_injected=true
+
+# mof_items FILE: the classes and instances of a MOF file, with the files it
+# includes (#pragma include, by path relative to its folder), in order:
+#   class <name> <superclass or -> <class of each reference>...
+#   instance <class> <property>=<value>... (the string properties)
+mof_items() {
+    local file=$1 dir
+    [ -f "$file" ] || die "cannot open $file"
+    dir=$(dirname -- "$file")
+    awk -v dir="$dir" '
+        function flush() { if (item != "") print item; item = "" }
+        /^[ \t]*#pragma[ \t]+include/ {
+            flush(); s = $0; sub(/^[^"]*"/, "", s); sub(/".*/, "", s)
+            print "include " (s ~ /^\// ? s : dir "/" s); next
+        }
+        /^[ \t]*class[ \t]/ {
+            flush(); s = $0; sub(/^[ \t]*class[ \t]+/, "", s)
+            name = s; sub(/[ \t:{].*/, "", name)
+            sup = "-"
+            if (s ~ /:/) { sup = s; sub(/^[^:]*:[ \t]*/, "", sup); sub(/[ \t{].*/, "", sup) }
+            item = "class " name " " sup; next
+        }
+        /^[ \t]*instance[ \t]+of[ \t]/ {
+            flush(); s = $0; sub(/^[ \t]*instance[ \t]+of[ \t]+/, "", s); sub(/[ \t{].*/, "", s)
+            item = "instance " s; next
+        }
+        item ~ /^class/ && / REF / {
+            s = $0; sub(/[ \t]+REF[ \t].*/, "", s); n = split(s, w, /[ \t\]]+/); item = item " " w[n]
+        }
+        item ~ /^instance/ && /=[ \t]*"/ {
+            s = $0; gsub(/[ \t]/, "", s); sub(/;.*/, "", s); gsub(/"/, "", s); item = item " " s
+        }
+        /^[ \t]*};/ { flush() }
+        END { flush() }' "$file" |
+        while read -r kind rest; do
+            if [ "$kind" = include ]; then
+                mof_items "$rest"
+            else
+                echo "$kind $rest"
+            fi
+        done
+}
