@@ -40,7 +40,7 @@ std::string currentMapsFile()
 // Creates the file empty when it does not exist; leaves it otherwise.
 void createEmpty(const std::string& path)
 {
-    if (FILE* created = StorOpenFile(path.c_str(), "a"))
+    if (FILE* created = StorOpenFile(path.c_str(), "a", STOR_SHARED_FILE_MODE))
         fclose(created);
 }
 
@@ -93,16 +93,11 @@ void BaseRaidMonitor::setNRMLogPath(std::string path) { nrmLogPath = std::move(p
 
 void BaseRaidMonitor::create_directory()
 {
-    const std::string directory = nrmPath + "krnalogs";
-    if (mkdir(directory.c_str(), 0755) == 0) {
-        logDirStatus = 0;
-        return;
-    }
-    // Only a directory counts as made: a file of that name would swallow
-    // the logs.
-    const int failure = errno;
-    struct stat info;
-    logDirStatus = failure == EEXIST && stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+    // Made or found, it must be a folder the libraries may write into: one
+    // that another user made first, or a link of theirs, is refused (and
+    // said once), and the logs go to the library folder.
+    StorFolder directory;
+    logDirStatus = directory.Make((nrmPath + "krnalogs").c_str(), STOR_FOLDER_MODE) ? 0 : -1;
 }
 
 void BaseRaidMonitor::readConfig()
@@ -185,6 +180,8 @@ void BaseRaidMonitor::logDebugMsgV(const char* format, va_list args)
     int used = snprintf(line, sizeof line, "[%s]  ", when);
     if (used >= 0 && static_cast<size_t>(used) < sizeof line && format)
         vsnprintf(line + used, sizeof line - static_cast<size_t>(used), format, args);
+    if (!debugLog && !debugLogPath.empty())
+        debugLog = StorOpenFile(debugLogPath.c_str(), "a+");
     if (debugLog) {
         fprintf(debugLog, "%s", line);
         fflush(debugLog);
