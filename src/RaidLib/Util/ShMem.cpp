@@ -70,8 +70,10 @@ const GenericRecord& ShMem::_at(int index) const { return _records[(_first + ind
 void ShMem::_readFile()
 {
     // Records are believed only from a file no other user could have
-    // written (StorOpenTrustedFd); another is not read, as if missing.
-    FILE* file = StorOpenTrustedFile(_path);
+    // written (StorOpenTrustedFd), nor could hold open from an earlier
+    // version that let them (one that is not 0600); another is not read, as
+    // if missing, and the next add replaces it.
+    FILE* file = StorOpenTrustedFile(_path, nullptr, true);
     if (!file)
         return;
     _first = 0;
@@ -84,12 +86,14 @@ void ShMem::_readFile()
 
 void ShMem::_writeFile() const
 {
-    FILE* file = StorOpenFile(_path, "wb");
-    if (!file)
-        return;
+    // A whole new file renamed into place, never the old one rewritten: a
+    // descriptor of the old file that another user kept reaches nothing of
+    // the new one.
+    StorNewFile file(_path);
     for (int i = 0; i < _count; ++i)
-        fwrite(&_at(i), sizeof(GenericRecord), 1, file);
-    fclose(file);
+        if (!file.Write(&_at(i), sizeof(GenericRecord)))
+            return;
+    file.Commit();
 }
 
 void ShMem::_addRecord(const GenericRecord& record)
