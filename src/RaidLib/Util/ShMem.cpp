@@ -33,9 +33,12 @@ ShMem::~ShMem()
 
 int ShMem::getRecordCount()
 {
-    _lock();
-    _readFile();
-    _unlock();
+    // Without the lock the file is neither read nor written: another
+    // process may be in the middle of replacing it.
+    if (_lock()) {
+        _readFile();
+        _unlock();
+    }
     return _count;
 }
 
@@ -45,11 +48,14 @@ void ShMem::addRecord(const GenericRecord* record)
         return;
     GenericRecord copy;
     memcpy(&copy, record, sizeof copy);
-    _lock();
-    _readFile();
+    const bool held = _lock();
+    if (held)
+        _readFile();
     _addRecord(copy);
-    _writeFile();
-    _unlock();
+    if (held) {
+        _writeFile();
+        _unlock();
+    }
 }
 
 void ShMem::getRecord(GenericRecord* out, int index) const
@@ -109,11 +115,7 @@ void ShMem::_addRecord(const GenericRecord& record)
     }
 }
 
-void ShMem::_lock()
-{
-    if (_locker)
-        _locker->getLock();
-}
+bool ShMem::_lock() { return _locker && _locker->getLock(); }
 
 void ShMem::_unlock()
 {

@@ -6,7 +6,9 @@
 // queue in memory, re-reads the file before counting or adding and replaces
 // the whole file after adding; the file's inter-process lock is held around
 // each of these, so concurrent adds lose nothing. At most 99 records are
-// kept: adding to a full queue drops the oldest.
+// kept: adding to a full queue drops the oldest. Without the lock (the
+// locker says why) the file is neither read nor written, and the object
+// keeps its records in memory.
 //
 // The file lies in a folder every user may write, so it is opened as the
 // libraries open their files (StorOpenTrustedFd, StorNewFile): records are
@@ -62,7 +64,8 @@ private:
     void _readFile();
     void _writeFile() const;
     void _addRecord(const GenericRecord& record);
-    void _lock();
+    // True when the inter-process lock is held.
+    bool _lock();
     void _unlock();
     const GenericRecord& _at(int index) const;
 

@@ -112,6 +112,8 @@ private:
     uint32_t instanceCounter;
     osThreadLocker* pThreadLocker;
     OSLocker* pFileLocker;
+    // The outermost scope open now holds pFileLocker's lock.
+    bool fileLockHeld = false;
 
     // Names of the open scopes, outermost first; a level that could not be
     // stored (no memory) still counts and shows as "???()".
@@ -351,8 +353,10 @@ void StorDebugInfo::TraceStackPush(STORDBG_FLAG_T flagsIN, const char* pMethodNa
 
     bool outermost = stackDepth == 0;
     if (outermost) {
+        // A lock that cannot be had is said by the locker, once per cause,
+        // and not released at the end of the scope.
         if (pFileLocker)
-            pFileLocker->getLock();
+            fileLockHeld = pFileLocker->getLock();
         if (!traceFile.IsOpen()) {
             uint64_t size = 0;
             if (enabledFlags & STOR_DEBUG_TRACE) {
@@ -420,8 +424,9 @@ void StorDebugInfo::TraceStackPop(STORDBG_FLAG_T flagsIN, const char* pMethodNam
             tempFlags &= ~STOR_DEBUG_TRACE;
             traceFile.Close();
         }
-        if (pFileLocker)
+        if (pFileLocker && fileLockHeld)
             pFileLocker->releaseLock();
+        fileLockHeld = false;
     }
     if (pThreadLocker && !heldIN)
         pThreadLocker->UnLock();
