@@ -31,6 +31,10 @@ std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 std::mutex mapsFileLock;
 char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
+// Guards the debug logs' opening again, for every monitor: a member would
+// change the layout that every monitor library shares.
+std::mutex debugLogOpening;
+
 std::string currentMapsFile()
 {
     std::lock_guard<std::mutex> hold(mapsFileLock);
@@ -180,6 +184,9 @@ void BaseRaidMonitor::logDebugMsgV(const char* format, va_list args)
     int used = snprintf(line, sizeof line, "[%s]  ", when);
     if (used >= 0 && static_cast<size_t>(used) < sizeof line && format)
         vsnprintf(line + used, sizeof line - static_cast<size_t>(used), format, args);
+    // The log is opened again here, for whichever thread logs first, when
+    // it could not be before (refused, or its folder missing).
+    std::lock_guard<std::mutex> hold(debugLogOpening);
     if (!debugLog && !debugLogPath.empty())
         debugLog = StorOpenFile(debugLogPath.c_str(), "a+");
     if (debugLog) {
