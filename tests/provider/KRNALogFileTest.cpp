@@ -168,6 +168,17 @@ long long sizeOf(const std::string& path)
 
 class LogFileTest : public providertest::ProviderTest, public ::testing::WithParamInterface<Writer> {
 protected:
+    // The size of a line of a message, and the maximum size of a file that
+    // holds LINES_PER_FILE such lines and half a line.
+    static long long lineSizeOf(const Writer& writer)
+    {
+        return static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
+    }
+    static int smallMaximum(const Writer& writer)
+    {
+        return static_cast<int>(lineSizeOf(writer) * LINES_PER_FILE + lineSizeOf(writer) / 2);
+    }
+
     // The writers of PROCESSES processes write their lines under signals
     // (writeUnderSignals), each process ending well.
     static void writeFromProcesses(const Writer& writer, int maxSize)
@@ -203,8 +214,8 @@ protected:
 TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
 {
     const Writer& writer = GetParam();
-    const long long lineSize = static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
-    const int maxSize = static_cast<int>(lineSize * LINES_PER_FILE + lineSize / 2);
+    const long long lineSize = lineSizeOf(writer);
+    const int maxSize = smallMaximum(writer);
     KRNALogFile::setRolloverHook(keepOlderFile);
     writeFromProcesses(writer, maxSize);
 
@@ -343,8 +354,7 @@ std::vector<std::string> generations(const std::string& current)
 TEST_P(LogFileTest, ASecondNameOfTheFileLosesNoLine)
 {
     const Writer& writer = GetParam();
-    const long long lineSize = static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
-    const int maxSize = static_cast<int>(lineSize * LINES_PER_FILE + lineSize / 2);
+    const int maxSize = smallMaximum(writer);
     KRNALogFile::setRolloverHook(keepByLink);
     writeFromProcesses(writer, maxSize);
     std::set<std::tuple<int, int, int>> landed;
@@ -365,8 +375,7 @@ TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
     if (geteuid() != 0)
         GTEST_SKIP() << "planting as another user needs root";
     const Writer& writer = GetParam();
-    const long long lineSize = static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
-    const int maxSize = static_cast<int>(lineSize * LINES_PER_FILE + lineSize / 2);
+    const int maxSize = smallMaximum(writer);
     const std::string path = writer.file;
     chmod(".", 01777);
     ASSERT_EQ(ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; }), 0);
