@@ -55,8 +55,8 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
         logDirectory = tarnellFolder(TARNELL_LOG_PREFIX, logDirStatus == 0 ? nrmPath + LOG_SUBDIRECTORY : nrmPath);
     }
 
-    const std::string debugPath = logDirectory + orDefault(std::move(debugLogName), "NRMDebug.log");
-    debugLog = StorOpenFile(debugPath.c_str(), "a+");
+    debugLogPath = logDirectory + orDefault(std::move(debugLogName), "NRMDebug.log");
+    debugLog = StorOpenFile(debugLogPath.c_str(), "a+");
 
     // Under the mask an earlier monitor left: none while no monitor has set it.
     if (!storLib)
@@ -74,7 +74,7 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
         logDebugGroup(NRM_DEBUG_ERRORS,
                       "ERROR: BaseRaidMonitor::BaseRaidMonitor() NLS File (%s) not found. Creating an empty file.\n",
                       cataloguePath.c_str());
-        if (FILE* created = StorOpenFile(cataloguePath.c_str(), "a"))
+        if (FILE* created = StorOpenFile(cataloguePath.c_str(), "a", STOR_SHARED_FILE_MODE))
             fclose(created);
     }
     catalogue.resetParser(cataloguePath);

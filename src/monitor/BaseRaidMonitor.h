@@ -163,8 +163,10 @@ public:
     void setNRMPath();
     void setNRMLogPath(std::string path);
     // Makes nrmPath + "krnalogs" (the build's log folder where one is fixed)
-    // with mode 0755; logDirStatus 0 when that directory exists afterwards,
-    // -1 otherwise.
+    // with mode 0755; logDirStatus 0 when that
+    // directory exists afterwards and is one the libraries may write into
+    // (StorFolder::Make: not another user's, not writable by others unless
+    // sticky, and so every folder on the way), -1 otherwise.
     void create_directory();
     // Reads "NRMConfig.conf" of the library directory with a parser of its
     // own. A missing file is created empty (with an error line) and changes
@@ -406,6 +408,9 @@ public:
     NLSParser catalogue;
     NRMConfigBuilder* configBuilder = nullptr;
     NRMProgressCollection* progress = nullptr;
+    // Where debugLog is opened: a log that could not be opened (refused, or
+    // missing its folder) is tried again at the next line.
+    std::string debugLogPath;
 
 private:
     // The steps both constructors share; logDir null for the one without a
@@ -433,10 +438,10 @@ static_assert(sizeof(std::atomic<time_t>) == sizeof(time_t) && std::atomic<time_
 // The layout every monitor library shares, whatever its build flags.
 #if defined(__x86_64__)
 static_assert(sizeof(ReportTimer) == 16, "ReportTimer size");
-static_assert(sizeof(BaseRaidMonitor) == 272, "BaseRaidMonitor size");
+static_assert(sizeof(BaseRaidMonitor) == 304, "BaseRaidMonitor size");
 #elif defined(__i386__)
 static_assert(sizeof(ReportTimer) == 12, "ReportTimer size");
-static_assert(sizeof(BaseRaidMonitor) == 188, "BaseRaidMonitor size");
+static_assert(sizeof(BaseRaidMonitor) == 212, "BaseRaidMonitor size");
 #else
 #error "the BaseRaidMonitor layout is pinned for x86-64 and i386 only"
 #endif

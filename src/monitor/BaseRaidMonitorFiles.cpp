@@ -32,6 +32,10 @@ std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 std::mutex mapsFileLock;
 char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
+// Guards the debug logs' opening again, for every monitor: a member would
+// change the layout that every monitor library shares.
+std::mutex debugLogOpening;
+
 std::string currentMapsFile()
 {
     std::lock_guard<std::mutex> hold(mapsFileLock);
@@ -41,7 +45,7 @@ std::string currentMapsFile()
 // Creates the file empty when it does not exist; leaves it otherwise.
 void createEmpty(const std::string& path)
 {
-    if (FILE* created = StorOpenFile(path.c_str(), "a"))
+    if (FILE* created = StorOpenFile(path.c_str(), "a", STOR_SHARED_FILE_MODE))
         fclose(created);
 }
 
@@ -94,16 +98,11 @@ void BaseRaidMonitor::setNRMLogPath(std::string path) { nrmLogPath = std::move(p
 
 void BaseRaidMonitor::create_directory()
 {
-    const std::string directory = tarnellFolder(TARNELL_LOG_PREFIX, nrmPath + "krnalogs");
-    if (mkdir(directory.c_str(), 0755) == 0) {
-        logDirStatus = 0;
-        return;
-    }
-    // Only a directory counts as made: a file of that name would swallow
-    // the logs.
-    const int failure = errno;
-    struct stat info;
-    logDirStatus = failure == EEXIST && stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
+    // Made or found, it must be a folder the libraries may write into: one
+    // that another user made first, or a link of theirs, is refused (and
+    // said once), and the logs go to the library folder.
+    StorFolder directory;
+    logDirStatus = directory.Make(tarnellFolder(TARNELL_LOG_PREFIX, nrmPath + "krnalogs").c_str(), STOR_FOLDER_MODE) ? 0 : -1;
 }
 
 void BaseRaidMonitor::readConfig()
@@ -186,6 +185,11 @@ void BaseRaidMonitor::logDebugMsgV(const char* format, va_list args)
     int used = snprintf(line, sizeof line, "[%s]  ", when);
     if (used >= 0 && static_cast<size_t>(used) < sizeof line && format)
         vsnprintf(line + used, sizeof line - static_cast<size_t>(used), format, args);
+    // The log is opened again here, for whichever thread logs first, when
+    // it could not be before (refused, or its folder missing).
+    std::lock_guard<std::mutex> hold(debugLogOpening);
+    if (!debugLog && !debugLogPath.empty())
+        debugLog = StorOpenFile(debugLogPath.c_str(), "a+");
     if (debugLog) {
         fprintf(debugLog, "%s", line);
         fflush(debugLog);

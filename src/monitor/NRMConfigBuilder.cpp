@@ -4,14 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -29,61 +26,18 @@ namespace {
 
 std::atomic<nrmsnapshot::WriteHook> writeHook(nullptr);
 
-void atStep(nrmsnapshot::WriteStep step, const std::string& temporary)
+// The steps of StorNewFile, told to the snapshot's test seam.
+void atStep(void*, StorNewFile::Step step, const char* temporary)
 {
+    static const nrmsnapshot::WriteStep steps[] = {nrmsnapshot::WRITE_CREATED, nrmsnapshot::WRITE_LINKED,
+                                                   nrmsnapshot::WRITE_RENAMED};
     if (const nrmsnapshot::WriteHook hook = writeHook.load())
-        hook(step, temporary);
+        hook(steps[step], temporary);
 }
 
-// Numbers the temporary files of this process, so that two builders never
-// pick the same name.
-std::atomic<unsigned> temporaryCounter(0);
-
-// Whether the name is that of a temporary file of the snapshot whose base
-// name is given: "<base>.tmp<pid>-<n>" with decimal pid and n.
-bool isTemporaryName(const char* name, const std::string& base)
-{
-    const std::string prefix = base + ".tmp";
-    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
-        return false;
-    const char* digits = name + prefix.size();
-    if (*digits < '0' || *digits > '9')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long pid = std::strtoul(digits, &end, 10);
-    if (errno != 0 || pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || *end != '-')
-        return false;
-    const char* number = end + 1;
-    if (*number == '\0')
-        return false;
-    for (; *number; ++number)
-        if (*number < '0' || *number > '9')
-            return false;
-    return true;
-}
-
-// Takes the exclusive lock of the open file, waiting for it or not. The lock
-// belongs to the open file, so it holds against every other opening of the
-// file, in this process or any other, whatever pid namespace it runs in.
-bool lockFile(int fd, bool wait)
-{
-    for (;;) {
-        if (flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-// The name still names the open file.
-bool namesFile(const std::string& name, int fd)
-{
-    struct stat byName;
-    struct stat open;
-    return lstat(name.c_str(), &byName) == 0 && fstat(fd, &open) == 0 && byName.st_dev == open.st_dev &&
-           byName.st_ino == open.st_ino;
-}
+// Writes a snapshot whose temporary name a reader removed before the rename
+// (it took it for a dead writer's) again, a few times.
+const int MAX_WRITES = 3;
 
 // The same file, not changed since the status was taken: a rename over it,
 // a write into it or a change of its status changes one of these.
@@ -176,92 +130,27 @@ bool NRMConfigBuilder::fileHoldsText(const char* text, size_t length) const
     if (!storedText || storedTextLength != length || std::memcmp(storedText.get(), text, length) != 0)
         return false;
     struct stat st;
-    return stat(configFileName.c_str(), &st) == 0 && sameFile(st, storedFile);
+    return lstat(configFileName.c_str(), &st) == 0 && sameFile(st, storedFile);
 }
 
 // The text goes to a new file in the snapshot's directory, which replaces the
-// snapshot by a rename only once it is written and closed; so a reader sees
-// the old snapshot or the new one, and a failed write leaves the old one. The
-// new file is made as the libraries make their files (StorOpenFd), with the
-// mode 0644 whatever the umask.
-//
-// The writer holds the lock of its new file from before it writes into it
-// until after the rename, and the readers remove only the temporary files
-// whose lock they can take (removeAbandonedFiles): a live writer's file is
-// never removed, whichever process or pid namespace reads. A reader can still
-// take the lock of a file created an instant ago, before its writer locked
-// it: once locked, the writer checks that its name still names the file, and
-// otherwise makes another.
-int NRMConfigBuilder::createTemporary(std::string& temporary)
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary = configFileName + ".tmp" + std::to_string(getpid()) + "-" +
-                    std::to_string(temporaryCounter.fetch_add(1, std::memory_order_relaxed));
-        const int fd = StorOpenFd(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, STOR_FILE_MODE);
-        if (fd < 0) {
-            // The name of a writer with the same process number in another
-            // pid namespace: the next number.
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        atStep(nrmsnapshot::WRITE_CREATED, temporary);
-        // A file system without locks has none for the readers either, and
-        // they remove nothing there: the file is written unlocked.
-        const bool locked = lockFile(fd, true);
-        if (namesFile(temporary, fd)) {
-            if (locked)
-                atStep(nrmsnapshot::WRITE_LOCKED, temporary);
-            return fd;
-        }
-        close(fd);
-    }
-    return -1;
-}
-
+// snapshot by a rename only once it is written; so a reader sees the old
+// snapshot or the new one, and a failed write leaves the old one.
 bool NRMConfigBuilder::replaceFile(const char* text, size_t length, struct stat& written)
 {
-    std::string temporary;
-    const int fd = createTemporary(temporary);
-    if (fd < 0)
-        return false;
-    // Written straight from the document: a stream's buffer would be a large
-    // allocation right after the snapshot's objects were freed, which makes
-    // the heap merge all those blocks at once.
-    bool complete = true;
-    for (size_t done = 0; done < length;) {
-        const ssize_t n = write(fd, text + done, length - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            complete = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    // A second descriptor of the same open file keeps the lock while the
-    // first is closed, which reports what a network file system could not
-    // store, and until the rename is done; above 2, as every descriptor of
-    // the libraries' own files (StorOpenFd).
-    const int held = complete ? fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1) : -1;
-    complete = held >= 0 && close(fd) == 0;
-    if (held < 0)
-        close(fd);
-    bool renamed = false;
-    if (complete && rename(temporary.c_str(), configFileName.c_str()) == 0) {
-        renamed = true;
-        atStep(nrmsnapshot::WRITE_RENAMED, temporary);
+    for (int attempt = 0; attempt < MAX_WRITES; ++attempt) {
+        StorNewFile file(configFileName.c_str(), STOR_FILE_MODE, atStep);
+        if (!file.Write(text, length))
+            return false;
         // The identity of the file written, from its own descriptor: the path
-        // may name another writer's file already. Taken after the rename,
-        // which changes the file's status time.
-        if (fstat(held, &written) != 0)
-            written = {};
-    } else {
-        unlink(temporary.c_str());
+        // may name another writer's file already.
+        if (file.Commit(&written, false))
+            return true;
+        if (errno != ENOENT)
+            return false;
     }
-    if (held >= 0)
-        close(held);
-    return renamed;
+    StorSayOnce(configFileName.c_str(), "not written: its new file was removed before it took its place, each time");
+    return false;
 }
 
 bool NRMConfigBuilder::readFile()
@@ -320,37 +209,34 @@ void NRMConfigBuilder::parseText()
 
 void NRMConfigBuilder::removeAbandonedFiles()
 {
-    namespace fs = std::filesystem;
     if (configFileName.empty())
         return;
-    const fs::path snapshot(configFileName);
-    const std::string base = snapshot.filename().string();
-    const fs::path directory = snapshot.has_parent_path() ? snapshot.parent_path() : fs::path(".");
-    // Read with readdir: std::filesystem's directory iterator makes each
-    // entry's path in a noexcept function, where running out of memory ends
-    // the process instead of throwing std::bad_alloc. readdir64, because a
-    // 32-bit build's readdir stops at the first inode number beyond 32 bits.
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
-    if (!dir)
+    char folderPath[PATH_MAX];
+    const char* base = nullptr;
+    StorFolder folder;
+    if (!StorSplitPath(configFileName.c_str(), folderPath, &base) ||
+        !folder.Open(folderPath, false, configFileName.c_str()))
         return;
-    while (const dirent64* entry = readdir64(dir.get())) {
-        if (!isTemporaryName(entry->d_name, base))
-            continue;
-        const std::string path = (directory / entry->d_name).string();
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        // A lock that can be taken is held by no writer. While this reader
-        // holds it, only this reader may remove the file, so the name still
-        // naming the locked file means it names it until the unlink; a file
-        // that a writer renamed in between is left alone.
-        // Another user's file of such a name is not ours to remove.
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && lockFile(fd, false) &&
-            namesFile(path, fd))
-            unlink(path.c_str());
-        close(fd);
+    // Read with readdir64, because a 32-bit build's readdir stops at the
+    // first inode number beyond 32 bits.
+    const int listing = openat(folder.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (!dir) {
+        if (listing >= 0)
+            close(listing);
+        return;
     }
+    while (const dirent64* entry = readdir64(dir)) {
+        // Another user's file of such a name is not ours to remove; in a
+        // folder where only the owner of a name may remove it, that name
+        // stays ours until the unlink.
+        struct stat st;
+        if (StorIsTemporaryName(entry->d_name, base) &&
+            fstatat(folder.Fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            unlinkat(folder.Fd(), entry->d_name, 0);
+    }
+    closedir(dir);
 }
 
 void NRMConfigBuilder::readXML()

@@ -24,12 +24,13 @@ class System;
 
 namespace nrmsnapshot {
 
-// Test seam of the snapshot write: the hook is called with the temporary
-// file's path right after the file is created (before its writer locks it),
-// once it is locked (before anything is written into it), and right after it
-// has been renamed over the snapshot (before the writer takes the identity
-// of the file it wrote).
-enum WriteStep { WRITE_CREATED, WRITE_LOCKED, WRITE_RENAMED };
+// Test seam of the snapshot write: the hook is called right after the new
+// file is made (without a name, the path empty, unless the file system has
+// no unnamed files), once the complete file has its temporary name (before
+// the rename), and right after it has been renamed over the snapshot (before
+// the writer takes the identity of the file it wrote). The path is that of
+// the temporary name, empty when there is none.
+enum WriteStep { WRITE_CREATED, WRITE_LINKED, WRITE_RENAMED };
 typedef void (*WriteHook)(WriteStep step, const std::string& temporary);
 // Sets the hook (null: none) and returns the one before.
 STOR_EXPORT WriteHook setWriteHookForTest(WriteHook hook);
@@ -51,19 +52,20 @@ public:
     // and passes on.
     void build(System* system, NRMProgressCollection* progress);
     // Writes the tree (an empty "System" when there is none) to the snapshot
-    // file, then deletes the tree. The file is replaced whole: the text goes
-    // to a new file beside it, which is renamed over the snapshot once it
-    // is complete; a write that fails leaves the previous snapshot as it was.
-    // The new file, "<snapshot>.tmp<pid>-<n>", is locked (flock) by its
-    // writer from before the first byte until after the rename, so that no
-    // reader removes it. A text equal to the one this builder wrote last,
-    // over a file that is still the one it wrote (same file, size and times,
-    // as its own descriptor gave them after the rename), leaves the file as
-    // it is. Nothing is written without a file name.
+    // file, then deletes the tree. The file is replaced whole (StorNewFile):
+    // the text goes to a new file of mode 0600 that has no name while it is
+    // written, which is then given a temporary name no one can guess,
+    // "<snapshot>.tmp<pid>-<64 random bits>", and renamed over the snapshot;
+    // a write that fails leaves the previous snapshot as it was and is said
+    // once on standard error. A text equal to the one this builder wrote
+    // last, over a file that is still the one it wrote (same file, size and
+    // times, as its own descriptor gave them after the rename), leaves the
+    // file as it is. Nothing is written without a file name.
     void writeXML();
-    // Removes the temporary files that writers which died while writing
-    // left beside the snapshot file (those of the process's own user whose
-    // lock no writer holds, see writeXML), then replaces the tree by the one
+    // Removes the temporary files that writers which died between naming
+    // their file and renaming it left beside the snapshot file (those of the
+    // process's own user; a live writer whose file is removed so writes
+    // another), then replaces the tree by the one
     // stored in the snapshot file; afterwards there is always a root. A
     // missing, empty, unreadable, malformed or truncated file gives a root
     // without children, so every controller counts as new; so does a file
@@ -99,17 +101,13 @@ private:
     // The whole file into xmlText; false (and an empty text) when it cannot
     // be read.
     bool readFile();
-    // A new temporary file beside the snapshot file, open for writing and
-    // locked, and its path; -1 when none can be made.
-    int createTemporary(std::string& temporary);
     // Replaces the snapshot file by the text; false when it could not.
     // written: the status of the file written, as it was right after the
     // rename (zero when it could not be taken).
     bool replaceFile(const char* text, size_t length, struct stat& written);
     // The snapshot file still holds this text as this builder wrote it.
     bool fileHoldsText(const char* text, size_t length) const;
-    // Removes the temporary files of replaceFile that no writer holds: those
-    // whose lock can be taken.
+    // Removes the temporary files of replaceFile that are left.
     void removeAbandonedFiles();
     // The tree of xmlText; an empty root when the text does not hold a whole
     // snapshot.

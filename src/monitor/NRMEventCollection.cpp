@@ -28,6 +28,10 @@ NRMEventCollection::~NRMEventCollection()
 
 namespace {
 
+// Guards the events logs' opening again, for every queue: a member would
+// change the layout that every monitor library shares.
+std::mutex logOpening;
+
 // Makes room in a full queue: drops a tenth of the capacity less one, and
 // turns the oldest survivor into the marker, which the taker then receives
 // first. The marker, or null when the queue was not full or has no
@@ -157,8 +161,16 @@ bool NRMEventCollection::setEventTypeLevel(EnumEventType level)
 
 void NRMEventCollection::printEvent(NRMEvent event)
 {
-    if (!logFile || !nrmDebugOn(NRM_DEBUG_EVENTS))
+    if (!nrmDebugOn(NRM_DEBUG_EVENTS))
         return;
-    fprintf(logFile, "%s\n\n", event.toString().c_str());
+    const std::string line = event.toString();
+    // A log that could not be opened (refused, or missing its folder) is
+    // tried again at the next line.
+    std::lock_guard<std::mutex> hold(logOpening);
+    if (!logFile && !logFileName.empty())
+        logFile = StorOpenFile(logFileName.c_str(), "a+");
+    if (!logFile)
+        return;
+    fprintf(logFile, "%s\n\n", line.c_str());
     fflush(logFile);
 }

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include <cimple/Time.h>
 
@@ -58,6 +60,7 @@ void KRNALogFile::close()
         ::close(fd);
     fd = -1;
     openPath.clear();
+    folder.Close();
 }
 
 void KRNALogFile::unlock()
@@ -85,23 +88,71 @@ bool KRNALogFile::open(const std::string& path, bool create)
     if (path.empty() || resting(path))
         return false;
     const cimple::uint64 now = cimple::Time::now();
-    do
-        fd = StorOpenFd(path.c_str(), O_WRONLY | O_APPEND | (create ? O_CREAT : 0), STOR_FILE_MODE);
-    while (fd < 0 && errno == EINTR);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        close();
-        if (create) {
-            failedPath = path;
-            failedAt = now;
+    char folderPath[PATH_MAX];
+    const char* last = nullptr;
+    StorFileRefusal why = STOR_FILE_UNAVAILABLE;
+    // A refusal (said by the opener) holds for this line only; a file that
+    // cannot be opened rests a second.
+    for (int turn = 0; turn < 2; ++turn) {
+        mode_t before = 0;
+        if (StorSplitPath(path.c_str(), folderPath, &last) && folder.Open(folderPath, false, path.c_str(), &why)) {
+            do
+                fd = StorOpenFdAt(folder, last, path.c_str(), O_WRONLY | O_APPEND | (create ? O_CREAT : 0),
+                                  STOR_FILE_MODE, &why, STOR_OPEN_KEEP_MODE, &before);
+            while (fd < 0 && errno == EINTR);
         }
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0) {
+            close();
+            if (create && why == STOR_FILE_UNAVAILABLE) {
+                failedPath = path;
+                failedAt = now;
+            }
+            return false;
+        }
+        name = last;
+        olderPath = path + ".1";
+        openPath = path;
+        openDevice = st.st_dev;
+        openInode = st.st_ino;
+        failedPath.clear();
+        if ((before & 077) == 0)
+            return true;
+        const bool rolled = rollOverOpenToOthers(path);
+        close();
+        if (!rolled)
+            return false;
+    }
+    return false;
+}
+
+bool KRNALogFile::rollOverOpenToOthers(const std::string& path)
+{
+    // Never locked: whoever holds it open could hold its lock for ever. Two
+    // writers that find it at once both see it still named before one
+    // renames it; the other's rename then finds the new file, or none.
+    if (!stillNamed())
+        return true;
+    if (!renameToOlder()) {
+        // Not written to either, for the same reason; tried again at the
+        // next line.
+        char text[256];
+        snprintf(text, sizeof text, "not used: other users could open it, and %s.1 cannot take it (%s)",
+                 name.c_str(), strerror(errno));
+        StorSayOnce(path.c_str(), text);
         return false;
     }
-    openPath = path;
-    openDevice = st.st_dev;
-    openInode = st.st_ino;
-    failedPath.clear();
+    StorSayOnce(path.c_str(), "rolled over at once: other users could open it (an earlier version made it so)");
+    // The older file keeps what it holds, for its owner alone now.
+    fchmod(fd, STOR_FILE_MODE);
     return true;
+}
+
+bool KRNALogFile::stillNamed() const
+{
+    struct stat atPath;
+    return fstatat(folder.Fd(), name.c_str(), &atPath, AT_SYMLINK_NOFOLLOW) == 0 && atPath.st_dev == openDevice &&
+           atPath.st_ino == openInode;
 }
 
 bool KRNALogFile::lockHeldFile()
@@ -125,7 +176,6 @@ bool KRNALogFile::lockHeldFile()
 // allocation would leave it locked for every other writer.
 bool KRNALogFile::lockAndCheck(const std::string& path, size_t lineSize, long long maxSize, bool create)
 {
-    const std::string older = path + ".1";
     for (int turn = 0; turn < MAX_TURNS; turn++) {
         if (!open(path, create))
             return false;
@@ -133,13 +183,13 @@ bool KRNALogFile::lockAndCheck(const std::string& path, size_t lineSize, long lo
             close();
             return false;
         }
-        struct stat atPath, ours;
-        if (stat(path.c_str(), &atPath) != 0 || atPath.st_dev != openDevice || atPath.st_ino != openInode) {
+        if (!stillNamed()) {
             // Moved away, removed or rolled over while this writer waited:
             // the next turn opens the file now at the path.
             close();
             continue;
         }
+        struct stat ours;
         if (fstat(fd, &ours) != 0) {
             close();
             return false;
@@ -149,26 +199,39 @@ bool KRNALogFile::lockAndCheck(const std::string& path, size_t lineSize, long lo
             return true;
         // Full: renamed by the one writer that holds the lock and sees the
         // path still naming it; the others then find the new file.
-        if (!renameToOlder(path, older)) {
+        if (!renameToOlder()) {
             // Removed by someone who does not lock: try the path again.
             if (errno == ENOENT) {
                 close();
                 continue;
             }
-            // Not renamed (no right to the directory): kept growing rather
-            // than losing the line.
-            return true;
+            // Not renamed (the older name taken by a folder or a file that
+            // cannot be replaced): emptied, so that it keeps its bound, and
+            // written from its start.
+            char text[256];
+            snprintf(text, sizeof text, "emptied at its bound: %s.1 cannot take it (%s)", name.c_str(),
+                     strerror(errno));
+            StorSayOnce(path.c_str(), text);
+            if (ftruncate(fd, 0) == 0)
+                return true;
+            close();
+            return false;
         }
         close();
     }
     return false;
 }
 
-bool KRNALogFile::renameToOlder(const std::string& path, const std::string& older)
+bool KRNALogFile::renameToOlder()
 {
+    char older[NAME_MAX + 1];
+    if (snprintf(older, sizeof older, "%s.1", name.c_str()) >= static_cast<int>(sizeof older)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     if (RolloverHook hook = rolloverHook.load())
-        hook(older.c_str());
-    return ::rename(path.c_str(), older.c_str()) == 0;
+        hook(olderPath.c_str());
+    return ::renameat(folder.Fd(), name.c_str(), folder.Fd(), older) == 0;
 }
 
 bool KRNALogFile::append(const std::string& path, const std::string& line, long long maxSize)
@@ -182,9 +245,8 @@ bool KRNALogFile::append(const std::string& path, const std::string& line, long 
 
 void KRNALogFile::rollOver(const std::string& path)
 {
-    const std::string older = path + ".1";
     if (!lockAndCheck(path, 0, 0, false))
         return;
-    renameToOlder(path, older);
+    renameToOlder();
     close();
 }

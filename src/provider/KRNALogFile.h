@@ -7,8 +7,14 @@
 //
 // The file is kept open between lines and opened again when the path no
 // longer names the file held (moved away, removed, rolled over, or another
-// path). When it cannot be opened, the lines of the next second (of the
-// framework's clock, cimple::Time) are dropped without another try.
+// path). It is opened as the libraries open their files (StorOpenFdAt): its
+// folder, and every folder on the way, must belong to root or the process's
+// user and be writable by no one else unless sticky, and the file is opened
+// and renamed in that folder's descriptor. When the file cannot be opened
+// (missing, no permission), the lines of the next second (of the
+// framework's clock, cimple::Time) are dropped without another try; a file
+// or folder that is refused (said once per cause on standard error) is
+// tried again at the next line.
 //
 // Every line is appended by one write holding an advisory lock on the file
 // (flock), after the path was seen, under that lock, to still name the file
@@ -21,12 +27,22 @@
 // written after the same checks without the lock. A line that finds no file
 // it can lock and check (the path naming another file after each of many
 // tries, or another lock error) is dropped.
+//
+// Only root (or the process's user) can hold that lock: the file is made
+// with mode 0600, so that no one else can open it. A file that others could
+// open, and so could hold open and locked from before (an earlier version
+// made them 0644), is never locked: it is rolled over at once, unlocked, and
+// a new file of mode 0600 takes its place. When "<path>.1" cannot be
+// replaced (a folder or another user's file at that name), the full file is
+// emptied instead, so that it keeps its bound; that is said once.
 
 #include <sys/types.h>
 
 #include <string>
 
 #include <cimple/config.h>
+
+#include "RaidLib/Util/StorOS.h"
 
 class KRNALogFile {
 public:
@@ -64,16 +80,24 @@ public:
 
 private:
     bool open(const std::string& path, bool create);
+    // Rolls over a file that other users could open, without its lock; true
+    // when the path no longer names it.
+    bool rollOverOpenToOthers(const std::string& path);
     bool lockHeldFile();
     bool lockAndCheck(const std::string& path, size_t lineSize, long long maxSize, bool create);
-    bool renameToOlder(const std::string& path, const std::string& older);
+    bool renameToOlder();
+    // The name in the folder still names the file held.
+    bool stillNamed() const;
     void unlock();
 
-    // The file held (-1: none), the path it was opened at, what it is on
-    // disk and whether its lock is held; the path that could not be opened,
-    // and when.
+    // The file held (-1: none), the path it was opened at, its folder and
+    // name there, what it is on disk and whether its lock is held; the path
+    // that could not be opened, and when.
     int fd = -1;
     std::string openPath;
+    StorFolder folder;
+    std::string name;
+    std::string olderPath;
     dev_t openDevice = 0;
     ino_t openInode = 0;
     bool locked = false;

@@ -1,7 +1,6 @@
 // The provider module's logger and scope tracer.
 #include "KRNALogger.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -205,8 +204,12 @@ void KRNALogger::locate()
         if (!strstr(buffer.data(), MODULE_NAME))
             continue;
         std::string dir;
+        // Made with a fixed mode, or found; either way checked as every
+        // folder the libraries write into (a folder or link that another
+        // user put there first is refused, and said once).
+        StorFolder logs;
         if (pathFromMapsLine(buffer.data(), fileName, dir, locatedPath))
-            mkdir(dir.c_str(), 0755);
+            logs.Make(dir.c_str(), STOR_FOLDER_MODE);
         break;
     }
     fclose(maps);

@@ -24,10 +24,12 @@
 //
 // Where the file lies: in "logs/krnalogs/" under the parent of the module's
 // own directory, found in "/proc/self/maps" when the logger is built (only
-// "krnalogs/" is created; "logs/" must exist), or in the build's log folder
-// where one is fixed (TarnellDirs.h). Where the module's line is missing,
-// every line is dropped. Tests point every logger, those built at
-// load included, at a directory of their own with setLogDirectory.
+// "krnalogs/" is created, mode 0755; "logs/" must exist), or in the build's
+// log folder where one is fixed (TarnellDirs.h). The folders are checked as
+// every folder the libraries write into (StorFolder): one that another user
+// made or can swap is refused, and the lines are dropped. Where the module's
+// line is missing, every line is dropped. Tests point every logger, those
+// built at load included, at a directory of their own with setLogDirectory.
 
 #include <cstdarg>
 #include <string>

@@ -10,22 +10,21 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <sched.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "RaidLib/TarnellLib.h"
+#include "RaidLib/Util/StorOS.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSimTree.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
 #include "SnapshotTestUtil.h"
 #include "monitor/NRMConfigBuilder.h"
 #include "monitor/NRMProgress.h"
 #include "monitor/NRMSystem.h"
+#include "support/Planting.h"
 #include "support/TestUtil.h"
 
 using namespace snapshottest;
@@ -203,11 +202,18 @@ TEST_F(NRMConfigBuilderFiles, FailedWriteKeepsThePreviousSnapshot)
     EXPECT_GT(replaced.size(), previous.size());
     EXPECT_EQ(replaced.substr(0, 1000), previous.substr(0, 1000));
 
-    // The snapshot's name taken by a directory: the rename is refused.
+    // The snapshot's name taken by a directory: the rename is refused, and
+    // said once however often it is tried.
     NRMConfigBuilder blocked("blocked");
     std::filesystem::create_directory("blocked");
-    blocked.build(nullptr, nullptr);
-    blocked.writeXML();
+    ::testing::internal::CaptureStderr();
+    for (int write = 0; write < 3; ++write) {
+        blocked.build(nullptr, nullptr);
+        blocked.writeXML();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") +
+                        ": not written: its new file cannot take its place (Is a directory)\n");
     EXPECT_EQ(blocked.nrmSystem, nullptr);
     EXPECT_TRUE(std::filesystem::is_directory("blocked"));
     EXPECT_EQ(filesNamed("blocked"), std::vector<std::string>{"blocked"});
@@ -238,7 +244,7 @@ TEST_F(NRMConfigBuilderFiles, UnchangedSnapshotLeavesItsFileAlone)
              writeText("copy.xml", two);
              std::filesystem::rename("copy.xml", FILE_NAME);
          }},
-        {"its mode changed", [] { chmod(FILE_NAME, 0600); }},
+        {"its mode changed", [] { chmod(FILE_NAME, 0640); }},
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
@@ -314,97 +320,49 @@ TEST_F(NRMConfigBuilderFiles, UnchangedCheckKeepsTheIdentityOfTheFileItWrote)
     EXPECT_NE(own.find("<ProgressCollection>"), std::string::npos);
 }
 
-// The lock a writer holds on its temporary file while writing it, as an open
-// file of its own; -1 when it cannot be had.
-int holdLock(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// The number of a process that does not exist here, as the process of a
-// writer in another pid namespace reads from this one.
-pid_t goneProcess()
-{
-    const pid_t gone = fork();
-    if (gone == 0)
-        _exit(0);
-    if (gone > 0)
-        waitpid(gone, nullptr, 0);
-    return gone;
-}
-
-// A writer killed while it wrote leaves its temporary file beside the
-// snapshot: the reading at the next start removes the temporary files that
-// no writer holds, whatever process their names carry, and keeps those of
-// the writers that hold them, also when the process their names carry does
-// not exist here (a writer in another pid namespace).
-TEST_F(NRMConfigBuilderFiles, ReadingRemovesOnlyTheTemporaryFilesNoWriterHolds)
+// A writer killed between naming its file and renaming it leaves that file
+// beside the snapshot: the reading at the next start removes the temporary
+// files of its own user, whatever process their names carry, and nothing
+// else.
+TEST_F(NRMConfigBuilderFiles, ReadingRemovesTheTemporaryFilesWritersLeft)
 {
     std::filesystem::create_directory("lib");
     NRMConfigBuilder builder(std::string("lib/") + FILE_NAME);
     writeLiveSnapshot(builder);
-    const pid_t gone = goneProcess();
-    ASSERT_GT(gone, 0);
-
     const std::string temporary = std::string(FILE_NAME) + ".tmp";
-    const std::string ofGone = temporary + std::to_string(gone);
-    const std::vector<std::string> abandoned = {ofGone + "-0", ofGone + "-17",
-                                                temporary + std::to_string(getpid()) + "-3",
-                                                temporary + std::to_string(getppid()) + "-0"};
-    const std::vector<std::string> held = {ofGone + "-1", temporary + std::to_string(getpid()) + "-4",
-                                           temporary + std::to_string(getppid()) + "-1"};
+    const std::vector<std::string> abandoned = {temporary + "1234-0", temporary + "1234-17",
+                                                temporary + std::to_string(getpid()) + "-18446744073709551615"};
     const std::vector<std::string> otherNames = {
-        temporary + "0-0", ofGone, ofGone + "-", ofGone + "-1x", temporary + "x" + std::to_string(gone) + "-0",
-        "Other.xml.tmp" + std::to_string(gone) + "-0"};
-    for (const std::vector<std::string>* names : {&abandoned, &held, &otherNames})
+        temporary + "0-0", temporary + "1234", temporary + "1234-", temporary + "1234-1x",
+        temporary + "x1234-0", "Other.xml.tmp1234-0"};
+    for (const std::vector<std::string>* names : {&abandoned, &otherNames})
         for (const std::string& name : *names)
             writeText("lib/" + name, "<System><Contr");
-    std::vector<int> locks;
-    for (const std::string& name : held) {
-        locks.push_back(holdLock("lib/" + name));
-        ASSERT_GE(locks.back(), 0) << name;
-    }
 
     builder.readXML();
     ASSERT_NE(builder.nrmSystem, nullptr);
     EXPECT_EQ(builder.nrmSystem->getNumAdapters(), 2u);
-    std::vector<std::string> expected = held;
-    expected.insert(expected.end(), otherNames.begin(), otherNames.end());
+    std::vector<std::string> expected = otherNames;
     expected.push_back(FILE_NAME);
     std::sort(expected.begin(), expected.end());
     std::vector<std::string> left = filesNamed("", "lib");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, expected);
-
-    // Once their writers have gone, they go too.
-    for (int fd : locks)
-        close(fd);
-    builder.readXML();
-    expected = otherNames;
-    expected.push_back(FILE_NAME);
-    std::sort(expected.begin(), expected.end());
-    left = filesNamed("", "lib");
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, expected);
 }
 
-// A reader that removes a writer's file between its creation and its lock
-// (the file was no one's yet) costs the writer nothing: it writes another.
-TEST_F(NRMConfigBuilderFiles, WriterWhoseNewFileIsRemovedBeforeItsLockWritesAnother)
+// A reader that removes a writer's complete file between its naming and its
+// rename (taking it for a dead writer's) costs the writer nothing: it
+// writes another.
+TEST_F(NRMConfigBuilderFiles, WriterWhoseNamedFileIsRemovedBeforeItsRenameWritesAnother)
 {
     NRMConfigBuilder builder(FILE_NAME);
     const std::string before = writeLiveSnapshot(builder);
     NRMConfigBuilder reader(FILE_NAME);
     int removals = 0;
     {
-        // The first file only: a reader at every creation would leave the
+        // The first file only: a reader at every naming would leave the
         // writer none (it gives up after a few).
-        WriteStepAction readerBetween(nrmsnapshot::WRITE_CREATED, [&](const std::string& path) {
+        WriteStepAction readerBetween(nrmsnapshot::WRITE_LINKED, [&](const std::string& path) {
             if (removals > 0)
                 return;
             const bool present = testsupport::fileExists(path);
@@ -419,90 +377,33 @@ TEST_F(NRMConfigBuilderFiles, WriterWhoseNewFileIsRemovedBeforeItsLockWritesAnot
     EXPECT_EQ(filesNamed(FILE_NAME), std::vector<std::string>{FILE_NAME});
 }
 
-// A writer in another pid namespace, whose process number does not exist
-// here, holds its temporary file while it writes: a reader here leaves it,
-// and the writer's snapshot replaces the file. Skipped where no pid
-// namespace can be made (it takes root).
-TEST_F(NRMConfigBuilderFiles, WriterInAnotherPidNamespaceKeepsItsFile)
+// The new file has no name while it is written, so no one can open, hold
+// or remove it then; it is named only once complete, under a name of 64
+// random bits.
+TEST_F(NRMConfigBuilderFiles, ANewSnapshotHasNoNameUntilItIsComplete)
 {
-    const std::string path = std::string("lib/") + FILE_NAME;
-    std::filesystem::create_directory("lib");
-    NRMConfigBuilder builder(path);
+    NRMConfigBuilder builder(FILE_NAME);
     writeLiveSnapshot(builder);
-    // The process numbers free here: the writer takes the first of them
-    // that the new namespace gives out.
-    const pid_t LIMIT = 4000;
-    std::vector<bool> freeHere(LIMIT, false);
-    for (pid_t p = 2; p < LIMIT; ++p)
-        freeHere[p] = kill(p, 0) != 0 && errno == ESRCH;
-
-    int toTest[2];
-    int toWriter[2];
-    ASSERT_EQ(pipe(toTest), 0);
-    ASSERT_EQ(pipe(toWriter), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // The namespace's first process (number 1 there) makes processes
-        // until one has a number free here: the writer. The others end at
-        // once.
-        if (unshare(CLONE_NEWPID) != 0)
-            _exit(write(toTest[1], "S", 1) == 1 ? 0 : 1);
-        const pid_t first = fork();
-        if (first != 0) {
-            int status = 1;
-            _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 1);
-        }
-        for (;;) {
-            const pid_t made = fork();
-            if (made == 0 && !freeHere[getpid()])
-                _exit(0);
-            if (made == 0) {
-                const pid_t own = getpid();
-                WriteStepAction pause(nrmsnapshot::WRITE_LOCKED, [&](const std::string&) {
-                    char go = 0;
-                    if (write(toTest[1], "L", 1) != 1 || write(toTest[1], &own, sizeof own) != sizeof own ||
-                        read(toWriter[0], &go, 1) != 1)
-                        _exit(3);
-                });
-                NRMConfigBuilder writer(path);
-                writer.build(nullptr, nullptr);
-                writer.writeXML();
-                _exit(readFile(path) == "<System>\n    <ProgressCollection/>\n</System>\n" ? 0 : 4);
+    // What the folder holds when the file is made, and the name it is given.
+    static std::vector<std::string> namesWhileWritten;
+    static std::string created = "?";
+    static std::string named;
+    const nrmsnapshot::WriteHook previous =
+        nrmsnapshot::setWriteHookForTest([](nrmsnapshot::WriteStep step, const std::string& path) {
+            if (step == nrmsnapshot::WRITE_CREATED) {
+                created = path;
+                namesWhileWritten = filesNamed(FILE_NAME);
+            } else if (step == nrmsnapshot::WRITE_LINKED) {
+                named = path;
             }
-            if (made < 0 || made >= LIMIT - 1)
-                _exit(write(toTest[1], "S", 1) == 1 ? 0 : 1);
-            int status = 1;
-            if (waitpid(made, &status, 0) != made)
-                _exit(5);
-            if (freeHere[made])
-                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 6);
-        }
-    }
-    close(toTest[1]);
-    close(toWriter[0]);
-    char said = 0;
-    if (read(toTest[0], &said, 1) != 1 || said == 'S') {
-        waitpid(child, nullptr, 0);
-        GTEST_SKIP() << "no pid namespace with a writer of a number free here can be made";
-    }
-    ASSERT_EQ(said, 'L');
-    pid_t writer = 0;
-    ASSERT_EQ(read(toTest[0], &writer, sizeof writer), static_cast<ssize_t>(sizeof writer));
-    const std::string temporary = std::string(FILE_NAME) + ".tmp" + std::to_string(writer) + "-";
-    ASSERT_EQ(filesNamed(temporary, "lib").size(), 1u);
-    EXPECT_TRUE(kill(writer, 0) != 0 && errno == ESRCH) << "the writer's number names a process here";
-
-    builder.readXML();
-    EXPECT_EQ(filesNamed(temporary, "lib").size(), 1u);
-    ASSERT_EQ(write(toWriter[1], "G", 1), 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(readFile(path) == "<System>\n    <ProgressCollection/>\n</System>\n") << "the writer's snapshot";
-    EXPECT_EQ(filesNamed(FILE_NAME, "lib"), std::vector<std::string>{FILE_NAME});
-    close(toTest[0]);
-    close(toWriter[1]);
+        });
+    writeLiveSnapshot(builder, 2);
+    nrmsnapshot::setWriteHookForTest(previous);
+    EXPECT_EQ(created, "");
+    EXPECT_EQ(namesWhileWritten, std::vector<std::string>{FILE_NAME});
+    EXPECT_TRUE(StorIsTemporaryName(named.c_str(), FILE_NAME)) << named;
+    EXPECT_GT(named.size(), std::string(FILE_NAME).size() + 4 + std::to_string(getpid()).size() + 10) << named;
+    EXPECT_EQ(filesNamed(FILE_NAME), std::vector<std::string>{FILE_NAME});
 }
 
 } // namespace

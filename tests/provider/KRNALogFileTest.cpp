@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -30,6 +32,8 @@
 #include "KRNALogFile.h"
 #include "KRNALogger.h"
 #include "ProviderTestSupport.h"
+#include "RaidLib/Util/IpcTestSupport.h"
+#include "support/Planting.h"
 
 namespace {
 
@@ -164,6 +168,36 @@ long long sizeOf(const std::string& path)
 
 class LogFileTest : public providertest::ProviderTest, public ::testing::WithParamInterface<Writer> {
 protected:
+    // The size of a line of a message, and the maximum size of a file that
+    // holds LINES_PER_FILE such lines and half a line.
+    static long long lineSizeOf(const Writer& writer)
+    {
+        return static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
+    }
+    static int smallMaximum(const Writer& writer)
+    {
+        return static_cast<int>(lineSizeOf(writer) * LINES_PER_FILE + lineSizeOf(writer) / 2);
+    }
+
+    // The writers of PROCESSES processes write their lines under signals
+    // (writeUnderSignals), each process ending well.
+    static void writeFromProcesses(const Writer& writer, int maxSize)
+    {
+        std::vector<pid_t> children;
+        for (int p = 0; p < PROCESSES; p++) {
+            const pid_t pid = fork();
+            if (pid == 0)
+                _exit(writeUnderSignals(writer, p, maxSize));
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        for (pid_t pid : children) {
+            int status = 0;
+            ASSERT_EQ(pid, waitpid(pid, &status, 0));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process status " << status;
+        }
+    }
+
     void TearDown() override
     {
         KRNALogFile::setRolloverHook(nullptr);
@@ -180,22 +214,10 @@ protected:
 TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
 {
     const Writer& writer = GetParam();
-    const long long lineSize = static_cast<long long>(writer.prefix + MESSAGE_SIZE + 1);
-    const int maxSize = static_cast<int>(lineSize * LINES_PER_FILE + lineSize / 2);
+    const long long lineSize = lineSizeOf(writer);
+    const int maxSize = smallMaximum(writer);
     KRNALogFile::setRolloverHook(keepOlderFile);
-    std::vector<pid_t> children;
-    for (int p = 0; p < PROCESSES; p++) {
-        const pid_t pid = fork();
-        if (pid == 0)
-            _exit(writeUnderSignals(writer, p, maxSize));
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process status " << status;
-    }
+    writeFromProcesses(writer, maxSize);
 
     const std::string current = writer.file;
     const std::string older = current + ".1";
@@ -251,9 +273,11 @@ TEST_P(LogFileTest, ALineThatNeverFindsTheFileAtItsPathUnlockedIsDropped)
     const Writer& writer = GetParam();
     const WriteMessage write = writer.make(KRNALogger::DEFAULT_MAX_SIZE);
     const std::string path = writer.file;
-    // A new file, locked, to be put at the path.
+    // A new file as the module makes them (0600), locked, to be put at the
+    // path.
     auto lockedFile = [] {
-        const int fd = open("next", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int fd = open("next", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(0, fchmod(fd, 0600));
         EXPECT_EQ(0, flock(fd, LOCK_EX));
         return fd;
     };
@@ -294,6 +318,78 @@ TEST_P(LogFileTest, ALineThatNeverFindsTheFileAtItsPathUnlockedIsDropped)
         EXPECT_EQ(std::string::npos, text.find("dropped")) << file;
         EXPECT_EQ(file == path, text.find("written") != std::string::npos) << file;
     }
+}
+
+// Called before each rollover, holding the lock of the full file: gives the
+// file a second name, "kept-<pid>-<n>", as a host that keeps every
+// generation of its logs does. Processes that open the file meanwhile see
+// it with two names.
+void keepByLink(const char* older)
+{
+    static std::atomic<int> kept{0};
+    const std::string current(older, strlen(older) - 2);
+    link(current.c_str(), ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+}
+
+// Every file of a log's generations, once each (a generation's second name
+// is the same file).
+std::vector<std::string> generations(const std::string& current)
+{
+    std::vector<std::string> files;
+    std::vector<ino_t> seen;
+    std::vector<std::string> names = filesStartingWith("kept-");
+    names.push_back(current);
+    for (const std::string& name : names) {
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && std::find(seen.begin(), seen.end(), st.st_ino) == seen.end()) {
+            seen.push_back(st.st_ino);
+            files.push_back(name);
+        }
+    }
+    return files;
+}
+
+// A second name made for the file while processes write it, in a folder no
+// other user can write: no reason to refuse the file, so no line is lost.
+TEST_P(LogFileTest, ASecondNameOfTheFileLosesNoLine)
+{
+    const Writer& writer = GetParam();
+    const int maxSize = smallMaximum(writer);
+    KRNALogFile::setRolloverHook(keepByLink);
+    writeFromProcesses(writer, maxSize);
+    std::set<std::tuple<int, int, int>> landed;
+    for (const std::string& name : generations(writer.file))
+        for (const std::string& line : providertest::splitLines(testsupport::readFile(name))) {
+            int process = -1, thread = -1, number = -1;
+            if (sscanf(line.c_str() + std::min(writer.prefix, line.size()), "%d %d %d", &process, &thread, &number) == 3)
+                landed.insert(std::make_tuple(process, thread, number));
+        }
+    EXPECT_EQ(landed.size(), static_cast<size_t>(PROCESSES * THREADS * LINES)) << "lines lost";
+}
+
+// Another user made a folder at the rotated name, "<file>.1", in a log folder
+// shared as /tmp is: the file cannot be rolled over, so it is emptied at its
+// bound instead (said once), and never grows past it.
+TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "planting as another user needs root";
+    const Writer& writer = GetParam();
+    const int maxSize = smallMaximum(writer);
+    const std::string path = writer.file;
+    chmod(".", 01777);
+    ASSERT_EQ(ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; }), 0);
+    const WriteMessage write = writer.make(maxSize);
+    ::testing::internal::CaptureStderr();
+    long long largest = 0;
+    for (int i = 0; i < 5 * LINES_PER_FILE; i++) {
+        write(message(0, 0, i));
+        largest = std::max(largest, sizeOf(path));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_LE(largest, maxSize);
+    EXPECT_NE(testsupport::readFile(path).find(message(0, 0, 5 * LINES_PER_FILE - 1)), std::string::npos);
+    EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, LogFileTest, ::testing::ValuesIn(WRITERS),

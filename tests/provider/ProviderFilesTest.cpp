@@ -1,15 +1,21 @@
 // The module's log files where another local user may have put something
-// first: root's process must change nothing of it, never wait on it, and
-// say the refusal once on standard error.
+// first, or holds locked: root's process must change nothing of it, never
+// wait on it, write into no folder of theirs, and say the refusal once on
+// standard error.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "KRNADiagUtils.h"
 #include "KRNALogger.h"
 #include "ProviderTestSupport.h"
+#include "RaidLib/Util/IpcTestSupport.h"
 #include "support/Planting.h"
 
 using namespace testsupport;
@@ -45,7 +51,7 @@ TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
-    openToEveryone(".");
+    shareWithEveryone(".");
     for (const auto& writer : WRITERS) {
         for (const Plant kind : ALL_PLANTS) {
             SCOPED_TRACE(std::string(writer.file) + ", " + plantName(kind));
@@ -57,6 +63,77 @@ TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
             EXPECT_EQ(planted.changes(), "");
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
         }
+    }
+}
+
+// A log that an earlier version made 0644, held open and locked by nobody:
+// root's logger does not wait for nobody's lock. It rolls the file over at
+// once (said once) and writes its line to a new file of its own, 0600.
+TEST_F(ProviderFiles, LogsNeverWaitOnALockAnotherUserHolds)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    chmod(".", 0755);
+    for (const auto& writer : WRITERS) {
+        SCOPED_TRACE(writer.file);
+        const std::string path = inCurrentDirectory(writer.file);
+        LockedByNobody held(path);
+        ASSERT_TRUE(held.holding());
+        const BoundedRun run = runBounded(writer.write, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_NE(readFile(path).find("root's line"), std::string::npos);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(linesNaming(run.errors, path + ": rolled over at once"), 1) << run.errors;
+    }
+}
+
+// The logs' folder "logs/krnalogs", shared as /tmp is, where another user
+// put "krnalogs" first: a link to a folder of root's elsewhere (as /etc), or
+// a folder of that user's (where a folder at a rotated name would keep the
+// log from rolling over). Root's loggers write into neither, and say so once.
+TEST_F(ProviderFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    chmod(".", 0755);
+    const std::string elsewhere = inCurrentDirectory("elsewhere");
+    const std::string logs = inCurrentDirectory("logs/krnalogs");
+    const struct {
+        const char* name;
+        std::string written;
+        std::function<int()> plant;
+    } cases[] = {
+        {"a link to a folder of root's", elsewhere,
+         [&] { return symlink(elsewhere.c_str(), logs.c_str()) == 0 ? 0 : 1; }},
+        {"a folder of nobody's", logs,
+         [&] {
+             return mkdir(logs.c_str(), 0777) == 0 && chmod(logs.c_str(), 0777) == 0 &&
+                            mkdir((logs + "/krnaprov.log.1").c_str(), 0755) == 0
+                        ? 0
+                        : 1;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all("logs");
+        std::filesystem::remove_all(elsewhere);
+        ASSERT_TRUE(std::filesystem::create_directory("logs"));
+        ASSERT_TRUE(std::filesystem::create_directory(elsewhere));
+        shareWithEveryone("logs");
+        ASSERT_EQ(ipctest::runForkedAsNobody(c.plant), 0);
+        KRNALogger::setLogDirectory(logs.c_str());
+        for (const auto& writer : WRITERS) {
+            const BoundedRun run = runBounded(writer.write, 2, LIMIT);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, logs + "/" + writer.file + ": not used"), 1) << run.errors;
+        }
+        KRNALogger::setLogDirectory(providertest::currentDirectory().c_str());
+        std::vector<std::string> inside;
+        for (const auto& entry : std::filesystem::directory_iterator(c.written))
+            inside.push_back(entry.path().filename().string());
+        EXPECT_EQ(inside, c.written == logs ? std::vector<std::string>{"krnaprov.log.1"} : std::vector<std::string>());
     }
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <grp.h>
 #include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -114,6 +116,8 @@ bool runningAsRoot() { return geteuid() == 0; }
 
 void openToEveryone(const std::string& directory) { chmod(directory.c_str(), 0777); }
 
+void shareWithEveryone(const std::string& directory) { chmod(directory.c_str(), 01777); }
+
 bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode)
 {
     return plantAsNobody(path, [&] {
@@ -206,6 +210,40 @@ std::string Planted::changes() const
         return fileChanges("nobody's file", st, readDescriptor(heldFd), NOBODY_UID, 0666, NOBODY_TEXT);
     }
     return "";
+}
+
+LockedByNobody::LockedByNobody(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 && (!writeFile(path, ROOT_TEXT) || chmod(path.c_str(), 0644) != 0))
+        return;
+    int ready[2];
+    if (pipe(ready) != 0)
+        return;
+    holder = fork();
+    if (holder == 0) {
+        close(ready[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY_GID) != 0 || setuid(NOBODY_UID) != 0)
+            _exit(126);
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "h", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(ready[1]);
+    char mark = 0;
+    held = holder > 0 && read(ready[0], &mark, 1) == 1;
+    close(ready[0]);
+}
+
+LockedByNobody::~LockedByNobody()
+{
+    if (holder <= 0)
+        return;
+    kill(holder, SIGKILL);
+    while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
+    }
 }
 
 BoundedRun runBounded(const std::function<bool()>& work, int rounds, std::chrono::milliseconds limit,

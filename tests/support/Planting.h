@@ -22,8 +22,13 @@ const gid_t NOBODY_GID = 65534;
 bool runningAsRoot();
 
 // Makes a directory writable by every user and not sticky, as a current
-// directory shared with other users may be.
+// directory shared with other users may be: the libraries write nothing
+// into it.
 void openToEveryone(const std::string& directory);
+// Makes a directory writable by every user with the sticky bit, as /tmp:
+// others may make names in it, but not remove or rename those of root, and
+// the libraries write into it after checking each file.
+void shareWithEveryone(const std::string& directory);
 
 // Writes a file as nobody (owner nobody, the given mode whatever the umask);
 // false when it could not be made.
@@ -76,6 +81,25 @@ private:
     // rename has put another file at the path.
     int heldFd = -1;
     bool ok = false;
+};
+
+// A file of root's that other users could open, as an earlier version made
+// its files (0644), which a process of nobody's holds open and locked
+// (flock, exclusively) while the object lives. The file is made with some
+// text when missing.
+class LockedByNobody {
+public:
+    explicit LockedByNobody(const std::string& path);
+    ~LockedByNobody();
+    LockedByNobody(const LockedByNobody&) = delete;
+    LockedByNobody& operator=(const LockedByNobody&) = delete;
+
+    // False when nobody could not open and lock it (the test then fails).
+    bool holding() const { return held; }
+
+private:
+    pid_t holder = -1;
+    bool held = false;
 };
 
 // What root's work gave in a child process (runBounded).

@@ -33,9 +33,12 @@ ShMem::~ShMem()
 
 int ShMem::getRecordCount()
 {
-    _lock();
-    _readFile();
-    _unlock();
+    // Without the lock the file is neither read nor written: another
+    // process may be in the middle of replacing it.
+    if (_lock()) {
+        _readFile();
+        _unlock();
+    }
     return _count;
 }
 
@@ -45,11 +48,14 @@ void ShMem::addRecord(const GenericRecord* record)
         return;
     GenericRecord copy;
     memcpy(&copy, record, sizeof copy);
-    _lock();
-    _readFile();
+    const bool held = _lock();
+    if (held)
+        _readFile();
     _addRecord(copy);
-    _writeFile();
-    _unlock();
+    if (held) {
+        _writeFile();
+        _unlock();
+    }
 }
 
 void ShMem::getRecord(GenericRecord* out, int index) const
@@ -70,8 +76,10 @@ const GenericRecord& ShMem::_at(int index) const { return _records[(_first + ind
 void ShMem::_readFile()
 {
     // Records are believed only from a file no other user could have
-    // written (StorOpenTrustedFd); another is not read, as if missing.
-    FILE* file = StorOpenTrustedFile(_path);
+    // written (StorOpenTrustedFd), nor could hold open from an earlier
+    // version that let them (one that is not 0600); another is not read, as
+    // if missing, and the next add replaces it.
+    FILE* file = StorOpenTrustedFile(_path, nullptr, true);
     if (!file)
         return;
     _first = 0;
@@ -84,12 +92,14 @@ void ShMem::_readFile()
 
 void ShMem::_writeFile() const
 {
-    FILE* file = StorOpenFile(_path, "wb");
-    if (!file)
-        return;
+    // A whole new file renamed into place, never the old one rewritten: a
+    // descriptor of the old file that another user kept reaches nothing of
+    // the new one.
+    StorNewFile file(_path);
     for (int i = 0; i < _count; ++i)
-        fwrite(&_at(i), sizeof(GenericRecord), 1, file);
-    fclose(file);
+        if (!file.Write(&_at(i), sizeof(GenericRecord)))
+            return;
+    file.Commit();
 }
 
 void ShMem::_addRecord(const GenericRecord& record)
@@ -105,11 +115,7 @@ void ShMem::_addRecord(const GenericRecord& record)
     }
 }
 
-void ShMem::_lock()
-{
-    if (_locker)
-        _locker->getLock();
-}
+bool ShMem::_lock() { return _locker && _locker->getLock(); }
 
 void ShMem::_unlock()
 {

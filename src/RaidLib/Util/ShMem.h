@@ -3,18 +3,20 @@
 
 // A small queue of fixed-size records kept in a file, through which processes
 // on one machine hand records to each other. Each object keeps a copy of the
-// queue in memory, re-reads the file before counting or adding and rewrites
+// queue in memory, re-reads the file before counting or adding and replaces
 // the whole file after adding; the file's inter-process lock is held around
 // each of these, so concurrent adds lose nothing. At most 99 records are
-// kept: adding to a full queue drops the oldest.
+// kept: adding to a full queue drops the oldest. Without the lock (the
+// locker says why) the file is neither read nor written, and the object
+// keeps its records in memory.
 //
 // The file lies in a folder every user may write, so it is opened as the
-// libraries open their files (StorOpenFd, StorOpenTrustedFd): records are
-// read only from a regular file of the process's own user (or root) that no
-// other user may write, and written only into a file of its own user, made
-// with mode 0644. A queue file that is refused is neither read nor written;
-// the object keeps its records in memory. (Its own file that others could
-// write is not read, but the next add replaces its records and its mode.)
+// libraries open their files (StorOpenTrustedFd, StorNewFile): records are
+// read only from a regular file of the process's own user (or root) with
+// mode 0600, and written as a new file of mode 0600 renamed over the old
+// one, never into the old one, so that no descriptor another user kept
+// from an earlier version's file reaches them. A queue file that is refused
+// is not read; the next add replaces it.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +64,8 @@ private:
     void _readFile();
     void _writeFile() const;
     void _addRecord(const GenericRecord& record);
-    void _lock();
+    // True when the inter-process lock is held.
+    bool _lock();
     void _unlock();
     const GenericRecord& _at(int index) const;
 

@@ -113,6 +113,8 @@ private:
     uint32_t instanceCounter;
     osThreadLocker* pThreadLocker;
     OSLocker* pFileLocker;
+    // The outermost scope open now holds pFileLocker's lock.
+    bool fileLockHeld = false;
 
     // Names of the open scopes, outermost first; a level that could not be
     // stored (no memory) still counts and shows as "???()".
@@ -120,9 +122,12 @@ private:
     uint32_t stackCapacity;
     uint32_t stackDepth;
 
+    // Each entry goes out in one write (a stream's buffer flushed once, the
+    // files opened for appending), so that the entries of several processes
+    // do not mix; no file lock is taken, which any user who can open the
+    // file (or could, when an earlier version made it) could hold.
     osFileWriter errorFile;
     osFileWriter traceFile;
-    osFileWriter configFile;
     osFileWriter eventFile;
     char errorFileStr[FILE_NAME_SIZE];
     char traceFileStr[FILE_NAME_SIZE];
@@ -321,7 +326,6 @@ StorDebugInfo::~StorDebugInfo()
     delete[] traceStack;
     errorFile.Close();
     traceFile.Close();
-    configFile.Close();
     eventFile.Close();
 }
 
@@ -350,15 +354,17 @@ void StorDebugInfo::TraceStackPush(STORDBG_FLAG_T flagsIN, const char* pMethodNa
 
     bool outermost = stackDepth == 0;
     if (outermost) {
+        // A lock that cannot be had is said by the locker, once per cause,
+        // and not released at the end of the scope.
         if (pFileLocker)
-            pFileLocker->getLock();
+            fileLockHeld = pFileLocker->getLock();
         if (!traceFile.IsOpen()) {
             uint64_t size = 0;
             if (enabledFlags & STOR_DEBUG_TRACE) {
                 traceFile.Open(traceFileStr, "a+");
             } else if (LookForTraceFile(flagsIN, missing)) {
                 if (osFileWriter::Exists(traceFileStr, &size) && size < MAX_TRACE_FILE_SIZE &&
-                    traceFile.Open(traceFileStr, "r+")) {
+                    traceFile.OpenExisting(traceFileStr)) {
                     tempFlags |= STOR_DEBUG_TRACE;
                     missing.state = nullptr;
                 } else {
@@ -419,8 +425,9 @@ void StorDebugInfo::TraceStackPop(STORDBG_FLAG_T flagsIN, const char* pMethodNam
             tempFlags &= ~STOR_DEBUG_TRACE;
             traceFile.Close();
         }
-        if (pFileLocker)
+        if (pFileLocker && fileLockHeld)
             pFileLocker->releaseLock();
+        fileLockHeld = false;
     }
     if (pThreadLocker && !heldIN)
         pThreadLocker->UnLock();
@@ -440,8 +447,6 @@ void StorDebugInfo::TraceVPrintf(STORDBG_FLAG_T flagsIN, const char* pFormatStrI
     osThreadLockerGrabber typeLock(pThreadLocker);
     if (!traceFile.IsOpen() || !FlagsEnabled(flagsIN))
         return;
-    osFileLockGrabber fileLock(traceFile);
-    traceFile.SeekEnd();
     StorTimeInfo now(STOR_LOCAL_TIME);
     if (bStartStackIN)
         writeDateLine(traceFile, now);
@@ -467,8 +472,6 @@ void StorDebugInfo::ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, c
     if (!errorFile.IsOpen() && osFileWriter::Size(errorFileStr) < MAX_ERROR_FILE_SIZE)
         errorFile.Open(errorFileStr, "a+");
     if (errorFile.IsOpen()) {
-        osFileLockGrabber fileLock(errorFile);
-        errorFile.SeekEnd();
         StorTimeInfo now(STOR_LOCAL_TIME);
         writeDateLine(errorFile, now);
         writeTimeStamp(errorFile, now);
@@ -483,7 +486,6 @@ void StorDebugInfo::ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, c
         errorFile.VPrintf(pFormatStrIN, argptr);
         errorFile.Write("\n");
         errorFile.Flush();
-        // Closing releases the file lock as well.
         errorFile.Close();
     }
 
@@ -494,22 +496,21 @@ void StorDebugInfo::ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, c
 void StorDebugInfo::ConfigPrintf(const char* pXmlIN)
 {
     osThreadLockerGrabber typeLock(pThreadLocker);
-    if (!FlagsEnabled(STOR_DEBUG_CONFIG))
+    if (!FlagsEnabled(STOR_DEBUG_CONFIG) || !pXmlIN)
         return;
-    if (!configFile.IsOpen() && !configFile.Open(configFileStr, "w+"))
-        return;
-    osFileLockGrabber fileLock(configFile);
+    // A whole new file renamed over the old one: readers see one whole
+    // document, and writers of several processes need no lock.
+    StorNewFile configFile(configFileStr);
     StorTimeInfo now(STOR_LOCAL_TIME);
-    configFile.Write("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n");
-    configFile.Printf("<!-- %s %02d%s%04d (tz=%d) -->\n", now.DayOfWeekAbbrev(), static_cast<int>(now.dayOfMonth),
-                      now.MonthAbbrev(), static_cast<int>(now.year), static_cast<int>(now.timeZone));
-    configFile.Printf("<!-- %02d:%02d:%02d.%03d %8.8s: -->\n", static_cast<int>(now.hour),
-                      static_cast<int>(now.minute), static_cast<int>(now.second), static_cast<int>(now.msecs),
-                      appName());
-    configFile.Write(pXmlIN);
-    configFile.Write("\n");
-    configFile.Flush();
-    configFile.Close();
+    char head[256];
+    snprintf(head, sizeof head,
+             "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<!-- %s %02d%s%04d (tz=%d) -->\n"
+             "<!-- %02d:%02d:%02d.%03d %8.8s: -->\n",
+             now.DayOfWeekAbbrev(), static_cast<int>(now.dayOfMonth), now.MonthAbbrev(), static_cast<int>(now.year),
+             static_cast<int>(now.timeZone), static_cast<int>(now.hour), static_cast<int>(now.minute),
+             static_cast<int>(now.second), static_cast<int>(now.msecs), appName());
+    if (configFile.Write(head) && configFile.Write(pXmlIN) && configFile.Write("\n"))
+        configFile.Commit();
 }
 
 void StorDebugInfo::EventPrintf(const char* pXmlIN)
@@ -520,13 +521,11 @@ void StorDebugInfo::EventPrintf(const char* pXmlIN)
         if (enabledFlags & STOR_DEBUG_EVENTS)
             eventFile.Open(eventFileStr, "a+");
         else if (osFileWriter::Exists(eventFileStr, &size) && size < MAX_EVENT_FILE_SIZE &&
-                 eventFile.Open(eventFileStr, "r+"))
+                 eventFile.OpenExisting(eventFileStr))
             tempFlags |= STOR_DEBUG_EVENTS;
     }
     if (!eventFile.IsOpen())
         return;
-    osFileLockGrabber fileLock(eventFile);
-    eventFile.SeekEnd();
     if (eventFile.Size() > MAX_EVENT_FILE_SIZE) {
         eventFile.Write("<!-- File size limit exceeded.  Event logging stopped. -->\n");
         eventFile.Flush();

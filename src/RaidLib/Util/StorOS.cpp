@@ -8,11 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/select.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,11 +78,16 @@ int errnoOf(StorFileRefusal why)
         return ELOOP;
     case STOR_FILE_NOT_REGULAR:
         return ENXIO;
-    case STOR_FILE_OTHER_OWNER:
-    case STOR_FILE_OTHERS_WRITE:
-        return EPERM;
     case STOR_FILE_MANY_NAMES:
         return EMLINK;
+    case STOR_FILE_OTHER_OWNER:
+    case STOR_FILE_OTHERS_WRITE:
+    case STOR_FILE_OPEN_TO_OTHERS:
+    case STOR_FOLDER_OTHER_OWNER:
+    case STOR_FOLDER_OTHERS_WRITE:
+    case STOR_FOLDER_LINK:
+    case STOR_FOLDER_NOT_FOLDER:
+        return EPERM;
     default:
         return EACCES;
     }
@@ -98,38 +105,30 @@ StorFileRefusal refusalOfOpenError(int error)
     return STOR_FILE_UNAVAILABLE;
 }
 
+bool ownersOrRoots(const struct stat& st) { return st.st_uid == 0 || st.st_uid == geteuid(); }
+
+bool othersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
 // The checks on the open file itself, which a rename of the path cannot get
 // round. A trusted file may also be root's; a written one only the
-// process's own user's.
-StorFileRefusal checkOpenFile(int fd, bool trustedIN, struct stat& st)
+// process's own user's. A second name matters only where others could have
+// made it beside this one.
+StorFileRefusal checkOpenFile(int fd, int optionsIN, bool sharedFolderIN, struct stat& st)
 {
+    const bool trusted = (optionsIN & STOR_OPEN_TRUSTED) != 0;
     if (fstat(fd, &st) != 0)
         return STOR_FILE_UNAVAILABLE;
     if (!S_ISREG(st.st_mode))
         return STOR_FILE_NOT_REGULAR;
-    if (st.st_uid != geteuid() && !(trustedIN && st.st_uid == 0))
+    if (st.st_uid != geteuid() && !(trusted && st.st_uid == 0))
         return STOR_FILE_OTHER_OWNER;
-    if (st.st_nlink > 1)
+    if (st.st_nlink > 1 && sharedFolderIN)
         return STOR_FILE_MANY_NAMES;
-    if (trustedIN && (st.st_mode & (S_IWGRP | S_IWOTH)))
+    if (trusted && othersMayWrite(st))
         return STOR_FILE_OTHERS_WRITE;
+    if (trusted && (optionsIN & STOR_OPEN_OWN_ONLY) && (st.st_mode & 077))
+        return STOR_FILE_OPEN_TO_OTHERS;
     return STOR_FILE_ACCEPTED;
-}
-
-// -1 for a refused or failed open, after saying a refusal; the descriptor,
-// if any, is closed and errno tells why.
-int refuse(int fd, StorFileRefusal why, int error, const char* pPathIN, StorFileRefusal* pWhyOUT)
-{
-    if (fd >= 0)
-        close(fd);
-    if (pWhyOUT)
-        *pWhyOUT = why;
-    if (why != STOR_FILE_UNAVAILABLE) {
-        StorSayRefusal(pPathIN, why);
-        error = errnoOf(why);
-    }
-    errno = error;
-    return -1;
 }
 
 // Reads and writes on the accepted file block again as a regular file's do.
@@ -167,11 +166,11 @@ int flagsOfStreamMode(const char* pModeIN, char* pPlainOUT)
     return flags | (update ? O_RDWR : pModeIN[0] == 'r' ? O_RDONLY : O_WRONLY);
 }
 
-// The refusals said so far, as hashes of the absolute path and the reason;
+// What has been said so far, as hashes of the absolute path and the text;
 // the oldest is forgotten when the table is full. Plain data and a mutex
 // initialised statically: nothing to destroy at exit.
 const int SAID_SLOTS = 64;
-uint64_t saidRefusals[SAID_SLOTS];
+uint64_t saidLines[SAID_SLOTS];
 int saidCount = 0;
 int saidNext = 0;
 pthread_mutex_t saidLock = PTHREAD_MUTEX_INITIALIZER;
@@ -189,15 +188,265 @@ bool firstSaying(uint64_t key)
     pthread_mutex_lock(&saidLock);
     bool first = true;
     for (int i = 0; i < saidCount && first; ++i)
-        first = saidRefusals[i] != key;
+        first = saidLines[i] != key;
     if (first) {
-        saidRefusals[saidNext] = key;
+        saidLines[saidNext] = key;
         saidNext = (saidNext + 1) % SAID_SLOTS;
         if (saidCount < SAID_SLOTS)
             ++saidCount;
     }
     pthread_mutex_unlock(&saidLock);
     return first;
+}
+
+// The refusal in words; a folder's refusal names the folder (detail).
+void refusalText(StorFileRefusal why, const char* detail, char* text, size_t size)
+{
+    switch (why) {
+    case STOR_FOLDER_OTHER_OWNER:
+        snprintf(text, size, "the folder %s belongs to another user", detail);
+        break;
+    case STOR_FOLDER_OTHERS_WRITE:
+        snprintf(text, size, "the folder %s may be written by other users", detail);
+        break;
+    case STOR_FOLDER_LINK:
+        snprintf(text, size, "the way to it passes %s, a link of another user", detail);
+        break;
+    case STOR_FOLDER_NOT_FOLDER:
+        snprintf(text, size, "the way to it passes %s, which is not a folder", detail);
+        break;
+    default:
+        snprintf(text, size, "%s", StorRefusalText(why));
+        break;
+    }
+}
+
+void sayRefusal(const char* pPathIN, StorFileRefusal why, const char* detail)
+{
+    if (!pPathIN || why == STOR_FILE_ACCEPTED || why == STOR_FILE_UNAVAILABLE)
+        return;
+    // A folder on a relative way is named from the current directory.
+    char folder[2 * PATH_MAX] = "";
+    if (detail && detail[0] != '/' && getcwd(folder, PATH_MAX)) {
+        const size_t length = strlen(folder);
+        if (strcmp(detail, ".") != 0)
+            snprintf(folder + length, sizeof folder - length, "%s%s", length && folder[length - 1] == '/' ? "" : "/",
+                     detail[0] == '.' && detail[1] == '/' ? detail + 2 : detail);
+    } else {
+        snprintf(folder, sizeof folder, "%s", detail ? detail : "");
+    }
+    char reason[2 * PATH_MAX + 128];
+    refusalText(why, folder, reason, sizeof reason);
+    char text[2 * PATH_MAX + 160];
+    snprintf(text, sizeof text, "not used: %s", reason);
+    StorSayOnce(pPathIN, text);
+}
+
+// -1 for a refused or failed open, after saying a refusal; the descriptor,
+// if any, is closed and errno tells why.
+int refuse(int fd, StorFileRefusal why, int error, const char* pPathIN, const char* detail,
+           StorFileRefusal* pWhyOUT)
+{
+    if (fd >= 0)
+        close(fd);
+    if (pWhyOUT)
+        *pWhyOUT = why;
+    if (why != STOR_FILE_UNAVAILABLE) {
+        sayRefusal(pPathIN, why, detail);
+        error = errnoOf(why);
+    }
+    errno = error;
+    return -1;
+}
+
+// ---- the walk to a folder
+
+const int MAX_LINKS_ON_THE_WAY = 40;
+
+// Where a walk is: the folder reached (an O_PATH descriptor), the way so far
+// as text (for what is said), and, when it stops, why.
+struct Walk {
+    int fd = -1;
+    bool othersMayWrite = false;
+    StorFileRefusal why = STOR_FILE_UNAVAILABLE;
+    int error = 0;
+    char way[PATH_MAX];
+};
+
+void appendName(char* way, const char* name)
+{
+    size_t length = strlen(way);
+    if (length > 0 && way[length - 1] != '/' && length + 1 < PATH_MAX) {
+        way[length++] = '/';
+        way[length] = '\0';
+    }
+    snprintf(way + length, PATH_MAX - length, "%s", name);
+}
+
+// The next name of the rest of a path ("." and empty names skipped) into
+// name, the rest moved past it; false when none is left or it is too long
+// (*tooLong then set).
+bool nextName(const char*& rest, char* name, bool* tooLong)
+{
+    for (;;) {
+        while (*rest == '/')
+            ++rest;
+        if (!*rest)
+            return false;
+        const char* end = strchr(rest, '/');
+        if (!end)
+            end = rest + strlen(rest);
+        const size_t length = static_cast<size_t>(end - rest);
+        const char* start = rest;
+        rest = end;
+        if (length == 1 && start[0] == '.')
+            continue;
+        if (length > NAME_MAX) {
+            *tooLong = true;
+            return false;
+        }
+        memcpy(name, start, length);
+        name[length] = '\0';
+        return true;
+    }
+}
+
+bool namesLeft(const char* rest)
+{
+    char name[NAME_MAX + 1];
+    bool tooLong = false;
+    return nextName(rest, name, &tooLong) || tooLong;
+}
+
+// Checks the folder the walk stands in; the last one of a private walk may
+// not be writable by others even when sticky.
+bool folderAccepted(Walk& walk, bool last, bool privateIN)
+{
+    struct stat st;
+    if (fstat(walk.fd, &st) != 0) {
+        walk.error = errno;
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode))
+        walk.why = STOR_FOLDER_NOT_FOLDER;
+    else if (!ownersOrRoots(st))
+        walk.why = STOR_FOLDER_OTHER_OWNER;
+    else if (othersMayWrite(st) && (!(st.st_mode & S_ISVTX) || (last && privateIN)))
+        walk.why = STOR_FOLDER_OTHERS_WRITE;
+    else {
+        walk.othersMayWrite = othersMayWrite(st);
+        return true;
+    }
+    walk.error = EPERM;
+    return false;
+}
+
+bool startAt(Walk& walk, bool absolute)
+{
+    if (walk.fd >= 0)
+        close(walk.fd);
+    walk.fd = open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    snprintf(walk.way, sizeof walk.way, "%s", absolute ? "/" : ".");
+    walk.error = errno;
+    return walk.fd >= 0;
+}
+
+// Walks to the folder of the path, checking every folder on the way; true
+// with walk.fd the folder's descriptor, else false with walk.why (a
+// refusal, walk.way naming what was refused) or walk.error (missing, no
+// permission).
+bool walkTo(const char* pPathIN, bool privateIN, Walk& walk)
+{
+    // The rest of the way; a link followed puts its text before the rest,
+    // in the other buffer.
+    char rests[2][2 * PATH_MAX];
+    int current = 0;
+    if (strlen(pPathIN) >= PATH_MAX) {
+        walk.error = ENAMETOOLONG;
+        return false;
+    }
+    snprintf(rests[0], sizeof rests[0], "%s", pPathIN);
+    const char* rest = rests[0];
+    if (!startAt(walk, *rest == '/'))
+        return false;
+    int links = 0;
+    for (;;) {
+        if (!folderAccepted(walk, !namesLeft(rest), privateIN))
+            return false;
+        char name[NAME_MAX + 1];
+        bool tooLong = false;
+        if (!nextName(rest, name, &tooLong)) {
+            walk.error = tooLong ? ENAMETOOLONG : 0;
+            return !tooLong;
+        }
+        const int next = openat(walk.fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next >= 0) {
+            close(walk.fd);
+            walk.fd = next;
+            appendName(walk.way, name);
+            continue;
+        }
+        walk.error = errno;
+        struct stat st;
+        if (fstatat(walk.fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return false;
+        const size_t folderWay = strlen(walk.way);
+        appendName(walk.way, name);
+        if (!S_ISLNK(st.st_mode)) {
+            if (!S_ISDIR(st.st_mode)) {
+                walk.why = STOR_FOLDER_NOT_FOLDER;
+                walk.error = EPERM;
+            }
+            return false;
+        }
+        // A link in a folder that only root, its user, or with the sticky bit
+        // the link's owner can change: followed when it is theirs.
+        if (!ownersOrRoots(st)) {
+            walk.why = STOR_FOLDER_LINK;
+            walk.error = EPERM;
+            return false;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = readlinkat(walk.fd, name, target, sizeof target - 1);
+        if (length <= 0 || ++links > MAX_LINKS_ON_THE_WAY) {
+            walk.error = length <= 0 ? errno : ELOOP;
+            return false;
+        }
+        target[length] = '\0';
+        char* other = rests[1 - current];
+        const int made = snprintf(other, sizeof rests[0], "%s/%s", target, rest);
+        if (made < 0 || static_cast<size_t>(made) >= sizeof rests[0]) {
+            walk.error = ENAMETOOLONG;
+            return false;
+        }
+        current = 1 - current;
+        rest = other;
+        if (target[0] == '/' && !startAt(walk, true))
+            return false;
+        if (target[0] != '/')
+            // The way stays at the link's folder, from which its text goes on.
+            walk.way[folderWay] = '\0';
+    }
+}
+
+// Walks to the folder; on failure closes what the walk held and says a
+// refusal naming the subject.
+int openFolder(const char* pPathIN, bool privateIN, const char* pSubjectIN, bool* pSharedOUT,
+               StorFileRefusal* pWhyOUT)
+{
+    Walk walk;
+    walk.way[0] = '\0';
+    if (walkTo(pPathIN, privateIN, walk)) {
+        // Kept open by its user, as the files in it are: above 2.
+        const int fd = aboveStandardDescriptors(walk.fd);
+        if (pSharedOUT)
+            *pSharedOUT = walk.othersMayWrite;
+        if (pWhyOUT)
+            *pWhyOUT = fd >= 0 ? STOR_FILE_ACCEPTED : STOR_FILE_UNAVAILABLE;
+        return fd;
+    }
+    return refuse(walk.fd, walk.why, walk.error ? walk.error : ENOENT, pSubjectIN ? pSubjectIN : pPathIN,
+                  walk.way, pWhyOUT);
 }
 
 } // namespace
@@ -216,28 +465,38 @@ const char* StorRefusalText(StorFileRefusal whyIN)
     case STOR_FILE_OTHER_OWNER:
         return "it belongs to another user";
     case STOR_FILE_MANY_NAMES:
-        return "it has more than one name (a hard link)";
+        return "it has more than one name (a hard link) in a folder others may write";
     case STOR_FILE_OTHERS_WRITE:
         return "users other than its owner may write it";
+    case STOR_FILE_OPEN_TO_OTHERS:
+        return "other users may open it, and may hold it open from before";
+    case STOR_FOLDER_OTHER_OWNER:
+        return "a folder on the way to it belongs to another user";
+    case STOR_FOLDER_OTHERS_WRITE:
+        return "a folder on the way to it may be written by other users";
+    case STOR_FOLDER_LINK:
+        return "the way to it passes a link of another user";
+    case STOR_FOLDER_NOT_FOLDER:
+        return "the way to it passes something that is not a folder";
     }
     return "it is refused";
 }
 
-void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN)
+bool StorSayOnce(const char* pPathIN, const char* pTextIN)
 {
-    if (!pPathIN || whyIN == STOR_FILE_ACCEPTED || whyIN == STOR_FILE_UNAVAILABLE)
-        return;
+    if (!pPathIN || !pTextIN)
+        return false;
     const int error = errno;
     char directory[PATH_MAX] = "";
     if (pPathIN[0] != '/' && !getcwd(directory, sizeof directory))
         directory[0] = '\0';
     const char* separator = directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
-    const uint64_t key =
-        hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN) ^ whyIN;
-    if (firstSaying(key)) {
-        char line[2 * PATH_MAX + 128];
-        const int n = snprintf(line, sizeof line, "%s%s%s: not used: %s\n", directory, separator, pPathIN,
-                               StorRefusalText(whyIN));
+    const uint64_t key = hashText(
+        hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
+    const bool first = firstSaying(key);
+    if (first) {
+        char line[3 * PATH_MAX + 128];
+        const int n = snprintf(line, sizeof line, "%s%s%s: %s\n", directory, separator, pPathIN, pTextIN);
         if (n > 0) {
             const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
             // One write, so that the line is not mixed with others; a
@@ -247,20 +506,89 @@ void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN)
         }
     }
     errno = error;
+    return first;
 }
 
-namespace {
+void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 
-// Opens as StorOpenFd does; a trusted file (opened for reading alone) is
-// besides refused when others may write it, which a written file loses.
-int openChecked(const char* pPathIN, int flagsIN, mode_t modeIN, bool trustedIN, StorFileRefusal* pWhyOUT)
+bool StorSplitPath(const char* pPathIN, char* pFolderOUT, const char** ppNameOUT)
 {
+    if (!pPathIN || !*pPathIN || strlen(pPathIN) >= PATH_MAX)
+        return false;
+    const char* slash = strrchr(pPathIN, '/');
+    const char* name = slash ? slash + 1 : pPathIN;
+    if (!*name || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+        return false;
+    if (!slash)
+        snprintf(pFolderOUT, PATH_MAX, ".");
+    else if (slash == pPathIN)
+        snprintf(pFolderOUT, PATH_MAX, "/");
+    else
+        snprintf(pFolderOUT, PATH_MAX, "%.*s", static_cast<int>(slash - pPathIN), pPathIN);
+    *ppNameOUT = name;
+    return true;
+}
+
+// ---------------------------------------------------------------- folders
+
+bool StorFolder::Open(const char* pPathIN, bool bPrivateIN, const char* pSubjectIN, StorFileRefusal* pWhyOUT)
+{
+    Close();
     if (pWhyOUT)
         *pWhyOUT = STOR_FILE_UNAVAILABLE;
     if (!pPathIN) {
         errno = EINVAL;
-        return -1;
+        return false;
     }
+    fd = openFolder(*pPathIN ? pPathIN : ".", bPrivateIN, pSubjectIN, &othersMayWrite, pWhyOUT);
+    return fd >= 0;
+}
+
+bool StorFolder::Make(const char* pPathIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
+{
+    Close();
+    char parentPath[PATH_MAX];
+    const char* name = nullptr;
+    if (pWhyOUT)
+        *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    // "a/b/" is the folder "a/b".
+    char path[PATH_MAX];
+    const int length = pPathIN ? snprintf(path, sizeof path, "%s", pPathIN) : -1;
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof path) {
+        errno = length <= 0 ? EINVAL : ENAMETOOLONG;
+        return false;
+    }
+    for (int end = length - 1; end > 0 && path[end] == '/'; --end)
+        path[end] = '\0';
+    if (!StorSplitPath(path, parentPath, &name))
+        return Open(path, false, nullptr, pWhyOUT);
+    StorFolder parent;
+    if (!parent.Open(parentPath, false, path, pWhyOUT))
+        return false;
+    if (mkdirat(parent.Fd(), name, modeIN & 07777) == 0) {
+        // Exactly the mode, whatever the umask: a folder of ours in a folder
+        // that only its owner, or with the sticky bit the folder's owner,
+        // can change.
+        fchmodat(parent.Fd(), name, modeIN & 07777, 0);
+    }
+    // Made now or there before: checked as every folder on the way.
+    return Open(path, false, nullptr, pWhyOUT);
+}
+
+void StorFolder::Close()
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    othersMayWrite = false;
+}
+
+namespace {
+
+// Opens the name in the folder as StorOpenFd does.
+int openChecked(int folderFd, bool sharedFolderIN, const char* pNameIN, const char* pPathIN, int flagsIN,
+                mode_t modeIN, int optionsIN, mode_t* pModeBeforeOUT, StorFileRefusal* pWhyOUT)
+{
     const int access = flagsIN & O_ACCMODE;
     const int base = access | (flagsIN & O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     // A file made here gets its mode from the descriptor, so it must be told
@@ -270,37 +598,60 @@ int openChecked(const char* pPathIN, int flagsIN, mode_t modeIN, bool trustedIN,
     bool made = false;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         if (flagsIN & O_CREAT) {
-            fd = open(pPathIN, base | O_CREAT | O_EXCL, modeIN & 07777);
+            fd = openat(folderFd, pNameIN, base | O_CREAT | O_EXCL, modeIN & 07777);
             made = fd >= 0;
             if (made || errno != EEXIST || (flagsIN & O_EXCL))
                 break;
         }
-        fd = open(pPathIN, base);
+        fd = openat(folderFd, pNameIN, base);
         if (fd >= 0 || errno != ENOENT || !(flagsIN & O_CREAT))
             break;
     }
     if (fd < 0) {
         const int error = errno;
-        return refuse(-1, refusalOfOpenError(error), error, pPathIN, pWhyOUT);
+        return refuse(-1, refusalOfOpenError(error), error, pPathIN, nullptr, pWhyOUT);
     }
     struct stat st;
-    const StorFileRefusal why = checkOpenFile(fd, trustedIN, st);
+    const StorFileRefusal why = checkOpenFile(fd, optionsIN, sharedFolderIN, st);
     if (why != STOR_FILE_ACCEPTED)
-        return refuse(fd, why, EACCES, pPathIN, pWhyOUT);
-    if (made)
+        return refuse(fd, why, EACCES, pPathIN, nullptr, pWhyOUT);
+    if (pModeBeforeOUT)
+        *pModeBeforeOUT = made ? 0 : st.st_mode & 07777;
+    if (made) {
         fchmod(fd, modeIN & 07777);
-    else if (st.st_mode & (S_IWGRP | S_IWOTH))
-        fchmod(fd, st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH));
+    } else if (access != O_RDONLY && !(optionsIN & STOR_OPEN_KEEP_MODE)) {
+        // Group and others keep no more than the mode gives them.
+        const mode_t narrowed = st.st_mode & 07777 & ~(077 & ~modeIN);
+        if (narrowed != (st.st_mode & 07777))
+            fchmod(fd, narrowed);
+    }
     blockingAgain(fd);
     // Emptied only now that it is known to be ours.
     if ((flagsIN & O_TRUNC) && !made && access != O_RDONLY && st.st_size != 0 && ftruncate(fd, 0) != 0) {
         const int error = errno;
-        return refuse(fd, STOR_FILE_UNAVAILABLE, error, pPathIN, pWhyOUT);
+        return refuse(fd, STOR_FILE_UNAVAILABLE, error, pPathIN, nullptr, pWhyOUT);
     }
     fd = aboveStandardDescriptors(fd);
     if (pWhyOUT && fd >= 0)
         *pWhyOUT = STOR_FILE_ACCEPTED;
     return fd;
+}
+
+// Opens the path: its folder checked, then the name in it.
+int openPath(const char* pPathIN, int flagsIN, mode_t modeIN, int optionsIN, StorFileRefusal* pWhyOUT)
+{
+    if (pWhyOUT)
+        *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    char folderPath[PATH_MAX];
+    const char* name = nullptr;
+    if (!pPathIN || !StorSplitPath(pPathIN, folderPath, &name)) {
+        errno = pPathIN && *pPathIN ? EISDIR : EINVAL;
+        return -1;
+    }
+    StorFolder folder;
+    if (!folder.Open(folderPath, false, pPathIN, pWhyOUT))
+        return -1;
+    return StorOpenFdAt(folder, name, pPathIN, flagsIN, modeIN, pWhyOUT, optionsIN);
 }
 
 // A C stream over the descriptor, in the mode given; null (the descriptor
@@ -322,9 +673,22 @@ FILE* streamOver(int fd, const char* pModeIN, StorFileRefusal* pWhyOUT)
 
 } // namespace
 
+int StorOpenFdAt(const StorFolder& folderIN, const char* pNameIN, const char* pPathIN, int flagsIN, mode_t modeIN,
+                 StorFileRefusal* pWhyOUT, int optionsIN, mode_t* pModeBeforeOUT)
+{
+    if (pWhyOUT)
+        *pWhyOUT = STOR_FILE_UNAVAILABLE;
+    if (!folderIN.IsOpen() || !pNameIN || !*pNameIN || strchr(pNameIN, '/')) {
+        errno = EINVAL;
+        return -1;
+    }
+    return openChecked(folderIN.Fd(), folderIN.OthersMayWrite(), pNameIN, pPathIN ? pPathIN : pNameIN, flagsIN,
+                       modeIN, optionsIN, pModeBeforeOUT, pWhyOUT);
+}
+
 int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
 {
-    return openChecked(pPathIN, flagsIN, modeIN, false, pWhyOUT);
+    return openPath(pPathIN, flagsIN, modeIN, 0, pWhyOUT);
 }
 
 FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
@@ -340,14 +704,206 @@ FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN, Stor
     return streamOver(StorOpenFd(pPathIN, flags, modeIN, pWhyOUT), plain, pWhyOUT);
 }
 
-int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT)
+int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bOwnOnlyIN)
 {
-    return openChecked(pPathIN, O_RDONLY, 0, true, pWhyOUT);
+    return openPath(pPathIN, O_RDONLY, 0, STOR_OPEN_TRUSTED | (bOwnOnlyIN ? STOR_OPEN_OWN_ONLY : 0), pWhyOUT);
 }
 
-FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT)
+FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bOwnOnlyIN)
 {
-    return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT), "r", pWhyOUT);
+    return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
+}
+
+// ---------------------------------------------------------------- new files
+
+namespace {
+
+// 64 bits no one can guess: the kernel's random source, else (where it has
+// none yet) the clock, the process and a counter mixed.
+uint64_t randomBits()
+{
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bits))
+        return bits;
+    static std::atomic<uint64_t> counter{0};
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    bits = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+           (static_cast<uint64_t>(getpid()) << 44) ^ counter.fetch_add(0x9E3779B97F4A7C15ull);
+    bits ^= bits >> 33;
+    bits *= 0xFF51AFD7ED558CCDull;
+    return bits ^ (bits >> 33);
+}
+
+void makeTemporaryName(const char* name, char* out, size_t size)
+{
+    snprintf(out, size, "%s.tmp%d-%llu", name, static_cast<int>(getpid()),
+             static_cast<unsigned long long>(randomBits()));
+}
+
+const int MAX_NAME_TRIES = 16;
+
+const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it took its place";
+
+} // namespace
+
+bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
+{
+    if (!pNameIN || !pBaseIN)
+        return false;
+    const size_t baseLength = strlen(pBaseIN);
+    if (strncmp(pNameIN, pBaseIN, baseLength) != 0 || strncmp(pNameIN + baseLength, ".tmp", 4) != 0)
+        return false;
+    const char* digits = pNameIN + baseLength + 4;
+    if (*digits < '0' || *digits > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long pid = strtoul(digits, &end, 10);
+    if (errno != 0 || pid == 0 || pid > static_cast<unsigned long>(INT_MAX) || *end != '-')
+        return false;
+    const char* number = end + 1;
+    if (*number == '\0')
+        return false;
+    for (; *number; ++number)
+        if (*number < '0' || *number > '9')
+            return false;
+    return true;
+}
+
+StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, void* pHookContextIN)
+    : hook(hookIN), hookContext(pHookContextIN)
+{
+    path[0] = '\0';
+    temporary[0] = '\0';
+    char folderPath[PATH_MAX];
+    if (!pPathIN || strlen(pPathIN) >= sizeof path || !StorSplitPath(pPathIN, folderPath, &name)) {
+        failed = true;
+        return;
+    }
+    snprintf(path, sizeof path, "%s", pPathIN);
+    name = path + (name - pPathIN);
+    if (!folder.Open(folderPath, false, path)) {
+        failed = true;
+        return;
+    }
+    fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+        // No unnamed files here: a name of 64 random bits, made new.
+        for (int attempt = 0; attempt < MAX_NAME_TRIES && fd < 0; ++attempt) {
+            makeTemporaryName(name, temporary, sizeof temporary);
+            fd = openat(folder.Fd(), temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        modeIN & 07777);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            temporary[0] = '\0';
+    }
+    if (fd < 0) {
+        fail("its new file cannot be made", errno);
+        return;
+    }
+    fchmod(fd, modeIN & 07777);
+    fd = aboveStandardDescriptors(fd);
+    if (fd < 0) {
+        fail("its new file cannot be made", errno);
+        return;
+    }
+    step(MADE, temporary);
+}
+
+StorNewFile::~StorNewFile()
+{
+    if (fd >= 0)
+        close(fd);
+    if (temporary[0])
+        unlinkat(folder.Fd(), temporary, 0);
+}
+
+void StorNewFile::step(Step stepIN, const char* pTemporaryIN) const
+{
+    if (hook)
+        hook(hookContext, stepIN, pTemporaryIN);
+}
+
+void StorNewFile::fail(const char* pWhatIN, int errorIN)
+{
+    failed = true;
+    char text[256];
+    snprintf(text, sizeof text, "not written: %s (%s)", pWhatIN, strerror(errorIN));
+    StorSayOnce(path, text);
+    errno = errorIN;
+}
+
+bool StorNewFile::Write(const void* pDataIN, size_t lengthIN)
+{
+    if (failed || fd < 0)
+        return false;
+    const char* data = static_cast<const char*>(pDataIN);
+    for (size_t done = 0; done < lengthIN;) {
+        const ssize_t n = write(fd, data + done, lengthIN - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail("its new file cannot be written", n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool StorNewFile::Write(const char* pTextIN) { return pTextIN && Write(pTextIN, strlen(pTextIN)); }
+
+bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
+{
+    if (pWrittenOUT)
+        memset(pWrittenOUT, 0, sizeof *pWrittenOUT);
+    if (failed || fd < 0) {
+        errno = EIO;
+        return false;
+    }
+    if (!temporary[0]) {
+        // The unnamed file gets a temporary name no one can have made first
+        // (another is tried when one is taken), and is renamed from it.
+        char byDescriptor[64];
+        snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", fd);
+        int linked = -1;
+        for (int attempt = 0; attempt < MAX_NAME_TRIES && linked != 0; ++attempt) {
+            makeTemporaryName(name, temporary, sizeof temporary);
+            linked = linkat(fd, "", folder.Fd(), temporary, AT_EMPTY_PATH);
+            // Linking a descriptor takes a privilege; through /proc any user
+            // may link the unnamed file it made.
+            if (linked != 0 && (errno == EPERM || errno == ENOENT))
+                linked = linkat(AT_FDCWD, byDescriptor, folder.Fd(), temporary, AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno != EEXIST)
+                break;
+        }
+        if (linked != 0) {
+            temporary[0] = '\0';
+            fail("its new file cannot be given a name", errno);
+            return false;
+        }
+    }
+    step(LINKED, temporary);
+    if (renameat(folder.Fd(), temporary, folder.Fd(), name) != 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            fail("its new file cannot take its place", error);
+        else if (bSayRemovedIN)
+            fail(REMOVED_BEFORE_RENAME, error);
+        failed = true;
+        errno = error;
+        return false;
+    }
+    temporary[0] = '\0';
+    step(RENAMED, "");
+    if (pWrittenOUT && fstat(fd, pWrittenOUT) != 0)
+        memset(pWrittenOUT, 0, sizeof *pWrittenOUT);
+    close(fd);
+    fd = -1;
+    return true;
 }
 
 // ---------------------------------------------------------------- file writer
@@ -366,6 +922,18 @@ bool osFileWriter::Open(const char* pFilenameIN, const char* pModeIN)
     if (pFile || !pFilenameIN || !pModeIN)
         return pFile != nullptr;
     pFile = StorOpenFile(pFilenameIN, pModeIN);
+    if (!pFile)
+        return false;
+    fd = fileno(pFile);
+    ++generation;
+    return true;
+}
+
+bool osFileWriter::OpenExisting(const char* pFilenameIN)
+{
+    if (pFile || !pFilenameIN)
+        return pFile != nullptr;
+    pFile = streamOver(StorOpenFd(pFilenameIN, O_WRONLY | O_APPEND), "a", nullptr);
     if (!pFile)
         return false;
     fd = fileno(pFile);

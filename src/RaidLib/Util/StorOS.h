@@ -2,14 +2,15 @@
 #define STOROS_H
 
 // Thin wrappers over the operating system: a recursive thread mutex, the
-// opening of the libraries' own files, a C stream writer with an advisory
-// whole-file lock, a time stamp with milliseconds and a millisecond sleep.
-// None of them but the openers reports an error.
+// opening of the libraries' own files and folders, a C stream writer with an
+// advisory whole-file lock, a time stamp with milliseconds and a millisecond
+// sleep. None of them but the openers reports an error.
 
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/types.h>
 
@@ -56,17 +57,30 @@ private:
 //
 // The libraries run as root in places (the current directory, the library
 // directory, /var/lock) that other users may be able to write, so a file of
-// theirs is opened so that nobody else can plant it:
-// - a symbolic link is never followed (O_NOFOLLOW);
+// theirs is opened so that nobody else can plant it or what leads to it:
+// - its folder is reached one name at a time from "/" (from the current
+//   directory for a relative path), each opened without following a link,
+//   and every folder on the way must belong to root or the process's user
+//   and may be writable by others only with the sticky bit (as /tmp), so
+//   that no one else can put or swap a folder there; a link on the way is
+//   followed only when it belongs to root or the process's user (as
+//   /var/lock -> /run/lock). The file is then opened in that folder's
+//   descriptor (openat), so that nothing changed between the check and the
+//   open is followed;
+// - a symbolic link at the file's own name is never followed (O_NOFOLLOW);
 // - nothing blocks: the file is opened with O_NONBLOCK, and a FIFO, a device,
 //   a socket or a directory is refused;
-// - a file owned by another user, or with more than one name (a hard link),
-//   is refused before anything of it changes;
+// - a file owned by another user is refused before anything of it changes,
+//   and so is one with more than one name (a hard link) in a folder others
+//   may write, where that other name could have been made here by them (in
+//   a folder only its owner writes, a second name elsewhere changes nothing);
 // - every descriptor is close-on-exec;
 // - a file made new gets exactly the mode given, whatever the umask, and an
-//   existing file of the process's own user that group or others may write
-//   loses those write bits.
-// A refusal is said once per file on standard error (StorSayRefusal).
+//   existing file of the process's own user loses what the mode given does
+//   not grant to group and others.
+// A refusal is said once per file and cause on standard error
+// (StorSayRefusal), and holds for that one attempt: the next opening tries
+// again.
 
 // Why a file was refused; STOR_FILE_UNAVAILABLE is an ordinary failure of
 // the open (missing, no permission), which is not said.
@@ -77,20 +91,87 @@ enum StorFileRefusal {
     STOR_FILE_NOT_REGULAR,
     STOR_FILE_OTHER_OWNER,
     STOR_FILE_MANY_NAMES,
-    STOR_FILE_OTHERS_WRITE
+    STOR_FILE_OTHERS_WRITE,
+    // The file's mode lets other users open it, so that one of them may
+    // hold it open from before (a file an earlier version made 0644).
+    STOR_FILE_OPEN_TO_OTHERS,
+    // Refusals of the folder a file lies in, or of one on the way to it.
+    STOR_FOLDER_OTHER_OWNER,
+    STOR_FOLDER_OTHERS_WRITE,
+    STOR_FOLDER_LINK,
+    STOR_FOLDER_NOT_FOLDER
 };
 
-// The mode of every file the libraries make: their owner writes, others read.
-const mode_t STOR_FILE_MODE = 0644;
+// The mode of the files the libraries make: their owner alone reads and
+// writes them (logs, documents, snapshots and the queue hold the whole
+// controller inventory and every event). The monitor's configuration file
+// and message catalogue, which hold nothing of the controllers, are made
+// STOR_SHARED_FILE_MODE.
+const mode_t STOR_FILE_MODE = 0600;
+const mode_t STOR_SHARED_FILE_MODE = 0644;
+// The mode of the folders the libraries make.
+const mode_t STOR_FOLDER_MODE = 0755;
+
+// A folder the libraries write into or read their files from, opened and
+// checked as said above (an O_PATH descriptor), or none.
+class STOR_EXPORT StorFolder {
+public:
+    StorFolder() = default;
+    ~StorFolder() { Close(); }
+    StorFolder(const StorFolder&) = delete;
+    StorFolder& operator=(const StorFolder&) = delete;
+
+    // Opens the folder at the path ("" or "." is the current directory).
+    // bPrivateIN: the folder itself must not be writable by others at all,
+    // sticky or not (where another user must not even make a name first).
+    // A refusal is said naming pSubjectIN, the file the folder is for (the
+    // folder itself when null). False when missing or refused.
+    bool Open(const char* pPathIN, bool bPrivateIN = false, const char* pSubjectIN = nullptr,
+              StorFileRefusal* pWhyOUT = nullptr);
+    // Makes the folder with exactly the mode when it is missing, then opens
+    // it as Open does: one that was there already (EEXIST) is checked the
+    // same way, so that a folder another user made first is refused.
+    bool Make(const char* pPathIN, mode_t modeIN = STOR_FOLDER_MODE, StorFileRefusal* pWhyOUT = nullptr);
+    void Close();
+
+    bool IsOpen() const { return fd >= 0; }
+    int Fd() const { return fd; }
+    // Users other than its owner may make names in it (it is sticky).
+    bool OthersMayWrite() const { return othersMayWrite; }
+
+private:
+    int fd = -1;
+    bool othersMayWrite = false;
+};
+
+// The folder of a path ("." when it has none, "/" for a name in the root)
+// into a buffer of PATH_MAX characters, and its last name; false for a path
+// without a last name (empty, ending in "/", "." or "..") or too long.
+STOR_EXPORT bool StorSplitPath(const char* pPathIN, char* pFolderOUT, const char** ppNameOUT);
+
+// Options of StorOpenFdAt.
+// An existing file keeps its mode (the module's logs, which are rolled over
+// instead when others could open them).
+const int STOR_OPEN_KEEP_MODE = 1;
+// The file is read and believed (see StorOpenTrustedFd).
+const int STOR_OPEN_TRUSTED = 2;
+// Besides, believed only when group and others have no access at all.
+const int STOR_OPEN_OWN_ONLY = 4;
 
 // Opens a file the libraries write, as open(2) with the access mode and
 // O_CREAT, O_EXCL, O_TRUNC and O_APPEND of flagsIN (others are ignored);
 // O_TRUNC empties the file only once it is accepted. -1 with errno set on
 // failure (ELOOP for a link, ENXIO for what is not a regular file, EPERM for
-// another user's file, EMLINK for a hard link); *pWhyOUT, when given, tells
-// which.
+// another user's file or a refused folder, EMLINK for a hard link); *pWhyOUT,
+// when given, tells which.
 STOR_EXPORT int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN = STOR_FILE_MODE,
                            StorFileRefusal* pWhyOUT = nullptr);
+// The same for the name pNameIN in an open folder; pPathIN is the whole
+// path, named when a refusal is said. *pModeBeforeOUT, when given: the mode
+// of an existing file before the opener changed it (0 for a new one).
+STOR_EXPORT int StorOpenFdAt(const StorFolder& folderIN, const char* pNameIN, const char* pPathIN, int flagsIN,
+                             mode_t modeIN = STOR_FILE_MODE, StorFileRefusal* pWhyOUT = nullptr, int optionsIN = 0,
+                             mode_t* pModeBeforeOUT = nullptr);
 // The same as a C stream, with a fopen(3) mode ("r", "r+", "w", "w+", "a",
 // "a+", with or without "b"); null with errno set on failure.
 STOR_EXPORT FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t modeIN = STOR_FILE_MODE,
@@ -99,10 +180,70 @@ STOR_EXPORT FILE* StorOpenFile(const char* pPathIN, const char* pModeIN, mode_t 
 // Opens for reading a file whose content the libraries believe (a snapshot,
 // the monitor configuration, the message catalogue, the record queue): as
 // above, and besides refused when owned by a user other than the process's
-// own or root, or when group or others may write it. Nothing of the file
-// changes.
-STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr);
-STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr);
+// own or root, or when group or others may write it; with bOwnOnlyIN also
+// when they may read it (the record queue, which is made 0600, so that one
+// of an earlier version, which others could hold open for writing from
+// before, is not believed). Nothing of the file changes.
+STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr, bool bOwnOnlyIN = false);
+STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr,
+                                      bool bOwnOnlyIN = false);
+
+// A whole new file that takes the place of a path once complete, so that no
+// reader sees half of it and no descriptor opened on the file before (by
+// another user, when it was still open to them) reaches it. It is written
+// while it has no name (O_TMPFILE), or, on a file system without unnamed
+// files, under a name made of the process number and 64 random bits that no
+// one can guess or make first; Commit then links it under such a name
+// (another one when that is taken) and renames it over the path, in the
+// path's folder, which is opened and checked as for every file. A failure
+// is said once per path and cause on standard error, and leaves whatever
+// the path named as it was.
+class STOR_EXPORT StorNewFile {
+public:
+    // Steps a test may act at: the file was made (without a name unless
+    // the file system has no unnamed files), it was given its temporary
+    // name, and it was renamed over the path.
+    enum Step { MADE, LINKED, RENAMED };
+    typedef void (*StepHook)(void* pContextIN, Step stepIN, const char* pTemporaryIN);
+
+    // The hook, when given, is called at each step with the temporary name
+    // (empty while the file has none).
+    explicit StorNewFile(const char* pPathIN, mode_t modeIN = STOR_FILE_MODE, StepHook hookIN = nullptr,
+                         void* pHookContextIN = nullptr);
+    // Abandons the file unless it was committed.
+    ~StorNewFile();
+    StorNewFile(const StorNewFile&) = delete;
+    StorNewFile& operator=(const StorNewFile&) = delete;
+
+    bool IsOpen() const { return fd >= 0; }
+    // Writes all of it; false (and nothing committed later) when it cannot.
+    bool Write(const void* pDataIN, size_t lengthIN);
+    bool Write(const char* pTextIN);
+    // Renames the complete file over the path; false when it could not
+    // (errno set: ENOENT when its temporary name was removed meanwhile,
+    // which bSayRemovedIN false leaves to the caller to say).
+    // *pWrittenOUT, when given: the new file's status right after the rename.
+    bool Commit(struct stat* pWrittenOUT = nullptr, bool bSayRemovedIN = true);
+
+private:
+    void fail(const char* pWhatIN, int errorIN);
+    void step(Step stepIN, const char* pTemporaryIN) const;
+
+    char path[4096];
+    const char* name = nullptr;
+    StorFolder folder;
+    int fd = -1;
+    // The temporary name while the file has one (a file system without
+    // unnamed files); empty otherwise.
+    char temporary[4096];
+    bool failed = false;
+    StepHook hook;
+    void* hookContext;
+};
+
+// Whether the name is that of a temporary file of StorNewFile for the given
+// last name: "<base>.tmp<pid>-<digits>".
+STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
 
 // Says on standard error, the first time a path is refused for a reason in
 // this process, that the file is not used and why ("<path>" made absolute
@@ -110,9 +251,15 @@ STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhy
 STOR_EXPORT void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN);
 // The reason as words, such as "it is a symbolic link".
 STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
+// Says "<path>: <text>" on standard error, once per path and text in the
+// process (as far as a table of the last 64 remembers), the path made
+// absolute with the current directory; true when it said it now.
+STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
-// on the whole file. Every operation on a closed writer does nothing.
+// on the whole file. Every operation on a closed writer does nothing. The
+// libraries lock none of their files with it: a lock that waits could be
+// held by any user who can open the file, or who opened it while they could.
 class STOR_EXPORT osFileWriter {
 public:
     osFileWriter();
@@ -124,6 +271,9 @@ public:
     // Opens with a C stream mode ("a+", "r+", "w+") as the libraries open
     // the files they write (StorOpenFile); true when open.
     bool Open(const char* pFilenameIN, const char* pModeIN);
+    // Opens an existing file for appending, without making it; true when
+    // open.
+    bool OpenExisting(const char* pFilenameIN);
     void Close();
     bool IsOpen() const { return pFile != nullptr; }
 

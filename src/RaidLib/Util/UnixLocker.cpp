@@ -2,48 +2,36 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <sys/ipc.h>
-#include <sys/sem.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "RaidLib/Util/StorDebug.h"
-#include "RaidLib/Util/StorOS.h"
 
 namespace {
 
-const int PROJECT_ID = 54321;
-// Sets made, found and removed before a locker gives up: only another
-// user making the set again each time after it is removed uses them up.
-const int MAX_SET_ATTEMPTS = 8;
-// How often a set that is not ready yet is looked at again.
-const long NOT_READY_POLL_MS = 10;
+// The mode of the marker: root's alone, so that no other user can open it
+// and so hold or wait on its lock.
+const mode_t MARKER_MODE = 0600;
+// Times the marker may be found replaced after its lock was taken before a
+// locker gives up: only a marker that others could open is replaced, once.
+const int MAX_TURNS = 8;
+// The longest pause between two tries of the lock while the wait is short.
+const long LONGEST_PAUSE_MS = 10;
 
 std::atomic<long> longWaitMs{10000};
-std::atomic<long> notReadyWaitMs{1000};
+std::atomic<UnixLocker::OpenedHook> openedHook{nullptr};
 
-// The argument of semctl, which the program has to declare itself.
-union SemArg {
-    int val;
-    struct semid_ds* buf;
-    unsigned short* array;
-};
-
-// One operation on semaphore 0, repeated while a signal interrupts it.
-int semAdd(int semID, short delta, short flags)
-{
-    struct sembuf op;
-    op.sem_num = 0;
-    op.sem_op = delta;
-    op.sem_flg = flags;
-    int rc;
-    while ((rc = semop(semID, &op, 1)) == -1 && errno == EINTR) {
-    }
-    return rc;
-}
+// The markers' folder, with its final "/": plain data and a mutex
+// initialised statically, nothing to destroy at exit.
+pthread_mutex_t folderLock = PTHREAD_MUTEX_INITIALIZER;
+char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "/";
 
 long millisecondsSince(const struct timespec& start)
 {
@@ -52,28 +40,7 @@ long millisecondsSince(const struct timespec& start)
     return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-// What a set with the key is to this process.
-enum class SetState { OURS, NOT_READY, FOREIGN, GONE };
-
-SetState examine(int id)
-{
-    struct semid_ds ds;
-    memset(&ds, 0, sizeof ds);
-    SemArg arg;
-    arg.buf = &ds;
-    if (semctl(id, 0, IPC_STAT, arg) == -1)
-        // EACCES: a set of another user that gives us no access.
-        return errno == EINVAL || errno == EIDRM ? SetState::GONE : SetState::FOREIGN;
-    // The creator keeps the owner's rights (and may change the owner), so
-    // both must be this process's user.
-    const uid_t me = geteuid();
-    if (ds.sem_perm.uid != me || ds.sem_perm.cuid != me || (ds.sem_perm.mode & 077) != 0)
-        return SetState::FOREIGN;
-    // Its maker's first operation makes a new set ready.
-    return ds.sem_otime == 0 ? SetState::NOT_READY : SetState::OURS;
-}
-
-// The library type whose error log hears of a long wait: the Pelm and Yub
+// The library type whose error log hears of the lock: the Pelm and Yub
 // debug states hold their types' locks; any other lock reports as an
 // untyped call does (the thread's innermost scope, else the default type).
 EnumStorLibType logTypeOf(EnumAdapterType type)
@@ -89,152 +56,201 @@ EnumStorLibType logTypeOf(EnumAdapterType type)
 
 long UnixLocker::setLongWait(long milliseconds) { return longWaitMs.exchange(milliseconds); }
 
-long UnixLocker::setNotReadyWait(long milliseconds) { return notReadyWaitMs.exchange(milliseconds); }
+UnixLocker::OpenedHook UnixLocker::setOpenedHookForTest(OpenedHook hook) { return openedHook.exchange(hook); }
 
-void UnixLocker::report(const char* pFormatIN, ...) const
+void UnixLocker::setFolderForTest(const char* folder)
+{
+    pthread_mutex_lock(&folderLock);
+    if (!folder || !*folder)
+        folder = "/";
+    const size_t length = strlen(folder);
+    snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[length - 1] == '/' ? "" : "/");
+    pthread_mutex_unlock(&folderLock);
+}
+
+void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT)
+{
+    pthread_mutex_lock(&folderLock);
+    // A name cut at the limit is still one lock's name.
+    const int length = snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder,
+                                static_cast<int>(type), qualifier ? qualifier : "");
+    (void)length;
+    pthread_mutex_unlock(&folderLock);
+}
+
+void UnixLocker::say(const char* pFormatIN, ...) const
 {
     char text[MAX_MARKER_NAME + 200];
     va_list args;
     va_start(args, pFormatIN);
     vsnprintf(text, sizeof text, pFormatIN, args);
     va_end(args);
-    fprintf(stderr, "lock %s: %s\n", lockName, text);
+    // Once per cause, on standard error and in the error log.
+    if (StorSayOnce(lockName, text))
+        StorErrorPrintf(logType, __FILE__, __LINE__, "Inter-process lock %s: %s", lockName, text);
 }
 
-void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT)
+UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier)
 {
-    snprintf(pNameOUT, MAX_MARKER_NAME + 1, "/StorLock%d%s", static_cast<int>(type), qualifier ? qualifier : "");
-}
-
-UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier) : semID(-1)
-{
-    char name[MAX_MARKER_NAME + 1];
-    markerName(type, qualifier, name);
-
-    FILE* marker = StorOpenFile(name, "w+");
-    if (marker)
-        fclose(marker);
-    else
-        perror("File open failed");
-
-    key_t key = ftok(name, PROJECT_ID);
-    if (key == -1) {
-        perror("key for lock unavailable");
-        return;
-    }
-
-    snprintf(lockName, sizeof lockName, "%s", name);
+    sem_init(&threads, 0, 1);
+    owner = getpid();
+    markerName(type, qualifier, lockName);
     logType = logTypeOf(type);
-    semID = ownSet(key);
+    openMarker();
 }
 
-// Any id from 0 up is a set; only -1 is a failure.
-int UnixLocker::ownSet(key_t key)
+UnixLocker::~UnixLocker()
 {
-    for (int attempt = 0; attempt < MAX_SET_ATTEMPTS; ++attempt) {
-        int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0600);
-        if (id >= 0) {
-            // A new set counts 0 and was never operated on: its first
-            // operation, without undo, frees the lock and makes the set
-            // ready for the others (its sem_otime), in one step.
-            if (semAdd(id, 1, 0) == 0)
-                return id;
-            if (errno == EINVAL || errno == EIDRM)
-                continue; // removed meanwhile as abandoned
-            perror("set value for semaphore failed");
-            return -1;
+    // Closing the marker gives the lock back.
+    closeMarker();
+    sem_destroy(&threads);
+}
+
+void UnixLocker::closeMarker()
+{
+    if (markerFd >= 0)
+        close(markerFd);
+    markerFd = -1;
+    folder.Close();
+}
+
+bool UnixLocker::openMarker()
+{
+    closeMarker();
+    char folderPath[PATH_MAX];
+    const char* name = nullptr;
+    if (!StorSplitPath(lockName, folderPath, &name)) {
+        say("lock not held: the name is not that of a file");
+        return false;
+    }
+    markerBase = name;
+    // A folder that no other user can write, sticky or not: in a sticky one
+    // they could make the marker's name first.
+    StorFileRefusal why = STOR_FILE_UNAVAILABLE;
+    if (!folder.Open(folderPath, true, lockName, &why)) {
+        if (why == STOR_FILE_UNAVAILABLE)
+            say("lock not held: its folder cannot be opened (%s)", strerror(errno));
+        else
+            say("lock not held: its folder is refused");
+        return false;
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+        mode_t before = 0;
+        const int fd = StorOpenFdAt(folder, name, lockName, O_RDONLY | O_CREAT, MARKER_MODE, &why,
+                                    STOR_OPEN_KEEP_MODE, &before);
+        if (fd < 0) {
+            if (why == STOR_FILE_UNAVAILABLE)
+                say("lock not held: its file cannot be opened (%s)", strerror(errno));
+            else
+                say("lock not held: its file is refused");
+            break;
         }
-        if (errno != EEXIST) {
-            perror("semaphore set unavailable");
-            return -1;
+        if ((before & 077) == 0) {
+            markerFd = fd;
+            return true;
         }
-        id = semget(key, 1, 0);
-        if (id < 0) {
-            if (errno == ENOENT)
-                continue;
-            perror("semaphore set unavailable");
-            return -1;
+        // Others could open it, and may hold it open from then: it is
+        // replaced by a new file that none of them has. A process that holds
+        // the old one's lock checks the name once it has it, and takes the
+        // new one's.
+        close(fd);
+        StorNewFile fresh(lockName, MARKER_MODE);
+        if (!fresh.Commit()) {
+            say("lock not held: its file, which other users could open, cannot be replaced");
+            break;
         }
-        SetState state = examine(id);
+        StorSayOnce(lockName, "replaced the lock's file, which other users could open, by one of root's alone");
+    }
+    closeMarker();
+    return false;
+}
+
+bool UnixLocker::markerStillNamed() const
+{
+    struct stat named;
+    struct stat locked;
+    return fstatat(folder.Fd(), markerBase, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(markerFd, &locked) == 0 &&
+           named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
+}
+
+bool UnixLocker::lockMarker()
+{
+    for (int turn = 0; turn < MAX_TURNS; ++turn) {
+        if (const OpenedHook hook = openedHook.load())
+            hook();
         struct timespec start;
         clock_gettime(CLOCK_MONOTONIC, &start);
-        while (state == SetState::NOT_READY && millisecondsSince(start) < notReadyWaitMs.load()) {
-            MilliSleep(NOT_READY_POLL_MS);
-            state = examine(id);
+        const long longWait = longWaitMs.load();
+        long pause = 1;
+        bool reported = false;
+        // Tried without waiting, with pauses, until the wait has been said;
+        // then waited for.
+        while (flock(markerFd, LOCK_EX | (reported ? 0 : LOCK_NB)) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK) {
+                say("lock not held: its file cannot be locked (%s)", strerror(errno));
+                return false;
+            }
+            const long waited = millisecondsSince(start);
+            if (waited >= longWait) {
+                reported = true;
+                fprintf(stderr, "lock %s: waited %ld.%03ld s for the lock and waits on\n", lockName, waited / 1000,
+                        waited % 1000);
+                StorErrorPrintf(logType, __FILE__, __LINE__,
+                                "Waited %ld.%03ld s for the inter-process lock %s; waiting on", waited / 1000,
+                                waited % 1000, lockName);
+                continue;
+            }
+            MilliSleep(pause);
+            pause = pause * 2 < LONGEST_PAUSE_MS ? pause * 2 : LONGEST_PAUSE_MS;
         }
-        if (state == SetState::OURS)
-            return id;
-        if (state == SetState::GONE)
-            continue;
-        const char* what = state == SetState::FOREIGN ? "was not this user's alone" : "its maker never made ready";
-        // By id: a set made with the key meanwhile has another id.
-        if (semctl(id, 0, IPC_RMID) == 0) {
-            report("removed semaphore set %d, which %s", id, what);
-        } else if (errno != EINVAL && errno != EIDRM) {
-            report("semaphore set %d, which %s, cannot be removed (%s); no lock", id, what, strerror(errno));
-            return -1;
+        if (reported) {
+            const long waited = millisecondsSince(start);
+            fprintf(stderr, "lock %s: took the lock after %ld.%03ld s\n", lockName, waited / 1000, waited % 1000);
+            StorErrorPrintf(logType, __FILE__, __LINE__, "Took the inter-process lock %s after %ld.%03ld s", lockName,
+                            waited / 1000, waited % 1000);
         }
+        if (markerStillNamed())
+            return true;
+        // Replaced while this process waited: the lock is the new file's.
+        flock(markerFd, LOCK_UN);
+        if (!openMarker())
+            return false;
     }
-    report("no semaphore set of its own after %d attempts; no lock", MAX_SET_ATTEMPTS);
-    return -1;
+    say("lock not held: its file was replaced each time this process had locked it");
+    return false;
 }
 
-UnixLocker::~UnixLocker() = default;
-
-void UnixLocker::getLock()
+bool UnixLocker::getLock()
 {
-    if (semID < 0)
-        return;
-    struct sembuf op;
-    op.sem_num = 0;
-    op.sem_op = -1;
-    // Undo: a process that ends while holding the lock gives it back.
-    op.sem_flg = SEM_UNDO;
-    struct timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    const long longWait = longWaitMs.load();
-    bool reported = false;
-    for (;;) {
-        int rc;
-        if (reported) {
-            rc = semop(semID, &op, 1);
-        } else {
-            long left = longWait - millisecondsSince(start);
-            if (left < 1)
-                left = 1;
-            struct timespec slice;
-            slice.tv_sec = left / 1000;
-            slice.tv_nsec = (left % 1000) * 1000000;
-            rc = semtimedop(semID, &op, 1, &slice);
-        }
-        if (rc == 0)
-            break;
-        // Any failure but a signal or the end of the slice leaves the lock
-        // untaken, as the set is gone.
-        if (errno != EINTR && errno != EAGAIN)
-            return;
-        const long waited = millisecondsSince(start);
-        if (!reported && waited >= longWait) {
-            reported = true;
-            report("waited %ld.%03ld s for the lock (semaphore set %d) and waits on", waited / 1000, waited % 1000,
-                   semID);
-            StorErrorPrintf(logType, __FILE__, __LINE__,
-                            "Waited %ld.%03ld s for the inter-process lock %s (semaphore set %d); waiting on",
-                            waited / 1000, waited % 1000, lockName, semID);
-        }
+    if (owner != getpid()) {
+        // A child made by fork: the marker's open file, and its lock, are
+        // the parent's; the child opens its own, and none of its threads
+        // holds the lock.
+        closeMarker();
+        sem_destroy(&threads);
+        sem_init(&threads, 0, 1);
+        held = false;
+        owner = getpid();
     }
-    if (reported) {
-        const long waited = millisecondsSince(start);
-        report("took the lock after %ld.%03ld s", waited / 1000, waited % 1000);
-        StorErrorPrintf(logType, __FILE__, __LINE__, "Took the inter-process lock %s after %ld.%03ld s", lockName,
-                        waited / 1000, waited % 1000);
+    while (sem_wait(&threads) == -1 && errno == EINTR) {
     }
+    if ((markerFd >= 0 || openMarker()) && lockMarker()) {
+        held = true;
+        return true;
+    }
+    sem_post(&threads);
+    return false;
 }
 
 void UnixLocker::releaseLock()
 {
-    if (semID >= 0)
-        semAdd(semID, 1, SEM_UNDO);
+    if (!held || owner != getpid())
+        return;
+    held = false;
+    flock(markerFd, LOCK_UN);
+    sem_post(&threads);
 }
 
 UnixSemLocker::UnixSemLocker(long count)
@@ -245,10 +261,11 @@ UnixSemLocker::UnixSemLocker(long count)
 
 UnixSemLocker::~UnixSemLocker() { sem_destroy(&semHandle); }
 
-void UnixSemLocker::getLock()
+bool UnixSemLocker::getLock()
 {
     while (sem_wait(&semHandle) == -1 && errno == EINTR) {
     }
+    return true;
 }
 
 void UnixSemLocker::releaseLock() { sem_post(&semHandle); }

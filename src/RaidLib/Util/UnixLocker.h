@@ -2,20 +2,22 @@
 #define UNIXLOCKER_H
 
 // Lockers behind one small interface: UnixLocker excludes holders in all
-// processes (a System V semaphore found through a marker file in "/"),
-// UnixSemLocker is a counting semaphore private to the process.
+// processes (a lock file in a folder only root can write), UnixSemLocker is
+// a counting semaphore private to the process.
 
 #include <semaphore.h>
 #include <sys/types.h>
 
 #include "RaidLib/Util/Addr.h"
 #include "RaidLib/Util/StorExport.h"
+#include "RaidLib/Util/StorOS.h"
 
 class STOR_EXPORT Locker {
 public:
     virtual ~Locker() = default;
-    // Takes the lock, waiting as long as needed.
-    virtual void getLock() = 0;
+    // Takes the lock, waiting as long as needed; false when the caller does
+    // not hold it (and must not go on as if it did).
+    virtual bool getLock() = 0;
     virtual void releaseLock() = 0;
 };
 
@@ -29,24 +31,28 @@ protected:
     int initialCount = 0;
 };
 
-// An inter-process lock: every process of one user that builds a UnixLocker
-// with the same adapter type and qualifier gets the same semaphore. The
-// marker file "/StorLock<type><qualifier>" is the source of the semaphore's
-// key; it and the semaphore set outlive the object. The semaphore is taken
-// with undo, so the lock of a process that ends while holding it is given
-// back.
+// An inter-process lock: every process that builds a UnixLocker with the
+// same adapter type and qualifier locks the same file, the marker
+// "/StorLock<type><qualifier>", with an exclusive flock, and the threads of a
+// process are kept apart as well. The marker outlives the object.
 //
-// The set admits its owner alone (mode 0600). A set with the key that another
-// user made or owns, or that gives group or others any access, is never
-// used: the locker removes it and makes its own; when it cannot (a process
-// that is not root), it reports that on standard error and locks nothing. A
-// set that its maker never made ready (the maker died between making it and
-// its first operation) is removed likewise after a second.
+// No other user can take, hold or block the lock: the marker is made with
+// mode 0600 in "/", which only root can write, so no one else can make it
+// first, open it, or swap it; and the lock belongs to an open file, so that
+// a process that ends, however it ends, gives it back, and none can remove
+// it from under a holder. A marker that others could open (an earlier
+// version made them 0644, and one may hold it open from then) is replaced
+// by a new file before it is locked, and a holder checks, once it holds the
+// lock, that the marker's name still names the file it locked.
 //
-// A wait for the lock that lasts long (10 seconds) is reported once in the
-// error log of the library type the lock belongs to (Pelm or Yub for their
-// adapter types, else the calling thread's) and on standard error, and the
-// wait goes on: giving up would let two holders in.
+// getLock answers whether the caller holds the lock. It does not when the
+// marker cannot be had (a process that is not root, where root's marker
+// exists or "/" cannot be written; a refused folder); that is said once per
+// cause on standard error and in the error log of the library type the
+// lock belongs to, and the next getLock tries again. A wait for the lock
+// that lasts long (10 seconds) is said once in the same places, and the
+// wait goes on: only root's processes can hold it, and a holder that ends
+// gives it back.
 class STOR_EXPORT UnixLocker : public Locker {
 public:
     UnixLocker(EnumAdapterType type, const char* qualifier);
@@ -54,32 +60,52 @@ public:
     UnixLocker(const UnixLocker&) = delete;
     UnixLocker& operator=(const UnixLocker&) = delete;
 
-    void getLock() override;
+    bool getLock() override;
     void releaseLock() override;
 
-    // The semaphore set's id; -1 when the locker has none and locks nothing.
-    int getSemID() const { return semID; }
+    // True while the locker has its marker open (it can lock).
+    bool hasMarker() const { return markerFd >= 0; }
 
     // Longest marker file name, without the terminator.
     static const unsigned MAX_MARKER_NAME = 255;
     // Builds the marker file name into a buffer of MAX_MARKER_NAME + 1
-    // characters (a longer qualifier is cut).
+    // characters (a longer qualifier is cut), in the markers' folder ("/").
     static void markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT);
 
     // Test seams; each returns the value it replaces. The wait for the lock
-    // after which it is reported (10000 ms), and the time a set that is not
-    // ready yet is given before it counts as abandoned (1000 ms).
+    // after which it is reported (10000 ms). The folder of the markers (null:
+    // back to "/"), so that a test's locks are its own; lockers made before
+    // keep theirs.
     static long setLongWait(long milliseconds);
-    static long setNotReadyWait(long milliseconds);
+    static void setFolderForTest(const char* folder);
+    // Called in a locker between opening its marker and locking it.
+    typedef void (*OpenedHook)();
+    static OpenedHook setOpenedHookForTest(OpenedHook hook);
 
 private:
-    // Finds or makes the set of the key; -1 when the locker gets none.
-    int ownSet(key_t key);
-    void report(const char* pFormatIN, ...) const __attribute__((format(printf, 2, 3)));
+    // Opens the marker (making it when missing, replacing it when others
+    // could open it); false when there is none to lock.
+    bool openMarker();
+    void closeMarker();
+    // Takes the file lock, waiting; false when it cannot.
+    bool lockMarker();
+    // The marker's name still names the file locked.
+    bool markerStillNamed() const;
+    void say(const char* pFormatIN, ...) const __attribute__((format(printf, 2, 3)));
 
-    int semID;
     EnumStorLibType logType = STORLIB_UNKNOWN;
     char lockName[MAX_MARKER_NAME + 1] = {};
+    const char* markerBase = lockName;
+    StorFolder folder;
+    int markerFd = -1;
+    // The process the locker's state belongs to: a child made by fork
+    // shares the marker's open file, and with it the lock, so it opens its
+    // own.
+    pid_t owner = 0;
+    // The threads of this process, one at a time; a thread other than the
+    // holder may release, as with a semaphore.
+    sem_t threads;
+    bool held = false;
 };
 
 // A counting semaphore private to the process.
@@ -90,7 +116,8 @@ public:
     UnixSemLocker(const UnixSemLocker&) = delete;
     UnixSemLocker& operator=(const UnixSemLocker&) = delete;
 
-    void getLock() override;
+    // Always true: it waits until it holds the semaphore.
+    bool getLock() override;
     void releaseLock() override;
     // 0 returns false at once; a positive count tries that many times, one
     // millisecond apart; a negative count waits without limit.

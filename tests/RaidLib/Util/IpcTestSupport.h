@@ -2,20 +2,27 @@
 #define TESTS_IPCTESTSUPPORT_H
 
 // Helpers for the tests of the inter-process lockers and the record queue:
-// unique marker names, removal of what a test leaves in "/" and in the
-// System V semaphore table, and forked children, optionally in an IPC
-// namespace of their own.
+// unique marker names, a folder of the test's own for the markers, removal of
+// what a test leaves in "/" and in the System V semaphore table, a count of
+// the holders of a lock shared by processes, and forked children,
+// optionally in an IPC namespace of their own.
 
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <sched.h>
 #include <string>
 #include <sys/file.h>
+#include <climits>
+#include <new>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +43,90 @@ inline std::string markerPath(EnumAdapterType type, const char* qualifier)
     UnixLocker::markerName(type, qualifier, name);
     return name;
 }
+
+// While it lives, the markers of the inter-process locks made go to the
+// test's own directory, or to a folder made in it (UnixLocker::
+// setFolderForTest), mode 0755 so that another user can reach them there
+// but make nothing: no test shares a lock or its file with the machine.
+class OwnLockFolder {
+public:
+    explicit OwnLockFolder(const char* subfolder = nullptr)
+    {
+        char here[PATH_MAX];
+        if (!getcwd(here, sizeof here))
+            return;
+        std::string folder = here;
+        if (subfolder) {
+            folder += std::string("/") + subfolder;
+            mkdir(folder.c_str(), 0755);
+        }
+        if (chmod(folder.c_str(), 0755) == 0)
+            UnixLocker::setFolderForTest(folder.c_str());
+    }
+    ~OwnLockFolder() { UnixLocker::setFolderForTest(nullptr); }
+    OwnLockFolder(const OwnLockFolder&) = delete;
+    OwnLockFolder& operator=(const OwnLockFolder&) = delete;
+};
+
+// For a whole test program: the lock files of every inter-process lock go to
+// a folder of the program's own, made under /tmp (mode 0700) and removed at
+// its end, so that the program shares no lock with the machine.
+class PrivateLockFolder : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/tarnell-locks-XXXXXX";
+        if (mkdtemp(folder)) {
+            path = folder;
+            UnixLocker::setFolderForTest(folder);
+        }
+    }
+    void TearDown() override
+    {
+        UnixLocker::setFolderForTest(nullptr);
+        if (path.empty())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+
+private:
+    std::string path;
+};
+
+// How many processes hold a lock at once, counted by every process that
+// believes it holds it (its getLock said so), in memory the forked children
+// share with the test.
+struct Holders {
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::atomic<int> turns{0};
+
+    // Made in memory that children forked afterwards share; never freed.
+    static Holders& shared()
+    {
+        void* memory = mmap(nullptr, sizeof(Holders), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        return *new (memory) Holders;
+    }
+
+    // Takes the lock; when the locker says it holds it, stays inside for a
+    // while (so that a second holder would be seen) and gives it back. The
+    // locker's answer.
+    bool holdAWhile(Locker& locker, long milliseconds = 20)
+    {
+        if (!locker.getLock())
+            return false;
+        const int now = ++inside;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        ++turns;
+        const struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000};
+        nanosleep(&pause, nullptr);
+        --inside;
+        locker.releaseLock();
+        return true;
+    }
+};
 
 // The id of the semaphore set of a marker file, -1 when there is none.
 inline int semaphoreOf(const std::string& marker)

@@ -1,7 +1,8 @@
 // The core library's own files where another local user may have put
 // something first: its logs in the current directory, the record queue in
-// /var/lock and the lock's marker file in /. Root's process must change
-// nothing of what was planted, never wait on it, say the refusal once on
+// /var/lock and the lock's file. Root's process must change nothing of what
+// was planted, never wait on it or on a lock another user holds, write
+// nothing where others could swap the folder, say each refusal once on
 // standard error, and still do its work.
 #include <gtest/gtest.h>
 
@@ -9,9 +10,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/IpcTestSupport.h"
@@ -27,6 +30,7 @@ using namespace testsupport;
 
 namespace {
 
+// A guard against a hang only: each run takes well under a second.
 const std::chrono::seconds LIMIT(30);
 
 class PlantedFiles : public tarnelltest::SimTest {
@@ -40,65 +44,89 @@ protected:
     }
 };
 
-TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
+// A writer of the core library, the file it writes in the current
+// directory, and what it does.
+struct CoreWriter {
+    const char* name;
+    const char* file;
+    std::function<bool()> work;
+};
+
+std::vector<CoreWriter> coreWriters()
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
-    openToEveryone(".");
-    const std::string queueQualifier = ipctest::uniqueQualifier();
-    const std::string lockQualifier = ipctest::uniqueQualifier();
-    ipctest::MarkerCleanup queueMarker(ipctest::markerPath(UNKNOWN_ADAPTER, queueQualifier.c_str()));
-    const struct {
-        const char* name;
-        std::string path;
-        std::function<bool()> work;
-        bool privateIpc;
-    } writers[] = {
-        {"the family log", inCurrentDirectory(TarnellUtils::LOG_FILE_NAME),
+    return {
+        {"the family log", TarnellUtils::LOG_FILE_NAME,
          [] {
              TarnellUtils::openLog();
              TarnellUtils::logMessage(WARNING_INFO, "root's line");
              TarnellUtils::closeLog();
              return true;
-         },
-         false},
+         }},
         // The configuration document is still handed out.
-        {"the configuration log", inCurrentDirectory("tarnellconfig.xml"),
+        {"the configuration log", "tarnellconfig.xml",
          [] {
              TarnellLib lib;
              char* xml = nullptr;
              const bool read = lib.getSystemConfig(&xml) == Ret(0) && xml && strstr(xml, "<System ");
              lib.freeBuffer(xml);
              return read;
-         },
-         false},
-        {"the error log", inCurrentDirectory("tarnellerror.txt"),
+         }},
+        {"the error log", "tarnellerror.txt",
          [] {
              doStorDebugInitialization(STORLIB_TARNELL);
              StorErrorPrintf(STORLIB_TARNELL, __FILE__, __LINE__, "root's error");
              doStorDebugCleanup(STORLIB_TARNELL);
              return true;
-         },
-         false},
+         }},
         // Opened without being made, only while a file of that name exists.
-        {"the trace log", inCurrentDirectory("tarnelltrace.txt"),
+        {"the trace log", "tarnelltrace.txt",
          [] {
              doStorDebugInitialization(STORLIB_TARNELL);
              { StorDebugTracer scope(STORLIB_TARNELL, STOR_DEBUG_TRACE, "RootsScope()"); }
              doStorDebugCleanup(STORLIB_TARNELL);
              return true;
-         },
-         false},
-        {"the events log", inCurrentDirectory("tarnellevents.txt"),
+         }},
+        {"the events log", "tarnellevents.txt",
          [] {
              doStorDebugInitialization(STORLIB_TARNELL);
              StorEventPrintf(STORLIB_TARNELL, "<RaidEvent />\n");
              doStorDebugCleanup(STORLIB_TARNELL);
              return true;
-         },
-         false},
-        // Records that cannot be kept in the file are still kept in memory.
-        {"the record queue", "/var/lock/StorShMem-0" + queueQualifier,
+         }},
+    };
+}
+
+// In a current directory shared as /tmp is, root's writers change nothing of
+// what another user put at their names, never wait on it, say each refusal
+// once, and still do their work. The configuration document is written as a
+// new file renamed into place: it takes the name from whatever was there,
+// changing nothing of it, and has nothing to refuse. The record queue is
+// refused for reading and replaced likewise; the lock file lies in a folder
+// no other user can write, where a second name is no reason to refuse it.
+TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    shareWithEveryone(".");
+    ipctest::OwnLockFolder lockFolder("locks");
+    const std::string queueQualifier = ipctest::uniqueQualifier();
+    const std::string lockQualifier = ipctest::uniqueQualifier();
+    const std::string queuePath = "/var/lock/StorShMem-0" + queueQualifier;
+    const auto saidOnce = [](Plant) { return 1; };
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<bool()> work;
+        std::function<int(Plant)> said;
+    } writers[] = {
+        {"the family log", inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), coreWriters()[0].work, saidOnce},
+        {"the configuration log", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work,
+         [](Plant) { return 0; }},
+        {"the error log", inCurrentDirectory("tarnellerror.txt"), coreWriters()[2].work, saidOnce},
+        {"the trace log", inCurrentDirectory("tarnelltrace.txt"), coreWriters()[3].work, saidOnce},
+        {"the events log", inCurrentDirectory("tarnellevents.txt"), coreWriters()[4].work, saidOnce},
+        // Records that cannot be read from the file are still kept in memory.
+        {"the record queue", queuePath,
          [&] {
              ShMem queue(UNKNOWN_ADAPTER, queueQualifier.c_str());
              GenericRecord record = {};
@@ -106,35 +134,82 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
              queue.addRecord(&record);
              GenericRecord last;
              queue.getLastRecord(&last);
-             return queue.getRecordCount() == 1 && last.size == 7;
+             return queue.getRecordCount() >= 1 && last.size == 7;
          },
-         true},
-        {"the lock's marker", ipctest::markerPath(UNKNOWN_ADAPTER, lockQualifier.c_str()),
+         saidOnce},
+        // The refusal, and that the lock is not held.
+        {"the lock's file", ipctest::markerPath(UNKNOWN_ADAPTER, lockQualifier.c_str()),
          [&] {
              UnixLocker locker(UNKNOWN_ADAPTER, lockQualifier.c_str());
-             locker.getLock();
-             locker.releaseLock();
+             if (locker.getLock())
+                 locker.releaseLock();
              return true;
          },
-         true},
+         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 2; }},
     };
     for (const auto& writer : writers) {
         for (const Plant kind : ALL_PLANTS) {
             SCOPED_TRACE(std::string(writer.name) + ", " + plantName(kind));
             Planted planted(kind, writer.path);
             ASSERT_TRUE(planted.planted());
-            const BoundedRun run = runBounded(writer.work, 2, LIMIT, writer.privateIpc);
+            const BoundedRun run = runBounded(writer.work, 2, LIMIT);
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(planted.changes(), "");
-            EXPECT_EQ(linesNaming(run.errors, writer.path), 1) << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, writer.path), writer.said(kind)) << run.errors;
         }
+    }
+    unlink(queuePath.c_str());
+}
+
+// A current directory that others may write without the sticky bit: they
+// could swap any name in it at any time, so root's writers make and write
+// nothing there, say so once, and still do their work.
+TEST_F(PlantedFiles, CoreWritersWriteNothingIntoAFolderOthersMayWrite)
+{
+    openToEveryone(".");
+    std::string here = inCurrentDirectory("");
+    here.pop_back();
+    for (const CoreWriter& writer : coreWriters()) {
+        SCOPED_TRACE(writer.name);
+        const std::string path = inCurrentDirectory(writer.file);
+        // The trace and events logs are written only while they exist.
+        const bool existing = strstr(writer.file, "trace") || strstr(writer.file, "events");
+        if (existing) {
+            ASSERT_TRUE(writeFile(path, ""));
+        }
+        const BoundedRun run = runBounded(writer.work, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(readFile(path), "");
+        EXPECT_EQ(fileExists(path), existing);
+        EXPECT_EQ(linesNaming(run.errors, path + ": not used: the folder " + here + " may be written by other users"),
+                  1)
+            << run.errors;
+        unlink(path.c_str());
+    }
+}
+
+// Files that an earlier version made 0644, held open and locked by nobody:
+// root's writers lock none of them, so none waits.
+TEST_F(PlantedFiles, CoreWritersNeverWaitOnALockAnotherUserHolds)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    chmod(".", 0755);
+    for (const CoreWriter& writer : coreWriters()) {
+        SCOPED_TRACE(writer.name);
+        LockedByNobody held(inCurrentDirectory(writer.file));
+        ASSERT_TRUE(held.holding());
+        const BoundedRun run = runBounded(writer.work, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
     }
 }
 
 // The records of the queue are believed only from a file that no other user
-// could have written.
+// could have written, or could be holding open from before: one of mode
+// 0600, as the queue makes them.
 TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
 {
+    ipctest::OwnLockFolder lockFolder;
     GenericRecord forged = {};
     forged.size = 0x7FFFFFFF;
     strcpy(reinterpret_cast<char*>(forged.data), "forged");
@@ -147,9 +222,12 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
         {"a file of nobody's", true, [&](const std::string& path) { return writeAsNobody(path, image, 0644); }},
         {"a file of its own user's that all may write", false,
          [&](const std::string& path) { return writeForAllToChange(path, image); }},
+        {"a file of its own user's that all may open (an earlier version's)", false,
+         [&](const std::string& path) { return writeFile(path, image) && chmod(path.c_str(), 0644) == 0; }},
         {"a link to records of its own user's", false,
          [&](const std::string& path) {
-             return writeFile("records", image) && symlink(inCurrentDirectory("records").c_str(), path.c_str()) == 0;
+             return writeFile("records", image) && chmod("records", 0600) == 0 &&
+                    symlink(inCurrentDirectory("records").c_str(), path.c_str()) == 0;
          }},
     };
     for (const auto& c : cases) {
@@ -157,7 +235,6 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
         if (c.needsRoot && !runningAsRoot())
             continue;
         const std::string qualifier = ipctest::uniqueQualifier();
-        ipctest::MarkerCleanup marker(ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str()));
         const std::string path = "/var/lock/StorShMem-0" + qualifier;
         ASSERT_TRUE(c.plant(path));
         {
@@ -171,12 +248,68 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
     }
 }
 
-// Whatever the umask, no file the core library makes may be written by
-// anyone but its owner.
-TEST_F(PlantedFiles, NothingMadeUnderUmask000IsWritableByOthers)
+// A queue file that an earlier version made writable by all (under the
+// umask 000), opened for writing by nobody while it was: once root's queue
+// has added a record, nothing nobody writes through that descriptor is
+// read back as a record.
+TEST(PlantedQueue, ADescriptorKeptFromBeforeTheModeWasMendedReachesNoRecord)
 {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    ipctest::OwnLockFolder lockFolder;
+    const std::string path = inCurrentDirectory("queue");
+    GenericRecord record = {};
+    record.size = 1;
+    ASSERT_TRUE(writeForAllToChange(path, std::string(reinterpret_cast<const char*>(&record), sizeof record)));
+    int toNobody[2];
+    int fromNobody[2];
+    ASSERT_EQ(pipe(toNobody), 0);
+    ASSERT_EQ(pipe(fromNobody), 0);
+    const pid_t nobody = ipctest::startForked([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY_GID) != 0 || setuid(NOBODY_UID) != 0)
+            return 1;
+        const int kept = open(path.c_str(), O_WRONLY);
+        char go = 0;
+        if (kept < 0 || write(fromNobody[1], "o", 1) != 1 || read(toNobody[0], &go, 1) != 1)
+            return 2;
+        GenericRecord forged = {};
+        forged.size = 0x7FFFFFFF;
+        const bool written = pwrite(kept, &forged, sizeof forged, 0) == sizeof forged &&
+                             pwrite(kept, &forged, sizeof forged, sizeof forged) == sizeof forged;
+        return written && write(fromNobody[1], "w", 1) == 1 ? 0 : 3;
+    });
+    char mark = 0;
+    ASSERT_EQ(read(fromNobody[0], &mark, 1), 1);
+    {
+        ShMem queue(path.c_str());
+        GenericRecord added = {};
+        added.size = 2;
+        queue.addRecord(&added);
+    }
+    ASSERT_EQ(write(toNobody[1], "g", 1), 1);
+    ASSERT_EQ(read(fromNobody[0], &mark, 1), 1);
+    EXPECT_EQ(ipctest::waitForChild(nobody), 0);
+    ShMem reader(path.c_str());
+    const int count = reader.getRecordCount();
+    for (int i = 0; i < count; ++i) {
+        GenericRecord read;
+        reader.getRecord(&read, i);
+        EXPECT_NE(read.size, 0x7FFFFFFF) << "record " << i;
+    }
+    GenericRecord last;
+    reader.getLastRecord(&last);
+    EXPECT_EQ(last.size, 2);
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// Whatever the umask, no file the core library makes may be read or written
+// by anyone but its owner: they hold the controller inventory.
+TEST_F(PlantedFiles, NothingMadeUnderUmask000IsOpenToOthers)
+{
+    ipctest::OwnLockFolder lockFolder;
     const std::string qualifier = ipctest::uniqueQualifier();
-    ipctest::MarkerCleanup marker(ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str()));
     const std::string queuePath = "/var/lock/StorShMem-0" + qualifier;
     const mode_t previous = umask(0);
     {
@@ -193,11 +326,12 @@ TEST_F(PlantedFiles, NothingMadeUnderUmask000IsWritableByOthers)
         TarnellUtils::closeLog();
     }
     umask(previous);
-    for (const std::string& path : {inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), inCurrentDirectory("tarnellconfig.xml"),
-                                    inCurrentDirectory("tarnellerror.txt"), queuePath, marker.path()}) {
+    for (const std::string& path :
+         {inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), inCurrentDirectory("tarnellconfig.xml"),
+          inCurrentDirectory("tarnellerror.txt"), queuePath, ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str())}) {
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
-        EXPECT_EQ(st.st_mode & (S_IWGRP | S_IWOTH), 0u) << path;
+        EXPECT_EQ(st.st_mode & 077, 0u) << path;
     }
     unlink(queuePath.c_str());
 }

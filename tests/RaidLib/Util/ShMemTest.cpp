@@ -31,10 +31,12 @@ bool allZero(const GenericRecord& r)
     return memcmp(&r, &zero, sizeof r) == 0;
 }
 
+// Writes a queue file as the queue makes one: mode 0600.
 void writeRecords(const std::string& path, int first, int count, size_t extraBytes = 0)
 {
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fchmod(fileno(f), 0600), 0);
     for (int i = 0; i < count; ++i) {
         GenericRecord r = makeRecord(first + i);
         fwrite(&r, sizeof r, 1, f);
@@ -44,15 +46,16 @@ void writeRecords(const std::string& path, int first, int count, size_t extraByt
     fclose(f);
 }
 
-// A queue of the test's own under "/var/lock", removed with its marker file
-// and semaphore set afterwards.
+// A queue of the test's own under "/var/lock", removed afterwards, with the
+// lock file in the test's own directory.
 class ShMemQueue : public ::testing::Test {
 protected:
     ~ShMemQueue() override { unlink(path.c_str()); }
 
+    OwnLockFolder lockFolder;
     std::string qualifier = uniqueQualifier();
     std::string path = "/var/lock/StorShMem-0" + qualifier;
-    MarkerCleanup marker{markerPath(UNKNOWN_ADAPTER, qualifier.c_str())};
+    std::string marker = markerPath(UNKNOWN_ADAPTER, qualifier.c_str());
 };
 
 } // namespace
@@ -60,7 +63,7 @@ protected:
 TEST_F(ShMemQueue, HundredAddsKeepTheNewestNinetyNine)
 {
     ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
-    EXPECT_TRUE(fileExists(marker.path()));
+    EXPECT_TRUE(fileExists(marker));
     EXPECT_FALSE(fileExists(path)); // nothing until the first add
     for (int i = 1; i <= 100; ++i) {
         GenericRecord r = makeRecord(i);

@@ -477,29 +477,34 @@ TEST_F(StorDebugLog, ScopesOfOneTypeRunOneThreadAtATime)
 
 TEST_F(StorDebugLog, OutermostPelmScopesHoldTheInterProcessLock)
 {
-    // The Pelm type's lock is the set of "/StorLock512": a lock of its own
-    // keeps the test off any real lock of that name.
+    // The Pelm type's lock is the file "/StorLock512": a root directory of
+    // its own keeps the test off any real lock of that name.
     const std::string marker = ipctest::markerPath(PELM, nullptr);
     int result = ipctest::runWithLocksOfItsOwn([&] {
+        // Free: another open of the lock file can take it without waiting.
+        auto lockIsFree = [&] {
+            const int probe = open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+            const bool free = probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) == 0;
+            if (probe >= 0)
+                close(probe);
+            return free;
+        };
         doStorDebugInitialization(STORLIB_PELM);
-        int id = ipctest::semaphoreOf(marker);
-        if (id < 0)
-            return 10;
-        int before = ipctest::semaphoreValue(id);
-        int outerHeld = -1;
-        int innerHeld = -1;
+        const bool before = lockIsFree();
+        bool outerHeld = false;
+        bool innerHeld = false;
         {
             StorDebugTracer outer(STORLIB_PELM, STOR_DEBUG_TRACE, "Outer()");
-            outerHeld = ipctest::semaphoreValue(id);
+            outerHeld = !lockIsFree();
             StorDebugTracer inner(STORLIB_PELM, STOR_DEBUG_TRACE, "Inner()"); // does not wait for itself
-            innerHeld = ipctest::semaphoreValue(id);
+            innerHeld = !lockIsFree();
         }
-        int after = ipctest::semaphoreValue(id);
+        const bool after = lockIsFree();
         doStorDebugCleanup(STORLIB_PELM);
-        return before == 1 && outerHeld == 0 && innerHeld == 0 && after == 1 ? 0 : 11;
+        return before && outerHeld && innerHeld && after ? 0 : 11;
     });
     if (result == ipctest::NO_NAMESPACE)
-        GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
+        GTEST_SKIP() << "no root directory of its own for the test (chroot needs privileges here)";
     EXPECT_EQ(result, 0);
 }
 
@@ -538,7 +543,7 @@ TEST_F(StorDebugLog, LongWaitForTheInterProcessLockIsLogged)
         if (ipctest::waitForChild(holder) != 0)
             return 23;
         const std::string log = readFile("tlerror.txt");
-        const bool logged = log.find("for the inter-process lock /StorLock512 (semaphore set ") != std::string::npos &&
+        const bool logged = log.find("for the inter-process lock /StorLock512; waiting on") != std::string::npos &&
                             log.find("Took the inter-process lock /StorLock512 after ") != std::string::npos;
         const bool said = err.find("lock /StorLock512: waited ") != std::string::npos;
         return logged && said ? 0 : 24;

@@ -1,3 +1,6 @@
+// The inter-process lock: a lock file of root's alone, locked with flock.
+// Each test keeps its markers in its own directory (OwnLockFolder), so that
+// it shares no lock and no file with the machine.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,12 +8,16 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "RaidLib/Util/IpcTestSupport.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/UnixLocker.h"
+#include "support/Planting.h"
 #include "support/TestUtil.h"
 
 using namespace ipctest;
@@ -18,25 +25,46 @@ using namespace ipctest;
 namespace {
 
 const EnumAdapterType TYPE = UNKNOWN_ADAPTER;
+// A guard against a hang only, for a loaded machine: the children take a few
+// hundred milliseconds.
+const std::chrono::seconds LIMIT(60);
+
+class UnixLockerTest : public ::testing::Test {
+protected:
+    OwnLockFolder folder;
+    std::string q = uniqueQualifier();
+    std::string marker = markerPath(TYPE, q.c_str());
+};
+
+// Another open of the marker tries its lock without waiting: true when no
+// one holds it.
+bool lockIsFree(const std::string& marker)
+{
+    const int probe = open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+    if (probe < 0)
+        return false;
+    const bool free = flock(probe, LOCK_EX | LOCK_NB) == 0;
+    close(probe);
+    return free;
+}
 
 // Two processes take one lock: the first holds it a while and marks its
 // release in a pipe; the second may get the lock only after that mark.
-// Returns 0 when they excluded each other; run inside a forked child.
-int processesExclude(const std::string& qualifier, bool expectSetZero)
+// Returns 0 when they excluded each other; run inside a forked child. With
+// the first's own locker handed to the child, the child's copy is tried.
+int processesExclude(const std::string& qualifier, bool inheritedLocker)
 {
     UnixLocker first(TYPE, qualifier.c_str());
-    if (first.getSemID() < 0)
-        return 10;
-    if (expectSetZero && first.getSemID() != 0)
-        return 11;
     int released[2];
     if (pipe(released) != 0)
         return 12;
-    first.getLock();
-
+    if (!first.getLock())
+        return 10;
     pid_t second = startForked([&] {
-        UnixLocker same(TYPE, qualifier.c_str());
-        same.getLock();
+        UnixLocker own(TYPE, qualifier.c_str());
+        Locker& same = inheritedLocker ? static_cast<Locker&>(first) : own;
+        if (!same.getLock())
+            return 15;
         fcntl(released[0], F_SETFL, O_NONBLOCK);
         char mark = 0;
         bool afterRelease = read(released[0], &mark, 1) == 1 && mark == 'r';
@@ -50,206 +78,304 @@ int processesExclude(const std::string& qualifier, bool expectSetZero)
     return marked ? result : 14;
 }
 
-union SemArg {
-    int val;
-    struct semid_ds* buf;
-    unsigned short* array;
-};
-
-bool statOf(int id, struct semid_ds& ds)
-{
-    memset(&ds, 0, sizeof ds);
-    SemArg arg;
-    arg.buf = &ds;
-    return semctl(id, 0, IPC_STAT, arg) == 0;
-}
-
-// Made by root, owned by root, open to root alone.
-bool rootsAlone(int id)
-{
-    struct semid_ds ds;
-    return statOf(id, ds) && ds.sem_perm.uid == 0 && ds.sem_perm.cuid == 0 && (ds.sem_perm.mode & 0777) == 0600;
-}
-
-int keyOf(const std::string& marker) { return ftok(marker.c_str(), 54321); }
-
-// What another user (or an earlier process) left with a marker's key.
-struct Planted {
-    const char* what;
-    bool byNobody;
-    int mode;
-    int value;
-    // The set's owner changed to root by its maker, who keeps a maker's rights.
-    bool givenToRoot;
-};
-
-// Makes the set as the case says, with one operation done on it, so that it
-// looks ready for use; 0 when done.
-int plant(const std::string& marker, const Planted& p)
-{
-    int id = semget(keyOf(marker), 1, IPC_CREAT | IPC_EXCL | p.mode);
-    if (id < 0)
-        return 20;
-    SemArg arg;
-    arg.val = p.value + 1;
-    struct sembuf take = {0, -1, IPC_NOWAIT};
-    if (semctl(id, 0, SETVAL, arg) != 0 || semop(id, &take, 1) != 0)
-        return 21;
-    struct semid_ds ds;
-    if (p.givenToRoot) {
-        if (!statOf(id, ds))
-            return 22;
-        ds.sem_perm.uid = 0;
-        arg.buf = &ds;
-        if (semctl(id, 0, IPC_SET, arg) != 0)
-            return 23;
-    }
-    return 0;
-}
-
-// Runs fn in a fresh IPC namespace, so that nothing of the machine's is
-// touched; a child still running after 20 s (a lock that hangs) is ended by
-// its alarm and fails the test.
-int inOwnNamespace(const std::function<int()>& fn)
-{
-    return runInFreshIpcNamespace([&] {
-        alarm(20);
-        return fn();
-    });
-}
-
 #define SKIP_UNLESS_ROOT()                                                                                      \
     if (geteuid() != 0)                                                                                         \
-    GTEST_SKIP() << "needs root: the test acts as the user nobody in an IPC namespace of its own"
-
-#define SKIP_WITHOUT_NAMESPACE(result)                                                                          \
-    if ((result) == NO_NAMESPACE)                                                                               \
-    GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)"
+    GTEST_SKIP() << "needs root: the test acts as the user nobody"
 
 } // namespace
 
-TEST(UnixLocker, SameMarkerExcludesOtherMarkerDoesNot)
+TEST_F(UnixLockerTest, SameMarkerExcludesOtherMarkerDoesNot)
 {
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-    MarkerCleanup otherCleanup(markerPath(TYPE, (q + "x").c_str()));
-
     UnixLocker first(TYPE, q.c_str());
     UnixLocker second(TYPE, q.c_str());
     UnixLocker other(TYPE, (q + "x").c_str());
-    ASSERT_GE(first.getSemID(), 0);
-    EXPECT_EQ(second.getSemID(), first.getSemID());
-    EXPECT_TRUE(testsupport::fileExists(cleanup.path()));
+    ASSERT_TRUE(first.hasMarker());
+    struct stat st;
+    ASSERT_EQ(lstat(marker.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 
-    // The first lock on a new set is taken at once; another holder waits for
-    // its release.
-    first.getLock();
-    EXPECT_EQ(semaphoreValue(first.getSemID()), 0);
+    // The first lock is taken at once; another holder, a thread of the same
+    // process, waits for its release.
+    ASSERT_TRUE(first.getLock());
+    EXPECT_FALSE(lockIsFree(marker));
     std::atomic<bool> secondHolds{false};
     std::thread waiter([&] {
-        second.getLock();
-        secondHolds = true;
-        second.releaseLock();
+        if (second.getLock()) {
+            secondHolds = true;
+            second.releaseLock();
+        }
     });
     MilliSleep(50);
     EXPECT_FALSE(secondHolds);
     // Another marker is another lock.
-    ASSERT_NE(other.getSemID(), first.getSemID());
-    EXPECT_EQ(semaphoreValue(other.getSemID()), 1);
-    other.getLock();
+    ASSERT_TRUE(other.getLock());
     other.releaseLock();
     first.releaseLock();
     waiter.join();
     EXPECT_TRUE(secondHolds);
-    EXPECT_EQ(semaphoreValue(first.getSemID()), 1);
+    EXPECT_TRUE(lockIsFree(marker));
 }
 
-TEST(UnixLocker, NullAndEmptyQualifierShareTheMarker)
+TEST_F(UnixLockerTest, NullAndEmptyQualifierShareTheMarker)
 {
-    // A type of this process's own keeps the marker name unique.
-    EnumAdapterType ownType = static_cast<EnumAdapterType>(-static_cast<int>(getpid()));
-    MarkerCleanup cleanup(markerPath(ownType, nullptr));
-    EXPECT_EQ(markerPath(ownType, ""), cleanup.path());
-
-    UnixLocker unnamed(ownType, nullptr);
-    UnixLocker empty(ownType, "");
-    ASSERT_GE(unnamed.getSemID(), 0);
-    EXPECT_EQ(empty.getSemID(), unnamed.getSemID());
-    EXPECT_EQ(cleanup.path(), "/StorLock-" + std::to_string(getpid()));
+    EXPECT_EQ(markerPath(TYPE, nullptr), markerPath(TYPE, ""));
+    UnixLocker unnamed(TYPE, nullptr);
+    UnixLocker empty(TYPE, "");
+    ASSERT_TRUE(unnamed.getLock());
+    EXPECT_FALSE(lockIsFree(markerPath(TYPE, "")));
+    unnamed.releaseLock();
+    ASSERT_TRUE(empty.getLock());
+    empty.releaseLock();
+    EXPECT_EQ(testsupport::inCurrentDirectory("StorLock0"), markerPath(TYPE, nullptr));
 }
 
-TEST(UnixLocker, DeletingLeavesMarkerAndSemaphore)
+TEST_F(UnixLockerTest, DeletingLeavesTheMarkerAndGivesTheLockBack)
 {
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-    int id;
     {
         UnixLocker locker(TYPE, q.c_str());
-        id = locker.getSemID();
-        ASSERT_GE(id, 0);
+        ASSERT_TRUE(locker.getLock());
     }
-    EXPECT_TRUE(testsupport::fileExists(cleanup.path()));
-    EXPECT_EQ(semaphoreOf(cleanup.path()), id);
-
-    // A later locker reopens the set with the value it holds.
+    EXPECT_TRUE(testsupport::fileExists(marker));
+    EXPECT_TRUE(lockIsFree(marker));
     UnixLocker again(TYPE, q.c_str());
-    EXPECT_EQ(again.getSemID(), id);
-    EXPECT_EQ(semaphoreValue(id), 1);
+    EXPECT_TRUE(again.getLock());
+    again.releaseLock();
 }
 
-TEST(UnixLocker, ForkedProcessesExcludeEachOther)
+TEST_F(UnixLockerTest, ForkedProcessesExcludeEachOther)
 {
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
     EXPECT_EQ(runForked([&] { return processesExclude(q, false); }), 0);
 }
 
-TEST(UnixLocker, SetWithIdZeroLocks)
+// A child made by fork while its parent holds the lock shares the parent's
+// open file: it must still wait for the parent, with the locker it
+// inherited too.
+TEST_F(UnixLockerTest, AForkedChildDoesNotShareItsParentsHold)
 {
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-    int result = runInFreshIpcNamespace([&] { return processesExclude(q, true); });
+    EXPECT_EQ(runForked([&] { return processesExclude(q, true); }), 0);
+}
+
+TEST_F(UnixLockerTest, LockOfAnEndedProcessIsGivenBack)
+{
+    UnixLocker locker(TYPE, q.c_str());
+    EXPECT_EQ(runForked([&] {
+                  UnixLocker held(TYPE, q.c_str());
+                  return held.getLock() && !lockIsFree(marker) ? 0 : 1; // ends holding it
+              }),
+              0);
+    ASSERT_TRUE(lockIsFree(marker));
+    EXPECT_TRUE(locker.getLock());
+    locker.releaseLock();
+}
+
+// A marker that cannot be made: the caller learns that it holds nothing, at
+// every try, and the cause is said once.
+TEST_F(UnixLockerTest, WithoutAMarkerTheCallerLearnsItHoldsNothing)
+{
+    const std::string none = q + "/no/such/folder";
+    ::testing::internal::CaptureStderr();
+    UnixLocker locker(TYPE, none.c_str());
+    EXPECT_FALSE(locker.getLock());
+    EXPECT_FALSE(locker.getLock());
+    locker.releaseLock();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::linesNaming(err, markerPath(TYPE, none.c_str())), 1) << err;
+    EXPECT_NE(err.find("lock not held: its folder cannot be opened"), std::string::npos) << err;
+}
+
+// Another user can neither open root's marker (and so neither hold nor wait
+// on its lock) nor make one where root's goes; its own locker tells it that
+// it holds nothing.
+TEST_F(UnixLockerTest, AnotherUserCanNeitherOpenNorMakeTheLock)
+{
+    SKIP_UNLESS_ROOT();
+    UnixLocker root(TYPE, q.c_str());
+    ASSERT_TRUE(root.getLock());
+    const std::string fresh = markerPath(TYPE, (q + "-new").c_str());
+    const int byNobody = runForkedAsNobody([&] {
+        if (open(marker.c_str(), O_RDONLY) != -1 || errno != EACCES)
+            return 41;
+        UnixLocker taken(TYPE, q.c_str());
+        UnixLocker made(TYPE, (q + "-new").c_str());
+        if (taken.getLock() || made.getLock())
+            return 42;
+        return testsupport::fileExists(fresh) ? 43 : 0;
+    });
+    EXPECT_EQ(byNobody, 0);
+    root.releaseLock();
+}
+
+// The System V semaphore sets of the IPC namespace used up by another user:
+// two root processes still never hold the lock at once.
+TEST_F(UnixLockerTest, SetsUsedUpByAnotherUserLetNoTwoHolders)
+{
+    SKIP_UNLESS_ROOT();
+    Holders& holders = Holders::shared();
+    const int result = runInFreshIpcNamespace([&] {
+        const int usedUp = runForkedAsNobody([] {
+            int made = 0;
+            while (semget(IPC_PRIVATE, 1, IPC_CREAT | 0600) >= 0)
+                ++made;
+            return errno == ENOSPC && made > 0 ? 0 : 1;
+        });
+        if (usedUp != 0)
+            return 60;
+        std::vector<pid_t> children;
+        for (int p = 0; p < 2; ++p)
+            children.push_back(startForked([&] {
+                UnixLocker locker(TYPE, q.c_str());
+                for (int i = 0; i < 5; ++i)
+                    holders.holdAWhile(locker);
+                return 0;
+            }));
+        int failed = 0;
+        for (pid_t child : children)
+            failed += waitForChild(child) != 0;
+        return failed;
+    });
     if (result == NO_NAMESPACE)
         GTEST_SKIP() << "no IPC namespace of its own for the test (unshare needs privileges here)";
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(holders.most.load(), 1);
+    EXPECT_EQ(holders.turns.load(), 10);
 }
 
-TEST(UnixLocker, LockOfAnEndedProcessIsGivenBack)
+// A lock file that other users could open (an earlier version made it 0644),
+// held open and locked by nobody: root's process neither waits for nobody nor
+// shares the lock with nobody, whose locker, asked again once root holds the
+// lock, tells it that it holds nothing.
+TEST_F(UnixLockerTest, ALockFileOthersCouldOpenIsNeitherWaitedForNorShared)
 {
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-    UnixLocker locker(TYPE, q.c_str());
-    ASSERT_GE(locker.getSemID(), 0);
-
-    EXPECT_EQ(runForked([&] {
-                  UnixLocker held(TYPE, q.c_str());
-                  held.getLock();
-                  return semaphoreValue(held.getSemID()); // ends holding it
-              }),
-              0);
-    ASSERT_EQ(semaphoreValue(locker.getSemID()), 1);
-    locker.getLock();
-    locker.releaseLock();
+    SKIP_UNLESS_ROOT();
+    ASSERT_TRUE(testsupport::writeFile(marker, ""));
+    ASSERT_EQ(chmod(marker.c_str(), 0644), 0);
+    Holders& holders = Holders::shared();
+    int toNobody[2];
+    int fromNobody[2];
+    ASSERT_EQ(pipe(toNobody), 0);
+    ASSERT_EQ(pipe(fromNobody), 0);
+    const pid_t nobody = startForked([&] {
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
+            return NOT_NOBODY;
+        // Held open from before, and locked: nobody's own hold.
+        const int held = open(marker.c_str(), O_RDONLY);
+        if (held < 0 || flock(held, LOCK_EX | LOCK_NB) != 0)
+            return 51;
+        UnixLocker locker(TYPE, q.c_str());
+        const bool first = locker.getLock();
+        if (first)
+            ++holders.inside;
+        char go = 0;
+        if (write(fromNobody[1], "h", 1) != 1 || read(toNobody[0], &go, 1) != 1)
+            return 52;
+        if (first) {
+            --holders.inside;
+            locker.releaseLock();
+        }
+        // Root holds the lock now: nobody is told it does not.
+        holders.holdAWhile(locker);
+        return write(fromNobody[1], "d", 1) == 1 ? 0 : 53;
+    });
+    char mark = 0;
+    ASSERT_EQ(read(fromNobody[0], &mark, 1), 1);
+    const testsupport::BoundedRun root = testsupport::runBounded(
+        [&] {
+            UnixLocker locker(TYPE, q.c_str());
+            if (!locker.getLock())
+                return false;
+            const int now = ++holders.inside;
+            for (int seen = holders.most.load(); now > seen && !holders.most.compare_exchange_weak(seen, now);) {
+            }
+            char next = 0;
+            const bool told = write(toNobody[1], "g", 1) == 1 && read(fromNobody[0], &next, 1) == 1;
+            --holders.inside;
+            locker.releaseLock();
+            return told;
+        },
+        1, LIMIT);
+    EXPECT_EQ(root.status, 0) << root.errors;
+    EXPECT_EQ(waitForChild(nobody), 0);
+    EXPECT_EQ(holders.most.load(), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(marker.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
-TEST(UnixLocker, WithoutAKeyLocksNothingAndSaysWhy)
+// A locker delayed between opening its lock file and locking it, while the
+// file is renewed and another process takes the new one: the slow one waits
+// for that holder instead of joining it.
+TEST_F(UnixLockerTest, ASlowLockerWaitsForTheHolderOfARenewedFile)
 {
-    // Neither creatable nor present: no key, no semaphore.
-    std::string q = uniqueQualifier() + "/no/such/dir";
-    ::testing::internal::CaptureStderr();
-    UnixLocker locker(TYPE, q.c_str());
-    std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(locker.getSemID(), -1);
-    EXPECT_NE(err.find("File open failed: "), std::string::npos) << err;
-    EXPECT_NE(err.find("key for lock unavailable: "), std::string::npos) << err;
-    locker.getLock();
-    locker.getLock();
-    locker.releaseLock();
+    Holders& holders = Holders::shared();
+    int toSlow[2];
+    int fromSlow[2];
+    ASSERT_EQ(pipe(toSlow), 0);
+    ASSERT_EQ(pipe(fromSlow), 0);
+    static int slowIn = -1;
+    static int slowOut = -1;
+    slowIn = toSlow[0];
+    slowOut = fromSlow[1];
+    const pid_t slow = startForked([&] {
+        UnixLocker::setOpenedHookForTest([] {
+            char go = 0;
+            if (write(slowOut, "o", 1) != 1 || read(slowIn, &go, 1) != 1)
+                _exit(71);
+            UnixLocker::setOpenedHookForTest(nullptr);
+        });
+        UnixLocker locker(TYPE, q.c_str());
+        return holders.holdAWhile(locker) ? 0 : 72;
+    });
+    char mark = 0;
+    ASSERT_EQ(read(fromSlow[0], &mark, 1), 1);
+    // Renewed as a lock file that others could open is: a new file renamed
+    // over it.
+    ASSERT_TRUE(testsupport::writeFile("renewed", ""));
+    ASSERT_EQ(chmod("renewed", 0600), 0);
+    ASSERT_EQ(rename("renewed", marker.c_str()), 0);
+    const pid_t fast = startForked([&] {
+        UnixLocker locker(TYPE, q.c_str());
+        if (!locker.getLock())
+            return 73;
+        const int now = ++holders.inside;
+        for (int seen = holders.most.load(); now > seen && !holders.most.compare_exchange_weak(seen, now);) {
+        }
+        // The slow one goes on while this one holds the lock.
+        const bool told = write(toSlow[1], "g", 1) == 1;
+        MilliSleep(100);
+        --holders.inside;
+        locker.releaseLock();
+        return told ? 0 : 74;
+    });
+    EXPECT_EQ(waitForChild(fast), 0);
+    EXPECT_EQ(waitForChild(slow), 0);
+    EXPECT_EQ(holders.most.load(), 1);
+}
+
+// Root processes starting together on a lock file an earlier version left
+// open to others, which each of them may renew: one holder at a time.
+TEST_F(UnixLockerTest, ProcessesStartingTogetherHoldOneAtATime)
+{
+    ASSERT_TRUE(testsupport::writeFile(marker, ""));
+    ASSERT_EQ(chmod(marker.c_str(), 0644), 0);
+    Holders& holders = Holders::shared();
+    std::vector<std::function<std::string()>> bodies;
+    for (int p = 0; p < 6; ++p)
+        bodies.push_back([&]() -> std::string {
+            UnixLocker locker(TYPE, q.c_str());
+            for (int i = 0; i < 3; ++i)
+                if (!holders.holdAWhile(locker, 5))
+                    return "not held";
+            return "";
+        });
+    for (const std::string& failure : testsupport::runChildrenAtOnce(bodies, LIMIT))
+        EXPECT_EQ(failure, "");
+    EXPECT_EQ(holders.most.load(), 1);
+    EXPECT_EQ(holders.turns.load(), 18);
 }
 
 // The test programs take an IPC namespace of their own as they start
-// (TestMain.cpp): the lock sets their tests make are the program's alone, and
-// no process outside it (a CIM server on the machine) can hold them.
+// (TestMain.cpp): the System V objects their tests make (the sets used up
+// above) are the program's alone.
 TEST(UnixLocker, TestProgramHasLocksOfItsOwn)
 {
     auto ipcNamespace = [](pid_t pid) {
@@ -262,121 +388,6 @@ TEST(UnixLocker, TestProgramHasLocksOfItsOwn)
     if (own == ipcNamespace(getppid()) && runInFreshIpcNamespace([] { return 0; }) == NO_NAMESPACE)
         GTEST_SKIP() << "no IPC namespace of its own for the program (unshare needs privileges here)";
     EXPECT_NE(own, ipcNamespace(getppid()));
-}
-
-// A set with the key that is not root's alone, made first or left behind, is
-// removed and replaced by root's own, which still excludes; it never hangs
-// root's lock nor lets two holders in.
-TEST(UnixLocker, SetThatIsNotTheUsersAloneIsReplaced)
-{
-    SKIP_UNLESS_ROOT();
-    const Planted cases[] = {
-        {"nobody's set, made first and held (value 0)", true, 0777, 0, false},
-        {"nobody's set that excludes nothing (value 5)", true, 0777, 5, false},
-        {"nobody's set, open to its owner alone and given to root", true, 0600, 0, true},
-        {"root's set that any user may take (as once made)", false, 0666, 1, false},
-    };
-    for (const Planted& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string q = uniqueQualifier();
-        MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-        ASSERT_TRUE(testsupport::writeFile(cleanup.path(), ""));
-        int result = inOwnNamespace([&] {
-            int planting = c.byNobody ? runForkedAsNobody([&] { return plant(cleanup.path(), c); })
-                                      : plant(cleanup.path(), c);
-            if (planting != 0)
-                return planting;
-            const int planted = semaphoreOf(cleanup.path());
-            ::testing::internal::CaptureStderr();
-            UnixLocker locker(TYPE, q.c_str());
-            std::string err = ::testing::internal::GetCapturedStderr();
-            if (locker.getSemID() < 0 || locker.getSemID() == planted)
-                return 30;
-            struct semid_ds ds;
-            if (statOf(planted, ds))
-                return 31; // still there
-            if (!rootsAlone(locker.getSemID()) || semaphoreValue(locker.getSemID()) != 1)
-                return 32;
-            if (err.find("removed semaphore set " + std::to_string(planted)) == std::string::npos)
-                return 33;
-            return processesExclude(q, false);
-        });
-        SKIP_WITHOUT_NAMESPACE(result);
-        EXPECT_EQ(result, 0);
-    }
-}
-
-// Root's set admits root alone: nobody cannot take the lock, set its value,
-// remove the set or make one in its place.
-TEST(UnixLocker, OtherUserCannotTakeSetOrRemoveTheLock)
-{
-    SKIP_UNLESS_ROOT();
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-    int result = inOwnNamespace([&] {
-        UnixLocker locker(TYPE, q.c_str());
-        const int id = locker.getSemID();
-        if (id < 0 || !rootsAlone(id))
-            return 40;
-        int byNobody = runForkedAsNobody([&] {
-            struct sembuf take = {0, -1, IPC_NOWAIT};
-            if (semop(id, &take, 1) != -1 || errno != EACCES)
-                return 41;
-            SemArg arg;
-            arg.val = 5;
-            if (semctl(id, 0, SETVAL, arg) != -1 || errno != EACCES)
-                return 42;
-            if (semctl(id, 0, IPC_RMID) != -1 || errno != EPERM)
-                return 43;
-            if (semget(keyOf(cleanup.path()), 1, IPC_CREAT | IPC_EXCL | 0777) != -1 || errno != EEXIST)
-                return 44;
-            return 0;
-        });
-        if (byNobody != 0)
-            return byNobody;
-        UnixLocker again(TYPE, q.c_str());
-        return again.getSemID() == id && semaphoreValue(id) == 1 ? 0 : 45;
-    });
-    SKIP_WITHOUT_NAMESPACE(result);
-    EXPECT_EQ(result, 0);
-}
-
-// A set that exists but was never made ready: its maker may be about to (two
-// processes making the lock at once), so it is waited for; a maker that died
-// before leaves it not ready for ever, and it is then replaced.
-TEST(UnixLocker, SetNotReadyIsWaitedForThenReplaced)
-{
-    SKIP_UNLESS_ROOT();
-    std::string q = uniqueQualifier();
-    MarkerCleanup cleanup(markerPath(TYPE, q.c_str()));
-    ASSERT_TRUE(testsupport::writeFile(cleanup.path(), ""));
-    int result = inOwnNamespace([&] {
-        // A maker that makes it ready 50 ms later.
-        UnixLocker::setNotReadyWait(10000);
-        const int made = semget(keyOf(cleanup.path()), 1, IPC_CREAT | IPC_EXCL | 0600);
-        pid_t maker = startForked([&] {
-            MilliSleep(50);
-            struct sembuf ready = {0, 1, 0};
-            return semop(made, &ready, 1) == 0 ? 0 : 1;
-        });
-        UnixLocker waited(TYPE, q.c_str());
-        if (waitForChild(maker) != 0 || waited.getSemID() != made || semaphoreValue(made) != 1)
-            return 50;
-        if (semctl(made, 0, IPC_RMID) != 0)
-            return 51;
-
-        // A maker that never does.
-        UnixLocker::setNotReadyWait(50);
-        const int abandoned = semget(keyOf(cleanup.path()), 1, IPC_CREAT | IPC_EXCL | 0600);
-        ::testing::internal::CaptureStderr();
-        UnixLocker replaced(TYPE, q.c_str());
-        ::testing::internal::GetCapturedStderr();
-        if (replaced.getSemID() < 0 || replaced.getSemID() == abandoned || semaphoreValue(replaced.getSemID()) != 1)
-            return 52;
-        return processesExclude(q, false);
-    });
-    SKIP_WITHOUT_NAMESPACE(result);
-    EXPECT_EQ(result, 0);
 }
 
 TEST(UnixSemLocker, TimedAcquireTriesOncePerMillisecond)
@@ -397,7 +408,7 @@ TEST(UnixSemLocker, TimedAcquireTriesOncePerMillisecond)
     EXPECT_TRUE(sem.getLockWithTimeout(-1)); // no limit
     releaser.join();
     sem.releaseLock();
-    sem.getLock();
+    EXPECT_TRUE(sem.getLock());
     sem.releaseLock();
 }
 

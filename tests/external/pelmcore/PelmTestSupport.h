@@ -50,6 +50,9 @@ private:
 
 // Registered once in every test program that includes this header.
 inline ::testing::Environment* const lockCleanup = ::testing::AddGlobalTestEnvironment(new LockCleanup);
+// The Pelm type's lock file is the program's own.
+inline ::testing::Environment* const privateLocks =
+    ::testing::AddGlobalTestEnvironment(new ipctest::PrivateLockFolder);
 
 // The attributes of each "Event" element of a list, in document order.
 using Attributes = std::map<std::string, std::string>;

@@ -34,7 +34,8 @@ struct BothRun {
 
 // Runs a Pelm and then a Tarnell monitor over their simulated controllers'
 // default scenarios, in the library directory libDir (holding the message
-// catalogue) with the maps file mapsFile naming it, for `cycles` poll cycles
+// catalogue, and the lock file of the Pelm type's inter-process lock) with
+// the maps file mapsFile naming it, for `cycles` poll cycles
 // each on a simulated clock, with a scripted change after the first: a
 // media error on Pelm disk 0/1 of controller 0, Tarnell disk 0/0 of
 // controller 0 fails. Fills at most `max` events. 0, or -1 for bad arguments.

@@ -18,6 +18,7 @@
 #include "PelmSim.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/UnixLocker.h"
 #include "TarnellSim.h"
 #include "monitor/NRMEvent.h"
 #include "monitor/pelm/PelmRaidMonitor.h"
@@ -119,6 +120,8 @@ extern "C" __attribute__((visibility("default"))) int bothMonitorsRun(const char
     const Date::ClockFn previousClock = Date::setClock(&readClock);
     const BaseRaidMonitor::SleepFunction previousSleep = BaseRaidMonitor::setSleepForTest(&wait);
     const std::string previousMaps = BaseRaidMonitor::setMapsFileForTest(mapsFile);
+    // The Pelm type's lock file is the test's own.
+    UnixLocker::setFolderForTest(libDir);
     {
         PelmLib lib;
         PelmRaidMonitor monitor(&lib, libDir);
@@ -131,6 +134,7 @@ extern "C" __attribute__((visibility("default"))) int bothMonitorsRun(const char
         runAndTake(monitor, BOTH_FAMILY_TARNELL, &tarnellDiskFails, events, max, run);
         tarnellLib = nullptr;
     }
+    UnixLocker::setFolderForTest(nullptr);
     BaseRaidMonitor::setMapsFileForTest(previousMaps);
     BaseRaidMonitor::setSleepForTest(previousSleep);
     Date::setClock(previousClock);

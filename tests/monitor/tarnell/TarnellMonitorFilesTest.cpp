@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
+#include "RaidLib/Util/IpcTestSupport.h"
 #include "TarnellMonitorFixture.h"
 #include "support/Planting.h"
 
@@ -50,7 +51,7 @@ TEST_F(TarnellMonitorTest, SnapshotThatAnotherUserCouldHaveWrittenIsNotBelieved)
         {"a file of its own user's that all may write", false,
          writeForAllToChange},
     };
-    openToEveryone(dir.libDir);
+    shareWithEveryone(dir.libDir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !runningAsRoot())
@@ -75,6 +76,45 @@ TEST_F(TarnellMonitorTest, SnapshotThatAnotherUserCouldHaveWrittenIsNotBelieved)
         EXPECT_EQ(added, 2);
         unlink(snapshotPath().c_str());
     }
+}
+
+// In a library folder that others may write without the sticky bit, another
+// user can rename root's own snapshot of another monitor over this
+// monitor's, a file that root made and no one else could write. The monitor
+// uses nothing of such a folder: it neither believes the renamed snapshot
+// (which would report the other monitor's controllers as removed and this
+// one's as added) nor writes there, and says so once.
+TEST_F(TarnellMonitorTest, ASnapshotAnotherUserRenamedIntoPlaceIsNotBelieved)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    tarnellsim::Scenario scenario = tarnellsim::defaultScenario();
+    scenario.controllers = {likeFirst(2, "SERIAL-A"), likeFirst(5, "SERIAL-B")};
+    tarnellsim::reset(scenario);
+    makeMonitor();
+    startUp();
+    takeEvents();
+    const std::string other = dir.libDir + "WATCHOTHERConfig.xml";
+    ASSERT_TRUE(writeFile(other, replaced(readFile(snapshotPath()), "SERIAL-B", "OTHER00001")));
+    ASSERT_EQ(chmod(other.c_str(), 0600), 0);
+    chmod(dir.cwd.c_str(), 0755);
+    openToEveryone(dir.libDir);
+    ASSERT_EQ(ipctest::runForkedAsNobody(
+                  [&] { return rename(other.c_str(), snapshotPath().c_str()) == 0 ? 0 : 1; }),
+              0);
+
+    ::testing::internal::CaptureStderr();
+    makeMonitor();
+    startUp();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    int added = 0;
+    for (const NRMEvent& event : takeEvents()) {
+        EXPECT_NE(event.eventId, 202);
+        EXPECT_EQ(event.adapterSerial.find("OTHER"), std::string::npos);
+        added += event.eventId == 207;
+    }
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(linesNaming(said, snapshotPath() + ": not used: the folder"), 1) << said;
 }
 
 // A host that made a Tarnell library, read the configuration and started a

@@ -10,6 +10,7 @@ const char* const TarnellUtils::LOG_FILE_NAME = TARNELL_LOG_PREFIX "TARNELLlog.t
 
 FILE* TarnellUtils::outFile = StorOpenFile(LOG_FILE_NAME, "w");
 std::mutex TarnellUtils::outFileLock;
+bool TarnellUtils::logWanted = true;
 
 // Runs when the library unloads, at dlclose or at the end of the process.
 // It waits for no line: while one is being written (a thread still running
@@ -17,8 +18,10 @@ std::mutex TarnellUtils::outFileLock;
 __attribute__((destructor)) void closeTarnellLogAtUnload()
 {
     std::unique_lock<std::mutex> guard(TarnellUtils::outFileLock, std::try_to_lock);
-    if (guard && TarnellUtils::outFile) {
-        std::fclose(TarnellUtils::outFile);
+    if (guard) {
+        TarnellUtils::logWanted = false;
+        if (TarnellUtils::outFile)
+            std::fclose(TarnellUtils::outFile);
         TarnellUtils::outFile = nullptr;
     }
 }
@@ -54,6 +57,8 @@ std::string TarnellUtils::getCurrentTime()
 void TarnellUtils::logMessage(LOG_TYPE logType, std::string message)
 {
     std::lock_guard<std::mutex> guard(outFileLock);
+    if (!outFile && logWanted)
+        outFile = StorOpenFile(LOG_FILE_NAME, "w");
     if (!outFile)
         return;
     std::string line = getCurrentTime();
@@ -70,6 +75,7 @@ void TarnellUtils::openLog()
     std::lock_guard<std::mutex> guard(outFileLock);
     if (outFile)
         std::fclose(outFile);
+    logWanted = true;
     outFile = StorOpenFile(LOG_FILE_NAME, "w");
 }
 
@@ -79,6 +85,7 @@ void TarnellUtils::closeLog()
     if (outFile)
         std::fclose(outFile);
     outFile = nullptr;
+    logWanted = false;
 }
 
 bool TarnellUtils::isLogOpen()

@@ -7,8 +7,9 @@
 // stamp, a blank, the tag of the level and the caller's text. The file is
 // opened as the libraries open every file they write (StorOpenFile): never
 // through a link, never blocking (a FIFO is refused), never another user's
-// file, and emptied only once accepted. When the file cannot be opened,
-// logging is off; a refused file is said once on standard error.
+// file, and emptied only once accepted. When the file cannot be opened, each
+// line tries again (a refused file is said once on standard error) until it
+// can.
 
 #include <cstdio>
 #include <mutex>
@@ -29,8 +30,9 @@ class STOR_EXPORT TarnellUtils {
 public:
     static const char* const LOG_FILE_NAME;
 
-    // Appends one line and flushes it; nothing when the log is not open.
-    // Lines of concurrent callers do not interleave.
+    // Appends one line and flushes it, opening the log first when it could
+    // not be opened before; nothing when logging is off. Lines of concurrent
+    // callers do not interleave.
     static void logMessage(LOG_TYPE logType, std::string message);
     // The local time as "month/day/year hour:minute:second " without padding.
     static std::string getCurrentTime();
@@ -49,6 +51,8 @@ private:
     // plain pointer: the library registers no exit handler.
     static FILE* outFile;
     static std::mutex outFileLock;
+    // Logging is on: the log is open or tried again at the next line.
+    static bool logWanted;
 
     friend void closeTarnellLogAtUnload();
 };
