@@ -38,6 +38,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <poll.h>
 #include <regex>
@@ -210,6 +211,7 @@ struct Display {
     const char* colour = "auto"; // points into argv
     bool tabular = false;
     const char* file = "";       // --benchmark_out, points into argv
+    const char* fileFormat = "json"; // --benchmark_out_format, points into argv
 };
 
 inline Display& display()
@@ -303,6 +305,8 @@ inline bool takeOption(const char* program, char* argument)
         flagWord(value, &display().tabular);
     else if (name == "benchmark_out")
         display().file = value;
+    else if (name == "benchmark_out_format")
+        display().fileFormat = value;
     return true;
 }
 
@@ -352,6 +356,15 @@ inline bool startBenchmarks(int& argc, char** argv, int& status, const char* env
             return false;
         }
         close(fd);
+        // The library opens the file too, after the program may have moved
+        // to a directory of its own: it gets the file's absolute path.
+        if (benchmain::display().file[0] != '/') {
+            static std::string& absolute = *new std::string;
+            absolute = "--benchmark_out=" + (std::filesystem::current_path() / benchmain::display().file).string();
+            for (int i = 1; i < argc; ++i)
+                if (std::strncmp(argv[i], "--benchmark_out=", 16) == 0)
+                    argv[i] = &absolute[0];
+        }
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -360,29 +373,26 @@ inline bool startBenchmarks(int& argc, char** argv, int& status, const char* env
     return true;
 }
 
-// Standard output as the results are written to it: a stream over a copy
-// of descriptor 1 taken at the start (a benchmark that points descriptor 1
-// elsewhere for a while, as cim_scale_bench does, diverts none of it) that
-// keeps the error number of the first write that failed and drops what
-// follows it, and the first benchmark that failed.
-class BenchmarkResults : private std::streambuf {
+namespace benchmain {
+
+// A stream over a descriptor (which it closes) that keeps the error number
+// of the first write that failed and drops what follows it.
+class CheckedStream : private std::streambuf {
 public:
-    explicit BenchmarkResults(const char* argv0)
-        : program(benchmarkProgramName(argv0)), fd(dup(STDOUT_FILENO)), stream(this)
+    explicit CheckedStream(int fd) : fd(fd), stream(this)
     {
         if (fd < 0)
             error = errno;
         setp(buffer, buffer + sizeof buffer);
     }
-    ~BenchmarkResults() override
+    ~CheckedStream() override
     {
         if (fd >= 0)
             close(fd);
     }
-    BenchmarkResults(const BenchmarkResults&) = delete;
-    BenchmarkResults& operator=(const BenchmarkResults&) = delete;
+    CheckedStream(const CheckedStream&) = delete;
+    CheckedStream& operator=(const CheckedStream&) = delete;
 
-    // For the reporters (SetOutputStream) and the program's own lines.
     std::ostream& out() { return stream; }
 
     // Writes out what is buffered; false once a write has failed, or the
@@ -390,46 +400,13 @@ public:
     bool flush()
     {
         stream.flush();
-        if (error == 0 && benchmain::readerGone(fd))
+        if (error == 0 && readerGone(fd))
             error = EPIPE;
         return error == 0;
     }
 
-    // A line of the program's own, written at once; false as flush().
-    __attribute__((format(printf, 2, 3))) bool print(const char* format, ...)
-    {
-        char line[512];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        stream << line;
-        return flush();
-    }
-
-    // A benchmark failed: the first such line is said on standard error at
-    // the end.
-    void failed(const std::string& line)
-    {
-        if (failure.empty())
-            failure = line;
-    }
-
-    // The exit status once everything is printed: 2 with one line on
-    // standard error when not all of it was written, 1 with one line when a
-    // benchmark failed, else 0.
-    int finish()
-    {
-        flush();
-        if (error != 0) {
-            std::fprintf(stderr, "%s: the results cannot be written: %s\n", program, std::strerror(error));
-            return 2;
-        }
-        if (failure.empty())
-            return 0;
-        std::fprintf(stderr, "%s: %s\n", program, failure.c_str());
-        return 1;
-    }
+    // The error number of the first write that failed; 0 when none did.
+    int failure() const { return error; }
 
 private:
     int overflow(int c) override
@@ -458,12 +435,85 @@ private:
         return error == 0;
     }
 
-    const char* program;
     int fd;
     int error = 0;
-    std::string failure;
     char buffer[4096];
     std::ostream stream;
+};
+
+} // namespace benchmain
+
+// The results as they are written: to standard output, through a copy of
+// descriptor 1 taken at the start (a benchmark that points descriptor 1
+// elsewhere for a while, as cim_scale_bench does, diverts none of it), and,
+// when the benchmarks run, to the --benchmark_out file, each keeping the
+// first write that failed; and the first benchmark that failed.
+class BenchmarkResults {
+public:
+    explicit BenchmarkResults(const char* argv0)
+        : program(benchmarkProgramName(argv0)), standardOutput(dup(STDOUT_FILENO))
+    {
+        if (*benchmain::display().file && !benchmain::display().listing)
+            file.reset(new benchmain::CheckedStream(
+                open(benchmain::display().file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666)));
+    }
+    BenchmarkResults(const BenchmarkResults&) = delete;
+    BenchmarkResults& operator=(const BenchmarkResults&) = delete;
+
+    // Standard output, for the reporters and the program's own lines.
+    benchmain::CheckedStream& results() { return standardOutput; }
+    std::ostream& out() { return standardOutput.out(); }
+    bool flush() { return standardOutput.flush(); }
+    // The --benchmark_out file; null without one, or while listing.
+    benchmain::CheckedStream* outFile() { return file.get(); }
+
+    // A line of the program's own, written at once; false as flush().
+    __attribute__((format(printf, 2, 3))) bool print(const char* format, ...)
+    {
+        char line[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        out() << line;
+        return flush();
+    }
+
+    // A benchmark failed: the first such line is said on standard error at
+    // the end.
+    void failed(const std::string& line)
+    {
+        if (failure.empty())
+            failure = line;
+    }
+
+    // The exit status once everything is printed: 2 with one line on
+    // standard error when not all of it was written (to standard output or
+    // the --benchmark_out file), 1 with one line when a benchmark failed,
+    // else 0.
+    int finish()
+    {
+        if (!flush()) {
+            std::fprintf(stderr, "%s: the results cannot be written: %s\n", program,
+                         std::strerror(standardOutput.failure()));
+            return 2;
+        }
+        if (file && !file->flush()) {
+            std::fprintf(stderr, "%s: --benchmark_out cannot be written: %s: %s\n", program,
+                         benchmain::display().file, std::strerror(file->failure()));
+            return 2;
+        }
+        if (failure.empty())
+            return 0;
+        std::fprintf(stderr, "%s: %s\n", program, failure.c_str());
+        return 1;
+    }
+
+private:
+    const char* program;
+    benchmain::CheckedStream standardOutput;
+    std::unique_ptr<benchmain::CheckedStream> file;
+    std::string failure;
 };
 
 namespace benchmain {
@@ -471,42 +521,62 @@ namespace benchmain {
 // Thrown out of the run when results could not be written.
 struct ResultsNotWritten {};
 
-// Passes the results to the reporter that shows them, writes them out as
-// each benchmark ends and ends the run at the first write that failed;
-// notes the benchmarks that failed.
+// Passes the results to the reporter that writes them in their format into
+// a checked stream, writes them out as each benchmark ends and ends the run
+// at the first write that failed; notes the benchmarks that failed in
+// `failures`, when given.
 class CheckedReporter : public benchmark::BenchmarkReporter {
 public:
-    CheckedReporter(benchmark::BenchmarkReporter& shown, BenchmarkResults& results) : shown(shown), results(results)
+    CheckedReporter(benchmark::BenchmarkReporter& shown, CheckedStream& stream, BenchmarkResults* failures)
+        : shown(shown), stream(stream), failures(failures)
     {
-        shown.SetOutputStream(&results.out());
-        SetOutputStream(&results.out());
+        shown.SetOutputStream(&stream.out());
+        SetOutputStream(&stream.out());
     }
 
     bool ReportContext(const Context& context) override
     {
-        return results.flush() && shown.ReportContext(context) && results.flush();
+        return stream.flush() && shown.ReportContext(context) && stream.flush();
     }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            if (run.error_occurred)
-                results.failed(run.benchmark_name() + " failed: " + run.error_message);
+            if (run.error_occurred && failures)
+                failures->failed(run.benchmark_name() + " failed: " + run.error_message);
         shown.ReportRuns(runs);
-        if (!results.flush())
+        if (!stream.flush())
             throw ResultsNotWritten{};
     }
 
     void Finalize() override
     {
         shown.Finalize();
-        results.flush();
+        stream.flush();
     }
 
 private:
     benchmark::BenchmarkReporter& shown;
-    BenchmarkResults& results;
+    CheckedStream& stream;
+    BenchmarkResults* failures;
 };
+
+// The library's reporter of the --benchmark_out file's format.
+inline std::unique_ptr<benchmark::BenchmarkReporter> fileReporter()
+{
+    const std::string format = display().fileFormat;
+    // The library marks its csv reporter as going, but still offers it: made
+    // as the library itself makes it for --benchmark_out_format=csv.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    if (format == "csv")
+        return std::unique_ptr<benchmark::BenchmarkReporter>(new benchmark::CSVReporter);
+#pragma GCC diagnostic pop
+    if (format == "console")
+        return std::unique_ptr<benchmark::BenchmarkReporter>(
+            new benchmark::ConsoleReporter(benchmark::ConsoleReporter::OO_None));
+    return std::unique_ptr<benchmark::BenchmarkReporter>(new benchmark::JSONReporter);
+}
 
 } // namespace benchmain
 
@@ -517,9 +587,20 @@ inline void runBenchmarks(BenchmarkResults& results, benchmark::BenchmarkReporte
 {
     benchmark::BenchmarkReporter& shown =
         benchmain::display().console ? console : *benchmark::CreateDefaultDisplayReporter();
-    benchmain::CheckedReporter checked(shown, results);
+    benchmain::CheckedReporter checked(shown, results.results(), &results);
+    // The --benchmark_out file is written by a reporter of the program's,
+    // through a checked stream of its own: the library opens the file too,
+    // but would write it unchecked, and a file that cannot be written (a
+    // full disk) would lose the results with success reported.
+    std::unique_ptr<benchmark::BenchmarkReporter> format;
+    std::unique_ptr<benchmain::CheckedReporter> file;
+    if (benchmain::CheckedStream* out = results.outFile()) {
+        format = benchmain::fileReporter();
+        format->SetErrorStream(&out->out());
+        file.reset(new benchmain::CheckedReporter(*format, *out, nullptr));
+    }
     try {
-        benchmark::RunSpecifiedBenchmarks(&checked);
+        benchmark::RunSpecifiedBenchmarks(&checked, file.get());
     } catch (const benchmain::ResultsNotWritten&) {
     }
     benchmark::Shutdown();

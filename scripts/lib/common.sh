@@ -36,19 +36,38 @@ answer_help() {
     done
 }
 
-# Sets `jobs` from TARNELL_JOBS, or the default given (at most 4096); a
-# value that is no whole number from 1 to 4096 ends the script with exit
-# status 2. The bound is make's: its job server writes one token less than
-# the jobs into a pipe before it starts, and blocks for ever once the pipe
-# is full; a pipe holds 64 KiB, but only one page (4096 bytes) once the
-# user's pipes hold more than fs.pipe-user-pages-soft. (cmake --build takes
-# up to 2147483647 jobs, ctest any number.)
+# Ends the script with exit status 2 and one line on standard error,
+# "<script>: <the text given>": a bad argument or environment value.
+refuse() {
+    echo "$script: $*" >&2
+    exit 2
+}
+
+# Whether the text is a whole number from LOW to HIGH (at most 10 digits,
+# leading zeros aside): whole_number TEXT LOW HIGH.
+whole_number() {
+    [[ $1 =~ ^0*([0-9]{1,10})$ ]] && [ $((10#${BASH_REMATCH[1]})) -ge "$2" ] && [ $((10#${BASH_REMATCH[1]})) -le "$3" ]
+}
+
+# Sets `jobs` from TARNELL_JOBS, or the default given (at most 4096), leading
+# zeros dropped; a value that is no whole number from 1 to 4096 ends the
+# script with exit status 2. The bound is make's: its job server writes one
+# token less than the jobs into a pipe before it starts, and blocks for ever
+# once the pipe is full; a pipe holds 64 KiB, but only one page (4096 bytes)
+# once the user's pipes hold more than fs.pipe-user-pages-soft. (cmake
+# --build takes up to 2147483647 jobs, ctest any number.)
 read_jobs() {
     jobs=${TARNELL_JOBS:-$(($1 < 4096 ? $1 : 4096))}
-    if ! [[ $jobs =~ ^[1-9][0-9]{0,3}$ ]] || [ "$jobs" -gt 4096 ]; then
-        echo "$script: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '$jobs'" >&2
-        exit 2
-    fi
+    whole_number "$jobs" 1 4096 || refuse "TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '$jobs'"
+    jobs=$((10#$jobs))
+}
+
+# Refuses an argument that is none of the script's: an option (it begins
+# with "-") or another argument.
+refuse_unknown() {
+    local kind=argument
+    [[ $1 == -* ]] && kind=option
+    refuse "unknown $kind '$1' (scripts/$script --help lists the options)"
 }
 
 # Ends the script with exit status 2, in one line on standard error, unless
@@ -176,9 +195,18 @@ need_output() {
 # first; what the installation and the build print goes to standard error,
 # and a failure of either ends the script with exit status 4.
 build_plain() {
+    configure_plain
+    build_targets "$@"
+}
+
+# The halves of build_plain: configure_plain installs what is missing and
+# configures the plain build, build_targets builds the targets given there.
+configure_plain() {
     use_build_folder plain
     "$root/scripts/install-deps" >&2 || exit 4
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARNELL_SANITIZE=OFF \
         -DTARNELL_TESTS=OFF >&2 || exit 4
+}
+build_targets() {
     cmake --build "$build" -j "$jobs" --target "$@" >&2 || exit 4
 }

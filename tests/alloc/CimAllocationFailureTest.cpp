@@ -321,6 +321,7 @@ void CimAllocationFailure::sweep(const Failures& failures)
     ASSERT_EQ(again, expected);
     ASSERT_EQ(r.after(*this, counted), expectedState);
     const int threads = testsupport::runningThreads(), descriptors = testsupport::openDescriptors();
+    const unsigned long unjoined = moduletest::unjoinedThreads();
 
     int faults = 0;
     int failedRuns = 0;
@@ -342,6 +343,8 @@ void CimAllocationFailure::sweep(const Failures& failures)
             fault = std::string(rcName(st.rc)) + " " + st.msg;
         else if (state != (st.ok() ? expectedState : untouchedState))
             fault = "left behind:\n" + state;
+        else if (moduletest::unjoinedThreads() != unjoined)
+            fault = "threads not joined: " + std::to_string(moduletest::unjoinedThreads() - unjoined);
         else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
             fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
         else if (testsupport::openDescriptors() != descriptors)
@@ -422,6 +425,7 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
     const unsigned long total = allocfail::count();
     ASSERT_EQ(sequences.size(), static_cast<size_t>(ALERTS));
     const int threads = testsupport::runningThreads();
+    const unsigned long unjoined = moduletest::unjoinedThreads();
 
     int faults = 0;
     int failedRuns = 0;
@@ -440,6 +444,8 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
             fault = std::string(rcName(st.rc)) + " with " + std::to_string(sequences.size()) + " alerts";
         else if (st.ok() && (!inOrder || sequences.size() + 1 < static_cast<size_t>(ALERTS)))
             fault = std::to_string(sequences.size()) + " alerts" + (inOrder ? "" : " out of order");
+        else if (moduletest::unjoinedThreads() != unjoined)
+            fault = "threads not joined: " + std::to_string(moduletest::unjoinedThreads() - unjoined);
         else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
             fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
         if (!fault.empty()) {

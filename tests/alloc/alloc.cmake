@@ -27,7 +27,7 @@ if(NOT TARNELL_CORE_ONLY)
                                                                 ${PROJECT_SOURCE_DIR}/tests/monitor/pelm)
     target_compile_definitions(alloc_failure_pelm_tests PRIVATE
         MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
-    tarnell_add_gtest(alloc_failure_pelm_tests RESOURCE_LOCK StorLock512)
+    tarnell_add_gtest(alloc_failure_pelm_tests)
 endif()
 if(TARGET krnacim)
     add_executable(alloc_failure_cim_tests ${CMAKE_CURRENT_LIST_DIR}/CimAllocationFailureTest.cpp
@@ -52,5 +52,5 @@ if(TARGET krnacim)
     target_compile_definitions(alloc_failure_cim_tests PRIVATE
                                MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     add_dependencies(alloc_failure_cim_tests krnacim cim_enum cimple_test_module)
-    tarnell_add_gtest(alloc_failure_cim_tests RESOURCE_LOCK StorLock512)
+    tarnell_add_gtest(alloc_failure_cim_tests)
 endif()

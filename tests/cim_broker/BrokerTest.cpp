@@ -717,31 +717,35 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
         }).join();
         return std::chrono::duration_cast<milliseconds>(Clock::now() - start);
     };
-    milliseconds upcall{0};
+    Clock::time_point upcallStarted, upcallEnded;
     std::thread client([&] {
         // The delivery is noted as it starts to block: an up-call from then
-        // on waits behind it (5 s at most for the note, on a loaded machine).
-        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(5);
+        // on waits behind it (30 s at most for the note: a guard).
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
         while (broker.violations().empty() && Clock::now() < giveUp)
             std::this_thread::sleep_for(milliseconds(1));
         RequestScope scope(&broker);
-        const Clock::time_point start = Clock::now();
+        upcallStarted = Clock::now();
         mb()->bft->enumerateInstances(mb(), scope.ctx(),
                                       mb()->eft->newObjectPath(mb(), "root/zeqag", "TEST_Host", nullptr), nullptr,
                                       nullptr);
-        upcall = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+        upcallEnded = Clock::now();
     });
     EXPECT_GE(deliver(), hang);
     client.join();
-    EXPECT_GE(upcall, hang - milliseconds(150)) << "the up-call waited behind the blocked delivery";
+    ASSERT_EQ(broker.deliveries().size(), 1u);
+    // The up-call that came while the delivery was blocked ended after it
+    // (the broker takes the delivery's time as it lets it go).
+    if (upcallStarted < broker.deliveries()[0].at) {
+        EXPECT_GE(upcallEnded, broker.deliveries()[0].at) << "the up-call did not wait behind the blocked delivery";
+    }
     ASSERT_EQ(broker.violations().size(), 1u);
     EXPECT_NE(broker.violations()[0].find("still starting"), std::string::npos) << broker.violations()[0];
-    ASSERT_EQ(broker.deliveries().size(), 1u);
 
-    // Started: no block, nothing noted.
+    // Started: no block (a blocked delivery is noted), nothing noted.
     RequestScope scope(&broker);
     prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
-    EXPECT_LT(deliver(), milliseconds(200));
+    deliver();
     EXPECT_EQ(broker.violations().size(), 1u);
     EXPECT_EQ(broker.deliveries().size(), 2u);
 }

@@ -4,7 +4,7 @@
 # full device, an unusable standard output and --help.
 if(TARGET cimple)
     add_test(NAME CimEnum.TestModule
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in-own-ipc-namespace.sh
+             COMMAND $<TARGET_FILE:in_own_root>
                      ${CMAKE_CURRENT_LIST_DIR}/check-cim-enum.sh $<TARGET_FILE:cim_enum>
                      $<TARGET_FILE:cimple_test_module> ${CMAKE_CURRENT_LIST_DIR}/expected
                      $<TARGET_FILE:tarnellapi>)

@@ -4,11 +4,15 @@
 # before they install or build anything; a usage that cannot be written
 # fails (2) with the system's reason; a bad argument or environment value,
 # and a standard output that is closed, open for reading only or a full
-# device, get one line saying so, status 2, again before anything is built;
-# scripts/bench ends with status 2 when a benchmark program could not write
-# its results, and 1 when no benchmark would run; what the installation and
-# the build print goes to standard error; a build folder that another user
-# made or can change is refused (status 2) before anything is built.
+# device, get one line saying so, status 2, again before anything is built
+# (the arguments a script hands to a program too, by the program's rules;
+# scripts/plain-build refuses a name that is no target once the build is
+# configured); scripts/check --lane runs those lanes alone; scripts/bench
+# ends with status 2 when a benchmark program could not write its results,
+# or a --benchmark_out file would take the results of several programs,
+# and 1 when no benchmark would run; what the installation and the build
+# print goes to standard error; a build folder that another user made or
+# can change is refused (status 2) before anything is built.
 set -euo pipefail
 umask 022
 scripts=$1
@@ -55,8 +59,9 @@ while IFS='|' read -r script args first; do
     [ "$(cat full.err)" = "$script: the usage cannot be written: No space left on device" ] ||
         fail "$script $args to a full device said: $(cat full.err)"
 done <<'TABLE'
-check|--help|usage: scripts/check
-check|-h|usage: scripts/check
+check|--help|usage: scripts/check [--lane LANE]...
+check|-h|usage: scripts/check [--lane LANE]...
+check|--lane m32 --help|usage: scripts/check [--lane LANE]...
 install-deps|--help|usage: scripts/install-deps
 show-config|--help|usage: scripts/show-config [--tasks]
 show-config|--tasks --help|usage: scripts/show-config [--tasks]
@@ -85,9 +90,12 @@ while IFS='|' read -r script environment args message; do
     [ "$(cat bad.err)" = "$message" ] || fail "$environment $script $args said '$(cat bad.err)'"
     nothing_built "$environment $script $args"
 done <<'TABLE'
-check||''|check: unknown argument '' (scripts/check takes none; scripts/check --help says what it does)
-check||--fast|check: unknown argument '--fast' (scripts/check takes none; scripts/check --help says what it does)
-check||x64|check: unknown argument 'x64' (scripts/check takes none; scripts/check --help says what it does)
+check||''|check: unknown argument '' (scripts/check --help lists the options)
+check||--fast|check: unknown option '--fast' (scripts/check --help lists the options)
+check||x64|check: unknown argument 'x64' (scripts/check --help lists the options)
+check||--lane|check: --lane needs a value: x64, m32, tsan or fuzz
+check||--lane arm|check: --lane takes x64, m32, tsan or fuzz, not 'arm'
+check||--lane x64 --lane ''|check: --lane takes x64, m32, tsan or fuzz, not ''
 check|TARNELL_JOBS=0||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '0'
 check|TARNELL_JOBS=99999999999999999999||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '99999999999999999999'
 check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '1m'
@@ -113,7 +121,35 @@ bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole 
 bench|TARNELL_SCALE_CONTROLLERS=1025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '1025'
 bench|TARNELL_SCALE_CONTROLLERS=8,100000000||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,100000000'
 bench|TARNELL_SCALE_CONTROLLERS=00001025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '00001025'
+show-config||--bogus|show-config: unknown option '--bogus' (scripts/show-config --help lists the options)
+show-config||--tasks extra|show-config: unknown argument 'extra' (scripts/show-config --help lists the options)
+watch-events||--polls|watch-events: --polls needs a value: a whole number from 1 to 100000
+watch-events||--polls 0|watch-events: --polls takes a whole number from 1 to 100000, not '0'
+watch-events||--polls 100001|watch-events: --polls takes a whole number from 1 to 100000, not '100001'
+watch-events||--family vesk|watch-events: --family takes tarnell or pelm, not 'vesk'
+watch-events||--change disk-dies|watch-events: --change takes none, disk-fails or rebuild-ends, not 'disk-dies'
+watch-events||--fresh --bogus|watch-events: unknown option '--bogus' (scripts/watch-events --help lists the options)
+cim-enum|||cim-enum: no class given (scripts/cim-enum --help lists the options)
+cim-enum||--bogus KRNA_StorageVolume|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
+cim-enum||KRNA-StorageVolume|cim-enum: 'KRNA-StorageVolume' is not a class name
+cim-enum||KRNA_StorageVolume KRNA_DiskDrive|cim-enum: 'KRNA_DiskDrive' does not go with the class KRNA_StorageVolume
+cim-enum||--namespace '' KRNA_StorageVolume|cim-enum: --namespace takes a namespace such as root/krna, not ''
+cim-enum||KRNA_StorageVolume --namespace|cim-enum: --namespace needs a value: a namespace such as root/krna
+cim-enum||--indications 0|cim-enum: --indications takes a whole number of seconds from 1 to 3600, not '0'
+cim-enum||--classes --indications 5|cim-enum: --indications does not go with --classes
+cim-enum||--classes --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke does not go with --classes
 TABLE
+# The benchmark options: refused by scripts/bench before it builds as the
+# benchmark programs refuse them (the cases of tests/bench/check-options.sh).
+programs="a benchmark program's"
+while IFS='|' read -r argument message; do
+    status=0
+    "$scripts/bench" "$argument" > bad.out 2> bad.err || status=$?
+    [ "$status" = 2 ] || fail "bench $argument exited with $status, expected 2"
+    [ ! -s bad.out ] || fail "bench $argument printed to standard output"
+    [ "$(cat bad.err)" = "bench: ${message//NAME/$programs}" ] || fail "bench $argument said '$(cat bad.err)'"
+    nothing_built "bench $argument"
+done < "$(dirname "$0")/../bench/bad-options.txt"
 
 # The ends of those ranges are taken: the script goes on to install and
 # build (a dpkg stand-in finds every package there, and the cmake stand-in
@@ -131,10 +167,21 @@ while IFS='|' read -r script environment expected; do
     rm -rf "$work/called" "$work/build-root"
 done <<'TABLE'
 show-config|TARNELL_JOBS=4096|4
+watch-events|TARNELL_JOBS=04|4
 check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647|1
 check|TARNELL_FUZZ_SECONDS=0002147483647|1
 bench|TARNELL_SCALE_CONTROLLERS=1024,0001024|4
 TABLE
+# scripts/check --lane: the lanes named, in their order, and only their
+# build trees.
+status=0
+PATH="$work/packages:$PATH" "$scripts/check" --lane fuzz --lane m32 > good.out 2> good.err || status=$?
+[ "$status" = 1 ] || fail "check --lane fuzz --lane m32 exited with $status: $(cat good.err)"
+[ "$(head -1 good.out)" = "== 32-bit build in $work/build-root/m32" ] ||
+    fail "check --lane fuzz --lane m32 began with: $(head -1 good.out)"
+[ "$(ls "$work/build-root")" = "$(printf 'fuzz\nm32')" ] ||
+    fail "check --lane fuzz --lane m32 made: $(ls "$work/build-root")"
+rm -rf "$work/called" "$work/build-root"
 
 # A standard output that is closed, open for reading only or the full
 # device: the scripts that run a program, and scripts/check, say so in one
@@ -174,14 +221,23 @@ TABLE
 # and fails; cmake prints a line, configures and fails to build.
 mkdir chatty
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
-printf '#!/bin/sh\necho "cmake $1 was run"\n[ "$1" = -S ]\n' > chatty/cmake
+# The cmake stand-in lists one target of the build (scripts/plain-build
+# asks for them).
+cat > chatty/cmake <<'EOF_CMAKE'
+#!/bin/sh
+[ "$1 $3 $4" = "--build --target help" ] && echo "... tarnellcore" && exit 0
+echo "cmake $1 was run"
+[ "$1" = -S ]
+EOF_CMAKE
 chmod +x chatty/*
-for script in show-config watch-events cim-enum bench plain-build; do
+# script|an argument it takes
+while IFS='|' read -r script arg; do
     # DPKG_STATUS|the last line on standard error
     while IFS='|' read -r missing last; do
         status=0
+        # shellcheck disable=SC2086 # no argument when empty
         PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=$missing TARNELL_BUILD_ROOT=$work/chatty-root \
-            "$scripts/$script" KRNA_StorageVolume > build.out 2> build.err ||
+            "$scripts/$script" $arg > build.out 2> build.err ||
             status=$?
         [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
         [ ! -s build.out ] || fail "$script printed on standard output: $(cat build.out)"
@@ -190,7 +246,23 @@ for script in show-config watch-events cim-enum bench plain-build; do
 1|apt-get was run
 0|cmake --build was run
 TABLE
-done
+done <<'TABLE'
+show-config|--tasks
+watch-events|--fresh
+cim-enum|KRNA_StorageVolume
+bench|
+plain-build|tarnellcore
+TABLE
+# scripts/plain-build refuses a name that is no target of the build once it
+# is configured, before it builds anything.
+rm -rf "$work/chatty-root"
+status=0
+PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=0 TARNELL_BUILD_ROOT=$work/chatty-root \
+    "$scripts/plain-build" tarnellcore tarnelcore > build.out 2> build.err || status=$?
+[ "$status" = 2 ] || fail "plain-build with an unknown target exited with $status, expected 2"
+[ "$(tail -1 build.err)" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
+    fail "plain-build with an unknown target said: $(cat build.err)"
+! grep -q 'cmake --build was run' build.err || fail "plain-build with an unknown target built"
 # A full device, found by scripts/install-deps before it looks for missing
 # packages, some of which are missing here: one line saying so, status 2,
 # and nothing installed (the stand-in of apt-get notes a call, as above).
@@ -256,6 +328,24 @@ done <<'TABLE'
 0|141|all|1|2
 0|0|none|1|0
 0|0|config_bench|0|1
+TABLE
+# A --benchmark_out file holds the results of one program: refused (2),
+# running none, when the options select the benchmarks of several; taken
+# when they select those of one.
+# BENCH_SELECTS|scripts/bench's status|programs run
+while IFS='|' read -r selects expected ran; do
+    rm -f "$work/ran"
+    touch "$work/ran"
+    status=0
+    PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
+        "$scripts/bench" --benchmark_out=results.json > bench.out 2> bench.err || status=$?
+    [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(cat bench.err)"
+    [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(cat "$work/ran")"
+    [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 8 ' bench.err ||
+        fail "bench --benchmark_out selecting $selects said: $(cat bench.err)"
+done <<'TABLE'
+all|2|0
+config_bench|0|1
 TABLE
 
 # A build folder that another user made or can change, or whose place

@@ -5,5 +5,5 @@
 if(NOT TARNELL_CORE_ONLY)
     add_test(NAME Scripts.UsageAndArguments
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)
-    set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 120)
+    set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 300)
 endif()

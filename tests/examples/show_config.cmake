@@ -7,7 +7,7 @@
 if(NOT TARNELL_CORE_ONLY)
     find_program(XMLLINT xmllint REQUIRED)
     add_test(NAME ShowConfig.DefaultScenario
-             COMMAND ${PROJECT_SOURCE_DIR}/tests/support/in-own-ipc-namespace.sh
+             COMMAND $<TARGET_FILE:in_own_root>
                      ${CMAKE_CURRENT_LIST_DIR}/check-show-config.sh $<TARGET_FILE:show_config> ${XMLLINT}
                      $<TARGET_FILE_DIR:tarnellapi>)
     set_tests_properties(ShowConfig.DefaultScenario PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120)

@@ -110,6 +110,8 @@ TEST_F(RaidMonitorThreads, LoopPollsDeliversAndStopsOnRequest)
     delivering = false;
     delivery.join();
 
+    // A guard, generous for a loaded machine, against a loop that waits in
+    // real time: its waits go through the test's sleep seam.
     EXPECT_LT(Clock::now() - began, std::chrono::seconds(60));
     EXPECT_FALSE(monitor.running);
     EXPECT_EQ(monitor.startTime, 0);

@@ -15,7 +15,7 @@ if(TARGET krnacim)
     # The monitor fixture (directories, clock and sleep of the monitor core).
     target_compile_definitions(provider_tests PRIVATE MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     target_link_libraries(provider_tests PRIVATE krnacim_objects tarnellapi test_support)
-    tarnell_add_gtest(provider_tests RESOURCE_LOCK StorLock512)
+    tarnell_add_gtest(provider_tests)
 
     file(GLOB KRNACIM_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/module/*Test.cpp)
     add_executable(krnacim_tests ${KRNACIM_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
@@ -35,7 +35,7 @@ if(TARGET krnacim)
         KRNACIM_DEPLOY_DIR="$<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>"
         KRNACIM_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND="${CMAKE_COMMAND}")
     add_dependencies(krnacim_tests krnacim cim_enum krnacim_deployment server_stop_child)
-    tarnell_add_gtest(krnacim_tests RESOURCE_LOCK StorLock512)
+    tarnell_add_gtest(krnacim_tests)
 
     # The provider process that ServerStopModuleTest stops: a program without
     # the test framework, which holds as few exit handlers as a CIM server's

@@ -2,22 +2,22 @@
 // current directory, so that whatever it writes there (logs, queue files) is
 // removed with it and nothing lands in the build or source tree.
 //
-// Where the system allows it (as root), the program first takes an IPC
-// namespace of its own, before any thread starts, so that its threads and
-// children share it: the System V semaphore sets of the libraries'
-// inter-process locks are then the program's alone, no other process on the
-// machine (a CIM server, another test run) can hold them and stall a test,
-// and no test touches the machine's sets. The marker files in "/" stay
-// shared (ipctest::FixedMarkerLock).
+// Where the system allows it (as root), the program first takes namespaces
+// and a root directory of its own (testsupport::takeRootOfItsOwn), before
+// any thread starts, so that its threads and children share them: the
+// System V semaphore sets of the libraries' inter-process locks, their
+// marker files in "/" and the lock folder are then the program's alone, no
+// other process on the machine (a CIM server, another test run) can hold
+// them and stall a test, and no test touches the machine's.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
-#include <sched.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/OwnRoot.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -35,7 +35,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    unshare(CLONE_NEWIPC); // without the privilege, the machine's namespace
+    testsupport::takeRootOfItsOwn();
     setenv("TZ", "UTC", 1);
     tzset();
     // The files a test writes for the libraries to read back (catalogues,

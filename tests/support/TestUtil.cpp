@@ -87,7 +87,9 @@ int openDescriptors() { return procEntries("/proc/self/fd"); }
 
 int threadsSettlingTo(int expected)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // Ten seconds: a guard for a loaded machine; the count is taken again
+    // only while it is above the one expected.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int threads = runningThreads();
     while (threads > expected && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -142,6 +144,48 @@ std::string captureFile(const std::function<void(FILE*)>& write)
     return out;
 }
 
+std::vector<std::string> laneCommand(const std::string& program)
+{
+    // CMake's emulator, a word a line: the program and its arguments, or none.
+    std::vector<std::string> words;
+    std::istringstream emulator(TARNELL_LANE_EMULATOR);
+    for (std::string word; std::getline(emulator, word);)
+        if (!word.empty())
+            words.push_back(word);
+    words.push_back(program);
+    return words;
+}
+
+std::string laneShellCommand(const std::string& program)
+{
+    std::string command;
+    for (const std::string& word : laneCommand(program)) {
+        std::string quoted = "'";
+        for (const char c : word)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += (command.empty() ? "" : " ") + quoted + "'";
+    }
+    return command;
+}
+
+std::string ownProgram()
+{
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
+}
+
+void execInLane(const std::string& program, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words = laneCommand(program);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+}
+
 void markChild(int markFd)
 {
     const char m = 'm';
@@ -191,7 +235,6 @@ ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::mill
         }
         usleep(2000);
     }
-    end.afterMark = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
     return end;
 }
 

@@ -45,10 +45,12 @@ int runningThreads();
 int openDescriptors();
 
 // The threads of this process once no more than `expected` are left, or
-// after a second: a thread that has been joined stays in /proc/self/task
+// after ten seconds: a thread that has been joined stays in /proc/self/task
 // for a moment after the join returns (the kernel wakes the joiner before
 // it reaps the thread), so a count above `expected` is taken again until
-// then. A thread that goes on running is still counted.
+// then. A thread that goes on running is still counted; one that was never
+// joined but has ended is not (the provider framework's own counts of
+// started and joined threads show that).
 int threadsSettlingTo(int expected);
 
 // Runs open() with descriptors 0, 1 and 2 closed, as in a program started
@@ -62,8 +64,6 @@ struct ChildEnd {
     // Its exit status; 128 + the signal when a signal ended it; -1 when it
     // did not end in time (it was then killed), -2 when it could not start.
     int status = -2;
-    // From its mark (or its start, without one) to its end.
-    std::chrono::milliseconds afterMark{0};
     bool marked = false;
 };
 
@@ -86,6 +86,20 @@ void markChild(int markFd);
 // names a sanitizer.
 std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::string()>>& bodies,
                                            std::chrono::milliseconds toEnd);
+
+// The words that start a program of this build as the build's lane starts
+// its programs: under the lane's emulator where it has one (CMake's
+// CMAKE_CROSSCOMPILING_EMULATOR, qemu-i386 in the 32-bit lane), so that a
+// test that starts one runs wherever its lane runs, whether or not the host
+// can run the program itself; the program alone otherwise.
+std::vector<std::string> laneCommand(const std::string& program);
+// The same as text for a shell command line, each word quoted.
+std::string laneShellCommand(const std::string& program);
+// The path of this test program (under an emulator too).
+std::string ownProgram();
+// Replaces this process with the program, given the arguments, started as
+// laneCommand says; returns only when it could not be started.
+void execInLane(const std::string& program, const std::vector<std::string>& arguments);
 
 // What a function writes to a FILE*, as a string.
 std::string captureFile(const std::function<void(FILE*)>& write);

@@ -11,7 +11,9 @@
 // threads still running (see Provider.h).
 #include <cimple/Provider.h>
 #include <cimple/Ref.h>
+#include <cimple/Thread.h>
 
+#include <errno.h>
 #include <time.h>
 
 #include <algorithm>
@@ -24,7 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
+#include <system_error>
 #include <type_traits>
 #include <vector>
 
@@ -740,7 +742,11 @@ public:
     }
 
     // Starts the thread; throws when none can be started.
-    void start() { _thread = std::thread(&Courier::run, this); }
+    void start()
+    {
+        if (Thread::create_joinable(_thread, thread_proc, this) != 0)
+            throw std::system_error(EAGAIN, std::generic_category(), "no thread for the indications");
+    }
 
     // Hands the started thread its context; null (the broker prepared none)
     // ends the thread.
@@ -774,8 +780,9 @@ public:
             }
         }
         _cv.notify_all();
-        if (_thread.joinable())
-            _thread.join();
+        // Harmless when start failed: no thread to join.
+        void* value;
+        Thread::join(_thread, value);
     }
 
     // Takes the indication over and queues it. Once the server may take
@@ -900,6 +907,12 @@ private:
         _cv.notify_all();
     }
 
+    static void* thread_proc(void* self)
+    {
+        static_cast<Courier*>(self)->run();
+        return nullptr;
+    }
+
     void run()
     {
         std::unique_lock<std::mutex> g(_m);
@@ -1000,7 +1013,7 @@ private:
     unsigned long long _number = 0;
     const CMPIBroker* _mb;
     String _ns;
-    std::thread _thread;
+    Thread _thread;
     std::mutex _m;
     std::condition_variable _cv;
     // The jobs waiting, oldest first.

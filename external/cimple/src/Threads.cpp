@@ -2,6 +2,8 @@
 #include <cimple/Mutex.h>
 #include <cimple/Thread.h>
 
+#include <atomic>
+
 namespace cimple {
 
 Mutex::Mutex(bool recursive)
@@ -19,26 +21,75 @@ void Mutex::lock() { pthread_mutex_lock(&_mutex); }
 
 void Mutex::unlock() { pthread_mutex_unlock(&_mutex); }
 
+namespace {
+
+std::atomic<unsigned long> threads_started{0}, threads_joined{0};
+std::atomic<Thread::Start_Hook> start_hook{nullptr};
+
+// Holds a thread's lock for a scope.
+class Hold {
+public:
+    explicit Hold(pthread_mutex_t& lock) : _lock(lock) { pthread_mutex_lock(&_lock); }
+    ~Hold() { pthread_mutex_unlock(&_lock); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+private:
+    pthread_mutex_t& _lock;
+};
+
+} // namespace
+
 int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
 {
-    if (thread._running || !proc)
-        return -1;
-    // Marked before the thread exists: what it sets off may join it at once,
-    // on another thread, before this call returns.
-    thread._running = true;
-    if (pthread_create(&thread._thread, 0, proc, arg) != 0) {
-        thread._running = false;
-        return -1;
+    {
+        // Made and marked running under the lock: a join that comes at once,
+        // from what the new thread sets off, waits only for this block and
+        // then finds the thread.
+        Hold hold(thread._lock);
+        if (thread._state != IDLE || !proc)
+            return -1;
+        if (pthread_create(&thread._thread, 0, proc, arg) != 0)
+            return -1;
+        thread._state = RUNNING;
+        threads_started++;
     }
+    if (const Start_Hook hook = start_hook.load())
+        hook();
     return 0;
 }
 
 int Thread::join(Thread& thread, void*& value)
 {
-    if (!thread._running)
-        return -1;
-    thread._running = false;
-    return pthread_join(thread._thread, &value) == 0 ? 0 : -1;
+    pthread_t id;
+    {
+        Hold hold(thread._lock);
+        // A thread joining itself would wait for ever.
+        if (thread._state != IDLE && pthread_equal(thread._thread, pthread_self()))
+            return -1;
+        if (thread._state == JOINING) {
+            while (thread._state == JOINING)
+                pthread_cond_wait(&thread._changed, &thread._lock);
+            return -1;
+        }
+        if (thread._state != RUNNING)
+            return -1;
+        thread._state = JOINING;
+        id = thread._thread;
+    }
+    const bool joined = pthread_join(id, &value) == 0;
+    if (joined)
+        threads_joined++;
+    Hold hold(thread._lock);
+    thread._state = IDLE;
+    pthread_cond_broadcast(&thread._changed);
+    return joined ? 0 : -1;
 }
+
+unsigned long Thread::started() { return threads_started.load(); }
+
+unsigned long Thread::joined() { return threads_joined.load(); }
+
+Thread::Start_Hook Thread::set_start_hook_for_test(Start_Hook hook) { return start_hook.exchange(hook); }
 
 } // namespace cimple

@@ -16,12 +16,10 @@
 #include <grp.h>
 #include <sched.h>
 #include <string>
-#include <sys/file.h>
 #include <climits>
 #include <new>
 #include <sys/ipc.h>
 #include <sys/mman.h>
-#include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,59 +126,6 @@ struct Holders {
     }
 };
 
-// The id of the semaphore set of a marker file, -1 when there is none.
-inline int semaphoreOf(const std::string& marker)
-{
-    key_t key = ftok(marker.c_str(), 54321);
-    return key == -1 ? -1 : semget(key, 1, 0);
-}
-
-inline int semaphoreValue(int semID) { return semctl(semID, 0, GETVAL); }
-
-// Removes the semaphore set of a marker file and the file itself when the
-// guard ends.
-class MarkerCleanup {
-public:
-    explicit MarkerCleanup(std::string marker) : marker_(std::move(marker)) {}
-    ~MarkerCleanup()
-    {
-        int id = semaphoreOf(marker_);
-        if (id >= 0)
-            semctl(id, 0, IPC_RMID);
-        unlink(marker_.c_str());
-    }
-    MarkerCleanup(const MarkerCleanup&) = delete;
-    MarkerCleanup& operator=(const MarkerCleanup&) = delete;
-
-    const std::string& path() const { return marker_; }
-
-private:
-    std::string marker_;
-};
-
-// Held by every test program while it may make or remove a marker whose name
-// it cannot choose (the Pelm type's "/StorLock512"): an exclusive lock on
-// the markers' directory, so that each program finds the marker as the
-// others left it and removes only what it made. It creates no file.
-class FixedMarkerLock {
-public:
-    FixedMarkerLock() : fd(open("/", O_RDONLY | O_DIRECTORY))
-    {
-        while (fd >= 0 && flock(fd, LOCK_EX) == -1 && errno == EINTR) {
-        }
-    }
-    ~FixedMarkerLock()
-    {
-        if (fd >= 0)
-            close(fd);
-    }
-    FixedMarkerLock(const FixedMarkerLock&) = delete;
-    FixedMarkerLock& operator=(const FixedMarkerLock&) = delete;
-
-private:
-    int fd;
-};
-
 // Exit code of a child that could not get an IPC namespace of its own.
 const int NO_NAMESPACE = 77;
 
@@ -221,7 +166,7 @@ inline int runInFreshIpcNamespace(const std::function<int()>& fn)
 // the child's root directory too: a marker whose name the test cannot choose
 // ("/StorLock512") is then a file of the test's directory, so that the child
 // shares neither the lock's set nor its marker with any other process on
-// the machine, and needs no FixedMarkerLock. The child reaches other files
+// the machine. The child reaches other files
 // by relative paths only. NO_NAMESPACE when the system does not allow it.
 inline int runWithLocksOfItsOwn(const std::function<int()>& fn)
 {

@@ -340,10 +340,8 @@ TEST_F(PlantedFiles, NothingMadeUnderUmask000IsOpenToOthers)
 // runs: a FIFO there must not stop the program from starting.
 TEST(LibraryLoad, FifoAtTheFamilyLogDoesNotStopTheProgram)
 {
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
+    const std::string self = testsupport::ownProgram();
+    ASSERT_FALSE(self.empty());
     ASSERT_EQ(mkdir("here", 0755), 0);
     ASSERT_EQ(mkfifo("here/TARNELLlog.txt", 0644), 0);
     const ChildEnd end = runChild(
@@ -352,7 +350,7 @@ TEST(LibraryLoad, FifoAtTheFamilyLogDoesNotStopTheProgram)
             if (chdir("here") != 0 || quiet < 0 || dup2(quiet, STDOUT_FILENO) < 0 || dup2(quiet, STDERR_FILENO) < 0)
                 std::_Exit(124);
             markChild(markFd);
-            execl(self, self, "--gtest_list_tests", static_cast<char*>(nullptr));
+            testsupport::execInLane(self, {"--gtest_list_tests"});
             std::_Exit(127);
         },
         LIMIT, LIMIT);

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 

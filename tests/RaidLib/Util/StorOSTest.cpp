@@ -237,17 +237,22 @@ TEST(StorTimeInfo, BigTimePacksFieldsInOrder)
     EXPECT_GT(utcAt(JAN_1_2026 + 365 * 86400, 0).BigTime(), last.BigTime());
 }
 
+// A wait is at least as long as asked (load can only lengthen it, so the
+// lower bound holds on any machine); none or a negative one returns. The
+// upper bounds are guards against a hang, generous for a loaded machine; a
+// wait counted in seconds instead of milliseconds (120 s) still fails them.
 TEST(MilliSleep, WaitsTheGivenMilliseconds)
 {
     using clock = std::chrono::steady_clock;
+    const auto guard = std::chrono::seconds(30);
     auto start = clock::now();
     MilliSleep(0);
     MilliSleep(-5);
-    EXPECT_LT(clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_LT(clock::now() - start, guard);
 
     start = clock::now();
     MilliSleep(120);
     auto waited = clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(120));
-    EXPECT_LT(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, guard);
 }

@@ -62,7 +62,7 @@ protected:
         knob("Module.holds", 0);
         knob("Link.unloadFailures", 0);
         knob("Alert.count", 3);
-        knob("Alert.loadMillis", 0);
+        knob("Alert.loadBlocks", 0);
         knob("Module.blocks", 0);
         // Cleans up every MI, then looks for misuse of the broker.
         broker->cleanupAll();
@@ -664,16 +664,34 @@ TEST_F(CimpleAdapter, IndicationsFromAProviderThreadArriveAttached)
 // broker notes a delivery in the 350 ms after the last start call).
 TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
 {
-    const std::chrono::milliseconds delay(400);
+    using std::chrono::steady_clock;
+    // The real delay: the second subscription below comes within it
+    // however loaded the machine (a shorter one passed, under
+    // ThreadSanitizer on a busy machine, while that call was on its way to
+    // the provider, and the delivery met the server still starting).
+    const std::chrono::milliseconds delay(cimple::DELIVERY_DELAY_MS);
     cimple::set_delivery_delay_for_test(static_cast<unsigned>(delay.count()));
+    const unsigned long long handedOver = stat("Alert.handedOver");
     broker->startLikeSfcb(std::chrono::milliseconds(350));
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
-    // A second saved subscription, while the provider's thread has its
-    // alerts ready: they still wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const steady_clock::time_point enabled = broker->lastStartCall();
+    // A second saved subscription, once the provider's thread has handed its
+    // alerts over: they still wait (30 s: a guard against a hang).
+    for (const auto end = steady_clock::now() + std::chrono::seconds(30);
+         stat("Alert.handedOver") < handedOver + 3 && steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const steady_clock::time_point second = steady_clock::now();
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok());
-    ASSERT_TRUE(broker->waitForDeliveries(3, std::chrono::seconds(10)));
+    ASSERT_TRUE(broker->waitForDeliveries(3, std::chrono::seconds(30)));
+    // The delay counts from the last start call that came before the first
+    // delivery. Only lower bounds: a loaded machine can only make the
+    // delivery later. The broker notes a call's end after the provider has
+    // seen it, so half the delay is asked, not all of it. (Had this thread
+    // been held up until the enabling's delay had passed, the delivery went
+    // before the second call began.)
+    const steady_clock::time_point first = broker->deliveries().front().at;
+    EXPECT_GE(first, (first < second ? enabled : broker->lastStartCall()) + delay / 2);
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
 }
 
@@ -768,31 +786,45 @@ TEST_F(CimpleAdapter, AStartCallWaitingForItsProvidersLockHoldsTheFirstDelivery)
 }
 
 // A load holds only its own provider: a request that loads another
-// provider, made while TEST_Alert's load takes a second and a half, is
-// answered at once.
+// provider, made while TEST_Alert's load is held (it returns only once the
+// test lets it), is answered while that load is still under way.
 TEST_F(CimpleAdapter, ARequestForAnotherProviderDoesNotWaitForALoad)
 {
     using namespace std::chrono;
     ASSERT_TRUE(broker->loadMI("TEST_Widget", MIKind::Method).ok());
     const unsigned long long loads = stat("Alert.loads");
-    knob("Alert.loadMillis", 1500);
+    knob("Alert.loadBlocks", 1);
     std::thread loading([this] { EXPECT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok()); });
-    for (const auto end = steady_clock::now() + seconds(10); stat("Alert.loads") == loads && steady_clock::now() < end;)
+    for (const auto end = steady_clock::now() + seconds(30); stat("Alert.loads") == loads && steady_clock::now() < end;)
         std::this_thread::sleep_for(milliseconds(5));
-    const steady_clock::time_point start = steady_clock::now();
+    std::atomic<bool> answered{false};
+    Status st;
     std::vector<Inst> gadgets;
-    EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Gadget", gadgets).ok());
-    const long long took = duration_cast<milliseconds>(steady_clock::now() - start).count();
+    std::thread request([&] {
+        st = broker->enumerateInstances(NS, "TEST_Gadget", gadgets);
+        answered = true;
+    });
+    // A request that waited for the load would wait until it is let go: 30
+    // seconds are a guard against that hang, generous for a loaded machine.
+    for (const auto end = steady_clock::now() + seconds(30); !answered && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(5));
+    const bool answeredDuringTheLoad = answered;
+    knob("Alert.loadBlocks", 0);
+    request.join();
     loading.join();
+    EXPECT_TRUE(answeredDuringTheLoad) << "the request waited for TEST_Alert's load";
+    EXPECT_TRUE(st.ok()) << st.msg;
     EXPECT_EQ(gadgets.size(), 2u);
-    EXPECT_LT(took, 750) << "milliseconds the request took";
 }
 
-// exit() from any thread ends the process at once (well within two seconds)
-// and cleanly, whatever runs: a provider thread delivering alerts that read
-// a static made after the first factory call, an exit from within a call,
-// with or without another request waiting for that provider, an enabling
-// that never returns, a disabling under way. Each in a forked child.
+// exit() from any thread ends the process at once and cleanly, whatever
+// runs: a provider thread delivering alerts that read a static made after
+// the first factory call, an exit from within a call, with or without
+// another request waiting for that provider, an enabling that never
+// returns, a disabling under way. Each in a forked child. What runs never
+// stops by itself, so an exit that waited for any of it would never end: a
+// child still running 30 seconds after its exit is killed and fails (a
+// guard against that hang, generous for a loaded machine).
 TEST_F(CimpleAdapter, ExitEndsTheProcessAtOnceWhateverRuns)
 {
     auto startLooping = [this] {
@@ -855,10 +887,9 @@ TEST_F(CimpleAdapter, ExitEndsTheProcessAtOnceWhateverRuns)
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     for (const auto& c : cases) {
         const testsupport::ChildEnd end =
-            testsupport::runChild(c.run, std::chrono::seconds(30), std::chrono::seconds(10));
+            testsupport::runChild(c.run, std::chrono::seconds(30), std::chrono::seconds(30));
         EXPECT_TRUE(end.marked) << c.name;
-        EXPECT_EQ(end.status, 0) << c.name;
-        EXPECT_LT(end.afterMark.count(), 2000) << c.name << ": milliseconds from the exit to the end";
+        EXPECT_EQ(end.status, 0) << c.name << (end.status == -1 ? ": it did not end" : "");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -387,34 +388,102 @@ TEST(CimpleThread, JoinsOnce)
     m.unlock();
 }
 
+namespace {
+
+// Polls the condition every millisecond while it is false, for at most 30
+// seconds: a guard against a hang, generous for a loaded machine.
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 30000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return condition();
+}
+
+} // namespace
+
 // What a new thread sets off may join it at once, on another thread, before
 // create_joinable has returned: the join waits for the thread and takes its
-// result instead of finding no thread to join.
+// result instead of finding no thread to join. create_joinable is held in
+// its test seam until that join has returned, so the join always comes
+// before create_joinable returns.
 TEST(CimpleThread, AThreadItStartsMayJoinItAtOnce)
 {
     static Thread thread;
-    static std::atomic<int> joined;
-    static void* value; // written by the joiner before it sets joined
+    static std::atomic<int> joined; // 1 until the join returned, then its result
+    static void* value;             // written by the joiner before it sets joined
     joined = 1;
     value = nullptr;
-    ASSERT_EQ(Thread::create_joinable(thread,
-                                      [](void*) -> void* {
-                                          std::thread([] {
-                                              void* v = nullptr;
-                                              const int rc = Thread::join(thread, v);
-                                              value = v;
-                                              joined = rc;
-                                          }).detach();
-                                          return &thread;
-                                      },
-                                      nullptr),
-              0);
-    for (int i = 0; i < 10000 && joined.load() == 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const unsigned long started = Thread::started(), joins = Thread::joined();
+    const Thread::Start_Hook before = Thread::set_start_hook_for_test([] {
+        eventually([] { return joined.load() != 1; });
+    });
+    const int created = Thread::create_joinable(thread,
+                                                [](void*) -> void* {
+                                                    std::thread([] {
+                                                        void* v = nullptr;
+                                                        const int rc = Thread::join(thread, v);
+                                                        value = v;
+                                                        joined = rc;
+                                                    }).detach();
+                                                    return &thread;
+                                                },
+                                                nullptr);
+    Thread::set_start_hook_for_test(before);
+    ASSERT_EQ(created, 0);
     EXPECT_EQ(joined.load(), 0);
     EXPECT_EQ(value, &thread);
     if (joined.load() != 0) {
         void* ignored = nullptr;
         Thread::join(thread, ignored);
     }
+    EXPECT_EQ(Thread::started(), started + 1);
+    EXPECT_EQ(Thread::joined(), joins + 1);
+}
+
+// Two joins at once: one joins the thread and takes its result, the other
+// answers -1, and neither returns before the thread has ended; the thread is
+// joined once. (Under ThreadSanitizer, a running flag that two joins read
+// and write unguarded is reported as a race.)
+TEST(CimpleThread, TwoJoinsAtOnceJoinTheThreadOnce)
+{
+    static std::atomic<bool> release, ended;
+    release = false;
+    ended = false;
+    Thread thread;
+    const unsigned long joins = Thread::joined();
+    ASSERT_EQ(Thread::create_joinable(thread,
+                                      [](void* arg) -> void* {
+                                          eventually([] { return release.load(); });
+                                          ended = true;
+                                          return arg;
+                                      },
+                                      &thread),
+              0);
+    struct Outcome {
+        int rc = 1;
+        void* value = nullptr;
+        bool afterTheEnd = false;
+    } outcomes[2];
+    std::atomic<int> joining{0};
+    std::vector<std::thread> joiners;
+    for (Outcome& outcome : outcomes)
+        joiners.emplace_back([&] {
+            ++joining;
+            outcome.rc = Thread::join(thread, outcome.value);
+            outcome.afterTheEnd = ended;
+        });
+    eventually([&] { return joining.load() == 2; });
+    // Lets both joiners reach their join before the thread may end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+    for (std::thread& joiner : joiners)
+        joiner.join();
+    const Outcome& winner = outcomes[0].rc == 0 ? outcomes[0] : outcomes[1];
+    const Outcome& other = outcomes[0].rc == 0 ? outcomes[1] : outcomes[0];
+    EXPECT_EQ(winner.rc, 0);
+    EXPECT_EQ(winner.value, &thread);
+    EXPECT_EQ(other.rc, -1);
+    EXPECT_TRUE(winner.afterTheEnd);
+    EXPECT_TRUE(other.afterTheEnd) << "a join answered before the thread it waited for had ended";
+    EXPECT_EQ(Thread::joined(), joins + 1);
 }

@@ -44,11 +44,11 @@ Atomic_Counter alertsDropped, otherLogLines, moduleAsked;
 // TEST_Alert delivers Alert.count alerts, or alerts until it is disabled while
 // Alert.loop is set; while Alert.blocks is set its enabling and disabling
 // never return; while Widget.exitInCall is set an enumeration of TEST_Widget
-// waits that many milliseconds and then ends the process (exit(0)); a load
-// of TEST_Alert takes Alert.loadMillis milliseconds; while Module.blocks is
-// set the module's answer to an idle cleanup does not come.
+// waits that many milliseconds and then ends the process (exit(0)); while
+// Alert.loadBlocks is set a load of TEST_Alert does not return; while
+// Module.blocks is set the module's answer to an idle cleanup does not come.
 Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall,
-    alertLoadMillis, moduleBlocks;
+    alertLoadBlocks, moduleBlocks;
 
 // The knobs and counters by name: constant tables, so that the module, as
 // every library of ours, registers no exit handler.
@@ -64,7 +64,7 @@ const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
                                {"Alert.loop", &alertLoop},
                                {"Alert.blocks", &alertBlocks},
                                {"Widget.exitInCall", &widgetExitInCall},
-                               {"Alert.loadMillis", &alertLoadMillis},
+                               {"Alert.loadBlocks", &alertLoadBlocks},
                                {"Module.blocks", &moduleBlocks}};
 
 const Named_Counter counters[] = {
@@ -402,7 +402,8 @@ public:
     int load()
     {
         alertLoads.inc();
-        std::this_thread::sleep_for(std::chrono::milliseconds(alertLoadMillis.get()));
+        while (alertLoadBlocks.get() > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return 0;
     }
     int unload()

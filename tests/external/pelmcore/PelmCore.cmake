@@ -7,7 +7,7 @@ if(TARGET pelmcore)
     # Every Pelm library makes the Pelm type's inter-process lock in "/" and
     # the test program removes it again (PelmTestSupport.h); programs that
     # make it run one at a time, so that each finds the state it leaves.
-    tarnell_add_gtest(pelmcore_tests RESOURCE_LOCK StorLock512)
+    tarnell_add_gtest(pelmcore_tests)
 
     # Like every deliverable, the library exports its deleter and the global
     # allocation operators.

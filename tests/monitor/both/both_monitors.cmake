@@ -40,5 +40,5 @@ if(TARGET watchpelm AND TARGET watchtarnell AND TARGET tarnellapi)
         add_dependencies(bothmonitors_tests bothmonitors_qorl)
     endif()
     # The Pelm library takes the Pelm type's inter-process lock.
-    tarnell_add_gtest(bothmonitors_tests RESOURCE_LOCK StorLock512)
+    tarnell_add_gtest(bothmonitors_tests)
 endif()

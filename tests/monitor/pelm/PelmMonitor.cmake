@@ -8,4 +8,4 @@ target_compile_definitions(pelmmonitor_tests PRIVATE
     MONITOR_CATALOGUE="$<TARGET_FILE_DIR:watchpelm>/RaidNLS.properties"
     MONITOR_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/../data")
 # The Pelm libraries make the Pelm type's inter-process lock (PelmTestSupport.h).
-tarnell_add_gtest(pelmmonitor_tests RESOURCE_LOCK StorLock512)
+tarnell_add_gtest(pelmmonitor_tests)

@@ -136,7 +136,11 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
     // A first thread makes a sanitizer start its own helper thread, if any.
     std::thread([] {}).join();
     const int threadsBefore = runningThreads();
+    const unsigned long unjoinedBefore = moduletest::unjoinedThreads();
     ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
+    // The provider is loaded now: the thread that builds its monitors is
+    // joined at its unload, the enabling's threads at the disabling.
+    const unsigned long unjoinedLoaded = moduletest::unjoinedThreads();
     ASSERT_TRUE(broker->enableIndications(ALERT).ok());
     // The start-up checks report the default scenarios' critical Vesk drive.
     ASSERT_TRUE(waitForMore("KRNA_LogicalDriveCritical", ":VSK0042:2\\\"", 0)) << delivered();
@@ -184,8 +188,10 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
     broker->deactivateFilter(moduletest::NS, ALERT);
+    EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedLoaded);
     EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
     broker->cleanupAll();
+    EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
     EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
 }
 

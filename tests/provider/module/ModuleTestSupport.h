@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include <cimple/Thread.h>
 #include <cimple/Time.h>
 
 #include "Broker.h"
@@ -63,6 +64,12 @@ inline std::atomic<cimple::uint64>& now()
 }
 inline cimple::uint64 fakeClock() { return now().load(); }
 
+// The framework's threads started and not yet joined (cimple::Thread's
+// counts). Taken after the joins, a count above the one taken before shows
+// a thread that was never joined, however soon it ended; counting the
+// process's threads cannot see that.
+inline unsigned long unjoinedThreads() { return cimple::Thread::started() - cimple::Thread::joined(); }
+
 // A property as MOF text ("(absent)" when the instance has none).
 inline std::string text(const cimbroker::Inst& inst, const char* property)
 {
@@ -93,7 +100,9 @@ inline int runCimEnum(const std::string& arguments, std::string& output, const s
     // Under the sanitizers the core's dlopen finds the simulated C API only
     // through the library path.
     const std::string lib = module.substr(0, module.rfind('/'));
-    return runCommand("LD_LIBRARY_PATH=" + lib + " " + CIM_ENUM + " --module " + module + " " + arguments, output);
+    return runCommand("LD_LIBRARY_PATH=" + lib + " " + testsupport::laneShellCommand(CIM_ENUM) + " --module " + module +
+                          " " + arguments,
+                      output);
 }
 
 // The number of instances cim_enum prints for the class (or options and a

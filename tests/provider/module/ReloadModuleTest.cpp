@@ -91,6 +91,7 @@ TEST_F(ReloadModule, AnswersAgainAfterAnIdleUnloadAndAReloadInTheSameProcess)
     // A first thread makes a sanitizer start its own helper thread, if any.
     std::thread([] {}).join();
     const int threads = runningThreads();
+    const unsigned long unjoined = moduletest::unjoinedThreads();
     const cimple::uint64 start = moduletest::now();
     const auto first = answers();
     // The start-up checks report the default scenarios' critical Vesk drive.
@@ -102,11 +103,13 @@ TEST_F(ReloadModule, AnswersAgainAfterAnIdleUnloadAndAReloadInTheSameProcess)
     const Broker::Pass pass = broker->idlePass();
     EXPECT_FALSE(pass.kept);
     EXPECT_FALSE(pass.steps.empty());
+    EXPECT_EQ(unjoined, moduletest::unjoinedThreads());
     EXPECT_EQ(threads, threadsSettlingTo(threads));
     restoreLogs();
     restoreLogs = nullptr;
     std::string error;
     ASSERT_TRUE(broker->unloadModule(KRNACIM_MODULE, &error)) << error;
+    EXPECT_EQ(unjoined, moduletest::unjoinedThreads());
     EXPECT_EQ(threads, threadsSettlingTo(threads));
 
     ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;

@@ -13,21 +13,43 @@ typedef void* (*Thread_Proc)(void* arg);
 
 class CIMPLE_EXPORT Thread {
 public:
-    Thread() : _thread(), _running(false) {}
+    Thread() = default;
     ~Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
     // Starts proc(arg) on a new thread; 0, or -1 when no thread could be made
-    // or `thread` still holds one that was not joined.
+    // or `thread` still holds one that was not joined. The new thread may be
+    // joined as soon as it runs, before this call has returned (what it sets
+    // off may join it at once).
     static int create_joinable(Thread& thread, Thread_Proc proc, void* arg);
     // Waits for the thread and takes its result; 0, or -1 when `thread` holds
-    // no started, unjoined thread (so a second join is harmless).
+    // no started, unjoined thread (so a second join is harmless), or when the
+    // thread itself calls it. A join that comes while another is under way
+    // waits until that one has joined the thread, and answers -1.
     static int join(Thread& thread, void*& value);
 
+    // The framework's threads of this process so far, for tests: those
+    // create_joinable started and those join joined. A thread that its
+    // owner is done with but never joined shows as started() - joined()
+    // above what it was before.
+    static unsigned long started();
+    static unsigned long joined();
+
+    // Test seam: create_joinable calls the hook on the calling thread once
+    // the new thread runs, before it returns, so that a test can hold the
+    // creator there while the new thread and what it sets off go on. Null
+    // removes it; answers the one before.
+    typedef void (*Start_Hook)();
+    static Start_Hook set_start_hook_for_test(Start_Hook hook);
+
 private:
-    pthread_t _thread;
-    bool _running;
+    enum State { IDLE, RUNNING, JOINING };
+    // Guards _state and _thread; _changed is signalled when a join ends.
+    pthread_mutex_t _lock = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t _changed = PTHREAD_COND_INITIALIZER;
+    pthread_t _thread = pthread_t();
+    State _state = IDLE;
 };
 
 } // namespace cimple
