@@ -239,7 +239,10 @@ bool KRNALogFile::append(const std::string& path, const std::string& line, long 
     if (!lockAndCheck(path, line.size(), maxSize, true))
         return false;
     const bool written = writeAll(fd, line);
-    unlock();
+    // Closed after each line: a writer that kept it open would hold the file
+    // once another writer (in this process or another) rolled it over, and
+    // then deleted, past the log's bound on the disk.
+    close();
     return written;
 }
 

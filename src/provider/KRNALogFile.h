@@ -5,9 +5,11 @@
 // logs (KRNALogger) and the diagnostics' debug file write through it. It is
 // not thread-safe: each owner serialises its lines with a mutex of its own.
 //
-// The file is kept open between lines and opened again when the path no
-// longer names the file held (moved away, removed, rolled over, or another
-// path). It is opened as the libraries open their files (StorOpenFdAt): its
+// The file is opened for each line and closed after it, so that no writer
+// holds a file that another rolled over (and the next rollover deleted);
+// within a line it is opened again when the path no longer names the file
+// held (moved away, removed or rolled over while the writer waited for its
+// lock). It is opened as the libraries open their files (StorOpenFdAt): its
 // folder, and every folder on the way, must belong to root or the process's
 // user and be writable by no one else unless sticky, and the file is opened
 // and renamed in that folder's descriptor. When the file cannot be opened

@@ -84,7 +84,7 @@ if ! $trial; then
     phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
     mv "$work"/*.deb "$work/current/"
     # The trials in namespaces of their own: the overlay's mounts and the
-    # libraries' System V semaphores go with them.
+    # libraries' lock files in the overlay's / go with them.
     unshare --mount --ipc --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
     finish
     echo "packages: built, lintian clean, installed, upgraded, removed and purged"
@@ -239,7 +239,7 @@ for host in show_config_pc cmake-build/show_config_cmake; do
     run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
         fail "$host, built against the installed core, does not print the document"
 done
-# What the runs wrote: only the packages' folders (and the locks' markers and
+# What the runs wrote: only the packages' folders (and the locks' files and
 # record queues), nothing under /usr and nothing in the working directory.
 while read -r path; do
     case /$path in
@@ -295,7 +295,7 @@ while read -r path type; do
     /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;
     /etc/sfcb* | /var/lib/sfcb* | /usr/share/sfcb* | /var/lib/pegasus* | /usr/bin/sfcb* | /usr/bin/cim*) continue ;;
     /root/trial-cwd | "${scratch%/*}"*) continue ;;
-    /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) [ "$type" = c ] && continue ;; # a marker of the host's, deleted
+    /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) [ "$type" = c ] && continue ;; # a lock file of the host's, deleted
     esac
     # A folder of / itself, passed through.
     [ "$type" = d ] && [ -d "/$path" ] && continue

@@ -392,6 +392,52 @@ TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
     EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
 }
 
+// Descriptors of this process on a generation of the file that is no longer
+// at its path (rolled over, or deleted by the next rollover).
+int heldRolledOver(const std::string& current)
+{
+    char here[4096];
+    if (!getcwd(here, sizeof here))
+        return -1;
+    const std::string path = std::string(here) + "/" + current;
+    int held = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dir) {
+        const struct dirent* entry = readdir(dir);
+        if (!entry)
+            break;
+        char target[4096];
+        const ssize_t n = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        target[n] = '\0';
+        const std::string named(target);
+        held += named.compare(0, path.size(), path) == 0 && named != path;
+    }
+    if (dir)
+        closedir(dir);
+    return held;
+}
+
+// Writers of one file in a process (each of the module's source units has a
+// logger of its own), one of which rolls it over twice: none holds a
+// descriptor on the generations rolled away, so the disk the log takes is
+// its two files.
+TEST_P(LogFileTest, NoWriterHoldsARolledOverFile)
+{
+    const Writer& writer = GetParam();
+    const int maxSize = smallMaximum(writer);
+    std::vector<WriteMessage> writers;
+    for (int w = 0; w < 4; w++) {
+        writers.push_back(writer.make(maxSize));
+        writers.back()(message(0, w, 0));
+    }
+    for (int i = 1; i <= 2 * LINES_PER_FILE + 1; i++)
+        writers[0](message(0, 0, i));
+    ASSERT_GE(sizeOf(std::string(writer.file) + ".1"), 0) << "never rolled over";
+    EXPECT_EQ(0, heldRolledOver(writer.file));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, LogFileTest, ::testing::ValuesIn(WRITERS),
                          [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
 
