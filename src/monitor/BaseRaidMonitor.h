@@ -206,10 +206,10 @@ public:
         ~StoppedOnExit() { stopped = true; }
     };
 
-    // Reminder timers. The first consultation fires (a firing at elapsed 0
-    // stores 0 and so leaves the timer unfired); after that a timer fires
-    // when both the time since startTime and the time since its last firing
-    // are at least its interval.
+    // Reminder timers. The first consultation fires; after that a timer
+    // fires when both the time since startTime and the time since its last
+    // firing are at least its interval. None fires while the monitor is
+    // stopped (startTime 0).
     bool isTimeToReportUnsupportedDrives();
     bool isTimeToReportCriticalLogicalDrives();
     bool isTimeToReportSASDriveMap();

@@ -80,7 +80,13 @@ EnumEnclosureElementStatus sesElementStatus(EnumSESStatusCodes code)
 
 bool BaseRaidMonitor::isTimeToReport(ReportTimer& timer)
 {
-    const int64_t elapsed = static_cast<int64_t>(Date::now()) - static_cast<int64_t>(startTime.load());
+    // A poll that a stop overtook (the run's start time is reset to 0) has
+    // no time of the run: a firing then would count from the epoch, and no
+    // later run would reach its interval again.
+    const time_t start = startTime.load();
+    if (start == 0)
+        return false;
+    const int64_t elapsed = static_cast<int64_t>(Date::now()) - static_cast<int64_t>(start);
     if (timer.lastReport == ReportTimer::NOT_FIRED) {
         timer.lastReport = elapsed;
         return true;

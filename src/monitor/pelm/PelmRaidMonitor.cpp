@@ -177,6 +177,12 @@ void PelmRaidMonitor::start()
 {
     if (!claimStart(NRM_DEBUG_ERRORS, "ERROR: PelmRaidMonitor already running!!!!\n"))
         return;
+    // Each run's refresh timer starts with the run. A stop that came while
+    // the last run's poll refreshed left that refresh counted from a start
+    // time of 0, past every later one: the configuration was never read
+    // again, and its changes never reported.
+    firstRefresh = true;
+    lastRefresh = 0;
     bool started = startUp();
     run(started);
 }

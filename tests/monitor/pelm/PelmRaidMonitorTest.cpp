@@ -212,6 +212,63 @@ TEST_F(PelmMonitorTest, StopDuringThePauseEndsTheLoopAndARestartRaisesNothingAtS
         << testing::PrintToString(seen);
 }
 
+// A stop that comes while a poll refreshes the configuration: the poll
+// refreshes after stop() reset the run's start. The next run still reads
+// the configuration again on its timer and reports what changed.
+TEST_F(PelmMonitorTest, AStopDuringARefreshLeavesTheNextRunRefreshing)
+{
+    // No task runs: no controller event makes a poll refresh; only the timer.
+    change([](pelmsim::Scenario& s) {
+        for (pelmsim::Controller& c : s.controllers)
+            c.tasks.clear();
+    });
+    make();
+    static PelmRaidMonitor* running = nullptr;
+    static int sleeps = 0;
+    static int stopAt = 0;
+    running = monitor.get();
+    sleeps = 0;
+    stopAt = 2 * 5;
+    BaseRaidMonitor::SleepFunction fake = BaseRaidMonitor::setSleepForTest([](long ms) {
+        FixedClock::advance(ms / 1000);
+        if (++sleeps == stopAt)
+            running->stop();
+    });
+    monitor->start();
+    ASSERT_TRUE(monitor->isStopped());
+    // The poll that was under way when the stop came: it refreshes, as the
+    // stop asks the next run's first poll to.
+    const size_t reads = configReads();
+    comparePoll();
+    ASSERT_EQ(configReads(), reads + 1);
+
+    // The next run, long enough for several refresh intervals.
+    sleeps = 0;
+    stopAt = 5 * PelmRaidMonitor::REFRESH_INTERVAL;
+    ASSERT_TRUE(pelmsim::setDriveState(0, 1, 3, DRIVE_DEAD));
+    monitor->start();
+    BaseRaidMonitor::setSleepForTest(fake);
+    const std::vector<std::string> seen = brief(monitor->getEvents(0));
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "404/1 agentEventErrDefunctDriveRepl at 0/-/1/3"), seen.end())
+        << testing::PrintToString(seen);
+}
+
+// A reminder timer consulted by a poll that a stop overtook: it does not
+// fire, and the next run's reminders come on the timer.
+TEST_F(PelmMonitorTest, APollAfterAStopTakesNoReminderFromTheNextRun)
+{
+    make();
+    const int64_t fired = monitor->criticalLogicalDrivesTimer.lastReport;
+    monitor->stop();
+    FixedClock::advance(BaseRaidMonitor::CRITICAL_LOGICAL_DRIVES_INTERVAL);
+    EXPECT_FALSE(monitor->isTimeToReportCriticalLogicalDrives());
+    EXPECT_EQ(monitor->criticalLogicalDrivesTimer.lastReport, fired);
+    // The next run starts now.
+    monitor->startTime = FixedClock::now();
+    FixedClock::advance(2 * BaseRaidMonitor::CRITICAL_LOGICAL_DRIVES_INTERVAL);
+    EXPECT_TRUE(monitor->isTimeToReportCriticalLogicalDrives());
+}
+
 // As the provider module runs it: the loop on a thread of its own, stop()
 // and isStopped() from another.
 TEST_F(PelmMonitorTest, StopFromAnotherThreadEndsTheLoop)
