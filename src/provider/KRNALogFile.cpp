@@ -234,22 +234,34 @@ bool KRNALogFile::renameToOlder()
     return ::renameat(folder.Fd(), name.c_str(), folder.Fd(), older) == 0;
 }
 
+namespace {
+
+// Closes the file when a line is done, however it ends (a throw of an
+// allocation on its way included): a writer that kept it open would hold the
+// file once another writer (in this process or another) rolled it over, and
+// then deleted, past the log's bound on the disk.
+class ClosedAtTheEnd {
+public:
+    explicit ClosedAtTheEnd(KRNALogFile& file) : file(file) {}
+    ~ClosedAtTheEnd() { file.close(); }
+    ClosedAtTheEnd(const ClosedAtTheEnd&) = delete;
+    ClosedAtTheEnd& operator=(const ClosedAtTheEnd&) = delete;
+
+private:
+    KRNALogFile& file;
+};
+
+} // namespace
+
 bool KRNALogFile::append(const std::string& path, const std::string& line, long long maxSize)
 {
-    if (!lockAndCheck(path, line.size(), maxSize, true))
-        return false;
-    const bool written = writeAll(fd, line);
-    // Closed after each line: a writer that kept it open would hold the file
-    // once another writer (in this process or another) rolled it over, and
-    // then deleted, past the log's bound on the disk.
-    close();
-    return written;
+    ClosedAtTheEnd closed(*this);
+    return lockAndCheck(path, line.size(), maxSize, true) && writeAll(fd, line);
 }
 
 void KRNALogFile::rollOver(const std::string& path)
 {
-    if (!lockAndCheck(path, 0, 0, false))
-        return;
-    renameToOlder();
-    close();
+    ClosedAtTheEnd closed(*this);
+    if (lockAndCheck(path, 0, 0, false))
+        renameToOlder();
 }
