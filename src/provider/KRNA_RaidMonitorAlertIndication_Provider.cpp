@@ -348,7 +348,7 @@ void Provider::startThreads(Handler* newHandler)
         // Marked before the thread exists: a handler it calls may disable at
         // once, on another thread, while this call has not yet returned.
         deliveryStarted = true;
-        if (Thread::create_joinable(deliveryThread, deliverIndications, handler) != 0) {
+        if (Thread::create_joinable(deliveryThread, deliverIndications, this) != 0) {
             deliveryStarted = false;
             nrmEventCollecCounter--;
         }
@@ -398,8 +398,16 @@ void deliverOrLog(Delivery delivery)
 
 void* Provider::deliverIndications(void* arg)
 {
-    Handler* target = static_cast<Handler*>(arg);
+    Provider* self = static_cast<Provider*>(arg);
+    // Set before this thread was made, and kept until it is joined.
+    Handler* target = self->handler;
     indicationLogger.debug("deliverIndications() Entering\n");
+    // The monitors are built: the builder has ended, or ends once it has let
+    // go of the state it started this thread under. Joined here rather than
+    // only at the unload, so that a server that exits without one leaves no
+    // ended thread unjoined (unload's join then finds none).
+    void* built = nullptr;
+    Thread::join(self->builderThread, built);
     int cycles = 0;
     indicationLogger.debug("Polling\n");
     if (!IsQorlFound && !IsTarnellFound && !IsPelmFound) {

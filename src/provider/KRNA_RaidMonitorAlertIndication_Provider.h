@@ -90,11 +90,11 @@ public:
 
     // Thread routines: the builder (arg: the provider), a family's poll
     // loop (arg: its MonitorSlot), the stopper (arg unused) and the delivery
-    // loop (arg: the handler).
+    // loop (arg: the provider, whose handler it delivers to).
     static void* buildMonitors(void* provider);
     static void* startMonitorThread(void* slot);
     static void* stopMonitorThread(void* unused);
-    static void* deliverIndications(void* handler);
+    static void* deliverIndications(void* provider);
 
     // Test seam: makes and destroys the monitors in place of the families'
     // own classes (the libraries are still the real ones). create answers

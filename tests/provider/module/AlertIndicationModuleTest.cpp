@@ -138,9 +138,6 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
     const int threadsBefore = runningThreads();
     const unsigned long unjoinedBefore = moduletest::unjoinedThreads();
     ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
-    // The provider is loaded now: the thread that builds its monitors is
-    // joined at its unload, the enabling's threads at the disabling.
-    const unsigned long unjoinedLoaded = moduletest::unjoinedThreads();
     ASSERT_TRUE(broker->enableIndications(ALERT).ok());
     // The start-up checks report the default scenarios' critical Vesk drive.
     ASSERT_TRUE(waitForMore("KRNA_LogicalDriveCritical", ":VSK0042:2\\\"", 0)) << delivered();
@@ -188,7 +185,7 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
     broker->deactivateFilter(moduletest::NS, ALERT);
-    EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedLoaded);
+    EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
     EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
     broker->cleanupAll();
     EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
@@ -484,8 +481,10 @@ TEST(AlertIndicationCimEnum, PrintsTheIndicationsOfTheDefaultScenarios)
             fs::copy_file(entry.path(), lib / name);
     }
 
+    // The program listens for a fixed time: long enough for the monitors'
+    // start and first polls on a loaded machine (4 s missed them there).
     std::string output;
-    ASSERT_EQ(0, moduletest::runCimEnum("--indications 4", output, (lib / "libkrnacim.so").string())) << output;
+    ASSERT_EQ(0, moduletest::runCimEnum("--indications 15", output, (lib / "libkrnacim.so").string())) << output;
     std::vector<std::string> classes;
     for (size_t at = output.find("instance of "); at != std::string::npos; at = output.find("instance of ", at + 1)) {
         const size_t start = at + 12;
@@ -505,7 +504,7 @@ TEST(AlertIndicationCimEnum, PrintsTheIndicationsOfTheDefaultScenarios)
 
     // Indications that cannot be written end the watch: status 2, with the
     // message (standard error is what the test reads here).
-    EXPECT_EQ(2, moduletest::runCimEnum("--indications 4 2>&1 >/dev/full", output, (lib / "libkrnacim.so").string()))
+    EXPECT_EQ(2, moduletest::runCimEnum("--indications 15 2>&1 >/dev/full", output, (lib / "libkrnacim.so").string()))
         << output;
     EXPECT_NE(output.find("cim_enum: the output cannot be written: "), std::string::npos) << output;
 }
