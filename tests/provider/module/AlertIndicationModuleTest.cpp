@@ -100,14 +100,42 @@ protected:
         return out;
     }
 
-    // Waits until at least `least` indications arrived and every one handed
-    // over since `before` was handed over, arrived (guards of a minute
-    // against a hang), then expects none dropped. Answers how many arrived.
+    // What the monitors of the default scenarios report at their first
+    // start. The periodic reminders of the critical logical drives come
+    // besides, every 8 hours of the monitors' clock, which runs fast here:
+    // how many came by a given moment depends on the machine's speed.
+    static const size_t START_UP_DIFFERENCES = 131;
+
+    // The deliveries but the periodic reminders.
+    size_t notPeriodic()
+    {
+        size_t n = 0;
+        for (const Broker::Delivery& d : broker->deliveries())
+            n += text(d.indication, "Description").find("Periodic[") == std::string::npos;
+        return n;
+    }
+    // Waits until at least `least` deliveries but reminders arrived (a
+    // guard of two minutes against a hang, for a slow lane on a loaded
+    // machine).
+    bool waitForNotPeriodic(size_t least)
+    {
+        using namespace std::chrono;
+        for (const auto end = steady_clock::now() + minutes(2); steady_clock::now() < end;) {
+            if (notPeriodic() >= least)
+                return true;
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return notPeriodic() >= least;
+    }
+
+    // Waits until at least `least` indications but reminders arrived and
+    // every one handed over since `before` arrived (guards against a hang),
+    // then expects none dropped. Answers how many arrived.
     size_t expectEveryAlertOnce(size_t least, size_t before)
     {
         using namespace std::chrono;
-        EXPECT_TRUE(broker->waitForDeliveries(least, seconds(60)))
-            << broker->deliveries().size() << " of at least " << least << " delivered:\n" << delivered();
+        EXPECT_TRUE(waitForNotPeriodic(least))
+            << notPeriodic() << " of at least " << least << " delivered:\n" << delivered();
         size_t handed = 0;
         for (const auto end = steady_clock::now() + seconds(60); steady_clock::now() < end;) {
             handed = handedOver() - before;
@@ -218,7 +246,7 @@ TEST_F(AlertIndicationModule, EnabledIndicationsKeepTheModuleFromAnIdleUnload)
 // creation and again at each start with the subscription saved, before it
 // can take indications there. Every alert the monitors raise reaches the
 // server once, none dropped, none repeated, none while sfcb is starting:
-// the 133 start-up differences of the default scenarios at the
+// the 131 start-up differences of the default scenarios at the
 // subscription, and at each restart what the monitors find again (the Qorl
 // monitor checks every controller at its first start), with a change made
 // while the server was down.
@@ -227,7 +255,7 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
     cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
     broker->playServer(Broker::Server::Sfcb);
     ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
-    expectEveryAlertOnce(133, 0);
+    expectEveryAlertOnce(START_UP_DIFFERENCES, 0);
     // What the Qorl monitor reports at a first start but its reminders.
     size_t qorlChecks = 0;
     for (const Broker::Delivery& d : broker->deliveries())
@@ -275,8 +303,9 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
 {
     broker->playServer(Broker::Server::Pegasus);
     ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
-    ASSERT_TRUE(broker->waitForDeliveries(133, std::chrono::seconds(60))) << delivered();
+    ASSERT_TRUE(waitForNotPeriodic(START_UP_DIFFERENCES)) << delivered();
     ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
+    const size_t firstSubscription = broker->deliveries().size();
     // Deleted at once, or once the monitors were started again.
     for (int round = 0; round < 6; round++) {
         ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
@@ -318,7 +347,7 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
     EXPECT_TRUE(broker->waitForDeliveries(handedOver(), std::chrono::seconds(60)));
     // Nothing after the first subscription's start-up differences repeats
     // anything delivered before.
-    EXPECT_EQ(repeats(133), "") << "of " << broker->deliveries().size() << " delivered";
+    EXPECT_EQ(repeats(firstSubscription), "") << "of " << broker->deliveries().size() << " delivered";
     EXPECT_EQ(broker->deliveries().size(), handedOver());
     EXPECT_EQ(dropped(), 0u);
     ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
@@ -443,7 +472,7 @@ TEST_F(AlertIndicationModule, TheAlertProvidersLoadDoesNotWaitForItsMonitors)
     gate.cv.notify_all();
     subscribing.join();
     BaseRaidMonitor::setSleepForTest(previous);
-    EXPECT_TRUE(broker->waitForDeliveries(133, std::chrono::seconds(60))) << delivered();
+    EXPECT_TRUE(waitForNotPeriodic(START_UP_DIFFERENCES)) << delivered();
     ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
 }
 
