@@ -13,6 +13,8 @@
 #include <cimple/Ref.h>
 #include <cimple/Thread.h>
 
+#include "Pthread_Lock.h"
+
 #include <errno.h>
 #include <time.h>
 
@@ -76,17 +78,7 @@ void release(T* obj)
 
 bool given(const char* s) { return s && *s; }
 
-// A pthread mutex held for a scope.
-class Lock {
-public:
-    explicit Lock(pthread_mutex_t& m) : _m(m) { pthread_mutex_lock(&_m); }
-    ~Lock() { pthread_mutex_unlock(&_m); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    pthread_mutex_t& _m;
-};
+typedef Pthread_Lock Lock;
 
 typedef Adapter_State Adapter;
 

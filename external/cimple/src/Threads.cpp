@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+#include "Pthread_Lock.h"
+
 namespace cimple {
 
 Mutex::Mutex(bool recursive)
@@ -26,18 +28,6 @@ namespace {
 std::atomic<unsigned long> threads_started{0}, threads_joined{0};
 std::atomic<Thread::Start_Hook> start_hook{nullptr};
 
-// Holds a thread's lock for a scope.
-class Hold {
-public:
-    explicit Hold(pthread_mutex_t& lock) : _lock(lock) { pthread_mutex_lock(&_lock); }
-    ~Hold() { pthread_mutex_unlock(&_lock); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    pthread_mutex_t& _lock;
-};
-
 } // namespace
 
 int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
@@ -46,7 +36,7 @@ int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
         // Made and marked running under the lock: a join that comes at once,
         // from what the new thread sets off, waits only for this block and
         // then finds the thread.
-        Hold hold(thread._lock);
+        Pthread_Lock hold(thread._lock);
         if (thread._state != IDLE || !proc)
             return -1;
         if (pthread_create(&thread._thread, 0, proc, arg) != 0)
@@ -63,7 +53,7 @@ int Thread::join(Thread& thread, void*& value)
 {
     pthread_t id;
     {
-        Hold hold(thread._lock);
+        Pthread_Lock hold(thread._lock);
         // A thread joining itself would wait for ever.
         if (thread._state != IDLE && pthread_equal(thread._thread, pthread_self()))
             return -1;
@@ -80,7 +70,7 @@ int Thread::join(Thread& thread, void*& value)
     const bool joined = pthread_join(id, &value) == 0;
     if (joined)
         threads_joined++;
-    Hold hold(thread._lock);
+    Pthread_Lock hold(thread._lock);
     thread._state = IDLE;
     pthread_cond_broadcast(&thread._changed);
     return joined ? 0 : -1;
