@@ -40,6 +40,19 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 
+// Marks the first online disk of the scenario's first Tarnell controller
+// dead; answers its serial number (empty: none was online).
+std::string killFirstOnlineDisk(tarnellsim::Scenario& tarnell)
+{
+    for (tarnellsim::Device& device : tarnell.controllers[0].devices) {
+        if (device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
+            device.state = DEVSTATE_DEAD;
+            return device.serial;
+        }
+    }
+    return "";
+}
+
 class AlertIndicationModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:
     // The deliveries of the classes whose names begin with cls and whose
@@ -178,13 +191,7 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 
     // A drive fails in the Tarnell simulator (reported with its FRU number).
     tarnellsim::Scenario tarnell = tarnellsim::current();
-    std::string serial;
-    for (tarnellsim::Device& device : tarnell.controllers[0].devices) {
-        if (serial.empty() && device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
-            device.state = DEVSTATE_DEAD;
-            serial = device.serial;
-        }
-    }
+    const std::string serial = killFirstOnlineDisk(tarnell);
     ASSERT_FALSE(serial.empty());
     const std::string tarnellKey = "DeviceID=\\\"" + serial + ":";
     const size_t tarnellBefore = countOf("KRNA_DefunctDrive", tarnellKey);
@@ -324,13 +331,7 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
                                 ":VSK0042:0\\\"", 0))
             << delivered();
         tarnellsim::Scenario tarnell = tarnellsim::current();
-        std::string serial;
-        for (tarnellsim::Device& device : tarnell.controllers[0].devices) {
-            if (serial.empty() && device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
-                device.state = DEVSTATE_DEAD;
-                serial = device.serial;
-            }
-        }
+        const std::string serial = killFirstOnlineDisk(tarnell);
         tarnellsim::reset(tarnell);
         EXPECT_TRUE(waitForMore("KRNA_DefunctDrive", "DeviceID=\\\"" + serial + ":", 0)) << delivered();
         // A ready drive, then a member of the critical logical drive.
