@@ -74,16 +74,12 @@ void KRNALogFile::unlock()
 
 bool KRNALogFile::resting(const std::string& path) const
 {
-    if (fd >= 0 && openPath == path)
-        return false;
     const cimple::uint64 now = cimple::Time::now();
     return path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC;
 }
 
 bool KRNALogFile::open(const std::string& path, bool create)
 {
-    if (fd >= 0 && openPath == path)
-        return true;
     close();
     if (path.empty() || resting(path))
         return false;
