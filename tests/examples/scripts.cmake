@@ -1,8 +1,9 @@
 # The scripts under scripts/: their usages, before anything is installed or
 # built, their answers to a full device, bad arguments, bad environment
 # values and a closed standard output, and where the output of the
-# installation and the build goes.
-if(NOT TARNELL_CORE_ONLY)
+# installation and the build goes. The scripts are the same in every build;
+# the ThreadSanitizer lane leaves them to the others.
+if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Scripts.UsageAndArguments
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)
     set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 300)

@@ -16,8 +16,10 @@ set_tests_properties(FuzzSeeds.SystemSeedsToAMissingFolderFail FuzzSeeds.Snapsho
 # The seeds that scripts write (tests/fuzz/make-*-seeds.py) are those in the
 # repository: each script, run into a folder of the test's own, writes the
 # same files, so a change of what a script reads (the shipped message
-# catalogue, say) that left its seeds stale fails.
-if(NOT TARNELL_CORE_ONLY)
+# catalogue, say) that left its seeds stale fails. The scripts and their
+# seeds are the same in every build; the ThreadSanitizer lane leaves them to
+# the others.
+if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     find_program(PYTHON3 python3 REQUIRED)
     add_test(NAME FuzzSeeds.ScriptsWriteTheRepositorySeeds
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-seed-scripts.sh ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR})

@@ -56,40 +56,40 @@ fail_injected=false
 # includes (#pragma include, by path relative to its folder), in order:
 #   class <name> <superclass or -> <class of each reference>...
 #   instance <class> <property>=<value>... (the string properties)
+# One awk reads the file and, in their place, the files it includes.
 mof_items() {
-    local file=$1 dir
-    [ -f "$file" ] || die "cannot open $file"
-    dir=$(dirname -- "$file")
-    awk -v dir="$dir" '
+    awk -v tool="$tool" '
         function flush() { if (item != "") print item; item = "" }
-        /^[ \t]*#pragma[ \t]+include/ {
-            flush(); s = $0; sub(/^[^"]*"/, "", s); sub(/".*/, "", s)
-            print "include " (s ~ /^\// ? s : dir "/" s); next
+        function items(file,    dir, line, s, name, sup, n, w, status) {
+            dir = file
+            if (dir ~ /\//) { sub(/\/[^\/]*$/, "", dir); if (dir == "") dir = "/" } else dir = "."
+            while ((status = (getline line < file)) > 0) {
+                if (line ~ /^[ \t]*#pragma[ \t]+include/) {
+                    flush(); s = line; sub(/^[^"]*"/, "", s); sub(/".*/, "", s)
+                    items(s ~ /^\// ? s : dir "/" s); continue
+                }
+                if (line ~ /^[ \t]*class[ \t]/) {
+                    flush(); s = line; sub(/^[ \t]*class[ \t]+/, "", s)
+                    name = s; sub(/[ \t:{].*/, "", name)
+                    sup = "-"
+                    if (s ~ /:/) { sup = s; sub(/^[^:]*:[ \t]*/, "", sup); sub(/[ \t{].*/, "", sup) }
+                    item = "class " name " " sup; continue
+                }
+                if (line ~ /^[ \t]*instance[ \t]+of[ \t]/) {
+                    flush(); s = line; sub(/^[ \t]*instance[ \t]+of[ \t]+/, "", s); sub(/[ \t{].*/, "", s)
+                    item = "instance " s; continue
+                }
+                if (item ~ /^class/ && line ~ / REF /) {
+                    s = line; sub(/[ \t]+REF[ \t].*/, "", s); n = split(s, w, /[ \t\]]+/); item = item " " w[n]
+                }
+                if (item ~ /^instance/ && line ~ /=[ \t]*"/) {
+                    s = line; gsub(/[ \t]/, "", s); sub(/;.*/, "", s); gsub(/"/, "", s); item = item " " s
+                }
+                if (line ~ /^[ \t]*};/) flush()
+            }
+            if (status < 0) { print tool ": cannot open " file > "/dev/stderr"; exit 1 }
+            close(file)
+            flush()
         }
-        /^[ \t]*class[ \t]/ {
-            flush(); s = $0; sub(/^[ \t]*class[ \t]+/, "", s)
-            name = s; sub(/[ \t:{].*/, "", name)
-            sup = "-"
-            if (s ~ /:/) { sup = s; sub(/^[^:]*:[ \t]*/, "", sup); sub(/[ \t{].*/, "", sup) }
-            item = "class " name " " sup; next
-        }
-        /^[ \t]*instance[ \t]+of[ \t]/ {
-            flush(); s = $0; sub(/^[ \t]*instance[ \t]+of[ \t]+/, "", s); sub(/[ \t{].*/, "", s)
-            item = "instance " s; next
-        }
-        item ~ /^class/ && / REF / {
-            s = $0; sub(/[ \t]+REF[ \t].*/, "", s); n = split(s, w, /[ \t\]]+/); item = item " " w[n]
-        }
-        item ~ /^instance/ && /=[ \t]*"/ {
-            s = $0; gsub(/[ \t]/, "", s); sub(/;.*/, "", s); gsub(/"/, "", s); item = item " " s
-        }
-        /^[ \t]*};/ { flush() }
-        END { flush() }' "$file" |
-        while read -r kind rest; do
-            if [ "$kind" = include ]; then
-                mof_items "$rest"
-            else
-                echo "$kind $rest"
-            fi
-        done
+        BEGIN { items(ARGV[1]) }' "$1"
 }
