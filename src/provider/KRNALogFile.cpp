@@ -49,7 +49,11 @@ bool KRNALogFile::writeAll(int fd, const std::string& text)
     return true;
 }
 
-KRNALogFile::~KRNALogFile() { close(); }
+KRNALogFile::~KRNALogFile()
+{
+    close();
+    folder.Close();
+}
 
 void KRNALogFile::setRolloverHook(RolloverHook hook) { rolloverHook = hook; }
 
@@ -60,7 +64,28 @@ void KRNALogFile::close()
         ::close(fd);
     fd = -1;
     openPath.clear();
+}
+
+bool KRNALogFile::openFolder(const char* path, const std::string& subject, StorFileRefusal* why)
+{
+    struct stat now, held;
+    if (folder.Fd() >= 0 && heldFolderPath == path && stat(*path ? path : ".", &now) == 0 && fstat(folder.Fd(), &held) == 0 &&
+        now.st_dev == held.st_dev && now.st_ino == held.st_ino && held.st_dev == folderSeen.st_dev &&
+        held.st_ino == folderSeen.st_ino && held.st_uid == folderSeen.st_uid &&
+        held.st_mode == folderSeen.st_mode) {
+        *why = STOR_FILE_ACCEPTED;
+        return true;
+    }
     folder.Close();
+    heldFolderPath.clear();
+    if (!folder.Open(path, false, subject.c_str(), why))
+        return false;
+    if (fstat(folder.Fd(), &folderSeen) != 0) {
+        folder.Close();
+        return false;
+    }
+    heldFolderPath = path;
+    return true;
 }
 
 void KRNALogFile::unlock()
@@ -91,7 +116,7 @@ bool KRNALogFile::open(const std::string& path, bool create)
     // cannot be opened rests a second.
     for (int turn = 0; turn < 2; ++turn) {
         mode_t before = 0;
-        if (StorSplitPath(path.c_str(), folderPath, &last) && folder.Open(folderPath, false, path.c_str(), &why)) {
+        if (StorSplitPath(path.c_str(), folderPath, &last) && openFolder(folderPath, path, &why)) {
             do
                 fd = StorOpenFdAt(folder, last, path.c_str(), O_WRONLY | O_APPEND | (create ? O_CREAT : 0),
                                   STOR_FILE_MODE, &why, STOR_OPEN_KEEP_MODE, &before);

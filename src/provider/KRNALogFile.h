@@ -12,7 +12,9 @@
 // lock). It is opened as the libraries open their files (StorOpenFdAt): its
 // folder, and every folder on the way, must belong to root or the process's
 // user and be writable by no one else unless sticky, and the file is opened
-// and renamed in that folder's descriptor. When the file cannot be opened
+// and renamed in that folder's descriptor. The folder, once checked so, is
+// kept between lines while its path still names it with the owner and mode
+// it had (a folder holds no file's disk); otherwise the way is checked again. When the file cannot be opened
 // (missing, no permission), the lines of the next second (of the
 // framework's clock, cimple::Time) are dropped without another try; a file
 // or folder that is refused (said once per cause on standard error) is
@@ -38,6 +40,7 @@
 // replaced (a folder or another user's file at that name), the full file is
 // emptied instead, so that it keeps its bound; that is said once.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -91,6 +94,9 @@ private:
     // The name in the folder still names the file held.
     bool stillNamed() const;
     void unlock();
+    // Opens the folder at folderPath, or keeps the one held for it while the
+    // path names it unchanged (owner and mode as when it was checked).
+    bool openFolder(const char* folderPath, const std::string& subject, StorFileRefusal* why);
 
     // The file held (-1: none), the path it was opened at, its folder and
     // name there, what it is on disk and whether its lock is held; the path
@@ -98,6 +104,9 @@ private:
     int fd = -1;
     std::string openPath;
     StorFolder folder;
+    // The folder's path, and what it was when its way was checked.
+    std::string heldFolderPath;
+    struct stat folderSeen = {};
     std::string name;
     std::string olderPath;
     dev_t openDevice = 0;

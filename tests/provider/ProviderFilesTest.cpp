@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "KRNADiagUtils.h"
+#include "KRNALogFile.h"
 #include "KRNALogger.h"
 #include "ProviderTestSupport.h"
 #include "RaidLib/Util/IpcTestSupport.h"
@@ -134,6 +135,48 @@ TEST_F(ProviderFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
         for (const auto& entry : std::filesystem::directory_iterator(c.written))
             inside.push_back(entry.path().filename().string());
         EXPECT_EQ(inside, c.written == logs ? std::vector<std::string>{"krnaprov.log.1"} : std::vector<std::string>());
+    }
+}
+
+// A log's folder, checked at one line, is checked again at the next when its
+// path names another folder (one of nobody's put in its place) or its owner
+// or mode changed (opened to others): no line of root's goes there, and the
+// refusal is said once.
+TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    const std::string logs = inCurrentDirectory("logs");
+    const std::string moved = inCurrentDirectory("moved");
+    const std::string path = logs + "/krnaprov.log";
+    const struct {
+        const char* name;
+        std::string firstLineIn;
+        std::function<bool()> change;
+    } cases[] = {
+        {"a folder of nobody's put at its path", moved + "/krnaprov.log",
+         [&] {
+             return rename(logs.c_str(), moved.c_str()) == 0 &&
+                    ipctest::runForkedAsNobody([&] { return mkdir(logs.c_str(), 0777) == 0 ? 0 : 1; }) == 0;
+         }},
+        {"opened to others", path, [&] { return chmod(logs.c_str(), 0777) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(logs);
+        std::filesystem::remove_all(moved);
+        shareWithEveryone(".");
+        ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+        KRNALogFile file;
+        ASSERT_TRUE(file.append(path, "first\n", 0));
+        ASSERT_TRUE(c.change());
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(file.append(path, "second\n", 0));
+        EXPECT_FALSE(file.append(path, "third\n", 0));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(linesNaming(said, path + ": not used"), 1) << said;
+        EXPECT_EQ(readFile(c.firstLineIn), "first\n");
+        EXPECT_FALSE(std::filesystem::exists(c.firstLineIn == path ? moved : path));
     }
 }
 
