@@ -7,11 +7,10 @@
 // tag, so lines of different loggers never mix. KRNADebugTrace writes "ENTERING" and
 // "EXITING" lines around a scope.
 //
-// A logger keeps its file open between lines and opens it again when the
-// path no longer names the file it holds (moved away, removed, or the path
-// changed), so a rotated log is followed at the next line. When the file
-// cannot be opened, the logger drops its lines without trying again for a
-// second (of the framework's clock, cimple::Time).
+// A logger opens its file for each line and closes it after (KRNALogFile),
+// so a moved, removed or rotated log is followed at the next line. When the
+// file cannot be opened, the logger drops its lines without trying again
+// for a second (of the framework's clock, cimple::Time).
 //
 // The file is bounded: when a line would take it past the maximum size
 // (DEFAULT_MAX_SIZE unless set), the logger renames it to "<path>.1",
