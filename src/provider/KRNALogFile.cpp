@@ -68,11 +68,12 @@ void KRNALogFile::close()
 
 bool KRNALogFile::openFolder(const char* path, const std::string& subject, StorFileRefusal* why)
 {
-    struct stat now, held;
-    if (folder.Fd() >= 0 && heldFolderPath == path && stat(*path ? path : ".", &now) == 0 && fstat(folder.Fd(), &held) == 0 &&
-        now.st_dev == held.st_dev && now.st_ino == held.st_ino && held.st_dev == folderSeen.st_dev &&
-        held.st_ino == folderSeen.st_ino && held.st_uid == folderSeen.st_uid &&
-        held.st_mode == folderSeen.st_mode) {
+    // The descriptor held is on the folder seen: the path naming that folder
+    // with the same owner and mode is all there is to look at.
+    struct stat now;
+    if (folder.Fd() >= 0 && heldFolderPath == path && stat(*path ? path : ".", &now) == 0 &&
+        now.st_dev == folderSeen.st_dev && now.st_ino == folderSeen.st_ino && now.st_uid == folderSeen.st_uid &&
+        now.st_mode == folderSeen.st_mode) {
         *why = STOR_FILE_ACCEPTED;
         return true;
     }

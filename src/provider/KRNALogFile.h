@@ -14,11 +14,11 @@
 // user and be writable by no one else unless sticky, and the file is opened
 // and renamed in that folder's descriptor. The folder, once checked so, is
 // kept between lines while its path still names it with the owner and mode
-// it had (a folder holds no file's disk); otherwise the way is checked again. When the file cannot be opened
-// (missing, no permission), the lines of the next second (of the
-// framework's clock, cimple::Time) are dropped without another try; a file
-// or folder that is refused (said once per cause on standard error) is
-// tried again at the next line.
+// it had (a folder holds no file's disk); otherwise the way is checked
+// again. When the file cannot be opened (missing, no permission), the lines
+// of the next second (of the framework's clock, cimple::Time) are dropped
+// without another try; a file or folder that is refused (said once per
+// cause on standard error) is tried again at the next line.
 //
 // Every line is appended by one write holding an advisory lock on the file
 // (flock), after the path was seen, under that lock, to still name the file
