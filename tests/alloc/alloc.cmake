@@ -16,7 +16,7 @@ if(NOT TARNELL_CORE_ONLY)
     target_include_directories(alloc_failure_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/monitor)
     target_compile_definitions(alloc_failure_tests PRIVATE MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     # Its sweeps take up to half a minute each: they start early.
-    tarnell_add_gtest(alloc_failure_tests COST 50)
+    tarnell_add_gtest(alloc_failure_tests PROPERTIES COST 50)
 
     # The Pelm monitor's polls, in a program of their own: a process that
     # holds both monitor libraries runs the first one's monitor core.

@@ -11,7 +11,7 @@ foreach(monitor watchpelm watchtarnell)
     target_compile_definitions(${monitor}_tests PRIVATE
         MONITOR_CATALOGUE="$<TARGET_FILE_DIR:${monitor}>/RaidNLS.properties"
         MONITOR_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
-    tarnell_add_gtest(${monitor}_tests)
+    tarnell_add_gtest(${monitor}_tests PREFIX ${monitor}.)
 
     # The names the provider module binds by name, and the heap ownership,
     # exported with default visibility.

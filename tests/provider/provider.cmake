@@ -35,7 +35,11 @@ if(TARGET krnacim)
         KRNACIM_DEPLOY_DIR="$<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>"
         KRNACIM_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND="${CMAKE_COMMAND}")
     add_dependencies(krnacim_tests krnacim cim_enum krnacim_deployment server_stop_child)
-    tarnell_add_gtest(krnacim_tests)
+    # The first delivery's hold-off comes once in a process.
+    tarnell_add_gtest(krnacim_tests EACH_CASE
+        AlertIndicationModule.SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEachRestart
+        AlertIndicationModule.PegasusSubscriptionsCreatedAndDeletedReportEachChangeOnce
+        AlertIndicationModule.CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 
     # The provider process that ServerStopModuleTest stops: a program without
     # the test framework, which holds as few exit handlers as a CIM server's

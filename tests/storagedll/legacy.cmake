@@ -28,11 +28,8 @@ if(TARGET jvmhost AND TARGET tarnellapi)
         TARNELLAPI_NO_SAFTESTATUS="$<TARGET_FILE:tarnellapi_no_saftestatus>")
     add_dependencies(legacy_bridge_tests legacy_test_java legacy_old_java tarnellapi_no_constructorok
                      tarnellapi_constructor_fails tarnellapi_no_saftestatus)
-    gtest_discover_tests(legacy_bridge_tests
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS jvm
-                   FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs")
+    tarnell_add_gtest(legacy_bridge_tests PROPERTIES LABELS jvm
+                      FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs")
 endif()
 
 # Both lanes: the core exports the 170 natives of the table, DlInit, DlTerm and

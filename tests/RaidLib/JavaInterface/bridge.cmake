@@ -15,11 +15,8 @@ if(TARGET jvmhost AND TARGET tarnellapi)
     target_link_libraries(bridge_tests PRIVATE tarnellcore tarnellapi jvmhost test_support)
     target_compile_definitions(bridge_tests PRIVATE TARNELL_TEST_CLASSPATH="${BRIDGE_TEST_CLASSES}")
     add_dependencies(bridge_tests bridge_test_java)
-    gtest_discover_tests(bridge_tests
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 300 LABELS jvm
-                   FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs")
+    tarnell_add_gtest(bridge_tests PROPERTIES LABELS jvm
+                      FAIL_REGULAR_EXPRESSION "WARNING in native method|WARNING: JNI local refs")
 endif()
 
 # Both lanes: the core exports the 51 natives of the table, GetTarnellCore,

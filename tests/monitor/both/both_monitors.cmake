@@ -40,5 +40,6 @@ if(TARGET watchpelm AND TARGET watchtarnell AND TARGET tarnellapi)
         add_dependencies(bothmonitors_tests bothmonitors_qorl)
     endif()
     # The Pelm library takes the Pelm type's inter-process lock.
-    tarnell_add_gtest(bothmonitors_tests)
+    # Each case loads the libraries in an order of its own.
+    tarnell_add_gtest(bothmonitors_tests EACH_CASE LoadOrders/BothMonitorsTest)
 endif()
