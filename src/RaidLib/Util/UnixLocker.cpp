@@ -24,6 +24,11 @@ const mode_t MARKER_MODE = 0600;
 const int MAX_TURNS = 8;
 // The longest pause between two tries of the lock while the wait is short.
 const long LONGEST_PAUSE_MS = 10;
+// How long a locker waits for the lock of a marker that others could open
+// before it replaces it: a locker of this version holds that lock only
+// while it replaces the file; whoever holds it longer is taken for one that
+// never lets go, which the replacement is for.
+const long REPLACE_WAIT_MS = 500;
 
 std::atomic<long> longWaitMs{10000};
 std::atomic<UnixLocker::OpenedHook> openedHook{nullptr};
@@ -38,6 +43,35 @@ long millisecondsSince(const struct timespec& start)
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// The name in the folder names the open file.
+bool namesFile(const StorFolder& folder, const char* name, int fd)
+{
+    struct stat named;
+    struct stat open;
+    return fstatat(folder.Fd(), name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+// Takes the lock of the open marker, trying without waiting, with pauses,
+// while the name still names it, for at most REPLACE_WAIT_MS. True when the
+// marker is this locker's to replace: still named, and locked by it or held
+// by another for all that time.
+bool mayReplaceMarker(const StorFolder& folder, const char* name, int fd)
+{
+    struct timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    long pause = 1;
+    while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || !namesFile(folder, name, fd) || millisecondsSince(start) >= REPLACE_WAIT_MS)
+            return namesFile(folder, name, fd);
+        MilliSleep(pause);
+        pause = pause * 2 < LONGEST_PAUSE_MS ? pause * 2 : LONGEST_PAUSE_MS;
+    }
+    return namesFile(folder, name, fd);
 }
 
 // The library type whose error log hears of the lock: the Pelm and Yub
@@ -152,26 +186,26 @@ bool UnixLocker::openMarker()
         // Others could open it, and may hold it open from then: it is
         // replaced by a new file that none of them has. A process that holds
         // the old one's lock checks the name once it has it, and takes the
-        // new one's.
-        close(fd);
-        StorNewFile fresh(lockName, MARKER_MODE);
-        if (!fresh.Commit()) {
-            say("lock not held: its file, which other users could open, cannot be replaced");
-            break;
+        // new one's. Replaced holding the old one's lock, and only while the
+        // name still names it: of the lockers that found it so together, one
+        // replaces it and the others find the new file, so that none replaces
+        // a file another already holds the lock of.
+        if (mayReplaceMarker(folder, name, fd)) {
+            StorNewFile fresh(lockName, MARKER_MODE);
+            if (!fresh.Commit()) {
+                close(fd);
+                say("lock not held: its file, which other users could open, cannot be replaced");
+                break;
+            }
+            StorSayOnce(lockName, "replaced the lock's file, which other users could open, by one of root's alone");
         }
-        StorSayOnce(lockName, "replaced the lock's file, which other users could open, by one of root's alone");
+        close(fd);
     }
     closeMarker();
     return false;
 }
 
-bool UnixLocker::markerStillNamed() const
-{
-    struct stat named;
-    struct stat locked;
-    return fstatat(folder.Fd(), markerBase, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(markerFd, &locked) == 0 &&
-           named.st_dev == locked.st_dev && named.st_ino == locked.st_ino;
-}
+bool UnixLocker::markerStillNamed() const { return namesFile(folder, markerBase, markerFd); }
 
 bool UnixLocker::lockMarker()
 {

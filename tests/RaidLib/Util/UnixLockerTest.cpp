@@ -242,7 +242,8 @@ TEST_F(UnixLockerTest, SetsUsedUpByAnotherUserLetNoTwoHolders)
 }
 
 // A lock file that other users could open (an earlier version made it 0644),
-// held open and locked by nobody: root's process neither waits for nobody nor
+// held open and locked by nobody: root's process neither waits for nobody
+// (but a moment, once, as for a locker of its own replacing the file) nor
 // shares the lock with nobody, whose locker, asked again once root holds the
 // lock, tells it that it holds nothing.
 TEST_F(UnixLockerTest, ALockFileOthersCouldOpenIsNeitherWaitedForNorShared)
