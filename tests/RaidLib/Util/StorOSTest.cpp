@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -255,4 +256,119 @@ TEST(MilliSleep, WaitsTheGivenMilliseconds)
     auto waited = clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(120));
     EXPECT_LT(waited, guard);
+}
+
+// What an open of the libraries' files does with each of the open(2) flags
+// it takes, on a file that is there and on one that is not: the descriptor
+// it gives blocks, as a regular file's does, and appends only when asked.
+TEST(StorOpenFd, TakesTheFlagsAsOpenDoesAndGivesABlockingDescriptor)
+{
+    testsupport::TempCwd cwd;
+    struct Case {
+        const char* name;
+        bool there;
+        int flags;
+        int error; // 0: opened
+        const char* after; // the text in the file afterwards; null: no file
+        mode_t modeBefore;
+    };
+    const Case cases[] = {
+        {"made", false, O_WRONLY | O_CREAT | O_APPEND, 0, "", 0},
+        {"appended to", true, O_WRONLY | O_CREAT | O_APPEND, 0, "old", 0640},
+        {"opened for reading", true, O_RDONLY, 0, "old", 0640},
+        {"made for reading", false, O_RDONLY | O_CREAT, 0, "", 0},
+        {"emptied", true, O_RDWR | O_CREAT | O_TRUNC, 0, "", 0640},
+        {"not made without O_CREAT", false, O_WRONLY, ENOENT, nullptr, 0},
+        {"not taken when there with O_EXCL", true, O_WRONLY | O_CREAT | O_EXCL, EEXIST, "old", 0},
+        {"made with O_EXCL", false, O_WRONLY | O_CREAT | O_EXCL, 0, "", 0},
+        {"opened as there with O_EXCL alone", true, O_WRONLY | O_EXCL, 0, "old", 0640},
+    };
+    StorFolder folder;
+    ASSERT_TRUE(folder.Open("."));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unlink("f");
+        if (c.there) {
+            ASSERT_TRUE(testsupport::writeFile("f", "old"));
+            ASSERT_EQ(0, chmod("f", 0640));
+        }
+        mode_t before = 077;
+        const int fd = StorOpenFdAt(folder, "f", "f", c.flags, STOR_FILE_MODE, nullptr, STOR_OPEN_KEEP_MODE, &before);
+        if (c.error) {
+            EXPECT_EQ(-1, fd);
+            EXPECT_EQ(c.error, errno);
+        } else {
+            ASSERT_GE(fd, 0);
+            const int status = fcntl(fd, F_GETFL);
+            EXPECT_EQ(0, status & O_NONBLOCK);
+            EXPECT_EQ(c.flags & O_ACCMODE, status & O_ACCMODE);
+            EXPECT_EQ(c.flags & O_APPEND, status & O_APPEND);
+            EXPECT_EQ(c.modeBefore, before);
+            struct stat st;
+            ASSERT_EQ(0, fstat(fd, &st));
+            EXPECT_EQ(c.there ? 0640u : STOR_FILE_MODE, st.st_mode & 07777);
+            close(fd);
+        }
+        if (c.after)
+            EXPECT_EQ(c.after, testsupport::readFile("f"));
+        else
+            EXPECT_FALSE(testsupport::fileExists("f"));
+    }
+}
+
+// A file removed, and another made in its place, while it is opened: the
+// open takes whichever file it finds, or makes one, and is never refused;
+// the mode it reports from before tells exactly whether it made the file.
+// Many rounds, so that the replacement falls now and then between the
+// opener's system calls.
+TEST(StorOpenFd, AFileReplacedWhileItIsOpenedIsTakenOrMadeAndToldApart)
+{
+    testsupport::TempCwd cwd;
+    StorFolder folder;
+    ASSERT_TRUE(folder.Open("."));
+    const int rounds = 2000;
+    // The round both sides are at: the opener starts one, the replacer
+    // answers it when its replacement is done.
+    std::atomic<int> started{0}, replaced{0};
+    std::atomic<int> replacement{-1};
+    std::thread replacer([&] {
+        for (int round = 1; round <= rounds; ++round) {
+            while (started.load() < round)
+                std::this_thread::yield();
+            unlink("f");
+            replacement = open("f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            replaced = round;
+        }
+    });
+    for (int round = 1; round <= rounds; ++round) {
+        SCOPED_TRACE(round);
+        unlink("f");
+        // Held open through the round, so that no new file takes its inode.
+        const int old = open("f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fchmod(old, 0640);
+        started = round;
+        mode_t before = 077;
+        const int fd = StorOpenFdAt(folder, "f", "f", O_WRONLY | O_APPEND | O_CREAT, STOR_FILE_MODE, nullptr,
+                                    STOR_OPEN_KEEP_MODE, &before);
+        while (replaced.load() < round)
+            std::this_thread::yield();
+        struct stat got = {}, oldSt = {}, replacementSt = {};
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(0, fstat(old, &oldSt));
+        if (fd >= 0 && fstat(fd, &got) == 0) {
+            if (replacement >= 0) {
+                EXPECT_EQ(0, fstat(replacement, &replacementSt));
+            }
+            if (got.st_ino == oldSt.st_ino)
+                EXPECT_EQ(0640u, before);
+            else if (replacement >= 0 && got.st_ino == replacementSt.st_ino)
+                EXPECT_EQ(0600u, before);
+            else
+                EXPECT_EQ(0u, before);
+        }
+        for (int held : {fd, old, replacement.load()})
+            if (held >= 0)
+                close(held);
+    }
+    replacer.join();
 }
