@@ -592,19 +592,22 @@ int openChecked(int folderFd, bool sharedFolderIN, const char* pNameIN, const ch
     const int access = flagsIN & O_ACCMODE;
     const int base = access | (flagsIN & O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     // A file made here gets its mode from the descriptor, so it must be told
-    // apart from one that was there: O_EXCL first, then an open of what is
-    // there. A file removed in between is made again.
+    // apart from one that was there: an open of what is there first (the
+    // file mostly is), then, when there is none, O_EXCL. A file made in
+    // between is opened as there.
+    const bool create = (flagsIN & O_CREAT) != 0;
+    const bool exclusive = create && (flagsIN & O_EXCL);
     int fd = -1;
     bool made = false;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        if (flagsIN & O_CREAT) {
-            fd = openat(folderFd, pNameIN, base | O_CREAT | O_EXCL, modeIN & 07777);
-            made = fd >= 0;
-            if (made || errno != EEXIST || (flagsIN & O_EXCL))
+        if (!exclusive) {
+            fd = openat(folderFd, pNameIN, base);
+            if (fd >= 0 || errno != ENOENT || !create)
                 break;
         }
-        fd = openat(folderFd, pNameIN, base);
-        if (fd >= 0 || errno != ENOENT || !(flagsIN & O_CREAT))
+        fd = openat(folderFd, pNameIN, base | O_CREAT | O_EXCL, modeIN & 07777);
+        made = fd >= 0;
+        if (made || errno != EEXIST || exclusive)
             break;
     }
     if (fd < 0) {
