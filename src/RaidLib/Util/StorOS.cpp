@@ -132,11 +132,12 @@ StorFileRefusal checkOpenFile(int fd, int optionsIN, bool sharedFolderIN, struct
 }
 
 // Reads and writes on the accepted file block again as a regular file's do.
-void blockingAgain(int fd)
+// openFlags: those it was opened with. Of what F_SETFL sets (O_APPEND,
+// O_NONBLOCK, O_ASYNC, O_DIRECT, O_NOATIME) an open sets no more than it is
+// given, so they are the flags it has, and need not be read back.
+void blockingAgain(int fd, int openFlags)
 {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK))
-        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK);
 }
 
 // The open(2) flags of a fopen(3) mode; -1 for a mode it does not know.
@@ -628,7 +629,7 @@ int openChecked(int folderFd, bool sharedFolderIN, const char* pNameIN, const ch
         if (narrowed != (st.st_mode & 07777))
             fchmod(fd, narrowed);
     }
-    blockingAgain(fd);
+    blockingAgain(fd, base);
     // Emptied only now that it is known to be ours.
     if ((flagsIN & O_TRUNC) && !made && access != O_RDONLY && st.st_size != 0 && ftruncate(fd, 0) != 0) {
         const int error = errno;
