@@ -123,8 +123,7 @@ bool KRNALogFile::open(const std::string& path, bool create)
                                   STOR_FILE_MODE, &why, STOR_OPEN_KEEP_MODE, &before);
             while (fd < 0 && errno == EINTR);
         }
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd < 0) {
             close();
             if (create && why == STOR_FILE_UNAVAILABLE) {
                 failedPath = path;
@@ -135,11 +134,16 @@ bool KRNALogFile::open(const std::string& path, bool create)
         name = last;
         olderPath = path + ".1";
         openPath = path;
-        openDevice = st.st_dev;
-        openInode = st.st_ino;
         failedPath.clear();
+        // What the file is on disk is read once it is locked (lockAndCheck),
+        // where its size is read as well; only a file rolled over unlocked
+        // needs it now.
         if ((before & 077) == 0)
             return true;
+        if (!readHeldFile(nullptr)) {
+            close();
+            return false;
+        }
         const bool rolled = rollOverOpenToOthers(path);
         close();
         if (!rolled)
@@ -167,6 +171,18 @@ bool KRNALogFile::rollOverOpenToOthers(const std::string& path)
     StorSayOnce(path.c_str(), "rolled over at once: other users could open it (an earlier version made it so)");
     // The older file keeps what it holds, for its owner alone now.
     fchmod(fd, STOR_FILE_MODE);
+    return true;
+}
+
+bool KRNALogFile::readHeldFile(struct stat* pHeldOUT)
+{
+    struct stat held;
+    if (fstat(fd, &held) != 0)
+        return false;
+    openDevice = held.st_dev;
+    openInode = held.st_ino;
+    if (pHeldOUT)
+        *pHeldOUT = held;
     return true;
 }
 
@@ -205,16 +221,18 @@ bool KRNALogFile::lockAndCheck(const std::string& path, size_t lineSize, long lo
             close();
             return false;
         }
+        // The file held, and its size, as no other writer that locks can
+        // change it now.
+        struct stat ours;
+        if (!readHeldFile(&ours)) {
+            close();
+            return false;
+        }
         if (!stillNamed()) {
             // Moved away, removed or rolled over while this writer waited:
             // the next turn opens the file now at the path.
             close();
             continue;
-        }
-        struct stat ours;
-        if (fstat(fd, &ours) != 0) {
-            close();
-            return false;
         }
         const unsigned long long size = static_cast<unsigned long long>(ours.st_size);
         if (lineSize == 0 || maxSize <= 0 || size == 0 || size + lineSize <= static_cast<unsigned long long>(maxSize))

@@ -91,7 +91,10 @@ private:
     bool lockHeldFile();
     bool lockAndCheck(const std::string& path, size_t lineSize, long long maxSize, bool create);
     bool renameToOlder();
-    // The name in the folder still names the file held.
+    // Reads what the file held is on disk (into openDevice and openInode)
+    // and, when asked, its whole status; false when it cannot be read.
+    bool readHeldFile(struct stat* pHeldOUT);
+    // The name in the folder still names the file held (as last read).
     bool stillNamed() const;
     void unlock();
     // Opens the folder at folderPath, or keeps the one held for it while the
