@@ -10,7 +10,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& extentLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The chunk's drive when it is in the tree with its channel; null otherwise.
 HardDrive* attachedDrive(Chunk* chunk)
@@ -75,7 +75,7 @@ void KRNA_ConcreteStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_Concret
 
 void KRNA_ConcreteStorageExtent_Provider::onEnumInstances(unsigned long extents)
 {
-    logger.info("Found %d Concrete Storage Extent", static_cast<int>(extents));
+    extentLogger.info("Found %d Concrete Storage Extent", static_cast<int>(extents));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ConcreteStorageExtent_Provider);
@@ -104,7 +104,7 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_ConcreteExtentBasedOnPrimordialExtent_Provider)
 
 void KRNA_StorageVolumeBasedOnStorageExtent_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map)
 {
-    logger.debug("(KRNA_StorageVolumeBasedOnStorageExtent_Provider) krnaBuildMap()\n");
+    extentLogger.debug("(KRNA_StorageVolumeBasedOnStorageExtent_Provider) krnaBuildMap()\n");
     krnaWalk("LogicalDrive", [&](const std::vector<RaidObject*>& drives) {
         krnaEachChunk(drives, [&](LogicalDrive* drive, Chunk* chunk) {
             krnaLink(map, &Class::Antecedent, krnaEnd<KRNA_ConcreteStorageExtent_Provider>(chunk), &Class::Dependent,

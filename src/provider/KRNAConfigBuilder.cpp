@@ -13,7 +13,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& builderLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const char* const FRESH_WITHOUT_LINE_END = "(%s) Cache is Fresh";
 const char* const FRESH = "(%s) Cache is Fresh\n";
@@ -28,13 +28,13 @@ KRNAConfigBuilder::KRNAConfigBuilder(const Family& familyIN)
     cimple::Auto_Mutex lock(mutex);
     if (!lib) {
         lib = family.createLibrary();
-        logger.debug("(%s) Created %s\n", family.builderName, family.libraryClass);
+        builderLogger.debug("(%s) Created %s\n", family.builderName, family.libraryClass);
         if (lib) {
             read();
             lastRefresh = cimple::Datetime::now();
             ready = true;
         } else {
-            logger.debug("(%s) ERROR: FAILED to create %s\n", family.builderName, family.libraryClass);
+            builderLogger.debug("(%s) ERROR: FAILED to create %s\n", family.builderName, family.libraryClass);
         }
     }
 }
@@ -44,7 +44,7 @@ KRNAConfigBuilder::~KRNAConfigBuilder()
     KRNADebugTrace trace(family.destructorTrace);
     cimple::Auto_Mutex lock(mutex);
     if (lib) {
-        logger.debug(family.deleteFormat, family.builderName, family.deleteSubject);
+        builderLogger.debug(family.deleteFormat, family.builderName, family.deleteSubject);
         delete lib;
     }
     lib = nullptr;
@@ -82,16 +82,16 @@ bool KRNAConfigBuilder::getConfig(RefSystem& ref, bool force)
     KRNADebugTrace trace(family.getConfigTrace);
     cimple::Auto_Mutex lock(mutex);
     if (!ready) {
-        logger.debug("(%s) ERROR: getConfig %s is NOT ready\n", family.builderName, family.libraryVariable);
+        builderLogger.debug("(%s) ERROR: getConfig %s is NOT ready\n", family.builderName, family.libraryVariable);
         return false;
     }
     if (isCacheStale() || force) {
-        logger.debug("(%s) Cache is Stale - Refreshing\n", family.builderName);
+        builderLogger.debug("(%s) Cache is Stale - Refreshing\n", family.builderName);
         read();
         lastRefresh = cimple::Datetime::now();
         firstUse = false;
     } else {
-        logger.debug(family.freshFormat, family.builderName);
+        builderLogger.debug(family.freshFormat, family.builderName);
     }
     ref.Set(lib->getSystem());
     return true;

@@ -9,7 +9,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& cacheLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // A non-negative estimate truncated toward zero, held below limit + 1.
 template <class T>
@@ -36,18 +36,18 @@ void KRNA_ControllerCacheMemory_Provider::krnaBuildInstance(cimple::KRNA_Control
 
 void KRNA_ControllerCacheMemory_Provider::onEnumStart(unsigned long adapters)
 {
-    logger.debug("(KRNA_ControllerCacheMemory_Provider) enum_instances() No of adapters = %d\n",
+    cacheLogger.debug("(KRNA_ControllerCacheMemory_Provider) enum_instances() No of adapters = %d\n",
                  static_cast<int>(adapters));
 }
 
 void KRNA_ControllerCacheMemory_Provider::onEnumEnd(unsigned long)
 {
-    logger.debug("Exiting - (KRNA_ControllerCacheMemory_Provider) enum_instances()\n");
+    cacheLogger.debug("Exiting - (KRNA_ControllerCacheMemory_Provider) enum_instances()\n");
 }
 
 void KRNA_ControllerCacheMemory_Provider::onGetStart(unsigned long adapters)
 {
-    logger.debug("(KRNA_ControllerCacheMemory_Provider) get_instance() No of adapters = %d\n",
+    cacheLogger.debug("(KRNA_ControllerCacheMemory_Provider) get_instance() No of adapters = %d\n",
                  static_cast<int>(adapters));
 }
 

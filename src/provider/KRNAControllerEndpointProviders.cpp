@@ -10,7 +10,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& endpointLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 } // namespace
 
@@ -21,7 +21,7 @@ void KRNA_ControllerSCSIProtocolEndpoint_Provider::krnaBuildInstance(
 {
     KRNADebugTrace trace("KRNA_ControllerSCSIProtocolEndpoint_Provider::krnaBuildInstance()");
     const KRNAPort port(object);
-    if (!krnaCheckPort(port, object, logger, "KRNA_ControllerSCSIProtocolEndpoint_Provider"))
+    if (!krnaCheckPort(port, object, endpointLogger, "KRNA_ControllerSCSIProtocolEndpoint_Provider"))
         return;
     instance->Name.set(port.identifier());
     instance->CreationClassName.set(cimple::KRNA_ControllerSCSIProtocolEndpoint::static_meta_class.name);
@@ -44,7 +44,7 @@ void KRNA_ControllerSCSIProtocolController_Provider::krnaBuildInstance(
 {
     KRNADebugTrace trace("KRNA_ControllerSCSIProtocolController_Provider::krnaBuildInstance()");
     const KRNAPort port(object);
-    if (krnaCheckPort(port, object, logger, "KRNA_ControllerSCSIProtocolController_Provider"))
+    if (krnaCheckPort(port, object, endpointLogger, "KRNA_ControllerSCSIProtocolController_Provider"))
         krnaSetDeviceKeys(instance, port.identifier());
 }
 
@@ -55,7 +55,7 @@ void KRNA_ControllerConnectivityCollection_Provider::krnaBuildInstance(
 {
     KRNADebugTrace trace("KRNA_ControllerConnectivityCollection_Provider::krnaBuildInstance()");
     const KRNAPort port(object);
-    if (!krnaCheckPort(port, object, logger, "KRNA_ControllerConnectivityCollection"))
+    if (!krnaCheckPort(port, object, endpointLogger, "KRNA_ControllerConnectivityCollection"))
         return;
     instance->InstanceID.set(port.identifier());
     char name[48];

@@ -9,7 +9,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& identityLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const KRNAIdentityKind BIOS = {"Corvane BIOS Version",
                                "Controller BIOS Details (BIOS Version and Build Number)",
@@ -117,24 +117,24 @@ void KRNA_ControllerFirmwareSoftwareIdentity_Provider::krnaBuildInstance(
 
 void KRNA_ControllerFirmwareSoftwareIdentity_Provider::onEnumStart(unsigned long adapters)
 {
-    logger.debug("(KRNA_ControllerFirmwareSoftwareIdentity) enum_instances() No of adapters = %d\n",
+    identityLogger.debug("(KRNA_ControllerFirmwareSoftwareIdentity) enum_instances() No of adapters = %d\n",
                  static_cast<int>(adapters));
 }
 
 void KRNA_ControllerFirmwareSoftwareIdentity_Provider::onGetStart(unsigned long adapters)
 {
-    logger.debug("(KRNA_ControllerFirmwareSoftwareIdentity) get_instance() No of adapters = %d\n",
+    identityLogger.debug("(KRNA_ControllerFirmwareSoftwareIdentity) get_instance() No of adapters = %d\n",
                  static_cast<int>(adapters));
 }
 
 void KRNA_ControllerFirmwareSoftwareIdentity_Provider::onGetMatch()
 {
-    logger.debug("(KRNA_ControllerFirmwareSoftwareIdentity) get_instance() Key matches \n");
+    identityLogger.debug("(KRNA_ControllerFirmwareSoftwareIdentity) get_instance() Key matches \n");
 }
 
 void KRNA_ControllerFirmwareSoftwareIdentity_Provider::onGetFound()
 {
-    logger.debug("Exiting - (KRNA_ControllerFirmwareSoftwareIdentity) get_instance() Instance Found\n");
+    identityLogger.debug("Exiting - (KRNA_ControllerFirmwareSoftwareIdentity) get_instance() Instance Found\n");
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ControllerFirmwareSoftwareIdentity_Provider);

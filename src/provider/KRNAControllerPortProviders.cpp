@@ -11,7 +11,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& portLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The interface of the adapter: the type of its first direct channel child.
 const char* interfaceText(Adapter* adapter)
@@ -73,24 +73,24 @@ void KRNA_ControllerPortController_Provider::krnaBuildInstance(cimple::KRNA_Cont
 
 void KRNA_ControllerPortController_Provider::onEnumStart(unsigned long adapters)
 {
-    logger.debug("(KRNA_ControllerPortController_Provider) enum_instances() No of adapters = %d\n",
+    portLogger.debug("(KRNA_ControllerPortController_Provider) enum_instances() No of adapters = %d\n",
                  static_cast<int>(adapters));
 }
 
 void KRNA_ControllerPortController_Provider::onEnumEnd(unsigned long adapters)
 {
-    logger.info("Found %d Controller Port Controller(s)", static_cast<int>(adapters));
+    portLogger.info("Found %d Controller Port Controller(s)", static_cast<int>(adapters));
 }
 
 void KRNA_ControllerPortController_Provider::onGetStart(unsigned long adapters)
 {
-    logger.debug("(KRNA_ControllerPortController_Provider) get_instance() No of adapters = %d\n",
+    portLogger.debug("(KRNA_ControllerPortController_Provider) get_instance() No of adapters = %d\n",
                  static_cast<int>(adapters));
 }
 
 void KRNA_ControllerPortController_Provider::onGetMatch()
 {
-    logger.debug("(KRNA_ControllerPortController_Provider) get_instance() Key matches \n");
+    portLogger.debug("(KRNA_ControllerPortController_Provider) get_instance() Key matches \n");
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ControllerPortController_Provider);
@@ -102,7 +102,7 @@ void KRNA_ControllerLogicalPort_Provider::krnaBuildInstance(cimple::KRNA_Control
 {
     KRNADebugTrace trace("KRNA_ControllerLogicalPort_Provider::krnaBuildInstance()");
     const KRNAPort port(object);
-    if (!krnaCheckPort(port, object, logger, "KRNA_ControllerLogicalPort_Provider"))
+    if (!krnaCheckPort(port, object, portLogger, "KRNA_ControllerLogicalPort_Provider"))
         return;
     krnaSetDeviceKeys(instance, port.identifier());
     instance->PortType.set(portType(port.channelType()));
@@ -117,7 +117,7 @@ void KRNA_ControllerLogicalPort_Provider::krnaBuildInstance(cimple::KRNA_Control
 
 void KRNA_ControllerLogicalPort_Provider::onEnumInstances(unsigned long ports)
 {
-    logger.info("Found %d Controller Logical Port(s)", static_cast<int>(ports));
+    portLogger.info("Found %d Controller Logical Port(s)", static_cast<int>(ports));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ControllerLogicalPort_Provider);

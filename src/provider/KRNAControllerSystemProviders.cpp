@@ -12,7 +12,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& systemLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The first channel of the adapter's subtree, breadth first; null for none.
 Channel* firstChannel(Adapter* adapter)
@@ -83,7 +83,7 @@ void KRNA_ControllerCard_Provider::krnaBuildInstance(cimple::KRNA_ControllerCard
     instance->CreationClassName.set(cimple::KRNA_ControllerCard::static_meta_class.name);
     instance->Tag.set(krnaAdapterUniqueID(adapter));
     instance->ElementName.set(adapter->getDeviceName());
-    logger.debug("Device Name =  %s", adapter->getDeviceName());
+    systemLogger.debug("Device Name =  %s", adapter->getDeviceName());
     instance->Model.set(cardModel(adapter));
     instance->HostingBoard.set(false);
     instance->Manufacturer.set(krnaAdapterVendor(adapter));
@@ -94,14 +94,14 @@ void KRNA_ControllerCard_Provider::krnaBuildInstance(cimple::KRNA_ControllerCard
     if (adapter->isInstanceOf("VeskAdapter")) {
         VeskAdapter* vesk = static_cast<VeskAdapter*>(adapter);
         instance->Version.set(vesk->getCardVersion());
-        logger.debug("VeskAdapter version string is populated\n");
+        systemLogger.debug("VeskAdapter version string is populated\n");
         instance->PartNumber.set(vesk->getPartNumber());
     }
 }
 
 void KRNA_ControllerCard_Provider::onEnumEnd(unsigned long adapters)
 {
-    logger.info("Found %d Controller(s)", static_cast<int>(adapters));
+    systemLogger.info("Found %d Controller(s)", static_cast<int>(adapters));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ControllerCard_Provider);
@@ -129,7 +129,7 @@ void KRNA_ControllerProduct_Provider::krnaBuildInstance(cimple::KRNA_ControllerP
 
 void KRNA_ControllerProduct_Provider::onEnumEnd(unsigned long adapters)
 {
-    logger.info("Found %d  Controller Product(s)", static_cast<int>(adapters));
+    systemLogger.info("Found %d  Controller Product(s)", static_cast<int>(adapters));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ControllerProduct_Provider);

@@ -15,20 +15,13 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& diskLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 std::string decimal(long value)
 {
     char text[24];
     snprintf(text, sizeof text, "%i", static_cast<int>(value));
     return text;
-}
-
-cimple::String hostName()
-{
-    char host[KRNAProvUtil::HOST_NAME_SIZE];
-    KRNAProvUtil::getSystemName(host, sizeof host);
-    return cimple::String(host);
 }
 
 const char* driveStateText(int state)
@@ -137,7 +130,7 @@ HardDrive* krnaChunkDrive(Chunk* chunk)
     return device && device->isInstanceOf("HardDrive") ? dynamic_cast<HardDrive*>(device) : nullptr;
 }
 
-KRNADebugLine::KRNADebugLine(const char* line) { logger.debug("%s", line); }
+KRNADebugLine::KRNADebugLine(const char* line) { diskLogger.debug("%s", line); }
 
 // ---- the disk drive -----------------------------------------------------------------------
 
@@ -170,7 +163,7 @@ cimple::uint64 KRNA_DiskDrive_Provider::unitsUsed(BLOCK_T size, BLOCK_T freeSect
 void KRNA_DiskDrive_Provider::krnaBuildInstance(cimple::KRNA_DiskDrive* instance, HardDrive* drive, bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_DiskDrive_Provider::krnaBuildInstance()");
-    const cimple::String host = hostName();
+    const cimple::String host = KRNAProvUtil::hostName();
     const std::string id = krnaDriveSerial(drive).str() + ":" + decimal(static_cast<long>(drive->getDeviceID()));
     setDeviceKeys(instance, host, cimple::String(id));
     if (keysOnly)
@@ -207,20 +200,20 @@ const KRNA_DiskDrive_Provider::TraceNames& KRNA_DiskDrive_Provider::traceNames()
 
 void KRNA_DiskDrive_Provider::onEnumStart(unsigned long drives)
 {
-    logger.debug("(KRNA_DiskDrive_Provider) enum_instances() No of Hard Drives = %d\n", static_cast<int>(drives));
+    diskLogger.debug("(KRNA_DiskDrive_Provider) enum_instances() No of Hard Drives = %d\n", static_cast<int>(drives));
 }
 
 void KRNA_DiskDrive_Provider::onEnumEnd(unsigned long drives)
 {
-    logger.info("Found %d Hard Drive(s)", static_cast<int>(drives));
+    diskLogger.info("Found %d Hard Drive(s)", static_cast<int>(drives));
 }
 
 void KRNA_DiskDrive_Provider::onGetStart(unsigned long drives)
 {
-    logger.debug("(KRNA_DiskDrive_Provider) get_instance() No of Hard Drives = %d\n", static_cast<int>(drives));
+    diskLogger.debug("(KRNA_DiskDrive_Provider) get_instance() No of Hard Drives = %d\n", static_cast<int>(drives));
 }
 
-void KRNA_DiskDrive_Provider::onGetMatch() { logger.debug("(KRNA_DiskDrive_Provider) get_instance() Key matches \n"); }
+void KRNA_DiskDrive_Provider::onGetMatch() { diskLogger.debug("(KRNA_DiskDrive_Provider) get_instance() Key matches \n"); }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiskDrive_Provider);
 
@@ -280,7 +273,7 @@ void KRNA_DiskDrivePhysicalPackage_Provider::krnaBuildInstance(cimple::KRNA_Disk
 
 void KRNA_DiskDrivePhysicalPackage_Provider::onGetNotFound(unsigned long)
 {
-    logger.debug("(KRNA_DiskDrivePhysicalPackage_Provider) get_instance() DONE FAILURE\n");
+    diskLogger.debug("(KRNA_DiskDrivePhysicalPackage_Provider) get_instance() DONE FAILURE\n");
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiskDrivePhysicalPackage_Provider);
@@ -289,7 +282,7 @@ void KRNA_DiskDriveStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_DiskDr
                                                              HardDrive* drive, bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_DiskDriveStorageExtent_Provider::krnaBuildInstance()");
-    setDeviceKeys(instance, hostName(), krnaDriveSerial(drive));
+    setDeviceKeys(instance, KRNAProvUtil::hostName(), krnaDriveSerial(drive));
     if (keysOnly)
         return;
     instance->BlockSize.set(512);
@@ -305,19 +298,19 @@ void KRNA_DiskDriveStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_DiskDr
 
 void KRNA_DiskDriveStorageExtent_Provider::onEnumStart(unsigned long drives)
 {
-    logger.debug("(KRNA_DiskDriveStorageExtent_Provider) enum_instances() No of Hard Drives = %d\n",
+    diskLogger.debug("(KRNA_DiskDriveStorageExtent_Provider) enum_instances() No of Hard Drives = %d\n",
                  static_cast<int>(drives));
 }
 
 void KRNA_DiskDriveStorageExtent_Provider::onGetStart(unsigned long drives)
 {
-    logger.debug("(KRNA_DiskDriveStorageExtent_Provider) get_instance() No of Hard Drives = %d\n",
+    diskLogger.debug("(KRNA_DiskDriveStorageExtent_Provider) get_instance() No of Hard Drives = %d\n",
                  static_cast<int>(drives));
 }
 
 void KRNA_DiskDriveStorageExtent_Provider::onGetMatch()
 {
-    logger.debug("(KRNA_DiskDriveStorageExtent_Provider) get_instance() Key matches \n");
+    diskLogger.debug("(KRNA_DiskDriveStorageExtent_Provider) get_instance() Key matches \n");
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiskDriveStorageExtent_Provider);
@@ -326,7 +319,7 @@ void KRNA_DiskDriveSCSIProtocolEndpoint_Provider::krnaBuildInstance(
     cimple::KRNA_DiskDriveSCSIProtocolEndpoint* instance, HardDrive* drive, bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_DiskDriveSCSIProtocolEndpoint_Provider::krnaBuildInstance()");
-    const cimple::String host = hostName();
+    const cimple::String host = KRNAProvUtil::hostName();
     const Channel* channel = drive->getChannel();
     const STORID_T channelID = channel ? channel->getChannelID() : drive->getChannelID();
     instance->Name.set(cimple::String(krnaDriveSerial(drive).str() + ":" + decimal(static_cast<long>(channelID))));
@@ -369,7 +362,7 @@ void KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap(cimple::Instance_Map<Clas
             });
         }
     });
-    logger.debug("(KRNA_DiskDriveSystemDevice_Provider) krnaBuildMap() DONE\n");
+    diskLogger.debug("(KRNA_DiskDriveSystemDevice_Provider) krnaBuildMap() DONE\n");
 }
 
 const KRNA_DiskDriveSystemDevice_Provider::TraceNames& KRNA_DiskDriveSystemDevice_Provider::traceNames()
@@ -399,7 +392,7 @@ KRNA_DiskDriveElementSoftwareIdentity_Provider::traceNames()
 
 void KRNA_DiskDriveElementSoftwareIdentity_Provider::onBuildMapEnd()
 {
-    logger.debug("(KRNA_DiskDriveElementSoftwareIdentity_Provider) krnaBuildInstance() DONE\n");
+    diskLogger.debug("(KRNA_DiskDriveElementSoftwareIdentity_Provider) krnaBuildInstance() DONE\n");
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveElementSoftwareIdentity_Provider);
@@ -417,7 +410,7 @@ const KRNA_DiskDriveMediaPresent_Provider::TraceNames& KRNA_DiskDriveMediaPresen
 
 void KRNA_DiskDriveMediaPresent_Provider::onBuildMapEnd()
 {
-    logger.debug("(KRNA_DiskDriveMediaPresent_Provider) krnaBuildInstance() DONE\n");
+    diskLogger.debug("(KRNA_DiskDriveMediaPresent_Provider) krnaBuildInstance() DONE\n");
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveMediaPresent_Provider);
@@ -436,7 +429,7 @@ KRNA_DiskDriveRealizesPhysicalPackage_Provider::traceNames()
 
 void KRNA_DiskDriveRealizesPhysicalPackage_Provider::onBuildMapEnd()
 {
-    logger.debug("(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance() DONE\n");
+    diskLogger.debug("(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance() DONE\n");
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveRealizesPhysicalPackage_Provider);

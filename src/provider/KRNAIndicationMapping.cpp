@@ -94,13 +94,6 @@ String trimmed(const std::string& text)
     return s;
 }
 
-std::string hostName()
-{
-    char host[KRNAProvUtil::HOST_NAME_SIZE];
-    KRNAProvUtil::getSystemName(host, sizeof host);
-    return host;
-}
-
 // The keys every device element shares: the controller system and host.
 template <class T>
 T* deviceElement(const char* className, const std::string& host, const String& deviceID)
@@ -213,7 +206,7 @@ KRNA_RaidMonitorAlertIndication* KRNA_RaidMonitorAlertIndication_Provider::const
     if (!indication)
         return nullptr;
 
-    const std::string host = hostName();
+    const std::string host = KRNAProvUtil::hostName();
     const Datetime now = Datetime::now();
     indication->IndicationTime.set(now);
     const String identifier = nextIdentifier(now);

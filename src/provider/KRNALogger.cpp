@@ -53,7 +53,7 @@ const char* const STDOUT_PATH = "stdout";
 const char* const MODULE_NAME = "libkrnacim";
 
 // The logger of this unit, through which the scope tracers write.
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& traceLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 } // namespace
 
@@ -308,13 +308,13 @@ void KRNALogger::_rollover()
 
 KRNADebugTrace::KRNADebugTrace(const char* functionName) : name(functionName)
 {
-    logger.debug("ENTERING %s\n", name ? name : "");
+    traceLogger.debug("ENTERING %s\n", name ? name : "");
 }
 
 KRNADebugTrace::~KRNADebugTrace()
 {
     if (name)
-        logger.debug("EXITING %s\n", name);
+        traceLogger.debug("EXITING %s\n", name);
 }
 
 // The module's test seam for its logs, reached by name: every logger writes

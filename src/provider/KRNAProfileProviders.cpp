@@ -80,7 +80,7 @@ const char* krnaInteropNamespace() { return requestInterop ? requestInterop : KR
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& profileLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The class of the host agent's computer system.
 const char* const HOST_AGENT_SYSTEM_CLASS = "ZEQXJP_ComputerSystem";
@@ -104,15 +104,15 @@ cimple::Ref<cimple::CIM_ComputerSystem> findHostComputerSystem(bool trace)
     if (cimple::cimom::enum_instances(KRNA_HOST_NAMESPACE, model.ptr(), systems) != 0)
         return {};
     if (trace)
-        logger.debug("inside cimmom:enum_instance\n");
+        profileLogger.debug("inside cimmom:enum_instance\n");
     for (; systems.more(); systems.next()) {
         if (trace)
-            logger.debug("inside enumerator for loop\n");
+            profileLogger.debug("inside enumerator for loop\n");
         const cimple::CIM_ComputerSystem* system = cimple::cast<cimple::CIM_ComputerSystem>(systems());
         if (!system || system->CreationClassName.value != HOST_AGENT_SYSTEM_CLASS || system->Name.value != host)
             continue;
         if (trace)
-            logger.debug("(KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider) "
+            profileLogger.debug("(KRNA_ProfileHHRRegisteredProfileElementConformsToProfileHostComputerSystem_Provider) "
                          "found a static instance()\n");
         cimple::Ref<cimple::CIM_ComputerSystem> copy(system->clone());
         if (copy)
@@ -199,7 +199,7 @@ int KRNAProfileProvider<Derived, CIMClass>::get_instance(const CIMClass* model, 
     if (!built || !cimple::key_eq(built.ptr(), model))
         return cimple::GET_INSTANCE_NOT_FOUND;
     if (Derived::ROW.interopPath)
-        logger.debug("Keys Matched get_instance() \n");
+        profileLogger.debug("Keys Matched get_instance() \n");
     instance = built.steal();
     Derived::onGetEnd();
     return cimple::GET_INSTANCE_OK;
@@ -224,12 +224,12 @@ const KRNAProfileRow KRNA_ProfileSoftwareInventoryRegisteredProfile_Provider::RO
 
 void KRNA_ProfileIndicationRegisteredProfile_Provider::onEnumEnd()
 {
-    logger.debug("Exiting - (KRNA_ProfileIndicationRegisteredProfile) enum_instances()\n");
+    profileLogger.debug("Exiting - (KRNA_ProfileIndicationRegisteredProfile) enum_instances()\n");
 }
 
 void KRNA_ProfileIndicationRegisteredProfile_Provider::onGetEnd()
 {
-    logger.debug("Exiting - (KRNA_ProfileIndicationRegisteredProfile) get_instance() \n");
+    profileLogger.debug("Exiting - (KRNA_ProfileIndicationRegisteredProfile) get_instance() \n");
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ProfileHHRRegisteredProfile_Provider);
@@ -262,7 +262,7 @@ void KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortCont
                 krnaLink(map, &Class::ConformantStandard, KRNA_ProfileHHRCRegisteredProfile_Provider::krnaEnd(),
                          &Class::ManagedElement, portControllerEnd(adapter));
     });
-    logger.debug("(KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortController_Provider) "
+    profileLogger.debug("(KRNA_ProfileHHRCRegisteredProfileElementConformsToProfileControllerPortController_Provider) "
                  "krnaBuildInstance()exinting\n");
 }
 
@@ -274,7 +274,7 @@ void KRNA_ProfileHostComputerSystemSystemDevicePortController_Provider::krnaBuil
         cimple::Ref<cimple::CIM_ComputerSystem> host = findHostComputerSystem(false);
         if (!host)
             return;
-        logger.debug("using #define for ZEQ_computersystem\n");
+        profileLogger.debug("using #define for ZEQ_computersystem\n");
         for (RaidObject* o : adapters)
             if (Adapter* adapter = dynamic_cast<Adapter*>(o))
                 krnaLink(map, &Class::GroupComponent, cimple::Ref<cimple::CIM_ComputerSystem>(host->clone()),
@@ -288,7 +288,7 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_ProfileHostComputerSystemSystemDevicePortContro
 
 void KRNA_ProfileHHRReferencedHHRCProfile_Provider::onGetNotFound()
 {
-    logger.debug("Exiting - (KRNA_ProfileHHRReferencedHHRCProfile_Provider) get_instance() - Not Found\n");
+    profileLogger.debug("Exiting - (KRNA_ProfileHHRReferencedHHRCProfile_Provider) get_instance() - Not Found\n");
 }
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_ProfileHHRReferencedHHRCProfile_Provider);

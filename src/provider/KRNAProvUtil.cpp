@@ -19,7 +19,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& utilLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 int systemHostName(char* name, size_t size) { return gethostname(name, size); }
 
@@ -78,14 +78,21 @@ int KRNAProvUtil::getSystemName(char* buffer, int size)
         }
     }
     if (result != 0) {
-        logger.error("(KRNAProvUtil::getSystemName()) gethostname FAILED (%i)\n", result);
+        utilLogger.error("(KRNAProvUtil::getSystemName()) gethostname FAILED (%i)\n", result);
         snprintf(buffer, static_cast<size_t>(size), "%s", LOOPBACK_NAME);
         return -1;
     }
     // A name cut to the buffer's size comes without a terminator.
     buffer[size - 1] = '\0';
-    logger.debug("(KRNAProvUtil::getSystemName) result = %i name = %s\n", result, buffer);
+    utilLogger.debug("(KRNAProvUtil::getSystemName) result = %i name = %s\n", result, buffer);
     return 0;
+}
+
+std::string KRNAProvUtil::hostName()
+{
+    char host[HOST_NAME_SIZE];
+    getSystemName(host, sizeof host);
+    return host;
 }
 
 KRNAProvUtil::HostNameScope::HostNameScope() { requestHostName.scopes++; }

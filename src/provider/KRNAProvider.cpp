@@ -16,7 +16,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& providerLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 // The root of one request's configuration tree. It lists the family Systems
 // as its children without becoming their parent: a System stays the root of
@@ -39,7 +39,7 @@ void deleteBuilder(KRNAConfigBuilder*& builder, const char* name)
 {
     if (!builder)
         return;
-    logger.debug("(KRNAProvider) Deleting %s\n", name);
+    providerLogger.debug("(KRNAProvider) Deleting %s\n", name);
     delete builder;
     builder = nullptr;
 }
@@ -68,12 +68,12 @@ int KRNAProvider::load()
     KRNADebugTrace trace("KRNAProvider::load()");
     cimple::Auto_Mutex lock(configLock);
     if (qorlConfigBuilder && tarnellConfigBuilder && pelmConfigBuilder) {
-        logger.debug("(KRNAProvider) load() - Config builders are already initialized\n");
+        providerLogger.debug("(KRNAProvider) load() - Config builders are already initialized\n");
     } else {
         // A builder that cannot be made for want of memory fails the load,
         // which counts only once all three are there; those made stay for
         // the next load.
-        logger.debug("(KRNAProvider) load() Loading Config builders.\n");
+        providerLogger.debug("(KRNAProvider) load() Loading Config builders.\n");
         if (!qorlConfigBuilder)
             qorlConfigBuilder = new KRNAQorlConfigBuilder;
         if (!tarnellConfigBuilder)
@@ -94,7 +94,7 @@ int KRNAProvider::unload()
     cimple::Auto_Mutex lock(configLock);
     const int oldCount = providerCount--;
     if (!qorlConfigBuilder && !tarnellConfigBuilder && !pelmConfigBuilder) {
-        logger.debug("(KRNAProvider) unload() - Config builders already deleted\n");
+        providerLogger.debug("(KRNAProvider) unload() - Config builders already deleted\n");
     } else if (oldCount == 1) {
         deleteBuilder(qorlConfigBuilder, "qorlConfigBuilder");
         deleteBuilder(tarnellConfigBuilder, "tarnellConfigBuilder");
@@ -132,7 +132,7 @@ StorLib* KRNAProvider::getLib(Adapter* adapter)
     const char* type = adapter->typeName();
     for (const auto& f : families) {
         if (type && strcmp(type, f.type) == 0) {
-            logger.debug("(KRNAProvider) getLib() - library of a %s\n", f.type);
+            providerLogger.debug("(KRNAProvider) getLib() - library of a %s\n", f.type);
             return *f.builder ? (*f.builder)->getLib() : nullptr;
         }
     }

@@ -14,7 +14,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& poolLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const cimple::uint64 MIB = 1048576;
 
@@ -105,7 +105,7 @@ const KRNA_PrimordialStoragePool_Provider::TraceNames& KRNA_PrimordialStoragePoo
 
 void KRNA_PrimordialStoragePool_Provider::onEnumEnd(unsigned long adapters)
 {
-    logger.info("Found %d Primordial Storage Pool(s)", static_cast<int>(adapters));
+    poolLogger.info("Found %d Primordial Storage Pool(s)", static_cast<int>(adapters));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_PrimordialStoragePool_Provider);
@@ -147,7 +147,7 @@ const KRNA_ConcreteStoragePool_Provider::TraceNames& KRNA_ConcreteStoragePool_Pr
 
 void KRNA_ConcreteStoragePool_Provider::onEnumInstances(unsigned long pools)
 {
-    logger.info("Found %d Concrete Storage Pool(s)", static_cast<int>(pools));
+    poolLogger.info("Found %d Concrete Storage Pool(s)", static_cast<int>(pools));
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_ConcreteStoragePool_Provider);

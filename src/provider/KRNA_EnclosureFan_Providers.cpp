@@ -6,7 +6,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& fanLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 } // namespace
 
@@ -30,7 +30,7 @@ void KRNA_EnclosureFan_Provider::krnaBuildInstance(cimple::KRNA_EnclosureFan* in
 
 void KRNA_EnclosureFan_Provider::onGetNotFound(unsigned long enclosures)
 {
-    logger.info("Found %d Enclosure(s)", static_cast<int>(enclosures));
+    fanLogger.info("Found %d Enclosure(s)", static_cast<int>(enclosures));
 }
 
 void KRNA_EnclosureFanRedundancySet_Provider::krnaBuildInstance(cimple::KRNA_EnclosureFanRedundancySet* instance,

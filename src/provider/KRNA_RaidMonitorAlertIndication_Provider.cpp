@@ -39,7 +39,7 @@ std::atomic<int32_t> Provider::nrmEventCollecCounter{0};
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& alertLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 typedef Indication_Handler<KRNA_RaidMonitorAlertIndication> Handler;
 

@@ -10,7 +10,7 @@ namespace corvanecimple {
 
 namespace {
 
-KRNALogger& logger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+KRNALogger& volumeLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 const cimple::uint32 UNSET = 0xFFFFFFFF;
 
@@ -79,12 +79,12 @@ void KRNA_StorageVolume_Provider::krnaBuildInstance(cimple::KRNA_StorageVolume* 
     if (tarnell) {
         instance->NumberOfBlocks.set(dataSpace << 11);
     } else if (adapter && adapter->isInstanceOf("PelmAdapter")) {
-        logger.debug("in PelmAdapter in krnaBuildInstance of Storagevolume\n");
+        volumeLogger.debug("in PelmAdapter in krnaBuildInstance of Storagevolume\n");
         instance->NumberOfBlocks.set(dataSpace << 11);
     } else if (vesk) {
         instance->NumberOfBlocks.set(dataSpace);
     } else {
-        logger.debug("Could not find the adapter type******\n");
+        volumeLogger.debug("Could not find the adapter type******\n");
     }
     instance->ConsumableBlocks.set(instance->NumberOfBlocks.value);
 
@@ -103,27 +103,27 @@ void KRNA_StorageVolume_Provider::krnaBuildInstance(cimple::KRNA_StorageVolume* 
 
 void KRNA_StorageVolume_Provider::onEnumStart(unsigned long drives)
 {
-    logger.debug("(KRNA_StorageVolume_Provider) enum_instances() No of Logical Drives = %d\n", static_cast<int>(drives));
+    volumeLogger.debug("(KRNA_StorageVolume_Provider) enum_instances() No of Logical Drives = %d\n", static_cast<int>(drives));
 }
 
 void KRNA_StorageVolume_Provider::onEnumEnd(unsigned long drives)
 {
-    logger.info("Found %d Logical Drive(s)", static_cast<int>(drives));
+    volumeLogger.info("Found %d Logical Drive(s)", static_cast<int>(drives));
 }
 
 void KRNA_StorageVolume_Provider::onGetStart(unsigned long drives)
 {
-    logger.debug("(KRNA_StorageVolume_Provider) get_instance() No of Logical Drives = %d\n", static_cast<int>(drives));
+    volumeLogger.debug("(KRNA_StorageVolume_Provider) get_instance() No of Logical Drives = %d\n", static_cast<int>(drives));
 }
 
 void KRNA_StorageVolume_Provider::onGetMatch()
 {
-    logger.debug("(KRNA_StorageVolume_Provider) get_instance() Key matches \n");
+    volumeLogger.debug("(KRNA_StorageVolume_Provider) get_instance() Key matches \n");
 }
 
 void KRNA_StorageVolume_Provider::onGetFound()
 {
-    logger.debug("Exiting - (KRNA_StorageVolume_Provider) get_instance() Instance Found\n");
+    volumeLogger.debug("Exiting - (KRNA_StorageVolume_Provider) get_instance() Instance Found\n");
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_StorageVolume_Provider);
