@@ -1,9 +1,10 @@
-# Unity builds of the check's lanes (included by the builds with tests and
-# the fuzz build, before their targets): the sources of each target are compiled
-# eight at a time, each batch one translation unit, which more than halves
-# the compile time (the headers, GoogleTest's among them, and the templates
-# they instantiate are compiled once a batch instead of once a file). The
-# plain build, which builds what is shipped, compiles file by file.
+# Unity builds of the check's lanes and of the Debian packages (included by
+# the builds with tests, the fuzz build and TARNELL_UNITY, before their
+# targets): the sources of each target are compiled eight at a time, each
+# batch one translation unit, which more than halves the compile time (the
+# headers, GoogleTest's among them, and the templates they instantiate are
+# compiled once a batch instead of once a file). The plain build compiles
+# file by file.
 #
 # Files of one batch share their file-local names: two files of a target
 # that define the same name in an anonymous namespace (or a static one), or
@@ -41,10 +42,6 @@ set(TARNELL_UNITY_ALONE
     tests/support/TestPchHost.cpp
 )
 
-# Targets compiled file by file all the same: each source of the provider
-# module keeps a logger of its own under one name.
-set(TARNELL_UNITY_OFF krnacim_objects)
-
 # Anonymous-namespace types used in a batch's classes are no fault there
 # (GCC warns about them as if the files were headers).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -53,15 +50,11 @@ endif()
 set(CMAKE_UNITY_BUILD ON)
 set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
 
-# Marks the listed files of every target of the project as compiled alone,
-# and the listed targets as compiled file by file; run once every directory
-# has been read.
+# Marks the listed files of every target of the project as compiled alone;
+# run once every directory has been read.
 function(tarnell_unity_alone dir)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
-        if(target IN_LIST TARNELL_UNITY_OFF)
-            set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
-        endif()
         get_target_property(sources ${target} SOURCES)
         foreach(source IN LISTS sources)
             cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
