@@ -1,6 +1,9 @@
 # What check-register.sh and check-packages.sh share; sourced. The stand-in
 # CIM servers of standins/ installed in a folder, with a small CIM schema.
 fixtures=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The stand-ins' shared part, named for them (they find it on their own
+# where the environment does not reach, as in a chroot).
+export STANDIN_LIB=$fixtures/standins/standin-lib.sh
 
 # make_schema DIR DEPLOY: a CIM schema 2.49 in DIR of the classes that the
 # class files in DEPLOY name, one file each (CIM_PortController under
