@@ -45,6 +45,10 @@ long millisecondsSince(const struct timespec& start)
     return static_cast<long>(now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
+// The pause after one of the given length between two tries of a lock:
+// doubled, up to LONGEST_PAUSE_MS.
+long nextPause(long pause) { return pause * 2 < LONGEST_PAUSE_MS ? pause * 2 : LONGEST_PAUSE_MS; }
+
 // The name in the folder names the open file.
 bool namesFile(const StorFolder& folder, const char* name, int fd)
 {
@@ -66,10 +70,12 @@ bool mayReplaceMarker(const StorFolder& folder, const char* name, int fd)
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        if (errno != EWOULDBLOCK || !namesFile(folder, name, fd) || millisecondsSince(start) >= REPLACE_WAIT_MS)
-            return namesFile(folder, name, fd);
+        if (errno != EWOULDBLOCK || millisecondsSince(start) >= REPLACE_WAIT_MS)
+            break;
+        if (!namesFile(folder, name, fd))
+            return false;
         MilliSleep(pause);
-        pause = pause * 2 < LONGEST_PAUSE_MS ? pause * 2 : LONGEST_PAUSE_MS;
+        pause = nextPause(pause);
     }
     return namesFile(folder, name, fd);
 }
@@ -237,7 +243,7 @@ bool UnixLocker::lockMarker()
                 continue;
             }
             MilliSleep(pause);
-            pause = pause * 2 < LONGEST_PAUSE_MS ? pause * 2 : LONGEST_PAUSE_MS;
+            pause = nextPause(pause);
         }
         if (reported) {
             const long waited = millisecondsSince(start);
