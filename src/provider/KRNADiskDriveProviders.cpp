@@ -163,7 +163,7 @@ cimple::uint64 KRNA_DiskDrive_Provider::unitsUsed(BLOCK_T size, BLOCK_T freeSect
 void KRNA_DiskDrive_Provider::krnaBuildInstance(cimple::KRNA_DiskDrive* instance, HardDrive* drive, bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_DiskDrive_Provider::krnaBuildInstance()");
-    const cimple::String host = KRNAProvUtil::hostName();
+    const cimple::String host = krnaHostName();
     const std::string id = krnaDriveSerial(drive).str() + ":" + decimal(static_cast<long>(drive->getDeviceID()));
     setDeviceKeys(instance, host, cimple::String(id));
     if (keysOnly)
@@ -282,7 +282,7 @@ void KRNA_DiskDriveStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_DiskDr
                                                              HardDrive* drive, bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_DiskDriveStorageExtent_Provider::krnaBuildInstance()");
-    setDeviceKeys(instance, KRNAProvUtil::hostName(), krnaDriveSerial(drive));
+    setDeviceKeys(instance, krnaHostName(), krnaDriveSerial(drive));
     if (keysOnly)
         return;
     instance->BlockSize.set(512);
@@ -319,7 +319,7 @@ void KRNA_DiskDriveSCSIProtocolEndpoint_Provider::krnaBuildInstance(
     cimple::KRNA_DiskDriveSCSIProtocolEndpoint* instance, HardDrive* drive, bool keysOnly)
 {
     KRNADebugTrace trace("KRNA_DiskDriveSCSIProtocolEndpoint_Provider::krnaBuildInstance()");
-    const cimple::String host = KRNAProvUtil::hostName();
+    const cimple::String host = krnaHostName();
     const Channel* channel = drive->getChannel();
     const STORID_T channelID = channel ? channel->getChannelID() : drive->getChannelID();
     instance->Name.set(cimple::String(krnaDriveSerial(drive).str() + ":" + decimal(static_cast<long>(channelID))));

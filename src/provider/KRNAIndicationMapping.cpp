@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "KRNAControllerUtil.h"
 #include "KRNAIndicationLog.h"
 #include "KRNAProvUtil.h"
 #include "KRNA_RaidMonitorAlertIndication_Provider.h"
@@ -206,7 +207,7 @@ KRNA_RaidMonitorAlertIndication* KRNA_RaidMonitorAlertIndication_Provider::const
     if (!indication)
         return nullptr;
 
-    const std::string host = KRNAProvUtil::hostName();
+    const std::string host = krnaHostName().c_str();
     const Datetime now = Datetime::now();
     indication->IndicationTime.set(now);
     const String identifier = nextIdentifier(now);

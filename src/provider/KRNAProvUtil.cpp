@@ -88,13 +88,6 @@ int KRNAProvUtil::getSystemName(char* buffer, int size)
     return 0;
 }
 
-std::string KRNAProvUtil::hostName()
-{
-    char host[HOST_NAME_SIZE];
-    getSystemName(host, sizeof host);
-    return host;
-}
-
 KRNAProvUtil::HostNameScope::HostNameScope() { requestHostName.scopes++; }
 
 KRNAProvUtil::HostNameScope::~HostNameScope()

@@ -7,7 +7,6 @@
 // texts, and the release of a configuration root.
 
 #include <cstddef>
-#include <string>
 
 #include <cimple/String.h>
 
@@ -34,8 +33,6 @@ public:
     // with the loopback name when the lookup fails. Within a HostNameScope
     // the lookup is made once and its answer repeated.
     static int getSystemName(char* buffer, int size);
-    // The host name as getSystemName gives it into a buffer of HOST_NAME_SIZE.
-    static std::string hostName();
 
     // One request of a provider: while one lives on a thread, getSystemName
     // looks the host name up at its first call only (for each buffer size)
