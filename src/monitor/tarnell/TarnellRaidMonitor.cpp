@@ -281,14 +281,19 @@ void TarnellRaidMonitor::monitorEvents()
     }
 
 end:
+    // A start-up comparison whose events were queued leaves the snapshot
+    // they were reported against, also when a stop came before it was
+    // written: the next start would report them again.
+    if (startUpSnapshotDue)
+        skipWhenOutOfMemory(MONITOR, "the snapshot", [&] { writeXML(true); });
     if (looped)
         logDebugGroup(NRM_DEBUG_TRACE, "End of monitorEvents()....\n");
 }
 
-void TarnellRaidMonitor::writeXML()
+void TarnellRaidMonitor::writeXML(bool whenStopped)
 {
     logDebugGroup(NRM_DEBUG_TRACE, "Entering TarnellRaidMonitor::writeXML()\n");
-    if (!running)
+    if (!running && !whenStopped)
         return;
     loggedEvents.clear();
     System* s = tarnellLib->getCurrentSystem();
@@ -306,6 +311,7 @@ void TarnellRaidMonitor::writeXML()
     configBuilder->build(s, progress);
     logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::writeXML()\n");
     configBuilder->writeXML();
+    startUpSnapshotDue = false;
     logDebugGroup(NRM_DEBUG_TRACE, "After TarnellRaidMonitor::writeXML()\n");
 }
 
@@ -318,6 +324,7 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
     clearStartUpLists();
     storedProgress = nullptr;
     startUpSystem = nullptr;
+    startUpSnapshotDue = false;
     System* stored = nullptr;
     System* live = nullptr;
     // Both configurations are read before anything is compared: a stored or
@@ -382,20 +389,15 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
     // What it records of the events it raises is put back with them, so
     // that the next attempt raises them again and no family event is taken
     // for a duplicate of an event never queued.
+    // A comparison that a stop cut short is dropped the same way: its
+    // events, without the snapshot that would follow them, would be
+    // reported again by the next start.
     const ReminderTimers timers = reminderTimers();
     const LOGGED_EVENT_INFO lastLogged = lastLoggedEvent;
     const bool pending = progressEventPending;
     std::vector<LOGGED_EVENT_INFO> logged;
     bool saved = false;
-    try {
-        logged = loggedEvents;
-        saved = true;
-        NRMEventCollection comparison("", START_UP_EVENTS, NRM_EVENT_INFORMATION_7);
-        compareAtStart(stored, comparison);
-        std::vector<NRMEvent> found = comparison.getAllEvents();
-        eventQueue->addEvents(found);
-    } catch (const std::bad_alloc&) {
-        logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: no memory for the start-up comparison\n");
+    const auto undo = [&] {
         restoreReminderTimers(timers);
         lastLoggedEvent = lastLogged;
         progressEventPending = pending;
@@ -404,8 +406,27 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
         clearStartUpLists();
         storedProgress = nullptr;
         giveBackSystem(live);
+    };
+    try {
+        logged = loggedEvents;
+        saved = true;
+        NRMEventCollection comparison("", START_UP_EVENTS, NRM_EVENT_INFORMATION_7);
+        compareAtStart(stored, comparison);
+        if (!running) {
+            logDebugGroup(NRM_DEBUG_DETAIL, "Polling is not Enabled after the start-up comparison: dropped\n");
+            undo();
+            return true;
+        }
+        std::vector<NRMEvent> found = comparison.getAllEvents();
+        eventQueue->addEvents(found);
+    } catch (const std::bad_alloc&) {
+        logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: no memory for the start-up comparison\n");
+        undo();
         return false;
     }
+    startUpSnapshotDue = true;
+    if (startUpStepForTest)
+        startUpStepForTest(*this, liveAdapters.size());
     startUpSystem = live;
     return true;
 }
@@ -458,6 +479,8 @@ void TarnellRaidMonitor::compareAtStart(System* stored, NRMEventCollection& even
             compareProgress(events, cur, old);
             compareSafte(events, cur, old);
         }
+        if (startUpStepForTest)
+            startUpStepForTest(*this, k);
     }
 }
 

@@ -70,13 +70,16 @@ public:
     // comparison is tried again each cycle while a configuration cannot be
     // read for want of memory.
     void monitorEvents();
-    // Stores the snapshot with the task list; nothing while not running.
-    void writeXML();
+    // Stores the snapshot with the task list; nothing while not running,
+    // unless whenStopped.
+    void writeXML(bool whenStopped = false);
     bool isTimeToWriteXML() const { return pollCycle != 0 && pollCycle % 5 == 0; }
 
     // Start-up comparison. False, with nothing reported, when the stored or
     // the live configuration cannot be read, or the comparison cannot be
-    // completed, for want of memory.
+    // completed, for want of memory. A comparison that a stop cuts short
+    // reports nothing either; one whose events are queued makes its snapshot
+    // due (startUpSnapshotDue), written even if a stop follows.
     bool tarnellEventPersistence();
     // Its comparison of the two configurations it has read, into events.
     void compareAtStart(System* stored, NRMEventCollection& events);
@@ -119,6 +122,13 @@ public:
 
     // Members.
     int eventCategory = 3;
+    // The start-up comparison's events are queued and its snapshot is not
+    // yet written.
+    bool startUpSnapshotDue = false;
+    // Test seam: called in the start-up comparison after each live
+    // adapter's comparison (its index) and once its events are queued (the
+    // number of live adapters); a test stops the monitor there.
+    static inline void (*startUpStepForTest)(TarnellRaidMonitor& monitor, size_t step) = nullptr;
     int pollCycle = 0;
     bool progressEventPending = false;
     // The number of the next library event to ask for; kept from one run to

@@ -2,6 +2,8 @@
 // comparison of the stored snapshot with the live controllers.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "TarnellMonitorFixture.h"
 
 using namespace tarnelltest;
@@ -263,4 +265,53 @@ TEST_F(TarnellMonitorTest, RebuildEndingInTheSimulatorIsQueuedOnce)
     runFor(30);
     const std::vector<NRMEvent> events = takeEvents();
     EXPECT_EQ(countOf(events, 305), 1) << ::testing::PrintToString(idsOf(events));
+}
+
+namespace {
+// Where the start-up comparison's step hook stops the monitor.
+size_t stopAtStep = 0;
+void stopAtThatStep(TarnellRaidMonitor& monitor, size_t step)
+{
+    if (step == stopAtStep)
+        monitor.stop();
+}
+} // namespace
+
+// A stop in the start-up comparison, after the first controller, after the
+// last, or once its events are queued: that start and three after it report
+// each difference once, as three starts without a stop do (the stopped one
+// polls nothing). A comparison cut short reports nothing; one that queued
+// its events leaves the snapshot they were reported against.
+TEST_F(TarnellMonitorTest, AStopDuringTheStartUpComparisonReportsNothingTwice)
+{
+    // The events of a start stopped at the step given (none: -1), then of
+    // three starts of one cycle each, as sorted event ids.
+    const auto starts = [&](int stopAt) {
+        std::remove(snapshotPath().c_str());
+        // No running task: a rebuild's start would come again from the
+        // controller's own log at the first poll.
+        tarnellsim::Scenario scenario = twoControllers();
+        for (tarnellsim::Controller& controller : scenario.controllers)
+            controller.tasks.clear();
+        tarnellsim::reset(scenario);
+        makeMonitor();
+        if (stopAt >= 0) {
+            stopAtStep = static_cast<size_t>(stopAt);
+            TarnellRaidMonitor::startUpStepForTest = &stopAtThatStep;
+            runFor(1);
+            TarnellRaidMonitor::startUpStepForTest = nullptr;
+            EXPECT_EQ(Waits::count, 0) << "the stopped start polled";
+        }
+        for (int n = 0; n < 3; n++)
+            runFor(1);
+        std::vector<int> ids = idsOf(takeEvents());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    const std::vector<int> once = starts(-1);
+    EXPECT_EQ(std::count(once.begin(), once.end(), 207), 2);
+    for (int stopAt : {0, 1, 2}) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
+        EXPECT_EQ(starts(stopAt), once);
+    }
 }
