@@ -105,29 +105,28 @@ bool isFailingLibrary(const char* base)
 }
 
 // Whether the request being served comes from one of those libraries: the
-// first frame outside the runtimes after the operator's own frame decides.
-// (The operators are exported, so their frames carry their names.)
-bool requestedByLibrary()
+// first frame outside the runtimes from the operator's caller on decides.
+// The operator passes its return address, which is that caller's frame
+// (the frames before it are this allocator's own).
+bool requestedByLibrary(const void* caller)
 {
-    bool inOperator = false;
-    const char* base = allocfail::firstCallerLibrary([&](const Dl_info& info, const char*) {
-        if (inOperator)
-            return false;
-        inOperator = info.dli_sname && startsWith(info.dli_sname, "_Zn");
-        return true;
+    bool reached = false;
+    const char* base = allocfail::firstCallerLibrary([&](const allocfail::Frame& frame) {
+        reached = reached || frame.pc == caller;
+        return !reached;
     });
     return base && isFailingLibrary(base);
 }
 
 // Whether this request is the one to fail.
-bool failThis()
+bool failThis(const void* caller)
 {
     if (oneThread.load(std::memory_order_relaxed) && !selectedThread)
         return false;
     const unsigned long n = seen.fetch_add(1, std::memory_order_relaxed) + 1;
     if (!armed.load(std::memory_order_relaxed) || n < target.load(std::memory_order_relaxed))
         return false;
-    if (!requestedByLibrary())
+    if (!requestedByLibrary(caller))
         return false;
     bool expected = true;
     if (!armed.compare_exchange_strong(expected, false))
@@ -188,21 +187,24 @@ void onlyThisThread(bool only)
 // The program's operators, which every library of the process binds to.
 #define ALLOCFAIL_EXPORT __attribute__((visibility("default")))
 
-ALLOCFAIL_EXPORT void* operator new(std::size_t size) { return coreHeap().opNew(failThis() ? IMPOSSIBLE : size); }
+ALLOCFAIL_EXPORT void* operator new(std::size_t size)
+{
+    return coreHeap().opNew(failThis(__builtin_return_address(0)) ? IMPOSSIBLE : size);
+}
 
 ALLOCFAIL_EXPORT void* operator new[](std::size_t size)
 {
-    return coreHeap().opNewArray(failThis() ? IMPOSSIBLE : size);
+    return coreHeap().opNewArray(failThis(__builtin_return_address(0)) ? IMPOSSIBLE : size);
 }
 
 ALLOCFAIL_EXPORT void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept
 {
-    return coreHeap().nothrowNew(failThis() ? IMPOSSIBLE : size, tag);
+    return coreHeap().nothrowNew(failThis(__builtin_return_address(0)) ? IMPOSSIBLE : size, tag);
 }
 
 ALLOCFAIL_EXPORT void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
 {
-    return coreHeap().nothrowNewArray(failThis() ? IMPOSSIBLE : size, tag);
+    return coreHeap().nothrowNewArray(failThis(__builtin_return_address(0)) ? IMPOSSIBLE : size, tag);
 }
 
 ALLOCFAIL_EXPORT void operator delete(void* p) noexcept { coreHeap().opDelete(p); }

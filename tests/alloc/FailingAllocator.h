@@ -15,6 +15,7 @@
 
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 
 #include <cstring>
 
@@ -38,23 +39,35 @@ void onlyThisThread(bool only);
 // that called into them.
 bool isRuntime(const char* base);
 
+// One frame of a stack: its address and the object (program or library) it
+// lies in.
+struct Frame {
+    void* pc;
+    const void* objectStart; // where the object is mapped
+    const char* base;        // the object's file name without its folder ("" for the program)
+};
+
 // The file name (without its folder) of the library of the first frame of
 // the calling thread's stack that is neither in a runtime nor passed over by
-// `passOver(info, base)` (called for each frame in turn, from the innermost);
-// null when there is none or a frame cannot be named.
+// `passOver(frame)` (called for each frame in turn, from the innermost);
+// null when there is none or a frame cannot be placed. The object of each
+// frame is found without a symbol search (which dladdr makes in every
+// library it is asked about, thousands of symbols in the runtimes, for each
+// frame of each request a sweep looks at).
 template <class PassOver>
 const char* firstCallerLibrary(PassOver passOver)
 {
     void* frames[32];
     const int n = backtrace(frames, 32);
     for (int i = 0; i < n; ++i) {
-        Dl_info info;
-        if (!dladdr(frames[i], &info) || !info.dli_fname)
+        dl_find_object found;
+        if (_dl_find_object(frames[i], &found) != 0 || !found.dlfo_link_map || !found.dlfo_link_map->l_name)
             return nullptr;
-        const char* slash = std::strrchr(info.dli_fname, '/');
-        const char* base = slash ? slash + 1 : info.dli_fname;
-        if (!passOver(info, base) && !isRuntime(base))
-            return base;
+        const char* path = found.dlfo_link_map->l_name;
+        const char* slash = std::strrchr(path, '/');
+        const Frame frame{frames[i], found.dlfo_map_start, slash ? slash + 1 : path};
+        if (!passOver(frame) && !isRuntime(frame.base))
+            return frame.base;
     }
     return nullptr;
 }

@@ -22,11 +22,11 @@ std::atomic<bool> happened{false};
 // outside the runtimes, this program and the framework decides.
 bool calledByModule()
 {
-    Dl_info self;
-    if (!dladdr(reinterpret_cast<void*>(&calledByModule), &self))
+    dl_find_object self;
+    if (_dl_find_object(reinterpret_cast<void*>(&calledByModule), &self) != 0)
         return false;
-    const char* base = allocfail::firstCallerLibrary([&](const Dl_info& info, const char* name) {
-        return info.dli_fbase == self.dli_fbase || std::strcmp(name, "libcimple.so") == 0;
+    const char* base = allocfail::firstCallerLibrary([&](const allocfail::Frame& frame) {
+        return frame.objectStart == self.dlfo_map_start || std::strcmp(frame.base, "libcimple.so") == 0;
     });
     return base && std::strcmp(base, "libkrnacim.so") == 0;
 }
