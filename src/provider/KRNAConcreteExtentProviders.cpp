@@ -43,12 +43,10 @@ void KRNA_ConcreteStorageExtent_Provider::krnaBuildInstance(cimple::KRNA_Concret
 {
     KRNADebugTrace trace("KRNA_ConcreteStorageExtent_Provider::krnaBuildInstance()");
     LogicalDrive* parent = dynamic_cast<LogicalDrive*>(chunk->getParent());
-    char host[KRNAProvUtil::HOST_NAME_SIZE];
-    KRNAProvUtil::getSystemName(host, sizeof host);
-    char uniqueID[KRNAProvUtil::UNIQUE_ID_SIZE] = "";
-    KRNAProvUtil::getAdapterUniqueID(parent ? parent->getAdapter() : nullptr, uniqueID);
+    const cimple::String host = krnaHostName();
+    const cimple::String uniqueID = krnaAdapterUniqueID(parent ? parent->getAdapter() : nullptr);
     char id[KRNAProvUtil::HOST_NAME_SIZE + KRNAProvUtil::UNIQUE_ID_SIZE + 72];
-    const int written = snprintf(id, sizeof id, "%s:%s:%i:%i:%i", host, uniqueID,
+    const int written = snprintf(id, sizeof id, "%s:%s:%i:%i:%i", host.c_str(), uniqueID.c_str(),
                                  static_cast<int>(parent ? parent->getLogicalDriveID() : chunk->getLogicalDriveID()),
                                  static_cast<int>(chunk->getChannelID()), static_cast<int>(chunk->getDeviceID()));
     // Two chunks of one logical drive on one drive are told apart by where

@@ -93,8 +93,7 @@ const char* const HOST_AGENT_SYSTEM_CLASS = "ZEQXJP_ComputerSystem";
 // host profile's conformance does.
 cimple::Ref<cimple::CIM_ComputerSystem> findHostComputerSystem(bool trace)
 {
-    char host[KRNAProvUtil::HOST_NAME_SIZE];
-    KRNAProvUtil::getSystemName(host, sizeof host);
+    const cimple::String host = krnaHostName();
     cimple::Ref<cimple::CIM_ComputerSystem> model(cimple::CIM_ComputerSystem::create(false));
     if (!model)
         return {};

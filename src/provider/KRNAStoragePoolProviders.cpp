@@ -21,11 +21,7 @@ const cimple::uint64 MIB = 1048576;
 // "<host>:<adapter unique id>:" and the rest.
 std::string poolID(Adapter* adapter, const std::string& rest)
 {
-    char host[KRNAProvUtil::HOST_NAME_SIZE];
-    KRNAProvUtil::getSystemName(host, sizeof host);
-    char uniqueID[KRNAProvUtil::UNIQUE_ID_SIZE] = "";
-    KRNAProvUtil::getAdapterUniqueID(adapter, uniqueID);
-    return std::string(host) + ":" + uniqueID + ":" + rest;
+    return std::string(krnaHostName().c_str()) + ":" + krnaAdapterUniqueID(adapter).c_str() + ":" + rest;
 }
 
 std::string decimal(long value)

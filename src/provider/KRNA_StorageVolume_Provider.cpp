@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "KRNAControllerUtil.h"
 #include "RaidLevel.h"
 #include "RaidModel/Interface/Adapter.h"
 
@@ -50,14 +51,12 @@ void KRNA_StorageVolume_Provider::krnaBuildInstance(cimple::KRNA_StorageVolume* 
 {
     KRNADebugTrace trace("KRNA_StorageVolume_Provider::krnaBuildInstance()");
     Adapter* adapter = drive->getAdapter();
-    char uniqueID[KRNAProvUtil::UNIQUE_ID_SIZE] = "";
-    KRNAProvUtil::getAdapterUniqueID(adapter, uniqueID);
     char number[16];
     snprintf(number, sizeof number, "%i", static_cast<int>(drive->getLogicalDriveID()));
-    char host[KRNAProvUtil::HOST_NAME_SIZE];
-    KRNAProvUtil::getSystemName(host, sizeof host);
+    const cimple::String host = krnaHostName();
 
-    instance->DeviceID.set(cimple::String(std::string(host) + ":" + uniqueID + ":" + number));
+    instance->DeviceID.set(
+        cimple::String(std::string(host.c_str()) + ":" + krnaAdapterUniqueID(adapter).c_str() + ":" + number));
     instance->CreationClassName.set(cimple::KRNA_StorageVolume::static_meta_class.name);
     instance->SystemCreationClassName.set(KRNAProvUtil::getSystemCreationClassName());
     instance->SystemName.set(host);
