@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "KRNAControllerUtil.h"
 #include "RaidLevel.h"
 
 namespace corvanecimple {
@@ -28,11 +29,10 @@ void KRNA_VolumeStorageSetting_Provider::krnaBuildInstance(cimple::KRNA_VolumeSt
                                                            LogicalDrive* drive, bool)
 {
     KRNADebugTrace trace("KRNA_VolumeStorageSetting_Provider::krnaBuildInstance()");
-    char uniqueID[KRNAProvUtil::UNIQUE_ID_SIZE] = "";
-    KRNAProvUtil::getAdapterUniqueID(drive->getAdapter(), uniqueID);
     char number[16];
     snprintf(number, sizeof number, "%i", static_cast<int>(drive->getLogicalDriveID()));
-    instance->InstanceID.set(cimple::String(std::string(uniqueID) + ":" + number));
+    instance->InstanceID.set(
+        cimple::String(std::string(krnaAdapterUniqueID(drive->getAdapter()).c_str()) + ":" + number));
 
     const RaidLevel level(drive->getRaidLevel());
     const cimple::uint16 data = static_cast<cimple::uint16>(level.getDataRedundancy());

@@ -2,6 +2,7 @@
 // enclosure services device as a KRNA_EnclosureComputerSystem.
 #include "KRNA_EnclosureComputerSystem_Provider.h"
 
+#include "KRNAControllerUtil.h"
 #include "KRNAEnclosureElements.h"
 
 namespace corvanecimple {
@@ -16,9 +17,7 @@ void KRNA_EnclosureComputerSystem_Provider::krnaBuildInstance(cimple::KRNA_Enclo
     instance->Name.set(model);
     instance->Caption.set("Corvane Enclosure");
     instance->Description.set("Corvane Enclosure");
-    char uniqueID[KRNAProvUtil::UNIQUE_ID_SIZE] = "";
-    KRNAProvUtil::getAdapterUniqueID(enclosure->getAdapter(), uniqueID);
-    instance->ElementName.set(uniqueID);
+    instance->ElementName.set(krnaAdapterUniqueID(enclosure->getAdapter()));
     KRNAElementStatus status;
     status.add(2, "Ok");
     status.setOn(instance);
