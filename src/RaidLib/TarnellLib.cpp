@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "RaidLib/Util/Date.h"
@@ -112,6 +113,18 @@ TarnellSystem* TarnellLib::getNewSystem()
         currentSys = system;
     retire(previous);
     return newSys;
+}
+
+void TarnellLib::pollFrom(System* system)
+{
+    std::lock_guard<std::mutex> hold(TarnellEvents::pollLock());
+    auto owned = std::find_if(ownedSystems.begin(), ownedSystems.end(),
+                              [system](const OwnedSystem& o) { return o.system == system; });
+    if (!system || owned == ownedSystems.end() || !owned->handedOut || system == currentSys)
+        return;
+    TarnellSystem* dropped = currentSys;
+    currentSys = static_cast<TarnellSystem*>(system);
+    retire(dropped);
 }
 
 void TarnellLib::releaseSystem(System* system)

@@ -139,6 +139,12 @@ public:
     // snapshot when there is none. It stays valid while the library lives.
     // Null only when there is no memory for it.
     TarnellSystem* getNewSystem();
+    // The poll goes on from a system that getNewSystem handed out and that
+    // has not been given back: it becomes the newest snapshot, so the next
+    // comparison finds only what changed after it. A monitor that starts
+    // again on this library reports what changed up to that system itself.
+    // Anything else, null included, is ignored.
+    void pollFrom(System* system);
     // Gives back a system that getNewSystem handed out: the library deletes
     // it as soon as none of its own snapshots names it. Anything else, null
     // included, is ignored. The caller must not use the system afterwards.

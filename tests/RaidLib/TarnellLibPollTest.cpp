@@ -243,6 +243,56 @@ void setDeviceState(int controller, int channel, int target, uint8_t state)
     ASSERT_EQ(0, DllP::GetDLLPointer()->SetPhysDevState(addr, state).iReturnCode);
 }
 
+// The poll goes on from a system handed out by getNewSystem: the next
+// rotation compares with it; a system not handed out, or given back, is not
+// taken; every system is freed once.
+TEST_F(TarnellLibPollTest, PollGoesOnFromAHandedOutSystem)
+{
+    {
+        TarnellLib lib;
+        Poller p(lib);
+        p.poll(0);
+        fakeNow += 1;
+        p.poll(0);
+        TarnellSystem* current = lib.getCurrentSystem();
+        TarnellSystem* old = lib.getOldSystem();
+        for (System* ignored : {static_cast<System*>(nullptr), static_cast<System*>(old)}) {
+            lib.pollFrom(ignored);
+            EXPECT_EQ(current, lib.getCurrentSystem());
+        }
+        TarnellSystem* given = lib.getNewSystem();
+        ASSERT_NE(nullptr, given);
+        lib.releaseSystem(given);
+        lib.pollFrom(given);
+        EXPECT_EQ(current, lib.getCurrentSystem());
+
+        // A drive fails; a system read after it becomes the newest snapshot,
+        // and the next comparison finds nothing new.
+        tarnellsim::Scenario s = tarnellsim::current();
+        for (tarnellsim::Device& device : s.controllers[0].devices) {
+            if (device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
+                device.state = DEVSTATE_DEAD;
+                break;
+            }
+        }
+        tarnellsim::reset(s);
+        TarnellSystem* live = lib.getNewSystem();
+        lib.pollFrom(live);
+        EXPECT_EQ(live, lib.getCurrentSystem());
+        EXPECT_EQ(old, lib.getOldSystem());
+        fakeNow += 16;
+        EXPECT_TRUE(p.poll(0));
+        EXPECT_EQ(live, lib.getOldSystem());
+        EXPECT_TRUE(p.events().empty()) << p.text();
+        lib.releaseSystem(live);
+        for (int i = 0; i < 2; ++i) {
+            fakeNow += 16;
+            p.poll(0);
+        }
+    }
+    EXPECT_EQ(objectsBefore, globalRaidObjectCounter.load());
+}
+
 // Event numbers of a document: consecutive, starting at first.
 void expectNumberedFrom(uint32_t first, const std::vector<ListedEvent>& events)
 {

@@ -264,6 +264,7 @@ void TarnellRaidMonitor::monitorEvents()
                     continue;
                 last = newest + 1;
                 GetEventFromXml(xmlBuf, adapter);
+                snapshotDue = true;
             }
         });
         logDebugGroup(NRM_DEBUG_DETAIL, "Filter deleted.... Now sleep(getPollingRate() \n");
@@ -281,10 +282,11 @@ void TarnellRaidMonitor::monitorEvents()
     }
 
 end:
-    // A start-up comparison whose events were queued leaves the snapshot
-    // they were reported against, also when a stop came before it was
-    // written: the next start would report them again.
-    if (startUpSnapshotDue)
+    // Events reported since the last snapshot (by the start-up comparison
+    // or the poll) leave the snapshot they were reported against, also when
+    // a stop came before it was written: the next start would report them
+    // again.
+    if (snapshotDue)
         skipWhenOutOfMemory(MONITOR, "the snapshot", [&] { writeXML(true); });
     if (looped)
         logDebugGroup(NRM_DEBUG_TRACE, "End of monitorEvents()....\n");
@@ -311,7 +313,7 @@ void TarnellRaidMonitor::writeXML(bool whenStopped)
     configBuilder->build(s, progress);
     logDebugGroup(NRM_DEBUG_TRACE, "calling TarnellRaidMonitor::writeXML()\n");
     configBuilder->writeXML();
-    startUpSnapshotDue = false;
+    snapshotDue = false;
     logDebugGroup(NRM_DEBUG_TRACE, "After TarnellRaidMonitor::writeXML()\n");
 }
 
@@ -324,7 +326,7 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
     clearStartUpLists();
     storedProgress = nullptr;
     startUpSystem = nullptr;
-    startUpSnapshotDue = false;
+    snapshotDue = false;
     System* stored = nullptr;
     System* live = nullptr;
     // Both configurations are read before anything is compared: a stored or
@@ -419,12 +421,16 @@ bool TarnellRaidMonitor::tarnellEventPersistence()
         }
         std::vector<NRMEvent> found = comparison.getAllEvents();
         eventQueue->addEvents(found);
+        // The library's poll goes on from the configuration compared here:
+        // at a start after a stop its newest snapshot is older, and would
+        // report again what this comparison reported.
+        tarnellLib->pollFrom(live);
     } catch (const std::bad_alloc&) {
         logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: TarnellRaidMonitor:: no memory for the start-up comparison\n");
         undo();
         return false;
     }
-    startUpSnapshotDue = true;
+    snapshotDue = true;
     if (startUpStepForTest)
         startUpStepForTest(*this, liveAdapters.size());
     startUpSystem = live;

@@ -79,7 +79,8 @@ public:
     // the live configuration cannot be read, or the comparison cannot be
     // completed, for want of memory. A comparison that a stop cuts short
     // reports nothing either; one whose events are queued makes its snapshot
-    // due (startUpSnapshotDue), written even if a stop follows.
+    // due (snapshotDue), written even if a stop follows, and the library's
+    // poll goes on from its live configuration.
     bool tarnellEventPersistence();
     // Its comparison of the two configurations it has read, into events.
     void compareAtStart(System* stored, NRMEventCollection& events);
@@ -122,9 +123,9 @@ public:
 
     // Members.
     int eventCategory = 3;
-    // The start-up comparison's events are queued and its snapshot is not
-    // yet written.
-    bool startUpSnapshotDue = false;
+    // Events of the start-up comparison or of the poll are queued and the
+    // snapshot they were reported against is not yet written.
+    bool snapshotDue = false;
     // Test seam: called in the start-up comparison after each live
     // adapter's comparison (its index) and once its events are queued (the
     // number of live adapters); a test stops the monitor there.

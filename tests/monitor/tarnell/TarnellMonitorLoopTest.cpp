@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "TarnellMonitorFixture.h"
 
@@ -314,4 +316,68 @@ TEST_F(TarnellMonitorTest, AStopDuringTheStartUpComparisonReportsNothingTwice)
         SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
         EXPECT_EQ(starts(stopAt), once);
     }
+}
+
+namespace {
+// Marks the next online disk of the simulator's first controller dead.
+void killAnOnlineDisk()
+{
+    tarnellsim::Scenario scenario = tarnellsim::current();
+    for (tarnellsim::Device& device : scenario.controllers[0].devices) {
+        if (device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
+            device.state = DEVSTATE_DEAD;
+            break;
+        }
+    }
+    tarnellsim::reset(scenario);
+}
+} // namespace
+
+// Each start after a stop compares the stored snapshot with the controllers,
+// and the poll goes on from what it compared: a disk that failed while the
+// monitor was stopped, and one that failed just before a stop (reported by
+// the poll, before the snapshot of the fifth cycle), are each reported once
+// over the starts that follow, never by both the comparison and the poll.
+TEST_F(TarnellMonitorTest, StartsAfterAStopReportEachChangeOnce)
+{
+    // No running task: a rebuild's start would come again from the
+    // controller's own log at the first poll.
+    tarnellsim::Scenario scenario = tarnellsim::defaultScenario();
+    scenario.controllers[0].tasks.clear();
+    tarnellsim::reset(scenario);
+    makeMonitor();
+    std::vector<NRMEvent> all;
+    const auto run = [&](int waits) {
+        runFor(waits);
+        for (const NRMEvent& event : takeEvents())
+            all.push_back(event);
+    };
+    // The first start's differences are not counted.
+    runFor(2);
+    takeEvents();
+    killAnOnlineDisk();
+    run(2);
+    const size_t whileStopped = all.size();
+    EXPECT_GT(whileStopped, 0u) << "the failure while stopped is reported";
+    // A disk fails after the first cycle; the monitor stops at the wait
+    // after the poll that reported it (a guard of 30 cycles).
+    const int first = Waits::count + 1;
+    Waits::hook = [&](int wait) {
+        if (wait == first)
+            killAnOnlineDisk();
+        else if (monitor->getNumberOfEvents() > 0)
+            monitor->stop();
+    };
+    run(30);
+    Waits::hook = nullptr;
+    EXPECT_LT(Waits::count, first + 29) << "the poll reported nothing";
+    EXPECT_GT(all.size(), whileStopped) << "the failure before the stop is reported";
+    run(2);
+    run(2);
+
+    // A change may be reported as two events of one text, never twice as
+    // the same event.
+    std::set<std::pair<int, std::string>> seen;
+    for (const NRMEvent& event : all)
+        EXPECT_TRUE(seen.insert({event.eventId, event.text}).second) << "again: " << event.eventId << " " << event.text;
 }
