@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "RaidLib/Util/Date.h"
@@ -117,7 +116,6 @@ TarnellSystem* TarnellLib::getNewSystem()
 
 void TarnellLib::pollFrom(System* system)
 {
-    std::lock_guard<std::mutex> hold(TarnellEvents::pollLock());
     auto owned = std::find_if(ownedSystems.begin(), ownedSystems.end(),
                               [system](const OwnedSystem& o) { return o.system == system; });
     if (!system || owned == ownedSystems.end() || !owned->handedOut || system == currentSys)
