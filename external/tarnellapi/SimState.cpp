@@ -197,6 +197,26 @@ Scenario current() {
     return state().sc;
 }
 
+std::string failFirstOnlineDisk(Scenario& scenario) {
+    if (scenario.controllers.empty())
+        return "";
+    for (Device& device : scenario.controllers[0].devices) {
+        if (device.type == DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
+            device.state = DEVSTATE_DEAD;
+            return device.serial;
+        }
+    }
+    return "";
+}
+
+std::string failFirstOnlineDisk() {
+    Scenario scenario = current();
+    const std::string serial = failFirstOnlineDisk(scenario);
+    if (!serial.empty())
+        reset(scenario);
+    return serial;
+}
+
 void injectFailure(const std::string& entryPoint, int code, int adapter, bool every, unsigned after) {
     auto l = lock();
     state().failures.add(entryPoint, code, adapter, every, after);

@@ -242,6 +242,13 @@ TARNELLSIM_EXPORT void reset();   // to defaultScenario()
 // A copy of the simulated state as it is now.
 TARNELLSIM_EXPORT Scenario current();
 
+// The first online disk of the scenario's first controller goes dead (the
+// state only); answers its serial number, empty when no disk is online
+// (nothing changes then). Without a scenario: in the simulator, as
+// reset(scenario) with that change would.
+TARNELLSIM_EXPORT std::string failFirstOnlineDisk(Scenario& scenario);
+TARNELLSIM_EXPORT std::string failFirstOnlineDisk();
+
 // Failure injection: the named entry point answers `code` (its S_Ret code or
 // its int result; ConstructorOK answers false with `code` as failure id)
 // without doing anything, for calls addressed to C-API adapter `adapter`

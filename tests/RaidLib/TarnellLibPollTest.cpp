@@ -268,14 +268,7 @@ TEST_F(TarnellLibPollTest, PollGoesOnFromAHandedOutSystem)
 
         // A drive fails; a system read after it becomes the newest snapshot,
         // and the next comparison finds nothing new.
-        tarnellsim::Scenario s = tarnellsim::current();
-        for (tarnellsim::Device& device : s.controllers[0].devices) {
-            if (device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
-                device.state = DEVSTATE_DEAD;
-                break;
-            }
-        }
-        tarnellsim::reset(s);
+        ASSERT_FALSE(tarnellsim::failFirstOnlineDisk().empty());
         TarnellSystem* live = lib.getNewSystem();
         lib.pollFrom(live);
         EXPECT_EQ(live, lib.getCurrentSystem());

@@ -318,21 +318,6 @@ TEST_F(TarnellMonitorTest, AStopDuringTheStartUpComparisonReportsNothingTwice)
     }
 }
 
-namespace {
-// Marks the next online disk of the simulator's first controller dead.
-void killAnOnlineDisk()
-{
-    tarnellsim::Scenario scenario = tarnellsim::current();
-    for (tarnellsim::Device& device : scenario.controllers[0].devices) {
-        if (device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
-            device.state = DEVSTATE_DEAD;
-            break;
-        }
-    }
-    tarnellsim::reset(scenario);
-}
-} // namespace
-
 // Each start after a stop compares the stored snapshot with the controllers,
 // and the poll goes on from what it compared: a disk that failed while the
 // monitor was stopped, and one that failed just before a stop (reported by
@@ -355,7 +340,7 @@ TEST_F(TarnellMonitorTest, StartsAfterAStopReportEachChangeOnce)
     // The first start's differences are not counted.
     runFor(2);
     takeEvents();
-    killAnOnlineDisk();
+    tarnellsim::failFirstOnlineDisk();
     run(2);
     const size_t whileStopped = all.size();
     EXPECT_GT(whileStopped, 0u) << "the failure while stopped is reported";
@@ -364,7 +349,7 @@ TEST_F(TarnellMonitorTest, StartsAfterAStopReportEachChangeOnce)
     const int first = Waits::count + 1;
     Waits::hook = [&](int wait) {
         if (wait == first)
-            killAnOnlineDisk();
+            tarnellsim::failFirstOnlineDisk();
         else if (monitor->getNumberOfEvents() > 0)
             monitor->stop();
     };

@@ -40,19 +40,6 @@ size_t occurrences(const std::string& text, const std::string& part)
 }
 
 
-// Marks the first online disk of the scenario's first Tarnell controller
-// dead; answers its serial number (empty: none was online).
-std::string killFirstOnlineDisk(tarnellsim::Scenario& tarnell)
-{
-    for (tarnellsim::Device& device : tarnell.controllers[0].devices) {
-        if (device.type == tarnellsim::DEVTYPE_DISK && device.state == DEVSTATE_ONLINE) {
-            device.state = DEVSTATE_DEAD;
-            return device.serial;
-        }
-    }
-    return "";
-}
-
 class AlertIndicationModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:
     // The deliveries of the classes whose names begin with cls and whose
@@ -191,7 +178,7 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 
     // A drive fails in the Tarnell simulator (reported with its FRU number).
     tarnellsim::Scenario tarnell = tarnellsim::current();
-    const std::string serial = killFirstOnlineDisk(tarnell);
+    const std::string serial = tarnellsim::failFirstOnlineDisk(tarnell);
     ASSERT_FALSE(serial.empty());
     const std::string tarnellKey = "DeviceID=\\\"" + serial + ":";
     const size_t tarnellBefore = countOf("KRNA_DefunctDrive", tarnellKey);
@@ -330,9 +317,7 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
         EXPECT_TRUE(waitForMore(round == 0 ? "KRNA_LogicalDriveCritical" : "KRNA_LogicalDriveOffLine",
                                 ":VSK0042:0\\\"", 0))
             << delivered();
-        tarnellsim::Scenario tarnell = tarnellsim::current();
-        const std::string serial = killFirstOnlineDisk(tarnell);
-        tarnellsim::reset(tarnell);
+        const std::string serial = tarnellsim::failFirstOnlineDisk();
         EXPECT_TRUE(waitForMore("KRNA_DefunctDrive", "DeviceID=\\\"" + serial + ":", 0)) << delivered();
         // A ready drive, then a member of the critical logical drive.
         const std::string pelmKey = std::string("DeviceID=\\\"") + (round == 0 ? "3JA0A003" : "3HZ0B003") + ":";
