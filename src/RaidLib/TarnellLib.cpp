@@ -116,8 +116,7 @@ TarnellSystem* TarnellLib::getNewSystem()
 
 void TarnellLib::pollFrom(System* system)
 {
-    auto owned = std::find_if(ownedSystems.begin(), ownedSystems.end(),
-                              [system](const OwnedSystem& o) { return o.system == system; });
+    auto owned = ownedEntry(system);
     if (!system || owned == ownedSystems.end() || !owned->handedOut || system == currentSys)
         return;
     TarnellSystem* dropped = currentSys;
@@ -127,8 +126,7 @@ void TarnellLib::pollFrom(System* system)
 
 void TarnellLib::releaseSystem(System* system)
 {
-    auto owned = std::find_if(ownedSystems.begin(), ownedSystems.end(),
-                              [system](const OwnedSystem& o) { return o.system == system; });
+    auto owned = ownedEntry(system);
     if (!system || owned == ownedSystems.end() || !owned->handedOut)
         return;
     owned->handedOut = false;
@@ -198,6 +196,12 @@ TarnellSystem* TarnellLib::buildOwnedSystem(bool handedOut)
     }
 }
 
+std::vector<TarnellLib::OwnedSystem>::iterator TarnellLib::ownedEntry(const System* system)
+{
+    return std::find_if(ownedSystems.begin(), ownedSystems.end(),
+                        [system](const OwnedSystem& o) { return o.system == system; });
+}
+
 bool TarnellLib::isNamed(const System* system) const
 {
     return system == sys || system == currentSys || system == oldSys || system == newSys || system == replacedSys;
@@ -207,8 +211,7 @@ void TarnellLib::retire(System* system)
 {
     if (!system || isNamed(system))
         return;
-    auto owned = std::find_if(ownedSystems.begin(), ownedSystems.end(),
-                              [system](const OwnedSystem& o) { return o.system == system; });
+    auto owned = ownedEntry(system);
     if (owned == ownedSystems.end() || owned->handedOut)
         return;
     ownedSystems.erase(owned);

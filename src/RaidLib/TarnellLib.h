@@ -198,6 +198,8 @@ private:
         bool handedOut;
     };
     bool isNamed(const System* system) const;
+    // The owned list's entry of the system; end() when it is not there.
+    std::vector<OwnedSystem>::iterator ownedEntry(const System* system);
     std::vector<OwnedSystem> ownedSystems;
 };
 
