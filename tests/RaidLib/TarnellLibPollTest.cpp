@@ -62,6 +62,13 @@ public:
         EXPECT_EQ(Ret(0), lib.getEvents(Addr(adapterID), since, &xml));
         return xml != before;
     }
+    // The first poll and the second a second later: both snapshots exist.
+    void takeBothSnapshots(STORID_T adapterID)
+    {
+        poll(adapterID);
+        fakeNow += 1;
+        poll(adapterID);
+    }
     std::string text() const { return xml ? xml : "(null)"; }
     std::vector<ListedEvent> events() const { return listEvents(text()); }
 
@@ -192,9 +199,7 @@ TEST_F(TarnellLibPollTest, VanishedControllerDropsTheNewSnapshot)
     {
         TarnellLib lib;
         Poller p(lib);
-        p.poll(1);
-        fakeNow += 1;
-        p.poll(1);
+        p.takeBothSnapshots(1);
         TarnellSystem* reference = lib.getCurrentSystem();
 
         tarnellsim::Scenario s = tarnellsim::current();
@@ -251,9 +256,7 @@ TEST_F(TarnellLibPollTest, PollGoesOnFromAHandedOutSystem)
     {
         TarnellLib lib;
         Poller p(lib);
-        p.poll(0);
-        fakeNow += 1;
-        p.poll(0);
+        p.takeBothSnapshots(0);
         TarnellSystem* current = lib.getCurrentSystem();
         TarnellSystem* old = lib.getOldSystem();
         for (System* ignored : {static_cast<System*>(nullptr), static_cast<System*>(old)}) {
@@ -301,9 +304,7 @@ TEST_F(TarnellLibPollTest, RebuildIsReportedWhenDetectedAndWhenComplete)
     tarnellsim::advanceClock(100000); // the scenario's own rebuild ends first
     TarnellLib lib;
     Poller p(lib);
-    p.poll(0);
-    fakeNow += 1;
-    p.poll(0);
+    p.takeBothSnapshots(0);
     uint32_t next = TarnellEvents::lastEventNumber() + 1;
 
     // Member 0:3 of drive 3 fails; the hot spare 0:5 takes its place.
@@ -386,9 +387,7 @@ TEST_F(TarnellLibPollTest, VanishedControllerIsReportedOnce)
 {
     TarnellLib lib;
     Poller p(lib);
-    p.poll(1);
-    fakeNow += 1;
-    p.poll(1);
+    p.takeBothSnapshots(1);
     tarnellsim::Scenario s = tarnellsim::current();
     const tarnellsim::Controller second = s.controllers[1];
     s.controllers.pop_back();
