@@ -10,15 +10,19 @@
 #  - in a throw-away root, an overlay of / in private mount and IPC
 #    namespaces, whose upper folder lists every file written: the
 #    installation refused over a planted folder, then the previous version
-#    installed on a host without a CIM server, stand-ins of sfcb and
-#    OpenPegasus (standins/) installed later under /usr and the module
-#    registered in both with krnacim-register, the installed programs run
-#    (show_config, watch_events, every class of the module through
-#    cim_enum, a Java program through the jar and the JNI library,
-#    show_config built against the development files with pkg-config and
-#    with CMake), the upgrade (logs, snapshots, configuration and the
-#    registrations kept), the removal (configuration and state kept, nothing
-#    of the module left in the servers) and the purge (nothing left).
+#    installed on a host without a CIM server (said), stand-ins of sfcb
+#    (with a subscription that sfcb stored) and OpenPegasus (standins/)
+#    installed later under /usr and the module registered in both with
+#    krnacim-register, the installed programs run (show_config,
+#    watch_events, every class of the module through cim_enum, a Java
+#    program through the jar and the JNI library, show_config built against
+#    the development files with pkg-config and with CMake), the upgrade
+#    (logs, snapshots, configuration and the registrations kept), the
+#    removal with OpenPegasus stopped (the module's package removed, what
+#    stays in OpenPegasus said once with the kept command that takes it out,
+#    which a reinstallation takes back and which then works; configuration
+#    and state kept, nothing of the module left in the servers) and the
+#    purge (nothing left).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -126,7 +130,7 @@ packages=(tarnell-libs tarnell-simapi tarnell-krnacim libtarnell-java libtarnell
 registered_in() {
     local server=$1
     case $server in
-    sfcb) in_root grep -qx KRNA_StorageVolume /var/lib/sfcb/registration/repository/root/krna/classes ;;
+    sfcb) in_root grep -qsx KRNA_StorageVolume /var/lib/sfcb/registration/repository/root/krna/classSchemas ;;
     pegasus) in_root env PEGASUS_HOME=/var/lib/pegasus cimprovider -l -m KRNA_Module >/dev/null 2>&1 ;;
     esac
 }
@@ -148,6 +152,8 @@ done
 # ---- the previous version, on a host without a CIM server
 in_root dpkg -i "$work"/prev/*.deb >"$work/install.log" 2>&1 ||
     fail "the previous version does not install without a CIM server: $(tail -n 20 "$work/install.log")"
+[ "$(grep -c 'no CIM server found' "$work/install.log")" = 1 ] ||
+    fail "the installation without a CIM server does not say once that it registered the module in none"
 phase "refused planted folders, installed the previous version"
 
 # ---- CIM servers installed later: the stand-ins under /usr, the module
@@ -156,10 +162,12 @@ in_root /bin/bash -c "
     . '$here/fixtures.sh'
     make_schema '$scratch/schema' '$deploy' &&
         install_sfcb /usr '$scratch/schema' &&
+        sfcb_store_subscription /var/lib/sfcb/registration/repository/root/interop &&
         PEGASUS_HOME=/var/lib/pegasus install_pegasus /usr '$scratch/schema' full" >"$work/servers.log" 2>&1 ||
     fail "the stand-in servers cannot be set up: $(tail -n 5 "$work/servers.log")"
 sfcb_state() { in_root /bin/bash -c 'find /etc/sfcb /var/lib/sfcb -type f | sort | xargs cat'; }
-pegasus_state() { in_root /bin/bash -c 'cd /var/lib/pegasus && find . -type f ! -name running | sort | xargs grep -H .'; }
+# (Not the providerDir the server runs with, which each start sets.)
+pegasus_state() { in_root /bin/bash -c 'cd /var/lib/pegasus && find . -type f ! -name running ! -name providerDir.current | sort | xargs grep -H .'; }
 sfcb_before=$(sfcb_state)
 pegasus_before=$(pegasus_state)
 for server in sfcb pegasus; do
@@ -273,18 +281,53 @@ done
     fail "upgraded: tarnell-libs is at $(in_root dpkg-query -W -f '${Version}' tarnell-libs)"
 phase "upgraded"
 
-# ---- the removal: configuration, state and logs stay; nothing of the
-# module stays in the servers.
-in_root dpkg -r "${packages[@]}" >"$work/remove.log" 2>&1 || fail "the removal fails: $(tail -n 20 "$work/remove.log")"
+# ---- the removal, with OpenPegasus stopped: the module's package goes,
+# what stays in OpenPegasus is said once with the command kept to take it
+# out; a reinstallation takes that back, and after the removal of every
+# package the kept command takes the module out of the server once it runs.
+# Configuration, state and logs stay; nothing of the module stays in sfcb.
+kit=/var/lib/tarnell/krnacim-register
+pegasus_registered=$(pegasus_state)
+pegasus_ctl() { in_root env PEGASUS_HOME=/var/lib/pegasus cimserver "$@"; }
+pegasus_ctl -s
+for round in krnacim all; do
+    case $round in
+    krnacim) removed=(tarnell-krnacim tarnell-tools) ;;
+    all) removed=("${packages[@]}") ;;
+    esac
+    in_root dpkg -r "${removed[@]}" >"$work/remove.log" 2>&1 ||
+        fail "the removal ($round) with OpenPegasus stopped fails: $(tail -n 20 "$work/remove.log")"
+    [ "$(in_root dpkg-query -W -f '${Status}' tarnell-krnacim 2>/dev/null)" != "install ok installed" ] ||
+        fail "removed ($round): tarnell-krnacim is still installed"
+    [ "$(grep -c "stays registered in pegasus under /usr .*$kit/sbin/krnacim-register all --remove" "$work/remove.log")" = 1 ] ||
+        fail "removed ($round): what stays in OpenPegasus is not said once: $(grep tarnell-krnacim "$work/remove.log")"
+    [ "$(cat "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)" = "pegasus /usr -" ] ||
+        fail "removed ($round): the kept record is $(cat "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)"
+    [ ! -e "$root/var/lib/tarnell/krnacim-servers" ] ||
+        fail "removed ($round): the record is left: $(cat "$root/var/lib/tarnell/krnacim-servers")"
+    [ "$(pegasus_state)" = "$pegasus_registered" ] || fail "removed ($round): OpenPegasus changed while stopped"
+    registered_in sfcb && fail "removed ($round): the module is left in sfcb"
+    if [ "$round" = krnacim ]; then
+        in_root dpkg -i "$work"/current/tarnell-krnacim_*.deb "$work"/current/tarnell-tools_*.deb >"$work/reinstall.log" 2>&1 ||
+            fail "the reinstallation fails: $(tail -n 20 "$work/reinstall.log")"
+        [ ! -e "$root$kit" ] || fail "reinstalled: $kit is left"
+        [ "$(sort "$root/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(sort <<<"$servers")" ] ||
+            fail "reinstalled: the record is $(cat "$root/var/lib/tarnell/krnacim-servers" 2>&1), not $servers"
+        registered_in sfcb || fail "reinstalled: the module is not registered in sfcb"
+    fi
+done
 [ "$(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)" = "" ] ||
     fail "the removal removed: $(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)"
+pegasus_ctl
+in_root "$kit/sbin/krnacim-register" all --remove >"$work/kept.log" 2>&1 ||
+    fail "the kept command does not take the module out of OpenPegasus: $(tail -n 5 "$work/kept.log")"
 [ "$(sfcb_state)" = "$sfcb_before" ] || fail "removed: sfcb is not as it was: $(diff <(echo "$sfcb_before") <(sfcb_state) | head -n 5)"
 [ "$(pegasus_state)" = "$pegasus_before" ] ||
     fail "removed: OpenPegasus is not as it was: $(diff <(echo "$pegasus_before") <(pegasus_state) | head -n 5)"
 [ ! -e "$root/usr/lib/x86_64-linux-gnu/tarnell" ] || fail "removed: /usr/lib/x86_64-linux-gnu/tarnell is left"
-[ ! -e "$root/var/lib/tarnell/krnacim-servers" ] ||
-    fail "removed: the module is still recorded in $(cat "$root/var/lib/tarnell/krnacim-servers")"
-phase "removed"
+[ ! -e "$root$kit/var/lib/tarnell/krnacim-servers" ] ||
+    fail "removed: the module is still recorded in $(cat "$root$kit/var/lib/tarnell/krnacim-servers")"
+phase "removed with OpenPegasus stopped, reinstalled, removed, and taken out of OpenPegasus later"
 
 # ---- the purge: nothing of the packages or the libraries is left; what
 # the upper folder still holds is dpkg's own, the trial's setup, or folders

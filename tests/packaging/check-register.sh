@@ -2,10 +2,17 @@
 # check-register.sh <krnacim-register> <folder of the module's class and registration files>
 # Runs the registration command against stand-ins of sfcb's and OpenPegasus's
 # tools (standins/), in a temporary folder: a registration and its removal,
-# a second run, a server that is not there or not running, a schema that
-# lacks a class, a failure at each step and a signal, each leaving the
-# server's state as it was or fully registered. Reports every fault, then
-# exits 1 if there was one.
+# a second run, sfcb's classes staged again at an upgrade, a server that is
+# not there or not running, a schema that lacks a class or that others can
+# change, another copy of the module in a server's provider folders, a
+# module whose folder is not known, a failure at each step and a signal,
+# each leaving the server's state as it was or fully registered, and an
+# undo that fails. Every sfcb holds a subscription that sfcb stored, with
+# properties its schema lacks. The cases of failures and signals run over a
+# small module cut from the real class files: a removal deletes each of the
+# real module's 200 classes from OpenPegasus with a call of its own, and
+# the real module's removal is proven once. Reports every fault, then exits
+# 1 if there was one.
 set -uo pipefail
 command=$(realpath -- "$1")
 deploy=$(realpath -- "$2")
@@ -13,40 +20,64 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/check-register.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The command's own work folders (kept when an undo fails).
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
 faults=0
 fail() {
     echo "FAIL: $*" >&2
     faults=$((faults + 1))
 }
 
-# The module as installed: the command, its files, the module.
+# install_module DIR DEPLOY: the module as installed under DIR/usr: the
+# command, the class and registration files of DEPLOY, the module.
+install_module() {
+    local usr=$1/usr
+    mkdir -p "$usr/sbin" "$usr/share/krnacim" "$usr/lib/x86_64-linux-gnu/tarnell"
+    cp "$command" "$usr/sbin/krnacim-register"
+    cp "$2"/krnacim*.mof "$2"/krnacim*.reg "$usr/share/krnacim/"
+    : >"$usr/lib/x86_64-linux-gnu/tarnell/libkrnacim.so"
+}
+install_module "$work/mod" "$deploy"
 mod=$work/mod/usr
-mkdir -p "$mod/sbin" "$mod/share/krnacim" "$mod/lib/x86_64-linux-gnu/tarnell"
-cp "$command" "$mod/sbin/krnacim-register"
-cp "$deploy"/krnacim*.mof "$deploy"/krnacim*.reg "$mod/share/krnacim/"
-: >"$mod/lib/x86_64-linux-gnu/tarnell/libkrnacim.so"
 moddir=$mod/lib/x86_64-linux-gnu/tarnell
 register=$mod/sbin/krnacim-register
 record=$mod/var/lib/tarnell/krnacim-servers
 
-# . fixtures.sh: make_schema, install_sfcb, install_pegasus
+# The small module: the first classes of the class file of root/krna (a
+# class file names only classes defined above, so its first ones compile
+# alone), the whole class file of the interop namespace and OpenPegasus's
+# registration of the module with its first providers.
+first_blocks() { awk -v n="$1" '{ print } /^};/ && ++k == n { exit }' "$2"; }
+mkdir "$work/small-deploy"
+cp "$deploy"/krnacim-interop.mof "$deploy"/krnacim*.reg "$work/small-deploy/"
+first_blocks 12 "$deploy/krnacim.mof" >"$work/small-deploy/krnacim.mof"
+first_blocks 7 "$deploy/krnacim-pegasus.mof" >"$work/small-deploy/krnacim-pegasus.mof"
+install_module "$work/small" "$work/small-deploy"
+
+# . fixtures.sh: make_schema, install_sfcb, sfcb_store_subscription, install_pegasus
 . "$here/fixtures.sh"
 schema=$work/schema
 make_schema "$schema" "$deploy"
 
-# sfcb under $work/sfcb and OpenPegasus under $work/pegasus, made once each
-# and copied back for each case that needs them afresh.
+# sfcb under $work/sfcb, with a stored subscription, and OpenPegasus under
+# $work/pegasus, made once each and copied back for each case that needs
+# them afresh.
 sfcb=$work/sfcb
+interop_repository=$sfcb/var/lib/sfcb/registration/repository/root/interop
 setup_sfcb() {
     rm -rf "$sfcb"
     if [ ! -d "$work/sfcb.first" ]; then
-        install_sfcb "$work/sfcb.first" "$schema" || fail "the stand-in sfcb cannot be set up"
+        install_sfcb "$work/sfcb.first" "$schema" &&
+            sfcb_store_subscription "$work/sfcb.first/var/lib/sfcb/registration/repository/root/interop" ||
+            fail "the stand-in sfcb cannot be set up"
     fi
     cp -a "$work/sfcb.first" "$sfcb"
 }
 sfcb_state() {
     (cd "$sfcb" && find etc var -type f | sort | while read -r f; do echo "== $f"; cat "$f"; done)
 }
+stored_instances() { (cd "$interop_repository" && grep -H . cim_* 2>&1); }
 pegasus=$work/pegasus
 export PEGASUS_HOME=$pegasus/home
 setup_pegasus() {
@@ -72,7 +103,7 @@ run() {
         return 1
     fi
 }
-said() { grep -q -- "$2" "$work/err" "$work/out" || fail "$1: nothing says '$2': $(cat "$work/err")"; }
+said() { grep -qF -- "$2" "$work/err" "$work/out" || fail "$1: nothing says '$2': $(cat "$work/err")"; }
 same_state() {
     local name=$1 before=$2 now=$3
     [ "$before" = "$now" ] || fail "$name: the server's state changed: $(diff <(echo "$before") <(echo "$now") | head -n 8)"
@@ -101,18 +132,37 @@ injected_run() {
     kill "$(cat "$work/calls/hung")" 2>/dev/null
 }
 
-# ---- sfcb
+# by_hand_module DIR [command]: a module installed by hand under DIR (its
+# folder DIR/lib), with its own krnacim-register or without.
+by_hand_module() {
+    mkdir -p "$1/lib"
+    : >"$1/lib/libkrnacim.so"
+    if [ "${2:-}" = command ]; then
+        mkdir -p "$1/sbin"
+        cp "$command" "$1/sbin/krnacim-register"
+    fi
+}
+
+# ---- sfcb, whose repository holds a subscription that sfcb stored: its
+# own sfcbrepos -f fails on it, and the command's runs keep it.
 setup_sfcb
 initial=$(sfcb_state)
+stored=$(stored_instances)
+cp -a "$sfcb" "$work/sfcb-copy"
+"$work/sfcb-copy/bin/sfcbrepos" -f >/dev/null 2>"$work/err" && fail "sfcbrepos -f passes over a stored listener destination"
+grep -q 'bad property name "SequenceContext"' "$work/err" ||
+    fail "sfcbrepos -f does not refuse SequenceContext: $(cat "$work/err")"
+rm -rf "$work/sfcb-copy"
 if run "sfcb registration" 0 sfcb --prefix "$sfcb"; then
     for ns in root/krna root/interop; do
-        grep -qx KRNA_ControllerPortController "$sfcb/var/lib/sfcb/registration/repository/$ns/classes" ||
+        grep -qx KRNA_ControllerPortController "$sfcb/var/lib/sfcb/registration/repository/$ns/classSchemas" ||
             fail "sfcb registration: $ns holds no KRNA_ControllerPortController"
     done
     grep -q "^providerDirs: /usr/lib/sfcb /usr/lib/cmpi $moddir\$" "$sfcb/etc/sfcb/sfcb.cfg" ||
         fail "sfcb registration: providerDirs is $(grep providerDirs "$sfcb/etc/sfcb/sfcb.cfg")"
     grep -qx "sfcb $sfcb -" "$record" || fail "sfcb registration: not recorded in $record"
 fi
+[ "$(stored_instances)" = "$stored" ] || fail "sfcb registration: the stored subscription is now $(stored_instances)"
 registered=$(sfcb_state)
 run "sfcb second run" 0 sfcb --prefix "$sfcb" && said "sfcb second run" "already registered"
 same_state "sfcb second run" "$registered" "$(sfcb_state)"
@@ -121,31 +171,141 @@ mkdir -p "$work/calls"
 STANDIN_CALLS=$work/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb failed removal" 1 sfcb --remove --prefix "$sfcb" &&
     said "sfcb failed removal" "undone"
 same_state "sfcb failed removal" "$registered" "$(sfcb_state)"
+# An upgrade's changed files are staged again.
+echo "#" >>"$mod/share/krnacim/krnacim.reg"
+run "sfcb upgrade" 0 sfcb --prefix "$sfcb" && said "sfcb upgrade" "sfcb: registered"
+cmp -s "$mod/share/krnacim/krnacim.reg" "$sfcb/var/lib/sfcb/stage/regs/krnacim.reg" ||
+    fail "sfcb upgrade: the changed krnacim.reg is not staged"
+[ "$(stored_instances)" = "$stored" ] || fail "sfcb upgrade: the stored subscription is now $(stored_instances)"
+cp "$deploy/krnacim.reg" "$mod/share/krnacim/"
 run "sfcb removal" 0 sfcb --remove --prefix "$sfcb"
 same_state "sfcb removal" "$initial" "$(sfcb_state)"
 [ ! -e "$record" ] || fail "sfcb removal: $record is left"
 run "sfcb second removal" 0 sfcb --remove --prefix "$sfcb" && said "sfcb second removal" "not registered"
+# With the module's folder not known, nothing matches it.
+rm "$moddir/libkrnacim.so"
+run "sfcb removal, the module's folder not known" 0 sfcb --remove --prefix "$sfcb" &&
+    said "sfcb removal, the module's folder not known" "not registered"
+same_state "sfcb removal, the module's folder not known" "$initial" "$(sfcb_state)"
+: >"$moddir/libkrnacim.so"
+
+# Another module in providerDirs: refused, with the command that takes it
+# out (its own krnacim-register, or an edit of sfcb.cfg), which works.
+for how in command edit; do
+    other=$work/sfcb-by-hand-$how
+    by_hand_module "$other" "$how"
+    if [ "$how" = command ]; then
+        expected="$other/sbin/krnacim-register sfcb --remove --prefix $sfcb"
+    else
+        expected="sed -i '/^[[:space:]]*providerDirs[[:space:]]*:/{s| ${other//./\\.}/lib\$||;s| ${other//./\\.}/lib | |}' $sfcb/etc/sfcb/sfcb.cfg"
+    fi
+    sed -i "s|^providerDirs: .*|& $other/lib|" "$sfcb/etc/sfcb/sfcb.cfg"
+    before=$(sfcb_state)
+    name="sfcb with a module by hand ($how)"
+    run "$name" 6 sfcb --prefix "$sfcb" && said "$name" "another libkrnacim.so is in $other/lib" && said "$name" "($expected"
+    same_state "$name" "$before" "$(sfcb_state)"
+    eval "$expected" >/dev/null 2>&1 || fail "$name: $expected failed"
+    same_state "$name, taken out" "$initial" "$(sfcb_state)"
+done
 
 # A failure at each of the server's tools, and a signal while one runs
 # (TERM; HUP below): the server as it was.
+register=$work/small/usr/sbin/krnacim-register
 for injection in FAIL=sfcbstage:1 FAIL=sfcbstage:2 FAIL=sfcbrepos:1 HANG=sfcbrepos:1 HANG=sfcbstage:2; do
     injected_run "sfcb $injection" TERM "$injection" sfcb --prefix "$sfcb"
     same_state "sfcb $injection" "$initial" "$(sfcb_state)"
 done
 
+# An undo that fails, on a disk that is full where the server's files lie
+# (a copy from the saved ones back to the server fails): the files are left
+# in place, and the saved copies kept and named.
+mkdir "$work/full-disk"
+cat >"$work/full-disk/cp" <<'EOF'
+#!/bin/bash
+case ${*: -2:1} in
+*/krnacim-register.*/saved/*) echo "cp: error writing '${*: -1}': No space left on device" >&2; exit 1 ;;
+esac
+exec /bin/cp "$@"
+EOF
+chmod +x "$work/full-disk/cp"
+mkdir -p "$work/calls"
+rm -f "$work/calls"/*
+PATH=$work/full-disk:$PATH STANDIN_CALLS=$work/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb undo on a full disk" 1 sfcb --prefix "$sfcb"
+[ -f "$sfcb/etc/sfcb/sfcb.cfg" ] || fail "sfcb undo on a full disk: sfcb.cfg is gone"
+kept=$(sed -n 's/.* are kept in \(.*\), each under its own path.*/\1/p' "$work/err")
+if [ -z "$kept" ]; then
+    fail "sfcb undo on a full disk: no saved copies named: $(cat "$work/err")"
+else
+    same_state "sfcb undo on a full disk: the saved copies" "$initial" \
+        "$(cd "$kept$sfcb" && find etc var -type f | sort | while read -r f; do echo "== $f"; cat "$f"; done)"
+    rm -rf "$(dirname "$kept")"
+fi
+setup_sfcb
+
 # A schema without a class the class files need: said, nothing changed.
+register=$mod/sbin/krnacim-register
 rm "$sfcb/share/sfcb/CIM/Core/CIM_ReplacementFRU.mof"
 run "sfcb schema without CIM_ReplacementFRU" 4 sfcb --prefix "$sfcb" &&
     said "sfcb schema without CIM_ReplacementFRU" "CIM_ReplacementFRU"
 same_state "sfcb schema without CIM_ReplacementFRU" "$initial" "$(sfcb_state)"
 run "sfcb not installed" 3 sfcb --prefix "$work/nowhere" && said "sfcb not installed" "sfcbstage is not found"
 
-# ---- OpenPegasus
+# ---- OpenPegasus, with the real module
+register=$mod/sbin/krnacim-register
 setup_pegasus
 initial=$(pegasus_state)
 run "pegasus without --schema" 4 pegasus --prefix "$pegasus" &&
     said "pegasus without --schema" "CIM_Controller CIM_PortController"
 same_state "pegasus without --schema" "$initial" "$(pegasus_state)"
+
+# A schema that others could change is compiled from nowhere: a folder of
+# it writable by others, a folder above it so, another user's copy.
+chmod 0711 "$work"
+mkdir -m 0777 "$work/open"
+mkdir -m 1777 "$work/shared"
+cp -r "$schema" "$work/open-device"
+chmod 0777 "$work/open-device/Device"
+cp -r "$schema" "$work/open/schema"
+cases=("$work/open-device:$work/open-device/Device may be written by other users"
+       "$work/open/schema:$work/open may be written by other users")
+if [ "$EUID" = 0 ]; then
+    setpriv --reuid=nobody --regid=nogroup --clear-groups cp -r "$schema" "$work/shared/schema"
+    cases+=("$work/shared/schema:$work/shared/schema/Device/CIM_Controller.mof belongs to another user")
+fi
+for case in "${cases[@]}"; do
+    run "pegasus --schema ${case%%:*}" 2 pegasus --prefix "$pegasus" --schema "${case%%:*}" &&
+        said "pegasus --schema ${case%%:*}" "refused: ${case#*:}"
+    same_state "pegasus --schema ${case%%:*}" "$initial" "$(pegasus_state)"
+done
+chmod 0700 "$work"
+
+# Another module in providerDir: refused, with the command that takes it
+# out (its own krnacim-register, cimconfig, or deleting it from a folder
+# under the server's home), which works.
+mkdir -p "$PEGASUS_HOME/lib"
+for how in command cimconfig home; do
+    other=$work/pegasus-by-hand-$how
+    by_hand_module "$other" "$how"
+    case $how in
+    command) expected="$other/sbin/krnacim-register pegasus --remove --prefix $pegasus" ;;
+    cimconfig) expected="cimconfig -s providerDir=lib -p" ;;
+    home)
+        other=$PEGASUS_HOME
+        : >"$other/lib/libkrnacim.so"
+        expected="rm $other/lib/libkrnacim.so"
+        ;;
+    esac
+    [ "$how" = home ] || "$pegasus/bin/cimconfig" -s "providerDir=lib:$other/lib" -p
+    before=$(pegasus_state)
+    name="pegasus with a module by hand ($how)"
+    run "$name" 6 pegasus --prefix "$pegasus" --schema "$schema" &&
+        said "$name" "another libkrnacim.so is in $other/lib" && said "$name" "$expected"
+    same_state "$name" "$before" "$(pegasus_state)"
+    PATH=$pegasus/bin:$PATH eval "$expected" >/dev/null 2>&1 || fail "$name: $expected failed"
+    same_state "$name, taken out" "$initial" "$(pegasus_state)"
+done
+rmdir "$PEGASUS_HOME/lib"
+
 if run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"; then
     for ns in root/krna root/PG_InterOp; do
         "$pegasus/bin/cimcli" nc -n "$ns" -di >"$work/classes"
@@ -161,10 +321,6 @@ fi
 registered=$(pegasus_state)
 run "pegasus second run" 0 pegasus --prefix "$pegasus" --schema "$schema" && said "pegasus second run" "already registered"
 same_state "pegasus second run" "$registered" "$(pegasus_state)"
-rm -rf "$work/calls" && mkdir "$work/calls"
-STANDIN_CALLS=$work/calls STANDIN_FAIL=cimconfig:2 run "pegasus failed removal" 1 pegasus --remove --prefix "$pegasus" &&
-    said "pegasus failed removal" "undone"
-same_state "pegasus failed removal" "$registered" "$(pegasus_state)"
 "$pegasus/bin/cimserver" -s
 run "pegasus removal, server stopped" 5 pegasus --remove --prefix "$pegasus" &&
     said "pegasus removal, server stopped" "not running"
@@ -174,7 +330,11 @@ now=$(pegasus_state)
 grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
 grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
 
-# A failure at each step of a registration, and a signal: as it was.
+# ---- OpenPegasus, with the small module: a failure at each step of a
+# registration, and a signal: as it was; a removal that fails at its last
+# step: undone.
+register=$work/small/usr/sbin/krnacim-register
+record=$work/small/usr/var/lib/tarnell/krnacim-servers
 setup_pegasus
 initial=$(pegasus_state)
 for injection in FAIL=cimconfig:2 FAIL=cimmof:1 FAIL=cimmof:2 FAIL=cimmof:3 FAIL=cimmof:4 FAIL=cimmof:5 HANG=cimmof:2; do
@@ -185,12 +345,17 @@ done
 run "pegasus not running" 5 pegasus --prefix "$pegasus" --schema "$schema" && said "pegasus not running" "not running"
 same_state "pegasus not running" "$initial" "$(pegasus_state)"
 "$pegasus/bin/cimserver"
+run "pegasus registration, small module" 0 pegasus --prefix "$pegasus" --schema "$schema"
+registered=$(pegasus_state)
+rm -rf "$work/calls" && mkdir "$work/calls"
+STANDIN_CALLS=$work/calls STANDIN_FAIL=cimconfig:2 run "pegasus failed removal" 1 pegasus --remove --prefix "$pegasus" &&
+    said "pegasus failed removal" "undone"
+same_state "pegasus failed removal" "$registered" "$(pegasus_state)"
 
 # Both servers, then every recorded registration removed at once.
 setup_sfcb
 sfcb_initial=$(sfcb_state)
 run "both: sfcb" 0 sfcb --prefix "$sfcb"
-run "both: pegasus" 0 pegasus --prefix "$pegasus" --schema "$schema"
 [ "$(wc -l <"$record")" = 2 ] || fail "both: $record holds $(wc -l <"$record") lines, not 2"
 run "all --remove" 0 all --remove
 same_state "all --remove" "$sfcb_initial" "$(sfcb_state)"
@@ -199,6 +364,17 @@ same_state "all --remove" "$sfcb_initial" "$(sfcb_state)"
 
 run "no server" 2 || true
 run "all without --remove" 2 all
+# The usage on a standard output that is full or closed: one line, status 2.
+for output in /dev/full closed; do
+    status=0
+    if [ "$output" = closed ]; then
+        "$register" --help >&- 2>"$work/err" || status=$?
+    else
+        "$register" --help >"$output" 2>"$work/err" || status=$?
+    fi
+    [ "$status" = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] && grep -q '^krnacim-register: the usage cannot be written: ' "$work/err" ||
+        fail "--help on a standard output $output: status $status, $(cat "$work/err")"
+done
 
 if [ "$faults" -gt 0 ]; then
     echo "register: $faults fault(s)" >&2

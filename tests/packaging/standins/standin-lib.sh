@@ -54,8 +54,10 @@ fail_injected=false
 
 # mof_items FILE: the classes and instances of a MOF file, with the files it
 # includes (#pragma include, by path relative to its folder), in order:
-#   class <name> <superclass or -> <class of each reference>...
-#   instance <class> <property>=<value>... (the string properties)
+#   class <name> <superclass or -> <word>...: the class of each reference,
+#         and .<name> for each property the class declares
+#   instance <class> <property>=<value>...: every property set, the value
+#         without its quotes and blanks
 # One awk reads the file and, in their place, the files it includes.
 mof_items() {
     awk -v tool="$tool" '
@@ -82,7 +84,11 @@ mof_items() {
                 if (item ~ /^class/ && line ~ / REF /) {
                     s = line; sub(/[ \t]+REF[ \t].*/, "", s); n = split(s, w, /[ \t\]]+/); item = item " " w[n]
                 }
-                if (item ~ /^instance/ && line ~ /=[ \t]*"/) {
+                if (item ~ /^class/ && line ~ /;[ \t]*$/ && line !~ /^[ \t]*};/) {
+                    s = line; sub(/^[ \t]*\[[^]]*\][ \t]*/, "", s); sub(/[ \t]*(=.*)?;.*$/, "", s); sub(/\[\]$/, "", s)
+                    n = split(s, w, /[ \t]+/); if (n >= 2) item = item " ." w[n]
+                }
+                if (item ~ /^instance/ && line ~ /^[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*=/) {
                     s = line; gsub(/[ \t]/, "", s); sub(/;.*/, "", s); gsub(/"/, "", s); item = item " " s
                 }
                 if (line ~ /^[ \t]*};/) flush()
