@@ -32,6 +32,7 @@
 
 #include "Broker.h"
 #include "StandardOutput.h"
+#include "WholeNumber.h"
 
 namespace {
 
@@ -633,10 +634,8 @@ try {
             if (!hasValue)
                 return refuse("--indications needs a value: a whole number of seconds from 1 to 3600");
             const std::string value = argv[++i];
-            char* rest = nullptr;
-            errno = 0;
-            const long seconds = strtol(value.c_str(), &rest, 10);
-            if (value.empty() || errno != 0 || *rest != '\0' || seconds < 1 || seconds > 3600)
+            long long seconds = 0;
+            if (!wholeNumber(value, 1, 3600, &seconds))
                 return refuse("--indications takes a whole number of seconds from 1 to 3600, not '%s'", value.c_str());
             if (!request().empty())
                 return refuse("--indications does not go with %s", request().c_str());
