@@ -121,6 +121,7 @@ bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole 
 bench|TARNELL_SCALE_CONTROLLERS=1025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '1025'
 bench|TARNELL_SCALE_CONTROLLERS=8,100000000||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,100000000'
 bench|TARNELL_SCALE_CONTROLLERS=00001025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '00001025'
+bench||--benchmark_out=/dev/full|bench: --benchmark_out cannot be written: /dev/full: No space left on device
 show-config||--bogus|show-config: unknown option '--bogus' (scripts/show-config --help lists the options)
 show-config||--tasks extra|show-config: unknown argument 'extra' (scripts/show-config --help lists the options)
 watch-events||--polls|watch-events: --polls needs a value: a whole number from 1 to 100000
@@ -140,8 +141,10 @@ cim-enum||--classes --indications 5|cim-enum: --indications does not go with --c
 cim-enum||--classes --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke does not go with --classes
 TABLE
 # The benchmark options: refused by scripts/bench before it builds as the
-# benchmark programs refuse them (the cases of tests/bench/check-options.sh).
+# benchmark programs refuse them (the cases of tests/bench/check-options.sh,
+# with its named pipe without a reader).
 programs="a benchmark program's"
+mkfifo fifo
 while IFS='|' read -r argument message; do
     status=0
     "$scripts/bench" "$argument" > bad.out 2> bad.err || status=$?
