@@ -277,6 +277,47 @@ PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> f
     fail "install-deps to a full device said '$(cat full.err)'"
 nothing_built "install-deps to a full device"
 
+# scripts/install-deps waits while another apt or dpkg holds the package
+# lock: it tries apt-get again after each pause (a stand-in of sleep that
+# notes it), says so once, and fails as apt-get does once the lock is still
+# held after its last pause; another failure of apt-get ends it at once.
+# The apt-get stand-in finds the lock held for its first LOCK_HELD calls,
+# or fails otherwise with LOCK_HELD=none.
+mkdir locked
+cat > locked/apt-get <<EOF_APT
+#!/bin/sh
+echo "apt-get \$*" >> "$work/apt-calls"
+[ "\$LOCK_HELD" != none ] || { echo "E: Unable to locate package cmake" >&2; exit 100; }
+if [ "\$(wc -l < "$work/apt-calls")" -le "\$LOCK_HELD" ]; then
+    echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2
+    echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+    exit 100
+fi
+EOF_APT
+printf '#!/bin/sh\necho "sleep $*" >> "%s/pauses"\n' "$work" > locked/sleep
+chmod +x locked/*
+waiting="waiting up to 5 minutes for the package lock: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
+# LOCK_HELD|status|apt-get calls|pauses of 5 seconds|lines saying it waits|the last line on standard error
+while IFS='|' read -r held expected calls pauses said last; do
+    : > "$work/apt-calls"
+    : > "$work/pauses"
+    status=0
+    PATH=$work/locked:$work/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held "$scripts/install-deps" \
+        > locked.out 2> locked.err || status=$?
+    case="install-deps with the lock held for $held calls"
+    [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(cat locked.err)"
+    [ "$(wc -l < "$work/apt-calls")" = "$calls" ] || fail "$case called apt-get $(wc -l < "$work/apt-calls") times"
+    [ "$(grep -cx 'sleep 5' "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
+        fail "$case paused: $(sort "$work/pauses" | uniq -c)"
+    [ "$(grep -cxF "$waiting" locked.out)" = "$said" ] || fail "$case said: $(cat locked.out)"
+    [ "$(tail -1 locked.err)" = "$last" ] || fail "$case ended with: $(cat locked.err)"
+done <<'TABLE'
+0|0|2|0|0|
+3|0|5|3|1|
+1000|1|61|60|1|E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?
+none|1|1|0|0|E: Unable to locate package cmake
+TABLE
+
 # scripts/bench asks each benchmark program which of its benchmarks the
 # options select, runs those that have one in turn, and ends with status 2
 # when one could not write its results (it says why itself), 1 when one
