@@ -16,13 +16,13 @@
 #    krnacim-register, the installed programs run (show_config,
 #    watch_events, every class of the module through cim_enum, a Java
 #    program through the jar and the JNI library, show_config built against
-#    the development files with pkg-config and with CMake), the upgrade
-#    (logs, snapshots, configuration and the registrations kept), the
-#    removal with OpenPegasus stopped (the module's package removed, what
-#    stays in OpenPegasus said once with the kept command that takes it out,
-#    which a reinstallation takes back and which then works; configuration
-#    and state kept, nothing of the module left in the servers) and the
-#    purge (nothing left).
+#    the development files with pkg-config and with CMake, the CMake one
+#    also installed), the upgrade (logs, snapshots, configuration and the
+#    registrations kept), the removal with OpenPegasus stopped (the
+#    module's package removed, what stays in OpenPegasus said once with the
+#    kept command that takes it out, which a reinstallation takes back and
+#    which then works; configuration and state kept, nothing of the module
+#    left in the servers) and the purge (nothing left).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -239,11 +239,15 @@ find_package(Tarnell REQUIRED)
 add_executable(show_config_cmake $src/examples/show_config/show_config.cpp)
 target_include_directories(show_config_cmake PRIVATE $src/examples/common)
 target_link_libraries(show_config_cmake PRIVATE Tarnell::tarnellcore)
+install(TARGETS show_config_cmake DESTINATION bin)
 EOF
 in_root /bin/bash -c "cmake -S '$scratch/cmake-host' -B '$scratch/cmake-build' -G Ninja &&
-        cmake --build '$scratch/cmake-build'" >"$work/cmake.log" 2>&1 ||
-    fail "show_config does not build with find_package(Tarnell): $(tail -n 5 "$work/cmake.log")"
-for host in show_config_pc cmake-build/show_config_cmake; do
+        cmake --build '$scratch/cmake-build' && cmake --install '$scratch/cmake-build' --prefix '$scratch/cmake-installed'" \
+    >"$work/cmake.log" 2>&1 ||
+    fail "show_config does not build and install with find_package(Tarnell): $(tail -n 5 "$work/cmake.log")"
+# Each run as built, and the CMake one as installed too (CMake sets an
+# installed program's run path anew).
+for host in show_config_pc cmake-build/show_config_cmake cmake-installed/bin/show_config_cmake; do
     run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
         fail "$host, built against the installed core, does not print the document"
 done
@@ -260,7 +264,7 @@ for file in /var/log/tarnell/TARNELLlog.txt /var/log/tarnell/krnaprov.log /var/l
     /var/lib/tarnell/WATCHTARNELLConfig.xml /var/log/tarnell/WATCHTARNELLEvents.log; do
     [ -f "$root$file" ] || fail "the runs wrote no $file"
 done
-phase "ran the programs, $classes classes through cim_enum, Java and two host programs"
+phase "ran the programs, $classes classes through cim_enum, Java and three host programs"
 
 # ---- the upgrade: an administrator's setting, the logs, the snapshot and
 # the registrations stay.
