@@ -36,6 +36,14 @@
 
 namespace {
 
+// The default module, as defaultModule() finds it: the installed one of the
+// packages, else the one of the build beside this program.
+#ifdef CIM_ENUM_DEFAULT_MODULE
+#define DEFAULT_MODULE_TEXT "\n                  " CIM_ENUM_DEFAULT_MODULE
+#else
+#define DEFAULT_MODULE_TEXT " libkrnacim.so in the lib/\n                  folder beside this program's folder"
+#endif
+
 const char USAGE[] =
     "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
     "       cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... [--list CLASS]...\n"
@@ -44,8 +52,7 @@ const char USAGE[] =
     "       cim_enum --help\n"
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
     "the instances its provider gives for CLASS as MOF-like text.\n"
-    "  --module FILE   the provider module; default libkrnacim.so in the lib/\n"
-    "                  folder beside this program's folder.\n"
+    "  --module FILE   the provider module; default" DEFAULT_MODULE_TEXT ".\n"
     "  --namespace NS  the namespace of the request; default the module's own\n"
     "                  (root/krna for libkrnacim, whose registered profiles and\n"
     "                  their associations are in root/PG_InterOp, also named\n"

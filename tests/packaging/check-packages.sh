@@ -202,6 +202,13 @@ while read -r class namespaces kinds; do
     done
 done <"$work/classes.txt"
 [ "$classes" -gt 90 ] || fail "cim_enum --classes lists $classes classes with instances"
+# Its usage and manual page name the module it ran over by default: the
+# installed one.
+module=$(run_in_cwd 'cim_enum --help' | sed -n '/--module FILE/,/^  --namespace/p' | grep -o '/[^ ]*/libkrnacim\.so')
+[ "$module" = /usr/lib/x86_64-linux-gnu/tarnell/libkrnacim.so ] ||
+    fail "cim_enum --help names as its default module: '$module'"
+zcat "$root/usr/share/man/man1/cim_enum.1.gz" | sed 's/\\-/-/g' | grep -A 2 -- '--module' | grep -qF -- "$module" ||
+    fail "the manual page of cim_enum does not name its default module $module"
 # A diagnostic, which writes the diagnostics' log.
 device=$(run_in_cwd 'cim_enum KRNA_Device' | sed -n 's/^ *DeviceID = "\(VSK[^"]*\)".*/\1/p' | head -n 1)
 run_in_cwd "cim_enum --invoke 'KRNA_DiagService.SystemCreationClassName=\"PG_ComputerSystem\",SystemName=\"localhost\",CreationClassName=\"KRNA_DiagService\",Name=\"TestAdapterInfo\"' RunKRNADiagnostic 'ManagedElement=KRNA_Device.SystemCreationClassName=\"PG_ComputerSystem\",SystemName=\"localhost\",CreationClassName=\"KRNA_Device\",DeviceID=\"$device\"'" \
