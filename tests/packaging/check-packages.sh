@@ -4,8 +4,10 @@
 #  - builds them with dpkg-buildpackage from a copy of the tree, first with
 #    the version lowered (the previous version: "<version>~prev", the same
 #    sources), then as it is, the second build reusing the first one's tree,
-#    so the sources are compiled once (without optimisation or debug
-#    information: the packages are what is checked here, not the code);
+#    so the sources are compiled once, with Debian's compiler flags
+#    (dpkg-buildflags: -O2, -D_FORTIFY_SOURCE=2, the hardening options),
+#    whose warnings are errors, as in the lanes' builds, but without debug
+#    information;
 #  - runs lintian on them: no error and no warning;
 #  - in a throw-away root, an overlay of / in private mount and IPC
 #    namespaces, whose upper folder lists every file written: the
@@ -66,7 +68,8 @@ if ! $trial; then
         { fail "the tree cannot be copied"; finish; }
     cd "$work/src"
     version=$(dpkg-parsechangelog -S Version)
-    export DEB_BUILD_OPTIONS="nocheck noddebs noopt parallel=$jobs" DEB_CFLAGS_APPEND=-g0 DEB_CXXFLAGS_APPEND=-g0
+    export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
+        DEB_CXXFLAGS_APPEND="-g0 -Werror"
     cp debian/changelog "$work/changelog"
     sed -i "1s/(\\([^)]*\\))/(\\1~prev)/" debian/changelog
     if ! dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
