@@ -155,11 +155,19 @@ while IFS='|' read -r argument message; do
 done < "$(dirname "$0")/../bench/bad-options.txt"
 
 # The ends of those ranges are taken: the script goes on to install and
-# build (a dpkg stand-in finds every package there, and the cmake stand-in
-# fails, with the status of a failed build).
+# build (a stand-in of dpkg-query finds every package installed there, or
+# none with DPKG_STATUS=1, and the cmake stand-in fails, with the status of
+# a failed build).
 mkdir packages
-printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > packages/dpkg
-chmod +x packages/dpkg
+cat > packages/dpkg-query <<'EOF_QUERY'
+#!/bin/sh
+[ "${DPKG_STATUS:-0}" = 0 ] || exit 1
+shift 3 # -W -f FORMAT
+for package; do
+    echo "$package ii "
+done
+EOF_QUERY
+chmod +x packages/dpkg-query
 # script|environment|status
 while IFS='|' read -r script environment expected; do
     status=0
@@ -219,9 +227,10 @@ install-deps|
 TABLE
 
 # What the installation and the build print goes to standard error, so that
-# standard output carries what the programs print alone. Stand-ins: dpkg
-# finds every package missing (DPKG_STATUS=1) or none; apt-get prints a line
-# and fails; cmake prints a line, configures and fails to build.
+# standard output carries what the programs print alone. Stand-ins:
+# dpkg-query finds every package missing (DPKG_STATUS=1) or none; apt-get
+# prints a line and fails; cmake prints a line, configures and fails to
+# build.
 mkdir chatty
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 # The cmake stand-in lists one target of the build (scripts/plain-build
@@ -288,7 +297,9 @@ cat > locked/apt-get <<EOF_APT
 #!/bin/sh
 echo "apt-get \$*" >> "$work/apt-calls"
 [ "\$LOCK_HELD" != none ] || { echo "E: Unable to locate package cmake" >&2; exit 100; }
-if [ "\$(wc -l < "$work/apt-calls")" -le "\$LOCK_HELD" ]; then
+read -r calls < "$work/apt-count"
+echo \$((calls + 1)) > "$work/apt-count"
+if [ "\$calls" -lt "\$LOCK_HELD" ]; then
     echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2
     echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
     exit 100
@@ -301,6 +312,7 @@ waiting="waiting up to 5 minutes for the package lock: Could not get lock /var/l
 while IFS='|' read -r held expected calls pauses said last; do
     : > "$work/apt-calls"
     : > "$work/pauses"
+    echo 0 > "$work/apt-count"
     status=0
     PATH=$work/locked:$work/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held "$scripts/install-deps" \
         > locked.out 2> locked.err || status=$?
