@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "StandardOutput.h"
+#include "WholeNumber.h"
 
 // The CPU time of the calling thread, in seconds: what a benchmark that
 // times its own steps measures them by.
@@ -97,15 +98,6 @@ inline bool flagWord(const std::string& value, bool* truth = nullptr)
     if (truth)
         *truth = yes;
     return yes || oneOf(lower, {"false", "no", "off", "0"});
-}
-
-// A whole number of digits alone, within [low, high].
-inline bool wholeNumber(const std::string& value, long long low, long long high)
-{
-    if (value.empty() || value.size() > 18 || value.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const long long n = std::stoll(value);
-    return n >= low && n <= high;
 }
 
 // A number of seconds above 0 (from 0 when zero is allowed), at most 3600:

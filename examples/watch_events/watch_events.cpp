@@ -41,6 +41,7 @@
 #include "RaidModel/Interface/Adapter.h"
 #include "StandardOutput.h"
 #include "TarnellSim.h"
+#include "WholeNumber.h"
 #include "monitor/NRMEventCollection.h"
 #include "monitor/pelm/PelmRaidMonitor.h"
 #include "monitor/tarnell/TarnellRaidMonitor.h"
@@ -285,10 +286,8 @@ bool parse(int argc, char** argv, bool& fresh, bool& help)
             else
                 return refuse("--family takes %s, not '%s'", expected, value.c_str());
         } else if (arg == "--polls") {
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || errno != 0 || *end != '\0' || n < 1 || n > 100000)
+            long long n = 0;
+            if (!wholeNumber(value, 1, 100000, &n))
                 return refuse("--polls takes %s, not '%s'", expected, value.c_str());
             run.polls = static_cast<int>(n);
         } else {

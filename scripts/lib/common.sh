@@ -151,18 +151,26 @@ use_build_folder() {
     build=$folder
 }
 
+# Whether what the path names (links followed) is full: the character
+# device 1:7 (the full device), or a regular file whose file system has no
+# free block (for root, reserved ones count).
+is_full() {
+    local free=%a
+    [ "$(id -u)" = 0 ] && free=%f
+    [ -e "$1" ] && { [ "$(stat -L -c %F:%t:%T "$1" 2>/dev/null)" = "character special file:1:7" ] ||
+        { [ -f "$1" ] && [ "$(stat -f -L -c "$free" "$1" 2>/dev/null)" = 0 ]; }; }
+}
+
 # Ends the script with exit status 2 when its standard output is closed,
-# open for reading only or full (the full device, or a file on a file system
-# without a free block), in one line on standard error, before anything is
-# installed or built: the program it runs would only find the same. The
-# descriptor's open mode is read from /proc (the "flags:" line of its
-# fdinfo, in octal; its two low bits 0 for reading only), as a copy of
-# descriptor 1 succeeds whatever its mode, and "-w /dev/stdout" asks about
-# the file's permissions, not about the descriptor. Without /proc, only a
-# closed one is found (by a copy, which fails then; ">&1" alone would not,
-# being no copy at all). A full one is found by what the descriptor names:
-# the character device 1:7, or a regular file whose file system has no free
-# block (for root, reserved ones count).
+# open for reading only or full (is_full), in one line on standard error,
+# before anything is installed or built: the program it runs would only
+# find the same. The descriptor's open mode is read from /proc (the "flags:"
+# line of its fdinfo, in octal; its two low bits 0 for reading only), as a
+# copy of descriptor 1 succeeds whatever its mode, and "-w /dev/stdout" asks
+# about the file's permissions, not about the descriptor. Without /proc,
+# only a closed one is found (by a copy, which fails then; ">&1" alone would
+# not, being no copy at all). A full one is found by what the descriptor
+# names.
 need_output() {
     local key value mode=
     if [ -d "/proc/$BASHPID/fdinfo" ]; then
@@ -178,10 +186,7 @@ need_output() {
         echo "$script: standard output cannot be used: Bad file descriptor" >&2
         exit 2
     fi
-    local out=/proc/$BASHPID/fd/1 free=%a
-    [ "$(id -u)" = 0 ] && free=%f
-    if [ -e "$out" ] && { [ "$(stat -L -c %F:%t:%T "$out" 2>/dev/null)" = "character special file:1:7" ] ||
-        { [ -f "$out" ] && [ "$(stat -f -L -c "$free" "$out" 2>/dev/null)" = 0 ]; }; }; then
+    if is_full "/proc/$BASHPID/fd/1"; then
         echo "$script: standard output cannot be used: No space left on device" >&2
         exit 2
     fi

@@ -14,6 +14,8 @@ cases_file=$(cd "$(dirname "$0")" && pwd)/bad-options.txt
 work=$(mktemp -d /tmp/check-options.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# A named pipe without a reader, which a --benchmark_out file cannot be.
+mkfifo fifo || exit 1
 first=yes
 for program in "$@"; do
     name=$(basename "$program")

@@ -139,6 +139,8 @@ unknown option '--bogus'|--bogus TEST_Widget
 --indications takes a whole number of seconds from 1 to 3600, not '3601'|--indications 3601
 --indications takes a whole number of seconds from 1 to 3600, not '-1'|--indications -1
 --indications takes a whole number of seconds from 1 to 3600, not '2x'|--indications 2x
+--indications takes a whole number of seconds from 1 to 3600, not ' 2'|--indications ' 2'
+--indications takes a whole number of seconds from 1 to 3600, not '+2'|--indications +2
 --indications does not go with the class TEST_Widget|TEST_Widget --indications 1
 'TEST_Widget' does not go with --indications|--indications 1 TEST_Widget
 --classes does not go with --indications|--indications 1 --classes

@@ -32,8 +32,17 @@
 
 #include "Broker.h"
 #include "StandardOutput.h"
+#include "WholeNumber.h"
 
 namespace {
+
+// The default module, as defaultModule() finds it: the installed one of the
+// packages, else the one of the build beside this program.
+#ifdef CIM_ENUM_DEFAULT_MODULE
+#define DEFAULT_MODULE_TEXT "\n                  " CIM_ENUM_DEFAULT_MODULE
+#else
+#define DEFAULT_MODULE_TEXT " libkrnacim.so in the lib/\n                  folder beside this program's folder"
+#endif
 
 const char USAGE[] =
     "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
@@ -43,8 +52,7 @@ const char USAGE[] =
     "       cim_enum --help\n"
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
     "the instances its provider gives for CLASS as MOF-like text.\n"
-    "  --module FILE   the provider module; default libkrnacim.so in the lib/\n"
-    "                  folder beside this program's folder.\n"
+    "  --module FILE   the provider module; default" DEFAULT_MODULE_TEXT ".\n"
     "  --namespace NS  the namespace of the request; default the module's own\n"
     "                  (root/krna for libkrnacim, whose registered profiles and\n"
     "                  their associations are in root/PG_InterOp, also named\n"
@@ -633,10 +641,8 @@ try {
             if (!hasValue)
                 return refuse("--indications needs a value: a whole number of seconds from 1 to 3600");
             const std::string value = argv[++i];
-            char* rest = nullptr;
-            errno = 0;
-            const long seconds = strtol(value.c_str(), &rest, 10);
-            if (value.empty() || errno != 0 || *rest != '\0' || seconds < 1 || seconds > 3600)
+            long long seconds = 0;
+            if (!wholeNumber(value, 1, 3600, &seconds))
                 return refuse("--indications takes a whole number of seconds from 1 to 3600, not '%s'", value.c_str());
             if (!request().empty())
                 return refuse("--indications does not go with %s", request().c_str());

@@ -7,3 +7,12 @@ if(NOT TARNELL_CORE_ONLY)
                      ${TARNELL_JAVAC} ${TARNELL_JAVA_CLASSES})
     set_tests_properties(Docs.LinksAndCommands PROPERTIES TIMEOUT 120)
 endif()
+
+# The seed renewal commands of docs/testing.md write the seeds and nothing
+# else into the checkout; the programs they run are those of every full
+# build, and the ThreadSanitizer lane leaves them to the others.
+if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
+    add_test(NAME Docs.SeedRenewalCommands
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-seed-renewal.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    set_tests_properties(Docs.SeedRenewalCommands PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120)
+endif()

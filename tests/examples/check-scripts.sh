@@ -121,6 +121,7 @@ bench|TARNELL_SCALE_CONTROLLERS=,||bench: TARNELL_SCALE_CONTROLLERS takes whole 
 bench|TARNELL_SCALE_CONTROLLERS=1025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '1025'
 bench|TARNELL_SCALE_CONTROLLERS=8,100000000||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,100000000'
 bench|TARNELL_SCALE_CONTROLLERS=00001025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '00001025'
+bench||--benchmark_out=/dev/full|bench: --benchmark_out cannot be written: /dev/full: No space left on device
 show-config||--bogus|show-config: unknown option '--bogus' (scripts/show-config --help lists the options)
 show-config||--tasks extra|show-config: unknown argument 'extra' (scripts/show-config --help lists the options)
 watch-events||--polls|watch-events: --polls needs a value: a whole number from 1 to 100000
@@ -140,8 +141,10 @@ cim-enum||--classes --indications 5|cim-enum: --indications does not go with --c
 cim-enum||--classes --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke does not go with --classes
 TABLE
 # The benchmark options: refused by scripts/bench before it builds as the
-# benchmark programs refuse them (the cases of tests/bench/check-options.sh).
+# benchmark programs refuse them (the cases of tests/bench/check-options.sh,
+# with its named pipe without a reader).
 programs="a benchmark program's"
+mkfifo fifo
 while IFS='|' read -r argument message; do
     status=0
     "$scripts/bench" "$argument" > bad.out 2> bad.err || status=$?
@@ -152,11 +155,19 @@ while IFS='|' read -r argument message; do
 done < "$(dirname "$0")/../bench/bad-options.txt"
 
 # The ends of those ranges are taken: the script goes on to install and
-# build (a dpkg stand-in finds every package there, and the cmake stand-in
-# fails, with the status of a failed build).
+# build (a stand-in of dpkg-query finds every package installed there, or
+# none with DPKG_STATUS=1, and the cmake stand-in fails, with the status of
+# a failed build).
 mkdir packages
-printf '#!/bin/sh\nexit ${DPKG_STATUS:-0}\n' > packages/dpkg
-chmod +x packages/dpkg
+cat > packages/dpkg-query <<'EOF_QUERY'
+#!/bin/sh
+[ "${DPKG_STATUS:-0}" = 0 ] || exit 1
+shift 3 # -W -f FORMAT
+for package; do
+    echo "$package ii "
+done
+EOF_QUERY
+chmod +x packages/dpkg-query
 # script|environment|status
 while IFS='|' read -r script environment expected; do
     status=0
@@ -216,9 +227,10 @@ install-deps|
 TABLE
 
 # What the installation and the build print goes to standard error, so that
-# standard output carries what the programs print alone. Stand-ins: dpkg
-# finds every package missing (DPKG_STATUS=1) or none; apt-get prints a line
-# and fails; cmake prints a line, configures and fails to build.
+# standard output carries what the programs print alone. Stand-ins:
+# dpkg-query finds every package missing (DPKG_STATUS=1) or none; apt-get
+# prints a line and fails; cmake prints a line, configures and fails to
+# build.
 mkdir chatty
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 # The cmake stand-in lists one target of the build (scripts/plain-build
@@ -273,6 +285,50 @@ PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> f
 [ "$(cat full.err)" = "install-deps: standard output cannot be used: No space left on device" ] ||
     fail "install-deps to a full device said '$(cat full.err)'"
 nothing_built "install-deps to a full device"
+
+# scripts/install-deps waits while another apt or dpkg holds the package
+# lock: it tries apt-get again after each pause (a stand-in of sleep that
+# notes it), says so once, and fails as apt-get does once the lock is still
+# held after its last pause; another failure of apt-get ends it at once.
+# The apt-get stand-in finds the lock held for its first LOCK_HELD calls,
+# or fails otherwise with LOCK_HELD=none.
+mkdir locked
+cat > locked/apt-get <<EOF_APT
+#!/bin/sh
+echo "apt-get \$*" >> "$work/apt-calls"
+[ "\$LOCK_HELD" != none ] || { echo "E: Unable to locate package cmake" >&2; exit 100; }
+read -r calls < "$work/apt-count"
+echo \$((calls + 1)) > "$work/apt-count"
+if [ "\$calls" -lt "\$LOCK_HELD" ]; then
+    echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2
+    echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+    exit 100
+fi
+EOF_APT
+printf '#!/bin/sh\necho "sleep $*" >> "%s/pauses"\n' "$work" > locked/sleep
+chmod +x locked/*
+waiting="waiting up to 5 minutes for the package lock: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
+# LOCK_HELD|status|apt-get calls|pauses of 5 seconds|lines saying it waits|the last line on standard error
+while IFS='|' read -r held expected calls pauses said last; do
+    : > "$work/apt-calls"
+    : > "$work/pauses"
+    echo 0 > "$work/apt-count"
+    status=0
+    PATH=$work/locked:$work/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held "$scripts/install-deps" \
+        > locked.out 2> locked.err || status=$?
+    case="install-deps with the lock held for $held calls"
+    [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(cat locked.err)"
+    [ "$(wc -l < "$work/apt-calls")" = "$calls" ] || fail "$case called apt-get $(wc -l < "$work/apt-calls") times"
+    [ "$(grep -cx 'sleep 5' "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
+        fail "$case paused: $(sort "$work/pauses" | uniq -c)"
+    [ "$(grep -cxF "$waiting" locked.out)" = "$said" ] || fail "$case said: $(cat locked.out)"
+    [ "$(tail -1 locked.err)" = "$last" ] || fail "$case ended with: $(cat locked.err)"
+done <<'TABLE'
+0|0|2|0|0|
+3|0|5|3|1|
+1000|1|61|60|1|E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?
+none|1|1|0|0|E: Unable to locate package cmake
+TABLE
 
 # scripts/bench asks each benchmark program which of its benchmarks the
 # options select, runs those that have one in turn, and ends with status 2

@@ -57,6 +57,9 @@ done <<'EOF'
 --polls takes a whole number from 1 to 100000, not '100001'|--polls 100001
 --polls takes a whole number from 1 to 100000, not '5x'|--polls 5x
 --polls takes a whole number from 1 to 100000, not ''|--polls ''
+--polls takes a whole number from 1 to 100000, not ' 5'|--polls ' 5'
+--polls takes a whole number from 1 to 100000, not '+5'|--polls +5
+--polls takes a whole number from 1 to 100000, not '5 '|--polls '5 '
 --polls needs a value: a whole number from 1 to 100000|--polls
 --family takes tarnell or pelm, not 'foo'|--family foo
 --family needs a value: tarnell or pelm|--fresh --family

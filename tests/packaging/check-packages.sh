@@ -4,8 +4,10 @@
 #  - builds them with dpkg-buildpackage from a copy of the tree, first with
 #    the version lowered (the previous version: "<version>~prev", the same
 #    sources), then as it is, the second build reusing the first one's tree,
-#    so the sources are compiled once (without optimisation or debug
-#    information: the packages are what is checked here, not the code);
+#    so the sources are compiled once, with Debian's compiler flags
+#    (dpkg-buildflags: -O2, -D_FORTIFY_SOURCE=2, the hardening options),
+#    whose warnings are errors, as in the lanes' builds, but without debug
+#    information;
 #  - runs lintian on them: no error and no warning;
 #  - in a throw-away root, an overlay of / in private mount and IPC
 #    namespaces, whose upper folder lists every file written: the
@@ -16,13 +18,13 @@
 #    krnacim-register, the installed programs run (show_config,
 #    watch_events, every class of the module through cim_enum, a Java
 #    program through the jar and the JNI library, show_config built against
-#    the development files with pkg-config and with CMake), the upgrade
-#    (logs, snapshots, configuration and the registrations kept), the
-#    removal with OpenPegasus stopped (the module's package removed, what
-#    stays in OpenPegasus said once with the kept command that takes it out,
-#    which a reinstallation takes back and which then works; configuration
-#    and state kept, nothing of the module left in the servers) and the
-#    purge (nothing left).
+#    the development files with pkg-config and with CMake, the CMake one
+#    also installed), the upgrade (logs, snapshots, configuration and the
+#    registrations kept), the removal with OpenPegasus stopped (the
+#    module's package removed, what stays in OpenPegasus said once with the
+#    kept command that takes it out, which a reinstallation takes back and
+#    which then works; configuration and state kept, nothing of the module
+#    left in the servers) and the purge (nothing left).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -66,7 +68,8 @@ if ! $trial; then
         { fail "the tree cannot be copied"; finish; }
     cd "$work/src"
     version=$(dpkg-parsechangelog -S Version)
-    export DEB_BUILD_OPTIONS="nocheck noddebs noopt parallel=$jobs" DEB_CFLAGS_APPEND=-g0 DEB_CXXFLAGS_APPEND=-g0
+    export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
+        DEB_CXXFLAGS_APPEND="-g0 -Werror"
     cp debian/changelog "$work/changelog"
     sed -i "1s/(\\([^)]*\\))/(\\1~prev)/" debian/changelog
     if ! dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
@@ -202,6 +205,13 @@ while read -r class namespaces kinds; do
     done
 done <"$work/classes.txt"
 [ "$classes" -gt 90 ] || fail "cim_enum --classes lists $classes classes with instances"
+# Its usage and manual page name the module it ran over by default: the
+# installed one.
+module=$(run_in_cwd 'cim_enum --help' | sed -n '/--module FILE/,/^  --namespace/p' | grep -o '/[^ ]*/libkrnacim\.so')
+[ "$module" = /usr/lib/x86_64-linux-gnu/tarnell/libkrnacim.so ] ||
+    fail "cim_enum --help names as its default module: '$module'"
+zcat "$root/usr/share/man/man1/cim_enum.1.gz" | sed 's/\\-/-/g' | grep -A 2 -- '--module' | grep -qF -- "$module" ||
+    fail "the manual page of cim_enum does not name its default module $module"
 # A diagnostic, which writes the diagnostics' log.
 device=$(run_in_cwd 'cim_enum KRNA_Device' | sed -n 's/^ *DeviceID = "\(VSK[^"]*\)".*/\1/p' | head -n 1)
 run_in_cwd "cim_enum --invoke 'KRNA_DiagService.SystemCreationClassName=\"PG_ComputerSystem\",SystemName=\"localhost\",CreationClassName=\"KRNA_DiagService\",Name=\"TestAdapterInfo\"' RunKRNADiagnostic 'ManagedElement=KRNA_Device.SystemCreationClassName=\"PG_ComputerSystem\",SystemName=\"localhost\",CreationClassName=\"KRNA_Device\",DeviceID=\"$device\"'" \
@@ -239,11 +249,15 @@ find_package(Tarnell REQUIRED)
 add_executable(show_config_cmake $src/examples/show_config/show_config.cpp)
 target_include_directories(show_config_cmake PRIVATE $src/examples/common)
 target_link_libraries(show_config_cmake PRIVATE Tarnell::tarnellcore)
+install(TARGETS show_config_cmake DESTINATION bin)
 EOF
 in_root /bin/bash -c "cmake -S '$scratch/cmake-host' -B '$scratch/cmake-build' -G Ninja &&
-        cmake --build '$scratch/cmake-build'" >"$work/cmake.log" 2>&1 ||
-    fail "show_config does not build with find_package(Tarnell): $(tail -n 5 "$work/cmake.log")"
-for host in show_config_pc cmake-build/show_config_cmake; do
+        cmake --build '$scratch/cmake-build' && cmake --install '$scratch/cmake-build' --prefix '$scratch/cmake-installed'" \
+    >"$work/cmake.log" 2>&1 ||
+    fail "show_config does not build and install with find_package(Tarnell): $(tail -n 5 "$work/cmake.log")"
+# Each run as built, and the CMake one as installed too (CMake sets an
+# installed program's run path anew).
+for host in show_config_pc cmake-build/show_config_cmake cmake-installed/bin/show_config_cmake; do
     run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
         fail "$host, built against the installed core, does not print the document"
 done
@@ -260,7 +274,7 @@ for file in /var/log/tarnell/TARNELLlog.txt /var/log/tarnell/krnaprov.log /var/l
     /var/lib/tarnell/WATCHTARNELLConfig.xml /var/log/tarnell/WATCHTARNELLEvents.log; do
     [ -f "$root$file" ] || fail "the runs wrote no $file"
 done
-phase "ran the programs, $classes classes through cim_enum, Java and two host programs"
+phase "ran the programs, $classes classes through cim_enum, Java and three host programs"
 
 # ---- the upgrade: an administrator's setting, the logs, the snapshot and
 # the registrations stay.

@@ -569,8 +569,15 @@ bool StorFolder::Make(const char* pPathIN, mode_t modeIN, StorFileRefusal* pWhyO
     if (mkdirat(parent.Fd(), name, modeIN & 07777) == 0) {
         // Exactly the mode, whatever the umask: a folder of ours in a folder
         // that only its owner, or with the sticky bit the folder's owner,
-        // can change.
-        fchmodat(parent.Fd(), name, modeIN & 07777, 0);
+        // can change. One whose mode cannot be set keeps the mode the umask
+        // left, which gives others no more than asked: it is used, and the
+        // narrower mode said once.
+        if (fchmodat(parent.Fd(), name, modeIN & 07777, 0) != 0) {
+            char text[128];
+            snprintf(text, sizeof text, "made, but its mode cannot be set to %04o (%s)",
+                     static_cast<unsigned>(modeIN & 07777), strerror(errno));
+            StorSayOnce(path, text);
+        }
     }
     // Made now or there before: checked as every folder on the way.
     return Open(path, false, nullptr, pWhyOUT);

@@ -111,10 +111,11 @@ void UnixLocker::setFolderForTest(const char* folder)
 void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT)
 {
     pthread_mutex_lock(&folderLock);
-    // A name cut at the limit is still one lock's name.
-    const int length = snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder,
-                                static_cast<int>(type), qualifier ? qualifier : "");
-    (void)length;
+    // A name cut at the limit is still one lock's name; one that cannot be
+    // formatted is none (an empty name, which no marker has).
+    if (snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder, static_cast<int>(type),
+                 qualifier ? qualifier : "") < 0)
+        pNameOUT[0] = '\0';
     pthread_mutex_unlock(&folderLock);
 }
 
