@@ -202,21 +202,25 @@ TEST_F(NRMConfigBuilderFiles, FailedWriteKeepsThePreviousSnapshot)
     EXPECT_GT(replaced.size(), previous.size());
     EXPECT_EQ(replaced.substr(0, 1000), previous.substr(0, 1000));
 
-    // The snapshot's name taken by a directory: the rename is refused, and
-    // said once however often it is tried.
+    // The snapshot's name taken by a directory that holds something: the
+    // rename is refused, and said once however often it is tried; once the
+    // directory is empty, it is removed and the snapshot takes the name.
     NRMConfigBuilder blocked("blocked");
     std::filesystem::create_directory("blocked");
+    ASSERT_TRUE(testsupport::writeFile("blocked/kept", "kept"));
     ::testing::internal::CaptureStderr();
     for (int write = 0; write < 3; ++write) {
         blocked.build(nullptr, nullptr);
         blocked.writeXML();
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") +
-                        ": not written: its new file cannot take its place (Is a directory)\n");
+    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") + ": not used: it is not a regular file\n");
     EXPECT_EQ(blocked.nrmSystem, nullptr);
-    EXPECT_TRUE(std::filesystem::is_directory("blocked"));
+    EXPECT_EQ(readFile("blocked/kept"), "kept");
     EXPECT_EQ(filesNamed("blocked"), std::vector<std::string>{"blocked"});
+    std::filesystem::remove("blocked/kept");
+    blocked.writeXML();
+    EXPECT_EQ(readFile("blocked"), "<System/>\n");
 }
 
 // The same text as last written leaves the file alone; another text, or a
