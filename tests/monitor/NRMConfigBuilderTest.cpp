@@ -223,6 +223,41 @@ TEST_F(NRMConfigBuilderFiles, FailedWriteKeepsThePreviousSnapshot)
     EXPECT_EQ(readFile("blocked"), "<System/>\n");
 }
 
+// The snapshot's folder removed: a builder of a folder of its own (the
+// packages' state folder) makes it again, root's with mode 0755 whatever
+// the umask, and writes the snapshot; another builder's write is lost, and
+// that is said once.
+TEST_F(NRMConfigBuilderFiles, ARemovedStateFolderIsMadeAgainByItsBuilder)
+{
+    const std::string snapshot = std::string("state/") + FILE_NAME;
+    NRMConfigBuilder own(snapshot, true);
+    NRMConfigBuilder other(snapshot);
+    ASSERT_TRUE(std::filesystem::create_directory("state"));
+    const std::string written = writeLiveSnapshot(own);
+    ASSERT_GT(written.size(), 1000u);
+
+    std::filesystem::remove_all("state");
+    ::testing::internal::CaptureStderr();
+    for (int write = 0; write < 2; ++write)
+        writeLiveSnapshot(other);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(testsupport::fileExists("state"));
+    EXPECT_EQ(said, testsupport::inCurrentDirectory(snapshot) +
+                        ": not written: its folder cannot be opened (No such file or directory)\n");
+
+    const mode_t previous = umask(077);
+    EXPECT_TRUE(writeLiveSnapshot(own) == written);
+    umask(previous);
+    struct stat st;
+    ASSERT_EQ(lstat("state", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    own.readXML();
+    ASSERT_NE(own.nrmSystem, nullptr);
+    EXPECT_EQ(own.nrmSystem->getNumAdapters(), 2u);
+}
+
 // The same text as last written leaves the file alone; another text, or a
 // file that was removed, replaced or changed since, is written again whole.
 TEST_F(NRMConfigBuilderFiles, UnchangedSnapshotLeavesItsFileAlone)

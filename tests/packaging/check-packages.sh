@@ -173,9 +173,12 @@ for folder in /etc/tarnell /var/lib/tarnell /var/log/tarnell; do
 done
 phase "set up two CIM servers and registered the module in them"
 
-# ---- the programs, in a working directory of their own
+# ---- the programs, in a working directory of their own; /run/tarnell
+# gone, as after a boot without the package's tmpfiles.d entry run: the
+# libraries make it again.
 cwd=/root/trial-cwd
 mkdir -p "$root$cwd"
+rm -rf "$root/run/tarnell"
 before=$(listing)
 run_in_cwd() { in_root /bin/bash -c "cd $cwd && $1"; }
 run_in_cwd 'show_config' >"$work/show.xml" || fail "show_config exited with $?"
@@ -183,6 +186,9 @@ run_in_cwd 'show_config' >"$work/show.xml" || fail "show_config exited with $?"
 run_in_cwd 'watch_events --fresh --change disk-fails --polls 10' >"$work/events.txt" ||
     fail "watch_events exited with $?"
 grep -q 'event 404 ' "$work/events.txt" || fail "watch_events: no event 404 (the failed disk): $(head -n 5 "$work/events.txt")"
+# The Pelm monitor, whose library's calls take the Pelm type's lock.
+run_in_cwd 'watch_events --family pelm --fresh --polls 5' >"$work/events-pelm.txt" ||
+    fail "watch_events --family pelm exited with $?"
 run_in_cwd 'cim_enum --classes' >"$work/classes.txt" || fail "cim_enum --classes exited with $?"
 classes=0
 while read -r class namespaces kinds; do
@@ -239,20 +245,49 @@ for host in show_config_pc cmake-build/show_config_cmake; do
     run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
         fail "$host, built against the installed core, does not print the document"
 done
-# What the runs wrote: only the packages' folders (and the locks' files and
-# record queues), nothing under /usr and nothing in the working directory.
+# What the runs wrote: only the packages' folders, nothing under /usr, in /
+# or /var/lock, and nothing in the working directory.
 while read -r path; do
     case /$path in
-    /var/log/tarnell/* | /var/lib/tarnell/* | /etc/tarnell/* | /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) ;;
-    /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell | /run/lock) ;; # their times
+    /var/log/tarnell/* | /var/lib/tarnell/* | /etc/tarnell/* | /run/tarnell/*) ;;
+    /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell | /run/tarnell) ;; # their times
     *) fail "written at run time: /$path" ;;
     esac
 done < <(changed_since "$before")
+[ "$(stat -c '%U %a' "$root/run/tarnell" 2>&1)" = "root 755" ] ||
+    fail "the runs did not make /run/tarnell again as root's with mode 755: $(stat -c '%U %a' "$root/run/tarnell" 2>&1)"
+[ "$(stat -c '%U %a' "$root/run/tarnell/StorLock512" 2>&1)" = "root 600" ] ||
+    fail "the Pelm type's lock file is not root's with mode 600 in /run/tarnell: $(ls -la "$root/run/tarnell" 2>&1)"
 for file in /var/log/tarnell/TARNELLlog.txt /var/log/tarnell/krnaprov.log /var/log/tarnell/KRNA_Debug.log \
     /var/lib/tarnell/WATCHTARNELLConfig.xml /var/log/tarnell/WATCHTARNELLEvents.log; do
     [ -f "$root$file" ] || fail "the runs wrote no $file"
 done
 phase "ran the programs, $classes classes through cim_enum, Java and two host programs"
+
+# ---- the state folder removed, and the catalogue missing: the monitor
+# makes the folder again (root's, mode 0755) for its snapshot, so that only
+# the first start after the removal reports every controller as added; the
+# catalogue, a file of the package under /usr, is not made.
+catalogue=/usr/lib/x86_64-linux-gnu/tarnell/RaidNLS.properties
+if mv "$root/var/lib/tarnell" "$root/var/lib/tarnell.kept" && mv "$root$catalogue" "$root$catalogue.kept"; then
+    for start in first second; do
+        run_in_cwd 'watch_events --polls 1' >"$work/state-$start.txt" 2>&1 ||
+            fail "watch_events without the state folder ($start start) exited with $?"
+    done
+    [ "$(stat -c '%U %a' "$root/var/lib/tarnell" 2>&1)" = "root 755" ] ||
+        fail "the monitor did not make /var/lib/tarnell again as root's with mode 755: $(stat -c '%U %a' "$root/var/lib/tarnell" 2>&1)"
+    grep -q 'event 207 ' "$work/state-first.txt" ||
+        fail "the first start without a snapshot reports no controller as added: $(head -n 5 "$work/state-first.txt")"
+    ! grep -q 'event 207 ' "$work/state-second.txt" ||
+        fail "the second start reports the controllers as added again: the first stored no snapshot"
+    [ ! -e "$root$catalogue" ] || fail "the missing catalogue was made again under /usr"
+    rm -rf "$root/var/lib/tarnell"
+    mv "$root/var/lib/tarnell.kept" "$root/var/lib/tarnell" && mv "$root$catalogue.kept" "$root$catalogue" ||
+        fail "the state folder and the catalogue cannot be put back"
+else
+    fail "the state folder and the catalogue cannot be moved aside"
+fi
+phase "made the state folder again, and not the catalogue"
 
 # ---- the upgrade: an administrator's setting, the logs, the snapshot and
 # the registrations stay.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/TarnellDirs.h"
 
 namespace {
 
@@ -33,10 +34,15 @@ const long REPLACE_WAIT_MS = 500;
 std::atomic<long> longWaitMs{10000};
 std::atomic<UnixLocker::OpenedHook> openedHook{nullptr};
 
-// The markers' folder, with its final "/": plain data and a mutex
-// initialised statically, nothing to destroy at exit.
+// The markers' folder a test chose, with its final "/", or "" for their
+// own: plain data and a mutex initialised statically, nothing to destroy at
+// exit.
 pthread_mutex_t folderLock = PTHREAD_MUTEX_INITIALIZER;
-char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "/";
+char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "";
+
+// The markers' own folder: the run folder where the build fixes one, else
+// "/"; only root can write either.
+const char* ownMarkerFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/"; }
 
 long millisecondsSince(const struct timespec& start)
 {
@@ -102,9 +108,9 @@ void UnixLocker::setFolderForTest(const char* folder)
 {
     pthread_mutex_lock(&folderLock);
     if (!folder || !*folder)
-        folder = "/";
-    const size_t length = strlen(folder);
-    snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[length - 1] == '/' ? "" : "/");
+        markerFolder[0] = '\0';
+    else
+        snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[strlen(folder) - 1] == '/' ? "" : "/");
     pthread_mutex_unlock(&folderLock);
 }
 
@@ -112,8 +118,9 @@ void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* p
 {
     pthread_mutex_lock(&folderLock);
     // A name cut at the limit is still one lock's name.
-    const int length = snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder,
-                                static_cast<int>(type), qualifier ? qualifier : "");
+    const int length = snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s",
+                                markerFolder[0] ? markerFolder : ownMarkerFolder(), static_cast<int>(type),
+                                qualifier ? qualifier : "");
     (void)length;
     pthread_mutex_unlock(&folderLock);
 }
@@ -164,6 +171,7 @@ bool UnixLocker::openMarker()
         return false;
     }
     markerBase = name;
+    tarnellMakeRunFolderFor(lockName);
     // A folder that no other user can write, sticky or not: in a sticky one
     // they could make the marker's name first.
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;

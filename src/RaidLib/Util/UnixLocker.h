@@ -37,10 +37,11 @@ protected:
 // process are kept apart as well. The marker outlives the object.
 //
 // No other user can take, hold or block the lock: the marker is made with
-// mode 0600 in "/", which only root can write, so no one else can make it
-// first, open it, or swap it; and the lock belongs to an open file, so that
-// a process that ends, however it ends, gives it back, and none can remove
-// it from under a holder. A marker that others could open (an earlier
+// mode 0600 in a folder that only root can write ("/", or the packages' run
+// folder, TARNELL_RUN_PREFIX, made again when missing), so no one else can
+// make it first, open it, or swap it; and the lock belongs to an open file,
+// so that a process that ends, however it ends, gives it back, and none can
+// remove it from under a holder. A marker that others could open (an earlier
 // version made them 0644, and one may hold it open from then) is replaced
 // by a new file before it is locked, and a holder checks, once it holds the
 // lock, that the marker's name still names the file it locked.
@@ -69,13 +70,14 @@ public:
     // Longest marker file name, without the terminator.
     static const unsigned MAX_MARKER_NAME = 255;
     // Builds the marker file name into a buffer of MAX_MARKER_NAME + 1
-    // characters (a longer qualifier is cut), in the markers' folder ("/").
+    // characters (a longer qualifier is cut), in the markers' folder ("/",
+    // or the run folder where the build fixes one).
     static void markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT);
 
     // Test seams; each returns the value it replaces. The wait for the lock
     // after which it is reported (10000 ms). The folder of the markers (null:
-    // back to "/"), so that a test's locks are its own; lockers made before
-    // keep theirs.
+    // back to the markers' own), so that a test's locks are its own; lockers
+    // made before keep theirs.
     static long setLongWait(long milliseconds);
     static void setFolderForTest(const char* folder);
     // Called in a locker between opening its marker and locking it.
