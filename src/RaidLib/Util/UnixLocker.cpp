@@ -44,6 +44,27 @@ char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "";
 // "/"; only root can write either.
 const char* ownMarkerFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/"; }
 
+// Every locker of the process, so that a child made by fork closes the
+// descriptors of their markers before anything else runs in it: a lock of
+// an open file is held while any descriptor of it is open, and the child's
+// copies would hold the parent's lock after the parent ended. A marker's
+// descriptor is opened and closed holding this mutex, which a fork takes
+// too, so that no child gets one that the list does not show. Plain data and
+// a mutex initialised statically.
+pthread_mutex_t lockersLock = PTHREAD_MUTEX_INITIALIZER;
+UnixLocker* firstLocker = nullptr;
+pthread_once_t forkHandlersOnce = PTHREAD_ONCE_INIT;
+
+void lockLockers() { pthread_mutex_lock(&lockersLock); }
+void unlockLockers() { pthread_mutex_unlock(&lockersLock); }
+
+struct LockersHold {
+    LockersHold() { lockLockers(); }
+    ~LockersHold() { unlockLockers(); }
+    LockersHold(const LockersHold&) = delete;
+    LockersHold& operator=(const LockersHold&) = delete;
+};
+
 long millisecondsSince(const struct timespec& start)
 {
     struct timespec now;
@@ -139,10 +160,18 @@ void UnixLocker::say(const char* pFormatIN, ...) const
 
 UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier)
 {
+    pthread_once(&forkHandlersOnce, [] { pthread_atfork(lockLockers, unlockLockers, closeMarkersInChild); });
     sem_init(&threads, 0, 1);
     owner = getpid();
     markerName(type, qualifier, lockName);
     logType = logTypeOf(type);
+    {
+        LockersHold hold;
+        nextLocker = firstLocker;
+        if (firstLocker)
+            firstLocker->previousLocker = this;
+        firstLocker = this;
+    }
     openMarker();
 }
 
@@ -150,14 +179,41 @@ UnixLocker::~UnixLocker()
 {
     // Closing the marker gives the lock back.
     closeMarker();
+    {
+        LockersHold hold;
+        if (previousLocker)
+            previousLocker->nextLocker = nextLocker;
+        else
+            firstLocker = nextLocker;
+        if (nextLocker)
+            nextLocker->previousLocker = previousLocker;
+    }
     sem_destroy(&threads);
+}
+
+void UnixLocker::closeMarkersInChild()
+{
+    // The forking thread holds the list (lockLockers), and is the child's
+    // only thread.
+    for (UnixLocker* locker = firstLocker; locker; locker = locker->nextLocker) {
+        if (locker->markerFd >= 0)
+            close(locker->markerFd);
+        locker->markerFd = -1;
+    }
+    unlockLockers();
+}
+
+void UnixLocker::closeMarkerFd()
+{
+    LockersHold hold;
+    if (markerFd >= 0)
+        close(markerFd);
+    markerFd = -1;
 }
 
 void UnixLocker::closeMarker()
 {
-    if (markerFd >= 0)
-        close(markerFd);
-    markerFd = -1;
+    closeMarkerFd();
     folder.Close();
 }
 
@@ -184,8 +240,13 @@ bool UnixLocker::openMarker()
     }
     for (int turn = 0; turn < 2; ++turn) {
         mode_t before = 0;
-        const int fd = StorOpenFdAt(folder, name, lockName, O_RDONLY | O_CREAT, MARKER_MODE, &why,
-                                    STOR_OPEN_KEEP_MODE, &before);
+        int fd;
+        {
+            // Known to a fork from its opening on.
+            LockersHold hold;
+            fd = markerFd = StorOpenFdAt(folder, name, lockName, O_RDONLY | O_CREAT, MARKER_MODE, &why,
+                                         STOR_OPEN_KEEP_MODE, &before);
+        }
         if (fd < 0) {
             if (why == STOR_FILE_UNAVAILABLE)
                 say("lock not held: its file cannot be opened (%s)", strerror(errno));
@@ -193,10 +254,8 @@ bool UnixLocker::openMarker()
                 say("lock not held: its file is refused");
             break;
         }
-        if ((before & 077) == 0) {
-            markerFd = fd;
+        if ((before & 077) == 0)
             return true;
-        }
         // Others could open it, and may hold it open from then: it is
         // replaced by a new file that none of them has. A process that holds
         // the old one's lock checks the name once it has it, and takes the
@@ -207,13 +266,12 @@ bool UnixLocker::openMarker()
         if (mayReplaceMarker(folder, name, fd)) {
             StorNewFile fresh(lockName, MARKER_MODE);
             if (!fresh.Commit()) {
-                close(fd);
                 say("lock not held: its file, which other users could open, cannot be replaced");
                 break;
             }
             StorSayOnce(lockName, "replaced the lock's file, which other users could open, by one of root's alone");
         }
-        close(fd);
+        closeMarkerFd();
     }
     closeMarker();
     return false;
@@ -273,9 +331,8 @@ bool UnixLocker::lockMarker()
 bool UnixLocker::getLock()
 {
     if (owner != getpid()) {
-        // A child made by fork: the marker's open file, and its lock, are
-        // the parent's; the child opens its own, and none of its threads
-        // holds the lock.
+        // A child made by fork: its fork handler closed the parent's marker;
+        // the child opens its own, and none of its threads holds the lock.
         closeMarker();
         sem_destroy(&threads);
         sem_init(&threads, 0, 1);
