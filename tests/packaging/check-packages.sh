@@ -18,7 +18,8 @@
 #    show_config built against the development files with pkg-config and
 #    with CMake), the upgrade (logs, snapshots, configuration and the
 #    registrations kept), the removal (configuration and state kept, nothing
-#    of the module left in the servers) and the purge (nothing left).
+#    of the module left in the servers) and the purge (nothing left, and
+#    nothing of another user's at the names of the files it removes).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -323,8 +324,33 @@ phase "removed"
 
 # ---- the purge: nothing of the packages or the libraries is left; what
 # the upper folder still holds is dpkg's own, the trial's setup, or folders
-# of / that the trial's files passed through.
+# of / that the trial's files passed through. Of what lies at the names of
+# an earlier version's locks' files in / and record queues in /var/lock,
+# only root's regular files go: a folder, another user's file and a link
+# (to a file of root's) stay, each said, and the purge succeeds.
+own_files=(/StorLock512 /var/lock/StorShMem-512)
+others=(/StorLock7 /StorLock9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
+in_root /bin/sh -ec '
+    for file in /StorLock512 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
+    mkdir /StorLock7 /var/lock/StorShMem-7
+    echo "nobody'"'"'s" >/var/lock/StorShMem-7/kept
+    chown -R nobody /var/lock/StorShMem-7
+    for file in /StorLock9 /var/lock/StorShMem-9; do echo "nobody'"'"'s" >"$file"; chown nobody "$file"; done
+    echo "root'"'"'s" >/root/linked
+    ln -s /root/linked /var/lock/StorShMem-3' || fail "the names of the purge cannot be planted"
 in_root dpkg -P "${packages[@]}" >"$work/purge.log" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.log")"
+# Looked at in the root, where /var/lock leads to the root's /run/lock.
+for path in "${own_files[@]}"; do
+    ! in_root test -e "$path" || fail "purged: $path, a file of root's an earlier version made, is left"
+done
+for path in "${others[@]}"; do
+    in_root test -e "$path" -o -L "$path" || fail "purged: $path, which is not root's to remove, was removed"
+    grep -q "^tarnell-libs: $path left: " "$work/purge.log" || fail "purged: $path is left without a word"
+done
+[ "$(in_root cat /var/lock/StorShMem-7/kept /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
+nobody's
+root's" ] || fail "purged: what was planted changed"
+in_root rm -rf "${others[@]}" /root/linked
 while read -r path type; do
     case /$path in
     /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;
