@@ -65,11 +65,17 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     setDebugFlag(NRM_DEBUG_LEVEL_ERRORS);
 
     // A catalogue that is not believed (StorOpenTrustedFd) is not used and
-    // not replaced: lookups answer "" as without one.
+    // not replaced: lookups answer "" as without one. A missing one is made
+    // empty where the monitor keeps its configuration beside it; where the
+    // build fixes the configuration's folder, the library folder is the
+    // packages' (under /usr), which nothing writes at run time.
     const std::string cataloguePath = nrmPath + CATALOGUE_FILE;
     StorFileRefusal refusal = STOR_FILE_UNAVAILABLE;
     if (FILE* existing = StorOpenTrustedFile(cataloguePath.c_str(), &refusal)) {
         fclose(existing);
+    } else if (refusal == STOR_FILE_UNAVAILABLE && *TARNELL_CONFIG_PREFIX) {
+        logDebugGroup(NRM_DEBUG_ERRORS, "ERROR: BaseRaidMonitor::BaseRaidMonitor() NLS File (%s) not found.\n",
+                      cataloguePath.c_str());
     } else if (refusal == STOR_FILE_UNAVAILABLE) {
         logDebugGroup(NRM_DEBUG_ERRORS,
                       "ERROR: BaseRaidMonitor::BaseRaidMonitor() NLS File (%s) not found. Creating an empty file.\n",
@@ -84,8 +90,11 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     // All three or none: a monitor that cannot be made leaves nothing behind.
     std::unique_ptr<NRMEventCollection> queue(new NRMEventCollection(
         logDirectory + orDefault(std::move(eventsLogName), "NRMEvents.log"), eventQueueSize, NRM_EVENT_TASK_RUNNING));
+    // The state folder fixed at build time is made again when it is missing,
+    // as the log folder is; the library folder is not.
     std::unique_ptr<NRMConfigBuilder> builder(new NRMConfigBuilder(
-        tarnellFolder(TARNELL_STATE_PREFIX, nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml")));
+        tarnellFolder(TARNELL_STATE_PREFIX, nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml"),
+        *TARNELL_STATE_PREFIX != '\0'));
     progress = new NRMProgressCollection();
     eventQueue = queue.release();
     configBuilder = builder.release();

@@ -52,8 +52,8 @@ bool sameFile(const struct stat& a, const struct stat& b)
 
 nrmsnapshot::WriteHook nrmsnapshot::setWriteHookForTest(WriteHook hook) { return writeHook.exchange(hook); }
 
-NRMConfigBuilder::NRMConfigBuilder(std::string configFileNameIN)
-    : nrmSystem(nullptr), configFileName(std::move(configFileNameIN)), configFile(nullptr)
+NRMConfigBuilder::NRMConfigBuilder(std::string configFileNameIN, bool makeFolderIN)
+    : nrmSystem(nullptr), configFileName(std::move(configFileNameIN)), configFile(nullptr), makesFolder(makeFolderIN)
 {
 }
 
@@ -138,6 +138,12 @@ bool NRMConfigBuilder::fileHoldsText(const char* text, size_t length) const
 // snapshot or the new one, and a failed write leaves the old one.
 bool NRMConfigBuilder::replaceFile(const char* text, size_t length, struct stat& written)
 {
+    char folderPath[PATH_MAX];
+    const char* base = nullptr;
+    if (makesFolder && StorSplitPath(configFileName.c_str(), folderPath, &base)) {
+        StorFolder folder;
+        folder.Make(folderPath, STOR_FOLDER_MODE);
+    }
     for (int attempt = 0; attempt < MAX_WRITES; ++attempt) {
         StorNewFile file(configFileName.c_str(), STOR_FILE_MODE, atStep);
         if (!file.Write(text, length))

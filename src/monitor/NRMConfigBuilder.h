@@ -39,8 +39,12 @@ STOR_EXPORT WriteHook setWriteHookForTest(WriteHook hook);
 
 class STOR_EXPORT NRMConfigBuilder {
 public:
-    // No tree, no open file, no text.
-    explicit NRMConfigBuilder(std::string configFileName);
+    // No tree, no open file, no text. With makeFolder, the snapshot file's
+    // folder is made again before each write when it is missing (root's or
+    // the process's user's, mode 0755 whatever the umask, and checked as
+    // every folder is: StorFolder::Make): a folder of the builder's own,
+    // such as the packages' state folder, that someone removed.
+    explicit NRMConfigBuilder(std::string configFileName, bool makeFolder = false);
     // Deletes the tree.
     ~NRMConfigBuilder();
     NRMConfigBuilder(const NRMConfigBuilder&) = delete;
@@ -91,6 +95,7 @@ private:
     // The length of the last snapshot written: the next one starts in a
     // block of about that size.
     uint32_t writtenLength = 0;
+    bool makesFolder = false;
     // The text of the snapshot file as this builder last wrote it, and that
     // file's status right after the write; no text while none is known.
     std::unique_ptr<char[]> storedText;

@@ -202,21 +202,60 @@ TEST_F(NRMConfigBuilderFiles, FailedWriteKeepsThePreviousSnapshot)
     EXPECT_GT(replaced.size(), previous.size());
     EXPECT_EQ(replaced.substr(0, 1000), previous.substr(0, 1000));
 
-    // The snapshot's name taken by a directory: the rename is refused, and
-    // said once however often it is tried.
+    // The snapshot's name taken by a directory that holds something: the
+    // rename is refused, and said once however often it is tried; once the
+    // directory is empty, it is removed and the snapshot takes the name.
     NRMConfigBuilder blocked("blocked");
     std::filesystem::create_directory("blocked");
+    ASSERT_TRUE(testsupport::writeFile("blocked/kept", "kept"));
     ::testing::internal::CaptureStderr();
     for (int write = 0; write < 3; ++write) {
         blocked.build(nullptr, nullptr);
         blocked.writeXML();
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") +
-                        ": not written: its new file cannot take its place (Is a directory)\n");
+    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") + ": not used: it is not a regular file\n");
     EXPECT_EQ(blocked.nrmSystem, nullptr);
-    EXPECT_TRUE(std::filesystem::is_directory("blocked"));
+    EXPECT_EQ(readFile("blocked/kept"), "kept");
     EXPECT_EQ(filesNamed("blocked"), std::vector<std::string>{"blocked"});
+    std::filesystem::remove("blocked/kept");
+    blocked.writeXML();
+    EXPECT_EQ(readFile("blocked"), "<System/>\n");
+}
+
+// The snapshot's folder removed: a builder of a folder of its own (the
+// packages' state folder) makes it again, root's with mode 0755 whatever
+// the umask, and writes the snapshot; another builder's write is lost, and
+// that is said once.
+TEST_F(NRMConfigBuilderFiles, ARemovedStateFolderIsMadeAgainByItsBuilder)
+{
+    const std::string snapshot = std::string("state/") + FILE_NAME;
+    NRMConfigBuilder own(snapshot, true);
+    NRMConfigBuilder other(snapshot);
+    ASSERT_TRUE(std::filesystem::create_directory("state"));
+    const std::string written = writeLiveSnapshot(own);
+    ASSERT_GT(written.size(), 1000u);
+
+    std::filesystem::remove_all("state");
+    ::testing::internal::CaptureStderr();
+    for (int write = 0; write < 2; ++write)
+        writeLiveSnapshot(other);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(testsupport::fileExists("state"));
+    EXPECT_EQ(said, testsupport::inCurrentDirectory(snapshot) +
+                        ": not written: its folder cannot be opened (No such file or directory)\n");
+
+    const mode_t previous = umask(077);
+    EXPECT_TRUE(writeLiveSnapshot(own) == written);
+    umask(previous);
+    struct stat st;
+    ASSERT_EQ(lstat("state", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    own.readXML();
+    ASSERT_NE(own.nrmSystem, nullptr);
+    EXPECT_EQ(own.nrmSystem->getNumAdapters(), 2u);
 }
 
 // The same text as last written leaves the file alone; another text, or a

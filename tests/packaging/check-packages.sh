@@ -24,7 +24,8 @@
 #    module's package removed, what stays in OpenPegasus said once with the
 #    kept command that takes it out, which a reinstallation takes back and
 #    which then works; configuration and state kept, nothing of the module
-#    left in the servers) and the purge (nothing left).
+#    left in the servers) and the purge (nothing left, and nothing of
+#    another user's at the names of the files it removes).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -184,9 +185,12 @@ for folder in /etc/tarnell /var/lib/tarnell /var/log/tarnell; do
 done
 phase "set up two CIM servers and registered the module in them"
 
-# ---- the programs, in a working directory of their own
+# ---- the programs, in a working directory of their own; /run/tarnell
+# gone, as after a boot without the package's tmpfiles.d entry run: the
+# libraries make it again.
 cwd=/root/trial-cwd
 mkdir -p "$root$cwd"
+rm -rf "$root/run/tarnell"
 before=$(listing)
 run_in_cwd() { in_root /bin/bash -c "cd $cwd && $1"; }
 run_in_cwd 'show_config' >"$work/show.xml" || fail "show_config exited with $?"
@@ -194,6 +198,9 @@ run_in_cwd 'show_config' >"$work/show.xml" || fail "show_config exited with $?"
 run_in_cwd 'watch_events --fresh --change disk-fails --polls 10' >"$work/events.txt" ||
     fail "watch_events exited with $?"
 grep -q 'event 404 ' "$work/events.txt" || fail "watch_events: no event 404 (the failed disk): $(head -n 5 "$work/events.txt")"
+# The Pelm monitor, whose library's calls take the Pelm type's lock.
+run_in_cwd 'watch_events --family pelm --fresh --polls 5' >"$work/events-pelm.txt" ||
+    fail "watch_events --family pelm exited with $?"
 run_in_cwd 'cim_enum --classes' >"$work/classes.txt" || fail "cim_enum --classes exited with $?"
 classes=0
 while read -r class namespaces kinds; do
@@ -261,20 +268,49 @@ for host in show_config_pc cmake-build/show_config_cmake cmake-installed/bin/sho
     run_in_cwd "$scratch/$host" >"$work/host.xml" && [ "$(head -c 8 "$work/host.xml")" = "<System " ] ||
         fail "$host, built against the installed core, does not print the document"
 done
-# What the runs wrote: only the packages' folders (and the locks' files and
-# record queues), nothing under /usr and nothing in the working directory.
+# What the runs wrote: only the packages' folders, nothing under /usr, in /
+# or /var/lock, and nothing in the working directory.
 while read -r path; do
     case /$path in
-    /var/log/tarnell/* | /var/lib/tarnell/* | /etc/tarnell/* | /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) ;;
-    /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell | /run/lock) ;; # their times
+    /var/log/tarnell/* | /var/lib/tarnell/* | /etc/tarnell/* | /run/tarnell/*) ;;
+    /root/trial-cwd | /var/log/tarnell | /var/lib/tarnell | /etc/tarnell | /run/tarnell) ;; # their times
     *) fail "written at run time: /$path" ;;
     esac
 done < <(changed_since "$before")
+[ "$(stat -c '%U %a' "$root/run/tarnell" 2>&1)" = "root 755" ] ||
+    fail "the runs did not make /run/tarnell again as root's with mode 755: $(stat -c '%U %a' "$root/run/tarnell" 2>&1)"
+[ "$(stat -c '%U %a' "$root/run/tarnell/StorLock512" 2>&1)" = "root 600" ] ||
+    fail "the Pelm type's lock file is not root's with mode 600 in /run/tarnell: $(ls -la "$root/run/tarnell" 2>&1)"
 for file in /var/log/tarnell/TARNELLlog.txt /var/log/tarnell/krnaprov.log /var/log/tarnell/KRNA_Debug.log \
     /var/lib/tarnell/WATCHTARNELLConfig.xml /var/log/tarnell/WATCHTARNELLEvents.log; do
     [ -f "$root$file" ] || fail "the runs wrote no $file"
 done
 phase "ran the programs, $classes classes through cim_enum, Java and three host programs"
+
+# ---- the state folder removed, and the catalogue missing: the monitor
+# makes the folder again (root's, mode 0755) for its snapshot, so that only
+# the first start after the removal reports every controller as added; the
+# catalogue, a file of the package under /usr, is not made.
+catalogue=/usr/lib/x86_64-linux-gnu/tarnell/RaidNLS.properties
+if mv "$root/var/lib/tarnell" "$root/var/lib/tarnell.kept" && mv "$root$catalogue" "$root$catalogue.kept"; then
+    for start in first second; do
+        run_in_cwd 'watch_events --polls 1' >"$work/state-$start.txt" 2>&1 ||
+            fail "watch_events without the state folder ($start start) exited with $?"
+    done
+    [ "$(stat -c '%U %a' "$root/var/lib/tarnell" 2>&1)" = "root 755" ] ||
+        fail "the monitor did not make /var/lib/tarnell again as root's with mode 755: $(stat -c '%U %a' "$root/var/lib/tarnell" 2>&1)"
+    grep -q 'event 207 ' "$work/state-first.txt" ||
+        fail "the first start without a snapshot reports no controller as added: $(head -n 5 "$work/state-first.txt")"
+    ! grep -q 'event 207 ' "$work/state-second.txt" ||
+        fail "the second start reports the controllers as added again: the first stored no snapshot"
+    [ ! -e "$root$catalogue" ] || fail "the missing catalogue was made again under /usr"
+    rm -rf "$root/var/lib/tarnell"
+    mv "$root/var/lib/tarnell.kept" "$root/var/lib/tarnell" && mv "$root$catalogue.kept" "$root$catalogue" ||
+        fail "the state folder and the catalogue cannot be put back"
+else
+    fail "the state folder and the catalogue cannot be moved aside"
+fi
+phase "made the state folder again, and not the catalogue"
 
 # ---- the upgrade: an administrator's setting, the logs, the snapshot and
 # the registrations stay.
@@ -345,8 +381,33 @@ phase "removed with OpenPegasus stopped, reinstalled, removed, and taken out of 
 
 # ---- the purge: nothing of the packages or the libraries is left; what
 # the upper folder still holds is dpkg's own, the trial's setup, or folders
-# of / that the trial's files passed through.
+# of / that the trial's files passed through. Of what lies at the names of
+# an earlier version's locks' files in / and record queues in /var/lock,
+# only root's regular files go: a folder, another user's file and a link
+# (to a file of root's) stay, each said, and the purge succeeds.
+own_files=(/StorLock512 /var/lock/StorShMem-512)
+others=(/StorLock7 /StorLock9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
+in_root /bin/sh -ec '
+    for file in /StorLock512 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
+    mkdir /StorLock7 /var/lock/StorShMem-7
+    echo "nobody'"'"'s" >/var/lock/StorShMem-7/kept
+    chown -R nobody /var/lock/StorShMem-7
+    for file in /StorLock9 /var/lock/StorShMem-9; do echo "nobody'"'"'s" >"$file"; chown nobody "$file"; done
+    echo "root'"'"'s" >/root/linked
+    ln -s /root/linked /var/lock/StorShMem-3' || fail "the names of the purge cannot be planted"
 in_root dpkg -P "${packages[@]}" >"$work/purge.log" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.log")"
+# Looked at in the root, where /var/lock leads to the root's /run/lock.
+for path in "${own_files[@]}"; do
+    ! in_root test -e "$path" || fail "purged: $path, a file of root's an earlier version made, is left"
+done
+for path in "${others[@]}"; do
+    in_root test -e "$path" -o -L "$path" || fail "purged: $path, which is not root's to remove, was removed"
+    grep -q "^tarnell-libs: $path left: " "$work/purge.log" || fail "purged: $path is left without a word"
+done
+[ "$(in_root cat /var/lock/StorShMem-7/kept /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
+nobody's
+root's" ] || fail "purged: what was planted changed"
+in_root rm -rf "${others[@]}" /root/linked
 while read -r path type; do
     case /$path in
     /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;

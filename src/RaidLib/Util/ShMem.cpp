@@ -5,12 +5,21 @@
 #include <new>
 
 #include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/TarnellDirs.h"
+
+namespace {
+
+// The folder of the queues made from an adapter type: the packages' own,
+// which only root can write, else /var/lock.
+const char* queueFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/var/lock/"; }
+
+} // namespace
 
 ShMem::ShMem(EnumAdapterType type, const char* qualifier)
     : _locker(nullptr), _first(0), _count(0)
 {
     _locker = new (std::nothrow) UnixLocker(type, qualifier);
-    int n = snprintf(_path, sizeof _path, "/var/lock/StorShMem-%d%s", static_cast<int>(type),
+    int n = snprintf(_path, sizeof _path, "%sStorShMem-%d%s", queueFolder(), static_cast<int>(type),
                      qualifier ? qualifier : "");
     // A cut name could be another queue's file: no file instead.
     if (n < 0 || static_cast<size_t>(n) >= sizeof _path)
@@ -92,6 +101,7 @@ void ShMem::_readFile()
 
 void ShMem::_writeFile() const
 {
+    tarnellMakeRunFolderFor(_path);
     // A whole new file renamed into place, never the old one rewritten: a
     // descriptor of the old file that another user kept reaches nothing of
     // the new one.

@@ -10,13 +10,16 @@
 // locker says why) the file is neither read nor written, and the object
 // keeps its records in memory.
 //
-// The file lies in a folder every user may write, so it is opened as the
-// libraries open their files (StorOpenTrustedFd, StorNewFile): records are
-// read only from a regular file of the process's own user (or root) with
-// mode 0600, and written as a new file of mode 0600 renamed over the old
-// one, never into the old one, so that no descriptor another user kept
-// from an earlier version's file reaches them. A queue file that is refused
-// is not read; the next add replaces it.
+// The queues of an adapter type lie in the packages' folder of root's alone
+// (TARNELL_RUN_PREFIX, made again when missing), else in /var/lock, which
+// every user may write; either way the file is opened as the libraries
+// open their files (StorOpenTrustedFd, StorNewFile): records are read only
+// from a regular file of the process's own user (or root) with mode 0600,
+// and written as a new file of mode 0600 renamed over the old one, never
+// into the old one, so that no descriptor another user kept from an earlier
+// version's file reaches them. A queue file that is refused is not read;
+// the next add takes its name back (a folder there only when it is empty,
+// see StorNewFile), and tries again at each add while it cannot.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +43,8 @@ public:
     static const int QUEUE_DEPTH = 100;
     static const size_t PATH_SIZE = 512;
 
-    // Queue file "/var/lock/StorShMem-<type><qualifier>", locked with a
+    // Queue file "StorShMem-<type><qualifier>" in the queues' folder
+    // ("/var/lock/" in a build that does not fix it), locked with a
     // UnixLocker of the same type and qualifier.
     ShMem(EnumAdapterType type, const char* qualifier);
     // Queue file at the given path, locked with the locker of adapter type

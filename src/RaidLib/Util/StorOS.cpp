@@ -794,7 +794,11 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
     }
     snprintf(path, sizeof path, "%s", pPathIN);
     name = path + (name - pPathIN);
-    if (!folder.Open(folderPath, false, path)) {
+    StorFileRefusal why = STOR_FILE_UNAVAILABLE;
+    if (!folder.Open(folderPath, false, path, &why)) {
+        // A refused folder has been said; a missing one is said here.
+        if (why == STOR_FILE_UNAVAILABLE)
+            fail("its folder cannot be opened", errno);
         failed = true;
         return;
     }
@@ -898,9 +902,17 @@ bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
         }
     }
     step(LINKED, temporary);
-    if (renameat(folder.Fd(), temporary, folder.Fd(), name) != 0) {
-        const int error = errno;
-        if (error != ENOENT)
+    int error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
+    // A folder at the name (another user's, in a folder others may write)
+    // takes no file's place by a rename: an empty one is removed, so that
+    // the name comes back; one that is not empty, or that this process may
+    // not remove, keeps it, and the file is not written this time.
+    if (error == EISDIR && unlinkat(folder.Fd(), name, AT_REMOVEDIR) == 0)
+        error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
+    if (error != 0) {
+        if (error == EISDIR)
+            StorSayRefusal(path, STOR_FILE_NOT_REGULAR);
+        else if (error != ENOENT)
             fail("its new file cannot take its place", error);
         else if (bSayRemovedIN)
             fail(REMOVED_BEFORE_RENAME, error);

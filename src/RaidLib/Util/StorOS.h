@@ -195,9 +195,11 @@ STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhy
 // files, under a name made of the process number and 64 random bits that no
 // one can guess or make first; Commit then links it under such a name
 // (another one when that is taken) and renames it over the path, in the
-// path's folder, which is opened and checked as for every file. A failure
-// is said once per path and cause on standard error, and leaves whatever
-// the path named as it was.
+// path's folder, which is opened and checked as for every file. A folder at
+// the path is removed first when it is empty; one that is not keeps the
+// path, refused as "not a regular file" (a later Commit tries again). A
+// failure (a missing folder included) is said once per path and cause on
+// standard error, and leaves whatever the path named as it was.
 class STOR_EXPORT StorNewFile {
 public:
     // Steps a test may act at: the file was made (without a name unless

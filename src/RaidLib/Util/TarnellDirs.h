@@ -2,18 +2,26 @@
 #define TARNELLDIRS_H
 
 // The folders the libraries write into, fixed at build time by the CMake
-// options TARNELL_LOG_DIR, TARNELL_STATE_DIR and TARNELL_CONFIG_DIR (the
-// packaged build sets /var/log/tarnell, /var/lib/tarnell and /etc/tarnell).
-// Each is a folder with its final '/', or "" where the option is not set: the
-// library then writes where it always has (the current directory, the folder
-// of the monitor libraries, "logs/krnalogs/" beside the module).
+// options TARNELL_LOG_DIR, TARNELL_STATE_DIR, TARNELL_CONFIG_DIR and
+// TARNELL_RUN_DIR (the packaged build sets /var/log/tarnell,
+// /var/lib/tarnell, /etc/tarnell and /run/tarnell). Each is a folder with its
+// final '/', or "" where the option is not set: the library then writes
+// where it always has (the current directory, the folder of the monitor
+// libraries, "logs/krnalogs/" beside the module, /var/lock and /).
 //
 //   TARNELL_LOG_PREFIX     every log: the core's debug files, the monitors'
 //                          and the module's logs, the diagnostics' log
 //   TARNELL_STATE_PREFIX   the monitors' snapshots
 //   TARNELL_CONFIG_PREFIX  the monitors' configuration file NRMConfig.conf
+//   TARNELL_RUN_PREFIX     the record queues and the inter-process locks'
+//                          files, which root's processes share; a folder of
+//                          root's alone, emptied at each boot and made again
+//                          by the libraries when missing
 
+#include <cstring>
 #include <string>
+
+#include "RaidLib/Util/StorOS.h"
 
 #ifndef TARNELL_LOG_PREFIX
 #define TARNELL_LOG_PREFIX ""
@@ -24,12 +32,27 @@
 #ifndef TARNELL_CONFIG_PREFIX
 #define TARNELL_CONFIG_PREFIX ""
 #endif
+#ifndef TARNELL_RUN_PREFIX
+#define TARNELL_RUN_PREFIX ""
+#endif
 
 // The folder fixed at build time (one of the prefixes above), else the
 // place the caller chooses itself.
 inline std::string tarnellFolder(const char* fixed, const std::string& otherwise)
 {
     return *fixed ? std::string(fixed) : otherwise;
+}
+
+// Before a file is made in the run folder (a path that begins with
+// TARNELL_RUN_PREFIX): the folder made again when a boot emptied /run, root's
+// with mode 0755 whatever the umask, and checked as every folder is
+// (StorFolder::Make). Nothing for any other path.
+inline void tarnellMakeRunFolderFor(const char* path)
+{
+    if (!*TARNELL_RUN_PREFIX || strncmp(path, TARNELL_RUN_PREFIX, strlen(TARNELL_RUN_PREFIX)) != 0)
+        return;
+    StorFolder folder;
+    folder.Make(TARNELL_RUN_PREFIX, STOR_FOLDER_MODE);
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/TarnellDirs.h"
 
 namespace {
 
@@ -33,10 +34,36 @@ const long REPLACE_WAIT_MS = 500;
 std::atomic<long> longWaitMs{10000};
 std::atomic<UnixLocker::OpenedHook> openedHook{nullptr};
 
-// The markers' folder, with its final "/": plain data and a mutex
-// initialised statically, nothing to destroy at exit.
+// The markers' folder a test chose, with its final "/", or "" for their
+// own: plain data and a mutex initialised statically, nothing to destroy at
+// exit.
 pthread_mutex_t folderLock = PTHREAD_MUTEX_INITIALIZER;
-char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "/";
+char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "";
+
+// The markers' own folder: the run folder where the build fixes one, else
+// "/"; only root can write either.
+const char* ownMarkerFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/"; }
+
+// Every locker of the process, so that a child made by fork closes the
+// descriptors of their markers before anything else runs in it: a lock of
+// an open file is held while any descriptor of it is open, and the child's
+// copies would hold the parent's lock after the parent ended. A marker's
+// descriptor is opened and closed holding this mutex, which a fork takes
+// too, so that no child gets one that the list does not show. Plain data and
+// a mutex initialised statically.
+pthread_mutex_t lockersLock = PTHREAD_MUTEX_INITIALIZER;
+UnixLocker* firstLocker = nullptr;
+pthread_once_t forkHandlersOnce = PTHREAD_ONCE_INIT;
+
+void lockLockers() { pthread_mutex_lock(&lockersLock); }
+void unlockLockers() { pthread_mutex_unlock(&lockersLock); }
+
+struct LockersHold {
+    LockersHold() { lockLockers(); }
+    ~LockersHold() { unlockLockers(); }
+    LockersHold(const LockersHold&) = delete;
+    LockersHold& operator=(const LockersHold&) = delete;
+};
 
 long millisecondsSince(const struct timespec& start)
 {
@@ -102,9 +129,9 @@ void UnixLocker::setFolderForTest(const char* folder)
 {
     pthread_mutex_lock(&folderLock);
     if (!folder || !*folder)
-        folder = "/";
-    const size_t length = strlen(folder);
-    snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[length - 1] == '/' ? "" : "/");
+        markerFolder[0] = '\0';
+    else
+        snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[strlen(folder) - 1] == '/' ? "" : "/");
     pthread_mutex_unlock(&folderLock);
 }
 
@@ -113,8 +140,8 @@ void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* p
     pthread_mutex_lock(&folderLock);
     // A name cut at the limit is still one lock's name; one that cannot be
     // formatted is none (an empty name, which no marker has).
-    if (snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder, static_cast<int>(type),
-                 qualifier ? qualifier : "") < 0)
+    if (snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder[0] ? markerFolder : ownMarkerFolder(),
+                 static_cast<int>(type), qualifier ? qualifier : "") < 0)
         pNameOUT[0] = '\0';
     pthread_mutex_unlock(&folderLock);
 }
@@ -133,10 +160,18 @@ void UnixLocker::say(const char* pFormatIN, ...) const
 
 UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier)
 {
+    pthread_once(&forkHandlersOnce, [] { pthread_atfork(lockLockers, unlockLockers, closeMarkersInChild); });
     sem_init(&threads, 0, 1);
     owner = getpid();
     markerName(type, qualifier, lockName);
     logType = logTypeOf(type);
+    {
+        LockersHold hold;
+        nextLocker = firstLocker;
+        if (firstLocker)
+            firstLocker->previousLocker = this;
+        firstLocker = this;
+    }
     openMarker();
 }
 
@@ -144,14 +179,41 @@ UnixLocker::~UnixLocker()
 {
     // Closing the marker gives the lock back.
     closeMarker();
+    {
+        LockersHold hold;
+        if (previousLocker)
+            previousLocker->nextLocker = nextLocker;
+        else
+            firstLocker = nextLocker;
+        if (nextLocker)
+            nextLocker->previousLocker = previousLocker;
+    }
     sem_destroy(&threads);
+}
+
+void UnixLocker::closeMarkersInChild()
+{
+    // The forking thread holds the list (lockLockers), and is the child's
+    // only thread.
+    for (UnixLocker* locker = firstLocker; locker; locker = locker->nextLocker) {
+        if (locker->markerFd >= 0)
+            close(locker->markerFd);
+        locker->markerFd = -1;
+    }
+    unlockLockers();
+}
+
+void UnixLocker::closeMarkerFd()
+{
+    LockersHold hold;
+    if (markerFd >= 0)
+        close(markerFd);
+    markerFd = -1;
 }
 
 void UnixLocker::closeMarker()
 {
-    if (markerFd >= 0)
-        close(markerFd);
-    markerFd = -1;
+    closeMarkerFd();
     folder.Close();
 }
 
@@ -165,6 +227,7 @@ bool UnixLocker::openMarker()
         return false;
     }
     markerBase = name;
+    tarnellMakeRunFolderFor(lockName);
     // A folder that no other user can write, sticky or not: in a sticky one
     // they could make the marker's name first.
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;
@@ -177,8 +240,13 @@ bool UnixLocker::openMarker()
     }
     for (int turn = 0; turn < 2; ++turn) {
         mode_t before = 0;
-        const int fd = StorOpenFdAt(folder, name, lockName, O_RDONLY | O_CREAT, MARKER_MODE, &why,
-                                    STOR_OPEN_KEEP_MODE, &before);
+        int fd;
+        {
+            // Known to a fork from its opening on.
+            LockersHold hold;
+            fd = markerFd = StorOpenFdAt(folder, name, lockName, O_RDONLY | O_CREAT, MARKER_MODE, &why,
+                                         STOR_OPEN_KEEP_MODE, &before);
+        }
         if (fd < 0) {
             if (why == STOR_FILE_UNAVAILABLE)
                 say("lock not held: its file cannot be opened (%s)", strerror(errno));
@@ -186,10 +254,8 @@ bool UnixLocker::openMarker()
                 say("lock not held: its file is refused");
             break;
         }
-        if ((before & 077) == 0) {
-            markerFd = fd;
+        if ((before & 077) == 0)
             return true;
-        }
         // Others could open it, and may hold it open from then: it is
         // replaced by a new file that none of them has. A process that holds
         // the old one's lock checks the name once it has it, and takes the
@@ -200,13 +266,12 @@ bool UnixLocker::openMarker()
         if (mayReplaceMarker(folder, name, fd)) {
             StorNewFile fresh(lockName, MARKER_MODE);
             if (!fresh.Commit()) {
-                close(fd);
                 say("lock not held: its file, which other users could open, cannot be replaced");
                 break;
             }
             StorSayOnce(lockName, "replaced the lock's file, which other users could open, by one of root's alone");
         }
-        close(fd);
+        closeMarkerFd();
     }
     closeMarker();
     return false;
@@ -266,9 +331,8 @@ bool UnixLocker::lockMarker()
 bool UnixLocker::getLock()
 {
     if (owner != getpid()) {
-        // A child made by fork: the marker's open file, and its lock, are
-        // the parent's; the child opens its own, and none of its threads
-        // holds the lock.
+        // A child made by fork: its fork handler closed the parent's marker;
+        // the child opens its own, and none of its threads holds the lock.
         closeMarker();
         sem_destroy(&threads);
         sem_init(&threads, 0, 1);

@@ -37,13 +37,18 @@ protected:
 // process are kept apart as well. The marker outlives the object.
 //
 // No other user can take, hold or block the lock: the marker is made with
-// mode 0600 in "/", which only root can write, so no one else can make it
-// first, open it, or swap it; and the lock belongs to an open file, so that
-// a process that ends, however it ends, gives it back, and none can remove
-// it from under a holder. A marker that others could open (an earlier
-// version made them 0644, and one may hold it open from then) is replaced
-// by a new file before it is locked, and a holder checks, once it holds the
-// lock, that the marker's name still names the file it locked.
+// mode 0600 in a folder that only root can write ("/", or the packages' run
+// folder, TARNELL_RUN_PREFIX, made again when missing), so no one else can
+// make it first, open it, or swap it; and the lock belongs to an open file,
+// so that a process that ends, however it ends, gives it back, and none can
+// remove it from under a holder. The open file is the holder's process's
+// alone: a child made by fork closes its copies of the markers' descriptors
+// as it starts (a fork handler), so that it neither shares its parent's
+// hold nor keeps it after the parent ends. A marker that others could open
+// (an earlier version made them 0644, and one may hold it open from then)
+// is replaced by a new file before it is locked, and a holder checks, once
+// it holds the lock, that the marker's name still names the file it
+// locked.
 //
 // getLock answers whether the caller holds the lock. It does not when the
 // marker cannot be had (a process that is not root, where root's marker
@@ -69,13 +74,14 @@ public:
     // Longest marker file name, without the terminator.
     static const unsigned MAX_MARKER_NAME = 255;
     // Builds the marker file name into a buffer of MAX_MARKER_NAME + 1
-    // characters (a longer qualifier is cut), in the markers' folder ("/").
+    // characters (a longer qualifier is cut), in the markers' folder ("/",
+    // or the run folder where the build fixes one).
     static void markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT);
 
     // Test seams; each returns the value it replaces. The wait for the lock
     // after which it is reported (10000 ms). The folder of the markers (null:
-    // back to "/"), so that a test's locks are its own; lockers made before
-    // keep theirs.
+    // back to the markers' own), so that a test's locks are its own; lockers
+    // made before keep theirs.
     static long setLongWait(long milliseconds);
     static void setFolderForTest(const char* folder);
     // Called in a locker between opening its marker and locking it.
@@ -87,6 +93,10 @@ private:
     // could open it); false when there is none to lock.
     bool openMarker();
     void closeMarker();
+    // Closes the marker's descriptor, as a fork sees it.
+    void closeMarkerFd();
+    // The fork handler of a child: closes every locker's marker descriptor.
+    static void closeMarkersInChild();
     // Takes the file lock, waiting; false when it cannot.
     bool lockMarker();
     // The marker's name still names the file locked.
@@ -99,13 +109,17 @@ private:
     StorFolder folder;
     int markerFd = -1;
     // The process the locker's state belongs to: a child made by fork
-    // shares the marker's open file, and with it the lock, so it opens its
-    // own.
+    // starts without its parent's marker, hold and waiting threads, and
+    // opens a marker of its own.
     pid_t owner = 0;
     // The threads of this process, one at a time; a thread other than the
     // holder may release, as with a semaphore.
     sem_t threads;
     bool held = false;
+    // The process's lockers, whose marker descriptors a child made by fork
+    // closes.
+    UnixLocker* previousLocker = nullptr;
+    UnixLocker* nextLocker = nullptr;
 };
 
 // A counting semaphore private to the process.

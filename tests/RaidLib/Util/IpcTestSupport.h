@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -138,18 +141,64 @@ inline pid_t startForked(const std::function<int()>& fn)
     return pid;
 }
 
-// The exit code of a child; -1 when it did not end normally.
-inline int waitForChild(pid_t pid)
+// How long a test waits for a child before it takes it for hung: a guard
+// against a hang only (a child takes well under a second).
+const std::chrono::seconds CHILD_LIMIT(120);
+
+// The exit code of a child; -1 when it did not end normally, or did not end
+// within the limit (it is then killed): a child that waits for a lock that
+// is never given back fails the test instead of hanging it.
+inline int waitForChild(pid_t pid, std::chrono::milliseconds limit = CHILD_LIMIT)
 {
     if (pid < 0)
         return -1;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (waitpid(pid, &status, 0) == -1) {
-        if (errno != EINTR)
+    long pause = 1;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended == -1 && errno != EINTR)
             return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+            }
+            return -1;
+        }
+        const struct timespec wait = {0, pause * 1000000};
+        nanosleep(&wait, nullptr);
+        pause = pause < 16 ? pause * 2 : pause;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Ends the test program, saying so, when a test of a lock has not ended
+// within the limit: a lock that is never given back within the test's own
+// process (a thread waiting on it) fails the program instead of holding up
+// the test command. Armed while the object lives (alarm); its children are
+// bounded by waitForChild.
+class HangGuard {
+public:
+    explicit HangGuard(unsigned seconds = 2 * CHILD_LIMIT.count())
+    {
+        signal(SIGALRM, onHang);
+        alarm(seconds);
+    }
+    ~HangGuard() { alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+private:
+    static void onHang(int)
+    {
+        static const char text[] = "a lock test did not end in time: a lock was not given back\n";
+        const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+        (void)written;
+        _exit(1);
+    }
+};
 
 // Runs fn in a forked child and returns its result.
 inline int runForked(const std::function<int()>& fn) { return waitForChild(startForked(fn)); }

@@ -161,6 +161,78 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     unlink(queuePath.c_str());
 }
 
+// A folder another user made at the name of a file that root's process
+// writes whole and renames into place (the record queue in /var/lock, the
+// configuration document in a current directory shared as /tmp is): an
+// empty one is removed and the name taken back; one that holds something
+// keeps the name, which is said in one line, while the work goes on (the
+// queue keeps its records in memory), and each later write tries again, so
+// that the file is written once the name is free.
+TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackOrSaidOnce)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    shareWithEveryone(".");
+    ipctest::OwnLockFolder lockFolder("locks");
+    const std::string qualifier = ipctest::uniqueQualifier();
+    const struct {
+        const char* name;
+        std::string path;
+        std::function<bool()> work;
+        // Lines said of an empty folder: the queue's reading refuses it
+        // before its writing takes the name back.
+        int saidOfAnEmptyOne;
+    } writers[] = {
+        {"the record queue", "/var/lock/StorShMem-0" + qualifier,
+         [&] {
+             ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+             GenericRecord record = {};
+             record.size = 7;
+             queue.addRecord(&record);
+             return queue.getRecordCount() >= 1;
+         },
+         1},
+        {"the configuration document", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, 0},
+    };
+    const auto folderOfNobodys = [](const std::string& path) {
+        return mkdir(path.c_str(), 0755) == 0 && chown(path.c_str(), NOBODY_UID, NOBODY_GID) == 0;
+    };
+    const auto isRegularFile = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        // Empty: taken back.
+        ASSERT_TRUE(folderOfNobodys(writer.path));
+        BoundedRun run = runBounded(writer.work, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(isRegularFile(writer.path));
+        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfAnEmptyOne) << run.errors;
+        ASSERT_EQ(unlink(writer.path.c_str()), 0);
+
+        // Holding a file: kept as it is, and said once.
+        ASSERT_TRUE(folderOfNobodys(writer.path));
+        const std::string kept = writer.path + "/kept";
+        ASSERT_TRUE(writeAsNobody(kept, "nobody's", 0644));
+        run = runBounded(writer.work, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(readFile(kept), "nobody's");
+        EXPECT_EQ(linesNaming(run.errors, writer.path), 1) << run.errors;
+        EXPECT_NE(run.errors.find(writer.path + ": not used: it is not a regular file\n"), std::string::npos)
+            << run.errors;
+
+        // Free again: the next write takes it.
+        ASSERT_EQ(unlink(kept.c_str()), 0);
+        ASSERT_EQ(rmdir(writer.path.c_str()), 0);
+        run = runBounded(writer.work, 1, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_TRUE(isRegularFile(writer.path));
+        EXPECT_EQ(linesNaming(run.errors, writer.path), 0) << run.errors;
+        unlink(writer.path.c_str());
+    }
+}
+
 // A current directory that others may write without the sticky bit: they
 // could swap any name in it at any time, so root's writers make and write
 // nothing there, say so once, and still do their work.

@@ -47,11 +47,13 @@ void writeRecords(const std::string& path, int first, int count, size_t extraByt
 }
 
 // A queue of the test's own under "/var/lock", removed afterwards, with the
-// lock file in the test's own directory.
+// lock file in the test's own directory; a lock never given back fails the
+// test (HangGuard, waitForChild's limit).
 class ShMemQueue : public ::testing::Test {
 protected:
     ~ShMemQueue() override { unlink(path.c_str()); }
 
+    HangGuard guard;
     OwnLockFolder lockFolder;
     std::string qualifier = uniqueQualifier();
     std::string path = "/var/lock/StorShMem-0" + qualifier;

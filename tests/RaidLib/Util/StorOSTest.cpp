@@ -5,12 +5,15 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "RaidLib/Util/StorOS.h"
+#include "support/Planting.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -424,4 +427,52 @@ TEST(StorOpenFd, AFileReplacedWhileItIsOpenedIsTakenOrMadeAndToldApart)
                 close(held);
     }
     replacer.join();
+}
+
+// A folder in the middle of the way to a file is checked as the file's own
+// folder is: another user's folder there, or one that others may write
+// without the sticky bit, lets them swap the folders below it (and with
+// them the file) for their own, however well the folders below are kept.
+TEST(StorOpenFd, AFolderInTheMiddleOfTheWayIsCheckedAsTheLastOne)
+{
+    const struct {
+        const char* name;
+        bool needsRoot;
+        std::function<bool(const char* folder)> plant;
+        StorFileRefusal why;
+        const char* said;
+    } cases[] = {
+        {"a folder of another user's", true,
+         [](const char* folder) {
+             return mkdir(folder, 0755) == 0 && chown(folder, testsupport::NOBODY_UID, testsupport::NOBODY_GID) == 0;
+         },
+         STOR_FOLDER_OTHER_OWNER, "belongs to another user"},
+        {"a folder others may write, not sticky", false,
+         [](const char* folder) { return mkdir(folder, 0755) == 0 && chmod(folder, 0777) == 0; },
+         STOR_FOLDER_OTHERS_WRITE, "may be written by other users"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !testsupport::runningAsRoot())
+            continue;
+        // <top>/middle/inner/file: the top and the inner folder are the
+        // test's own, 0755; the middle one is planted.
+        const std::string top = "case" + std::to_string(++round);
+        ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+        const std::string middle = top + "/middle";
+        ASSERT_TRUE(c.plant(middle.c_str()));
+        ASSERT_EQ(mkdir((middle + "/inner").c_str(), 0755), 0);
+        const std::string file = middle + "/inner/file";
+        ::testing::internal::CaptureStderr();
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
+        EXPECT_EQ(StorOpenFd(file.c_str(), O_WRONLY | O_CREAT, STOR_FILE_MODE, &why), -1);
+        EXPECT_EQ(why, c.why);
+        StorNewFile whole(file.c_str());
+        EXPECT_FALSE(whole.Commit());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(testsupport::fileExists(file));
+        EXPECT_EQ(said, testsupport::inCurrentDirectory(file) + ": not used: the folder " +
+                            testsupport::inCurrentDirectory(middle) + " " + c.said + "\n");
+    }
 }

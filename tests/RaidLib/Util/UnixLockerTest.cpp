@@ -1,6 +1,7 @@
 // The inter-process lock: a lock file of root's alone, locked with flock.
 // Each test keeps its markers in its own directory (OwnLockFolder), so that
-// it shares no lock and no file with the machine.
+// it shares no lock and no file with the machine, and ends, failing, when a
+// lock is not given back (HangGuard, waitForChild's limit).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,6 +33,7 @@ const std::chrono::seconds LIMIT(60);
 
 class UnixLockerTest : public ::testing::Test {
 protected:
+    HangGuard guard;
     OwnLockFolder folder;
     std::string q = uniqueQualifier();
     std::string marker = markerPath(TYPE, q.c_str());
@@ -156,6 +158,49 @@ TEST_F(UnixLockerTest, AForkedChildDoesNotShareItsParentsHold)
     EXPECT_EQ(runForked([&] { return processesExclude(q, true); }), 0);
 }
 
+// A holder's child made by fork, before the lock was taken or while it is
+// held, that lives on after the holder ended: the lock ends with the holder.
+TEST_F(UnixLockerTest, AHoldersChildDoesNotKeepTheLockAfterTheHolderEnds)
+{
+    for (const bool forkWhileHolding : {false, true}) {
+        SCOPED_TRACE(forkWhileHolding ? "forked while holding" : "forked before taking the lock");
+        int childLives[2];
+        ASSERT_EQ(pipe(childLives), 0);
+        const int holder = runForked([&] {
+            UnixLocker locker(TYPE, q.c_str());
+            int started[2];
+            if (pipe(started) != 0)
+                return 3;
+            const auto forkChild = [&] {
+                // The child says it has started (its fork handlers have
+                // run), then waits until the test closes its end of the
+                // pipe.
+                const pid_t child = fork();
+                if (child == 0) {
+                    close(childLives[1]);
+                    char none = 0;
+                    if (write(started[1], "s", 1) != 1)
+                        _exit(1);
+                    _exit(read(childLives[0], &none, 1) == 0 ? 0 : 1);
+                }
+                char mark = 0;
+                return child > 0 && read(started[0], &mark, 1) == 1;
+            };
+            if (!forkWhileHolding && !forkChild())
+                return 1;
+            if (!locker.getLock())
+                return 2;
+            if (forkWhileHolding && !forkChild())
+                return 1;
+            return 0; // ends holding the lock
+        });
+        close(childLives[0]);
+        EXPECT_EQ(holder, 0);
+        EXPECT_TRUE(lockIsFree(marker));
+        close(childLives[1]);
+    }
+}
+
 TEST_F(UnixLockerTest, LockOfAnEndedProcessIsGivenBack)
 {
     UnixLocker locker(TYPE, q.c_str());
@@ -257,6 +302,8 @@ TEST_F(UnixLockerTest, ALockFileOthersCouldOpenIsNeitherWaitedForNorShared)
     ASSERT_EQ(pipe(toNobody), 0);
     ASSERT_EQ(pipe(fromNobody), 0);
     const pid_t nobody = startForked([&] {
+        close(toNobody[1]);
+        close(fromNobody[0]);
         if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 || setuid(NOBODY) != 0)
             return NOT_NOBODY;
         // Held open from before, and locked: nobody's own hold.
@@ -278,6 +325,10 @@ TEST_F(UnixLockerTest, ALockFileOthersCouldOpenIsNeitherWaitedForNorShared)
         holders.holdAWhile(locker);
         return write(fromNobody[1], "d", 1) == 1 ? 0 : 53;
     });
+    // Each side's ends only, so that a side that ends ends the other's
+    // wait.
+    close(toNobody[0]);
+    close(fromNobody[1]);
     char mark = 0;
     ASSERT_EQ(read(fromNobody[0], &mark, 1), 1);
     const testsupport::BoundedRun root = testsupport::runBounded(
@@ -295,6 +346,7 @@ TEST_F(UnixLockerTest, ALockFileOthersCouldOpenIsNeitherWaitedForNorShared)
             return told;
         },
         1, LIMIT);
+    close(toNobody[1]);
     EXPECT_EQ(root.status, 0) << root.errors;
     EXPECT_EQ(waitForChild(nobody), 0);
     EXPECT_EQ(holders.most.load(), 1);
@@ -318,6 +370,8 @@ TEST_F(UnixLockerTest, ASlowLockerWaitsForTheHolderOfARenewedFile)
     slowIn = toSlow[0];
     slowOut = fromSlow[1];
     const pid_t slow = startForked([&] {
+        close(toSlow[1]);
+        close(fromSlow[0]);
         UnixLocker::setOpenedHookForTest([] {
             char go = 0;
             if (write(slowOut, "o", 1) != 1 || read(slowIn, &go, 1) != 1)
@@ -327,6 +381,7 @@ TEST_F(UnixLockerTest, ASlowLockerWaitsForTheHolderOfARenewedFile)
         UnixLocker locker(TYPE, q.c_str());
         return holders.holdAWhile(locker) ? 0 : 72;
     });
+    close(fromSlow[1]);
     char mark = 0;
     ASSERT_EQ(read(fromSlow[0], &mark, 1), 1);
     // Renewed as a lock file that others could open is: a new file renamed
@@ -349,6 +404,7 @@ TEST_F(UnixLockerTest, ASlowLockerWaitsForTheHolderOfARenewedFile)
         return told ? 0 : 74;
     });
     EXPECT_EQ(waitForChild(fast), 0);
+    close(toSlow[1]);
     EXPECT_EQ(waitForChild(slow), 0);
     EXPECT_EQ(holders.most.load(), 1);
 }
@@ -394,6 +450,7 @@ TEST(UnixLocker, TestProgramHasLocksOfItsOwn)
 
 TEST(UnixSemLocker, TimedAcquireTriesOncePerMillisecond)
 {
+    HangGuard guard;
     UnixSemLocker sem(1);
     EXPECT_FALSE(sem.getLockWithTimeout(0)); // even when free
     EXPECT_TRUE(sem.getLockWithTimeout(1));
@@ -416,6 +473,7 @@ TEST(UnixSemLocker, TimedAcquireTriesOncePerMillisecond)
 
 TEST(UnixSemLocker, CountAdmitsThatManyHolders)
 {
+    HangGuard guard;
     UnixSemLocker sem(2);
     sem.getLock();
     EXPECT_TRUE(sem.getLockWithTimeout(1));
