@@ -8,19 +8,35 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
+
+// One file's writer, shared by every logger of the process on its path: the
+// process keeps one descriptor per log, and the lines of all its loggers go
+// to the file one at a time, so that their rollovers are one.
+struct KRNASharedLog {
+    std::string path;
+    // Taken after a logger's own mutex, and last of all.
+    cimple::Mutex mutex;
+    KRNALogFile file;
+    // The loggers pointed at it; it goes with the last.
+    int users = 0;
+};
 
 namespace {
 
-// Every logger with a file name, and the directory the test seam set.
+// Every logger with a file name, the writers of their files, and the
+// directory the test seam set.
 struct Registry {
     cimple::Mutex mutex;
     std::vector<KRNALogger*> loggers;
+    std::vector<KRNASharedLog*> logs;
     bool redirected = false;
     std::string directory;
 };
@@ -30,23 +46,6 @@ Registry& registry()
 {
     static Registry& r = *new Registry;
     return r;
-}
-
-std::string format(const char* fmt, va_list args)
-{
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(small, sizeof small, fmt, copy);
-    va_end(copy);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    vsnprintf(&out[0], out.size(), fmt, args);
-    out.resize(static_cast<size_t>(n));
-    return out;
 }
 
 const char* const STDOUT_PATH = "stdout";
@@ -64,8 +63,13 @@ KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
     locate();
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
-    path = r.redirected ? r.directory + "/" + fileName : locatedPath;
     r.loggers.push_back(this);
+    try {
+        setPath(r.redirected ? r.directory + "/" + fileName : locatedPath);
+    } catch (...) {
+        r.loggers.pop_back();
+        throw;
+    }
 }
 
 KRNALogger& KRNALogger::unitLogger(const char* fileNameIN, int levelIN)
@@ -83,10 +87,15 @@ KRNALogger::KRNALogger(int levelIN)
 
 KRNALogger::KRNALogger(const KRNALogger& other) : level(0), timestamp(true), maxSize(0), rollover(false)
 {
-    copyFields(other);
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
     r.loggers.push_back(this);
+    try {
+        copyFields(other);
+    } catch (...) {
+        r.loggers.pop_back();
+        throw;
+    }
 }
 
 KRNALogger& KRNALogger::operator=(const KRNALogger& other)
@@ -106,19 +115,52 @@ KRNALogger::~KRNALogger()
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
     r.loggers.erase(std::remove(r.loggers.begin(), r.loggers.end(), this), r.loggers.end());
+    setPath(std::string());
 }
 
 void KRNALogger::copyFields(const KRNALogger& other)
 {
-    // The other's mutex guards its path against the seam.
-    cimple::Auto_Mutex lock(const_cast<cimple::Mutex&>(other.mutex));
-    level = other.level;
-    timestamp = other.timestamp;
-    maxSize = other.maxSize;
-    rollover = other.rollover;
-    path = other.path;
-    fileName = other.fileName;
-    locatedPath = other.locatedPath;
+    std::string otherPath;
+    {
+        // The other's mutex guards its path against the seam.
+        cimple::Auto_Mutex lock(const_cast<cimple::Mutex&>(other.mutex));
+        otherPath = other.path;
+        fileName = other.fileName;
+        locatedPath = other.locatedPath;
+        level = other.level;
+        timestamp = other.timestamp;
+        maxSize = other.maxSize;
+        rollover = other.rollover;
+    }
+    setPath(otherPath);
+}
+
+void KRNALogger::setPath(const std::string& newPath)
+{
+    Registry& r = registry();
+    // What may throw comes first, so that a failure changes nothing.
+    std::string assigned = newPath;
+    KRNASharedLog* next = nullptr;
+    if (!assigned.empty() && assigned != STDOUT_PATH) {
+        for (KRNASharedLog* log : r.logs)
+            if (log->path == assigned)
+                next = log;
+        if (!next) {
+            std::unique_ptr<KRNASharedLog> made(new KRNASharedLog);
+            made->path = assigned;
+            r.logs.push_back(made.get());
+            next = made.release();
+        }
+        next->users++;
+    }
+    path.swap(assigned);
+    KRNASharedLog* previous = shared;
+    shared = next;
+    // No logger is on it any more, so no line is being written to it.
+    if (previous && --previous->users == 0) {
+        r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), previous), r.logs.end());
+        delete previous;
+    }
 }
 
 void KRNALogger::setLogLevel(int levelIN) { level = levelIN; }
@@ -159,7 +201,7 @@ void KRNALogger::setLogDirectory(const char* dir)
         if (l->fileName.empty())
             continue; // a logger on the standard output
         cimple::Auto_Mutex loggerLock(l->mutex);
-        l->path = r.redirected ? r.directory + "/" + l->fileName : l->locatedPath;
+        l->setPath(r.redirected ? r.directory + "/" + l->fileName : l->locatedPath);
     }
 }
 
@@ -243,25 +285,37 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
     try {
         cimple::Auto_Mutex lock(mutex);
         const bool toStdout = path == STDOUT_PATH;
-        // A line the file would drop is not formatted.
-        if (path.empty() || (!toStdout && file.resting(path)))
+        if (path.empty() || (!toStdout && !shared))
             return;
+        // A line the file would drop is not formatted.
+        if (!toStdout) {
+            cimple::Auto_Mutex fileLock(shared->mutex);
+            if (shared->file.resting(path))
+                return;
+        }
         time_t now = time(nullptr);
         char when[64] = "";
         if (!ctime_r(&now, when))
             when[0] = '\0';
         when[strcspn(when, "\n")] = '\0';
 
-        std::string line = std::string("[") + when + "] " + severityTag(severity) + " " + format(fmt, args);
+        StorLogText line;
+        line.Add("[", 1);
+        line.Add(when);
+        line.Add("] ", 2);
+        line.Add(severityTag(severity));
+        line.Add(" ", 1);
+        line.AddFormatV(fmt, args);
         const size_t length = strlen(fmt);
         if (length == 0 || fmt[length - 1] != '\n')
-            line += '\n';
+            line.Add("\n", 1);
         if (toStdout) {
-            KRNALogFile::writeAll(STDOUT_FILENO, line);
+            KRNALogFile::writeAll(STDOUT_FILENO, line.Data(), line.Size());
             return;
         }
-        // One write of the whole line, appended under the file's lock.
-        file.append(path, line, rollover ? maxSize : 0);
+        // One write of the whole line.
+        cimple::Auto_Mutex fileLock(shared->mutex);
+        shared->file.append(path, line.Data(), line.Size(), rollover ? maxSize : 0);
     } catch (const std::bad_alloc&) {
     }
 }
@@ -299,9 +353,10 @@ void KRNALogger::_rollover()
 {
     try {
         cimple::Auto_Mutex lock(mutex);
-        if (path.empty() || path == STDOUT_PATH)
+        if (!shared)
             return;
-        file.rollOver(path);
+        cimple::Auto_Mutex fileLock(shared->mutex);
+        shared->file.rollOver(path);
     } catch (const std::bad_alloc&) {
     }
 }

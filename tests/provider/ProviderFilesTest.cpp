@@ -138,11 +138,14 @@ TEST_F(ProviderFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
     }
 }
 
-// A log's folder, checked at one line, is checked again at the next when its
-// path names another folder (one of nobody's put in its place) or its owner
-// or mode changed (opened to others): no line of root's goes there, and the
-// refusal is said once.
-TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
+// A log's folder is checked when its file is opened. A path that names
+// another folder after a line (one of nobody's put in its place) names no
+// longer the file kept: the next line opens anew, and the folder is refused
+// (said once). A folder opened to others after its file was opened keeps
+// that file, root's alone, while the path names it; once the file is gone,
+// the next opening refuses the folder. No line of root's goes into a folder
+// that was refused.
+TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
@@ -153,13 +156,16 @@ TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
         const char* name;
         std::string firstLineIn;
         std::function<bool()> change;
+        // The file kept still takes a line after the change.
+        bool kept;
     } cases[] = {
         {"a folder of nobody's put at its path", moved + "/krnaprov.log",
          [&] {
              return rename(logs.c_str(), moved.c_str()) == 0 &&
                     ipctest::runForkedAsNobody([&] { return mkdir(logs.c_str(), 0777) == 0 ? 0 : 1; }) == 0;
-         }},
-        {"opened to others", path, [&] { return chmod(logs.c_str(), 0777) == 0; }},
+         },
+         false},
+        {"opened to others", path, [&] { return chmod(logs.c_str(), 0777) == 0; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,12 +177,16 @@ TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
         ASSERT_TRUE(file.append(path, "first\n", 0));
         ASSERT_TRUE(c.change());
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(file.append(path, "second\n", 0));
+        EXPECT_EQ(file.append(path, "second\n", 0), c.kept);
+        EXPECT_EQ(readFile(c.firstLineIn), c.kept ? "first\nsecond\n" : "first\n");
+        if (c.kept) {
+            EXPECT_EQ(unlink(path.c_str()), 0);
+        }
         EXPECT_FALSE(file.append(path, "third\n", 0));
+        EXPECT_FALSE(file.append(path, "fourth\n", 0));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(linesNaming(said, path + ": not used"), 1) << said;
-        EXPECT_EQ(readFile(c.firstLineIn), "first\n");
-        EXPECT_FALSE(std::filesystem::exists(c.firstLineIn == path ? moved : path));
+        EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
 

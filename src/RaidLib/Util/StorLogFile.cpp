@@ -1,0 +1,405 @@
+// 64-bit file offsets and sizes in the 32-bit build as well.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
+#include "RaidLib/Util/StorLogFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Turns of a rollover that find the path, under the lock, naming another
+// file than the one just locked: each means that writers of other processes
+// rolled the file over or moved it away meanwhile. Many, so that a writer
+// among many on a small file is not starved of its entry, yet bounded, so
+// that a path that never stays put costs a bounded time.
+const int MAX_TURNS = 100;
+
+std::atomic<StorLogFile::RolloverHook> rolloverHook{nullptr};
+
+// What flock answers on a file system that has no locks (NFS without its
+// lock manager, some FUSE and network file systems), as opposed to a failure
+// of this file.
+bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
+
+bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
+{
+    return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- log file
+
+StorLogFile::~StorLogFile() { closeKept(); }
+
+void StorLogFile::SetRolloverHook(RolloverHook hookIN) { rolloverHook = hookIN; }
+
+bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
+{
+    char here[PATH_MAX];
+    char absolute[2 * PATH_MAX];
+    if (pPathIN && bFromHereIN && pPathIN[0] != '/' && getcwd(here, sizeof here)) {
+        snprintf(absolute, sizeof absolute, "%s%s%s", here, here[strlen(here) - 1] == '/' ? "" : "/", pPathIN);
+        pPathIN = absolute;
+    }
+    if (pPathIN && !name.empty() && path == pPathIN)
+        return true;
+    closeKept();
+    path.clear();
+    folderPath.clear();
+    name.clear();
+    char folder[PATH_MAX];
+    const char* last = nullptr;
+    if (!pPathIN || !StorSplitPath(pPathIN, folder, &last))
+        return false;
+    path = pPathIN;
+    folderPath = folder;
+    name = last;
+    olderName = name + ".1";
+    olderPath = path + ".1";
+    return true;
+}
+
+void StorLogFile::SetBound(uint64_t maxSizeIN, AtBound atBoundIN)
+{
+    maxSize = maxSizeIN;
+    atBound = atBoundIN;
+}
+
+void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
+{
+    fd = fdIN;
+    device = deviceIN;
+    inode = inodeIN;
+}
+
+void StorLogFile::unlock()
+{
+    // Explicitly: a process forked meanwhile shares the open file, and its
+    // lock with it, until it closes its copy.
+    if (locked && fd >= 0)
+        flock(fd, LOCK_UN);
+    locked = false;
+}
+
+void StorLogFile::closeKept()
+{
+    unlock();
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+    device = 0;
+    inode = 0;
+}
+
+void StorLogFile::Close() { closeKept(); }
+
+long long StorLogFile::Ready()
+{
+    if (name.empty())
+        return -1;
+    struct stat st;
+    const bool there = fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fd >= 0) {
+        if (there && sameFile(st, device, inode))
+            return st.st_size;
+        // Rolled over, moved away or removed, or another current directory.
+        closeKept();
+    }
+    if (!there && !make) {
+        lastOpen = STOR_FILE_UNAVAILABLE;
+        return -1;
+    }
+    return open(make);
+}
+
+long long StorLogFile::open(bool makeIN)
+{
+    lastOpen = STOR_FILE_UNAVAILABLE;
+    for (int turn = 0; turn < 2; ++turn) {
+        StorFolder folder;
+        if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
+            return -1;
+        mode_t before = 0;
+        int opened;
+        do
+            opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
+                                  STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE, &before);
+        while (opened < 0 && errno == EINTR);
+        if (opened < 0)
+            return -1;
+        struct stat st;
+        if (fstat(opened, &st) != 0) {
+            close(opened);
+            lastOpen = STOR_FILE_UNAVAILABLE;
+            return -1;
+        }
+        if ((before & 077) == 0) {
+            if (emptyAtOpen && st.st_size != 0) {
+                if (ftruncate(opened, 0) != 0) {
+                    close(opened);
+                    lastOpen = STOR_FILE_UNAVAILABLE;
+                    return -1;
+                }
+                st.st_size = 0;
+            }
+            emptyAtOpen = false;
+            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+            return st.st_size;
+        }
+        // Others could open it, and may hold it open from before: it takes
+        // no entry, and a new file takes its place, made even for a file
+        // that is written only while it exists.
+        const bool replaced = replaceOpenToOthers(folder.Fd(), static_cast<uint64_t>(st.st_dev),
+                                                  static_cast<uint64_t>(st.st_ino));
+        // What it holds stays, for its owner alone now.
+        if (replaced)
+            fchmod(opened, STOR_FILE_MODE);
+        close(opened);
+        if (!replaced) {
+            lastOpen = STOR_FILE_OPEN_TO_OTHERS;
+            return -1;
+        }
+        makeIN = true;
+    }
+    return -1;
+}
+
+bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t inodeIN)
+{
+    // Never locked: whoever holds it open could hold its lock for ever. Two
+    // writers that find it at once both see it still named before one
+    // renames it; the other's rename then finds the new file, or none.
+    struct stat at;
+    if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
+        return true;
+    if (!renameToOlder(folderFd)) {
+        char text[NAME_MAX + 128];
+        snprintf(text, sizeof text, "not used: other users could open it, and %s cannot take it (%s)",
+                 olderName.c_str(), strerror(errno));
+        StorSayOnce(path.c_str(), text);
+        return false;
+    }
+    StorSayOnce(path.c_str(), "rolled over at once: other users could open it (an earlier version made it so)");
+    return true;
+}
+
+bool StorLogFile::renameToOlder(int folderFd)
+{
+    if (RolloverHook hook = rolloverHook.load())
+        hook(olderPath.c_str());
+    return renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
+}
+
+bool StorLogFile::lockKept()
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX) == 0) {
+            locked = true;
+            return true;
+        }
+        // A signal handler installed without SA_RESTART (as CIM servers
+        // install them) ends the wait early; the lock is not held then.
+        if (errno != EINTR)
+            return noLocksHere(errno);
+    }
+}
+
+namespace {
+
+// A file of the size that an entry of entrySize would take past maxSize.
+bool full(long long size, size_t entrySize, uint64_t maxSize)
+{
+    return maxSize > 0 && size > 0 && static_cast<uint64_t>(size) + entrySize > maxSize;
+}
+
+} // namespace
+
+// Rolls the file kept over when an entry of entrySizeIN would take it past
+// the bound (or, forced, whatever its size), and leaves the file then at the
+// path kept; false when there is none to write to. Nothing here allocates
+// while the file is locked: a failed allocation would leave it locked for
+// every other writer.
+bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
+{
+    for (int turn = 0; turn < MAX_TURNS; ++turn) {
+        if (!lockKept()) {
+            closeKept();
+            return false;
+        }
+        // The folder as it is now, checked as at an open, in which the name
+        // must still be the file locked.
+        StorFolder folder;
+        if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen)) {
+            closeKept();
+            return false;
+        }
+        struct stat at;
+        if (fstatat(folder.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode)) {
+            // Rolled over, moved away or removed while this writer waited:
+            // the file at the path now.
+            closeKept();
+            const long long size = open(true);
+            if (size < 0)
+                return false;
+            if (!bForceIN && !full(size, entrySizeIN, maxSize))
+                return true;
+            continue;
+        }
+        if (!bForceIN && !full(at.st_size, entrySizeIN, maxSize)) {
+            unlock();
+            return true;
+        }
+        if (renameToOlder(folder.Fd())) {
+            // The others that wait for the lock find the path moved.
+            closeKept();
+            return open(true) >= 0;
+        }
+        if (errno == ENOENT) {
+            // Removed by someone who does not lock: the path again.
+            closeKept();
+            const long long size = open(true);
+            if (size < 0)
+                return false;
+            if (!bForceIN && !full(size, entrySizeIN, maxSize))
+                return true;
+            continue;
+        }
+        // The older name cannot be taken (a folder, or a file that cannot be
+        // replaced, lies there): emptied, so that the file keeps its bound.
+        char text[NAME_MAX + 128];
+        snprintf(text, sizeof text, "emptied at its bound: %s cannot take it (%s)", olderName.c_str(),
+                 strerror(errno));
+        StorSayOnce(path.c_str(), text);
+        const bool emptied = ftruncate(fd, 0) == 0;
+        unlock();
+        if (!emptied)
+            closeKept();
+        return emptied;
+    }
+    closeKept();
+    return false;
+}
+
+bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
+{
+    if (fd < 0)
+        return false;
+    const char* data = static_cast<const char*>(pDataIN);
+    for (size_t done = 0; done < sizeIN;) {
+        const ssize_t n = ::write(fd, data + done, sizeIN - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
+{
+    const long long size = Ready();
+    if (size < 0)
+        return false;
+    if (atBound == STOP) {
+        if (maxSize > 0 && static_cast<uint64_t>(size) >= maxSize)
+            return false;
+    } else if (full(size, sizeIN, maxSize) && !rollOver(sizeIN, false)) {
+        return false;
+    }
+    return Write(pDataIN, sizeIN);
+}
+
+void StorLogFile::RollOver()
+{
+    struct stat st;
+    if (name.empty() || fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (Ready() >= 0)
+        rollOver(0, true);
+}
+
+// ---------------------------------------------------------------- entry text
+
+StorLogText::~StorLogText()
+{
+    if (data != small)
+        delete[] data;
+}
+
+void StorLogText::reserve(size_t moreIN)
+{
+    if (capacity - size >= moreIN)
+        return;
+    size_t wanted = capacity * 2;
+    if (wanted < size + moreIN)
+        wanted = size + moreIN;
+    char* grown = new char[wanted];
+    memcpy(grown, data, size);
+    if (data != small)
+        delete[] data;
+    data = grown;
+    capacity = wanted;
+}
+
+void StorLogText::Add(const char* pDataIN, size_t sizeIN)
+{
+    if (sizeIN == 0)
+        return;
+    reserve(sizeIN);
+    memcpy(data + size, pDataIN, sizeIN);
+    size += sizeIN;
+}
+
+void StorLogText::Add(const char* pTextIN)
+{
+    if (pTextIN)
+        Add(pTextIN, strlen(pTextIN));
+}
+
+void StorLogText::AddRepeated(char charIN, size_t countIN)
+{
+    if (countIN == 0)
+        return;
+    reserve(countIN);
+    memset(data + size, charIN, countIN);
+    size += countIN;
+}
+
+void StorLogText::AddFormatV(const char* pFormatIN, va_list argsIN)
+{
+    if (!pFormatIN)
+        return;
+    va_list copy;
+    va_copy(copy, argsIN);
+    const int n = vsnprintf(data + size, capacity - size, pFormatIN, copy);
+    va_end(copy);
+    if (n < 0)
+        return;
+    const size_t length = static_cast<size_t>(n);
+    if (length >= capacity - size) {
+        // The terminating NUL of vsnprintf needs a place too.
+        reserve(length + 1);
+        vsnprintf(data + size, capacity - size, pFormatIN, argsIN);
+    }
+    size += length;
+}
+
+void StorLogText::AddFormat(const char* pFormatIN, ...)
+{
+    va_list args;
+    va_start(args, pFormatIN);
+    AddFormatV(pFormatIN, args);
+    va_end(args);
+}
