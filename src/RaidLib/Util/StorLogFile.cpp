@@ -79,6 +79,7 @@ void StorLogFile::SetBound(uint64_t maxSizeIN, AtBound atBoundIN)
 void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 {
     fd = fdIN;
+    opener = getpid();
     device = deviceIN;
     inode = inodeIN;
 }
@@ -86,8 +87,9 @@ void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 void StorLogFile::unlock()
 {
     // Explicitly: a process forked meanwhile shares the open file, and its
-    // lock with it, until it closes its copy.
-    if (locked && fd >= 0)
+    // lock with it, until it closes its copy. That process, finding the lock
+    // noted as held, leaves it to its holder.
+    if (locked && fd >= 0 && opener == getpid())
         flock(fd, LOCK_UN);
     locked = false;
 }
@@ -233,6 +235,16 @@ bool full(long long size, size_t entrySize, uint64_t maxSize)
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
     for (int turn = 0; turn < MAX_TURNS; ++turn) {
+        if (opener != getpid()) {
+            // Opened by the process this one was forked from: a lock on
+            // that open file would be the other process's lock too.
+            closeKept();
+            const long long size = open(true);
+            if (size < 0)
+                return false;
+            if (!bForceIN && !full(size, entrySizeIN, maxSize))
+                return true;
+        }
         if (!lockKept()) {
             closeKept();
             return false;

@@ -38,7 +38,9 @@
 // (flock; the file is 0600, so only its owner can hold the lock), looks again
 // under the lock whether the path still names it, and renames it only then,
 // so that writers racing at the bound roll one file over once; the others
-// find the path moved and open the new file. A lock wait that a signal
+// find the path moved and open the new file. A process forked from the one
+// that opened the file shares that open file, and its lock with it: it
+// opens the file anew before it locks it. A lock wait that a signal
 // interrupts is resumed; on a file system without locks (ENOLCK, EOPNOTSUPP,
 // EINVAL, ENOSYS) the same steps run unlocked. Nothing allocates memory
 // while the lock is held. Where "<path>.1" cannot be replaced (a folder or a
@@ -138,6 +140,8 @@ private:
     std::string olderName;
     std::string olderPath;
     int fd = -1;
+    // The process that opened it.
+    pid_t opener = 0;
     // What the file kept is on disk.
     uint64_t device = 0;
     uint64_t inode = 0;

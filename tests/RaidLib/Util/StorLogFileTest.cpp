@@ -5,10 +5,17 @@
 // open replaced rather than narrowed.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -152,4 +159,89 @@ TEST(StorLogFile, OneThatDoesNotMakeItsFileWaitsForIt)
     EXPECT_EQ(log.Ready(), 6);
     EXPECT_TRUE(log.Append("more\n", 5));
     EXPECT_EQ(testsupport::readFile("waits.log"), "there\nmore\n");
+}
+
+namespace {
+
+// The descriptor of this process open on the file at the path; -1 for none.
+int descriptorOn(const std::string& path)
+{
+    struct stat file;
+    if (stat(path.c_str(), &file) != 0)
+        return -1;
+    int found = -1;
+    DIR* dir = opendir("/proc/self/fd");
+    while (const dirent* entry = dir ? readdir(dir) : nullptr) {
+        struct stat st;
+        const int fd = atoi(entry->d_name);
+        if (entry->d_name[0] != '.' && fd != dirfd(dir) && fstat(fd, &st) == 0 && st.st_dev == file.st_dev &&
+            st.st_ino == file.st_ino)
+            found = fd;
+    }
+    if (dir)
+        closedir(dir);
+    return found;
+}
+
+// Whether a process waits for an flock on the file at the path
+// (/proc/locks shows it "->").
+bool someoneWaitsToLock(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return false;
+    char file[64];
+    snprintf(file, sizeof file, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+             static_cast<unsigned long long>(st.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line))
+        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos)
+            return true;
+    return false;
+}
+
+int rolloverMark = -1;
+
+} // namespace
+
+// A process forked from one that opened the log shares that open file, and
+// would share its lock: at a rollover it opens the file anew and waits for
+// the lock that the other process holds.
+TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
+{
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath("forked.log"));
+    log.SetBound(8, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(log.Append("first\n", 6));
+    const int kept = descriptorOn("forked.log");
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(flock(kept, LOCK_EX), 0);
+    int reached[2];
+    ASSERT_EQ(pipe(reached), 0);
+    rolloverMark = reached[1];
+    StorLogFile::SetRolloverHook([](const char*) { (void)!write(rolloverMark, "r", 1); });
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(log.Append("second\n", 7) ? 0 : 1);
+    // The child either renames the file while the lock is held here, or
+    // waits for it; ten minutes are a guard against a hang only.
+    bool waits = false, renamed = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    while (!waits && !renamed && std::chrono::steady_clock::now() < giveUp) {
+        pollfd mark = {reached[0], POLLIN, 0};
+        renamed = poll(&mark, 1, 10) == 1;
+        waits = !renamed && someoneWaitsToLock("forked.log");
+    }
+    flock(kept, LOCK_UN);
+    int status = -1;
+    waitpid(child, &status, 0);
+    StorLogFile::SetRolloverHook(nullptr);
+    close(reached[0]);
+    close(reached[1]);
+    EXPECT_TRUE(waits);
+    EXPECT_FALSE(renamed) << "renamed under the lock another process held";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(testsupport::readFile("forked.log.1"), "first\n");
+    EXPECT_EQ(testsupport::readFile("forked.log"), "second\n");
 }
