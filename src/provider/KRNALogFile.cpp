@@ -27,6 +27,8 @@ void KRNALogFile::close() { file.Close(); }
 
 bool KRNALogFile::resting(const std::string& path) const
 {
+    if (failedPath.empty())
+        return false;
     const cimple::uint64 now = cimple::Time::now();
     return path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC;
 }

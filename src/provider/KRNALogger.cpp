@@ -293,15 +293,17 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
             if (shared->file.resting(path))
                 return;
         }
-        time_t now = time(nullptr);
-        char when[64] = "";
-        if (!ctime_r(&now, when))
-            when[0] = '\0';
-        when[strcspn(when, "\n")] = '\0';
+        const time_t now = time(nullptr);
+        if (now != stampSecond) {
+            if (!ctime_r(&now, stamp))
+                stamp[0] = '\0';
+            stamp[strcspn(stamp, "\n")] = '\0';
+            stampSecond = now;
+        }
 
         StorLogText line;
         line.Add("[", 1);
-        line.Add(when);
+        line.Add(stamp);
         line.Add("] ", 2);
         line.Add(severityTag(severity));
         line.Add(" ", 1);

@@ -33,6 +33,7 @@
 // built at load included, at a directory of their own with setLogDirectory.
 
 #include <cstdarg>
+#include <ctime>
 #include <string>
 
 #include <cimple/config.h>
@@ -121,6 +122,10 @@ private:
     // The writer of the file at path; none for the standard output or
     // without a path.
     KRNASharedLog* shared = nullptr;
+    // The time of the last line as ctime writes it (without its line end),
+    // and its second: the lines of one second share it.
+    time_t stampSecond = -1;
+    char stamp[64] = "";
 };
 
 // Writes "ENTERING <name>" when built and "EXITING <name>" when it ends. The

@@ -138,13 +138,12 @@ TEST_F(ProviderFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
     }
 }
 
-// A log's folder is checked when its file is opened. A path that names
-// another folder after a line (one of nobody's put in its place) names no
-// longer the file kept: the next line opens anew, and the folder is refused
-// (said once). A folder opened to others after its file was opened keeps
-// that file, root's alone, while the path names it; once the file is gone,
-// the next opening refuses the folder. No line of root's goes into a folder
-// that was refused.
+// A log's folder is checked when its file is opened. While the file stays
+// under its name in the folder it was opened in, root's alone, it takes the
+// lines, whatever became of the folder's path (another folder of nobody's
+// put in its place) or its mode (opened to others). Once the file is gone,
+// the next line opens the path anew, and the folder is refused (said
+// once): no line of root's goes into it.
 TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
 {
     if (!runningAsRoot())
@@ -154,18 +153,16 @@ TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
     const std::string path = logs + "/krnaprov.log";
     const struct {
         const char* name;
-        std::string firstLineIn;
+        // Where the file kept lies after the change.
+        std::string keptAt;
         std::function<bool()> change;
-        // The file kept still takes a line after the change.
-        bool kept;
     } cases[] = {
         {"a folder of nobody's put at its path", moved + "/krnaprov.log",
          [&] {
              return rename(logs.c_str(), moved.c_str()) == 0 &&
                     ipctest::runForkedAsNobody([&] { return mkdir(logs.c_str(), 0777) == 0 ? 0 : 1; }) == 0;
-         },
-         false},
-        {"opened to others", path, [&] { return chmod(logs.c_str(), 0777) == 0; }, true},
+         }},
+        {"opened to others", path, [&] { return chmod(logs.c_str(), 0777) == 0; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,12 +173,10 @@ TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
         KRNALogFile file;
         ASSERT_TRUE(file.append(path, "first\n", 0));
         ASSERT_TRUE(c.change());
+        EXPECT_TRUE(file.append(path, "second\n", 0));
+        EXPECT_EQ(readFile(c.keptAt), "first\nsecond\n");
+        ASSERT_EQ(unlink(c.keptAt.c_str()), 0);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(file.append(path, "second\n", 0), c.kept);
-        EXPECT_EQ(readFile(c.firstLineIn), c.kept ? "first\nsecond\n" : "first\n");
-        if (c.kept) {
-            EXPECT_EQ(unlink(path.c_str()), 0);
-        }
         EXPECT_FALSE(file.append(path, "third\n", 0));
         EXPECT_FALSE(file.append(path, "fourth\n", 0));
         const std::string said = testing::internal::GetCapturedStderr();

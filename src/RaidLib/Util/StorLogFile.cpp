@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +35,36 @@ bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || e
 bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
 {
     return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+// What the name in the folder (AT_FDCWD: the current directory) is: its
+// device, inode and size; false when it names nothing (a link is what it
+// names). Asked of statx without the file's times: a look at a file's change
+// time makes the kernel give the next write a fine-grained one, which costs
+// that write an update of the inode on disk (file systems with multigrain
+// time stamps).
+bool lookAt(int folder, const char* name, uint64_t& device, uint64_t& inode, long long& size)
+{
+    static std::atomic<bool> noStatx{false};
+    if (!noStatx.load(std::memory_order_relaxed)) {
+        struct statx st;
+        if (statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_SIZE, &st) == 0) {
+            device = static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+            inode = st.stx_ino;
+            size = static_cast<long long>(st.stx_size);
+            return true;
+        }
+        if (errno != ENOSYS)
+            return false;
+        noStatx = true;
+    }
+    struct stat st;
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    size = static_cast<long long>(st.st_size);
+    return true;
 }
 
 } // namespace
@@ -58,12 +89,12 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     path.clear();
     folderPath.clear();
     name.clear();
-    char folder[PATH_MAX];
+    char folderOf[PATH_MAX];
     const char* last = nullptr;
-    if (!pPathIN || !StorSplitPath(pPathIN, folder, &last))
+    if (!pPathIN || !StorSplitPath(pPathIN, folderOf, &last))
         return false;
     path = pPathIN;
-    folderPath = folder;
+    folderPath = folderOf;
     name = last;
     olderName = name + ".1";
     olderPath = path + ".1";
@@ -99,6 +130,7 @@ void StorLogFile::closeKept()
     unlock();
     if (fd >= 0)
         close(fd);
+    folder.Close();
     fd = -1;
     device = 0;
     inode = 0;
@@ -110,11 +142,16 @@ long long StorLogFile::Ready()
 {
     if (name.empty())
         return -1;
-    struct stat st;
-    const bool there = fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    uint64_t atDevice = 0, atInode = 0;
+    long long size = 0;
+    // The name in the folder the file kept was opened in; a relative path
+    // from the current directory, wherever that is now.
+    const bool inFolder = fd >= 0 && folder.IsOpen();
+    const bool there = lookAt(inFolder ? folder.Fd() : AT_FDCWD, inFolder ? name.c_str() : path.c_str(), atDevice,
+                              atInode, size);
     if (fd >= 0) {
-        if (there && sameFile(st, device, inode))
-            return st.st_size;
+        if (there && atDevice == device && atInode == inode)
+            return size;
         // Rolled over, moved away or removed, or another current directory.
         closeKept();
     }
@@ -129,7 +166,6 @@ long long StorLogFile::open(bool makeIN)
 {
     lastOpen = STOR_FILE_UNAVAILABLE;
     for (int turn = 0; turn < 2; ++turn) {
-        StorFolder folder;
         if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
             return -1;
         mode_t before = 0;
@@ -138,11 +174,14 @@ long long StorLogFile::open(bool makeIN)
             opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
                                   STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE, &before);
         while (opened < 0 && errno == EINTR);
-        if (opened < 0)
+        if (opened < 0) {
+            folder.Close();
             return -1;
+        }
         struct stat st;
         if (fstat(opened, &st) != 0) {
             close(opened);
+            folder.Close();
             lastOpen = STOR_FILE_UNAVAILABLE;
             return -1;
         }
@@ -150,6 +189,7 @@ long long StorLogFile::open(bool makeIN)
             if (emptyAtOpen && st.st_size != 0) {
                 if (ftruncate(opened, 0) != 0) {
                     close(opened);
+                    folder.Close();
                     lastOpen = STOR_FILE_UNAVAILABLE;
                     return -1;
                 }
@@ -157,6 +197,10 @@ long long StorLogFile::open(bool makeIN)
             }
             emptyAtOpen = false;
             keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+            // Kept for the look at the name at each entry, for a path from
+            // "/"; a relative one is looked at from the current directory.
+            if (path[0] != '/')
+                folder.Close();
             return st.st_size;
         }
         // Others could open it, and may hold it open from before: it takes
@@ -168,6 +212,7 @@ long long StorLogFile::open(bool makeIN)
         if (replaced)
             fchmod(opened, STOR_FILE_MODE);
         close(opened);
+        folder.Close();
         if (!replaced) {
             lastOpen = STOR_FILE_OPEN_TO_OTHERS;
             return -1;
@@ -249,15 +294,15 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             closeKept();
             return false;
         }
-        // The folder as it is now, checked as at an open, in which the name
-        // must still be the file locked.
-        StorFolder folder;
-        if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen)) {
+        // The folder the path names now, checked as at an open, in which the
+        // name must still be the file locked.
+        StorFolder current;
+        if (!current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen)) {
             closeKept();
             return false;
         }
         struct stat at;
-        if (fstatat(folder.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode)) {
+        if (fstatat(current.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode)) {
             // Rolled over, moved away or removed while this writer waited:
             // the file at the path now.
             closeKept();
@@ -272,7 +317,7 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             unlock();
             return true;
         }
-        if (renameToOlder(folder.Fd())) {
+        if (renameToOlder(current.Fd())) {
             // The others that wait for the lock find the path moved.
             closeKept();
             return open(true) >= 0;

@@ -7,17 +7,20 @@
 // entry at a time at about the cost of one write(2).
 //
 // A writer keeps its file open between entries. Each entry is put together
-// whole first (StorLogText) and then costs two system calls: one fstatat of
-// the path, which tells whether the path still names the file kept (the same
-// device and inode) and how large the file is now, whoever wrote it; and one
-// write of the whole entry on the descriptor, opened with O_APPEND, so that
-// the entries of several writers, in this process or others, never cut
-// into each other (a write that stops part way is resumed). When the path
-// names another file or none (the file was rolled over, moved away or
-// removed, or the current directory changed), the writer opens the file the
-// path names now, so no writer keeps appending to a generation that another
-// rolled over or removed: at most the one entry it was writing as that
-// happened lands there.
+// whole first (StorLogText) and then costs two system calls: one look at the
+// file's name (statx), which tells whether the name still is the file kept
+// (the same device and inode) and how large the file is now, whoever wrote
+// it; and one write of the whole entry on the descriptor, opened with
+// O_APPEND, so that the entries of several writers, in this process or
+// others, never cut into each other (a write that stops part way is
+// resumed). The name is looked at in the folder the file was opened in,
+// kept open, for a path from "/", and from the current directory for a
+// relative path, which so follows the current directory. When the name is
+// another file or none (the file was rolled over, moved away or removed, or
+// the current directory changed), the writer opens the file the path names
+// now, so no writer keeps appending to a generation that another rolled
+// over or removed: at most the one entry it was writing as that happened
+// lands there.
 //
 // The file is opened as the libraries open every file they write
 // (StorOpenFdAt): its folder checked, no link followed, nothing that is not
@@ -136,6 +139,8 @@ private:
 
     std::string path;
     std::string folderPath;
+    // The folder the file kept was opened in (for a path from "/").
+    StorFolder folder;
     std::string name;
     std::string olderName;
     std::string olderPath;
