@@ -33,19 +33,17 @@ bool KRNALogFile::resting(const std::string& path) const
     return path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC;
 }
 
-bool KRNALogFile::use(const std::string& path)
+bool KRNALogFile::use(const std::string& path, long long maxSize)
 {
-    if (path.empty() || resting(path))
-        return false;
-    return file.SetPath(path.c_str());
-}
-
-bool KRNALogFile::append(const std::string& path, const char* line, size_t size, long long maxSize)
-{
-    if (!use(path))
+    if (path.empty() || resting(path) || !file.SetPath(path.c_str()))
         return false;
     file.SetBound(maxSize > 0 ? static_cast<uint64_t>(maxSize) : 0, StorLogFile::ROLL_OVER);
-    if (file.Append(line, size)) {
+    return true;
+}
+
+bool KRNALogFile::written(const std::string& path, bool done)
+{
+    if (done) {
         failedPath.clear();
         return true;
     }
@@ -58,8 +56,18 @@ bool KRNALogFile::append(const std::string& path, const char* line, size_t size,
     return false;
 }
 
+bool KRNALogFile::append(const std::string& path, const char* line, size_t size, long long maxSize)
+{
+    return use(path, maxSize) && written(path, file.Append(line, size));
+}
+
+bool KRNALogFile::appendLines(const std::string& path, const char* lines, size_t size, long long maxSize)
+{
+    return use(path, maxSize) && written(path, file.AppendLines(lines, size));
+}
+
 void KRNALogFile::rollOver(const std::string& path)
 {
-    if (use(path))
+    if (use(path, 0))
         file.RollOver();
 }

@@ -43,6 +43,10 @@ public:
     {
         return append(path, line.data(), line.size(), maxSize);
     }
+    // The same for several lines, each ending in a line end, written as
+    // StorLogFile::AppendLines writes them: a rollover comes between two
+    // lines, so that each file holds at most its maximum size and one line.
+    bool appendLines(const std::string& path, const char* lines, size_t size, long long maxSize);
 
     // Renames the file at path to "<path>.1" (replacing an older one); the
     // next line starts a new file. Nothing when there is no file.
@@ -66,8 +70,10 @@ public:
     static void setRolloverHook(RolloverHook hook);
 
 private:
-    // Points the file at the path, unless it rests.
-    bool use(const std::string& path);
+    // Points the file at the path with the maximum size, unless it rests.
+    bool use(const std::string& path, long long maxSize);
+    // After an entry: a file that could not be opened rests a second.
+    bool written(const std::string& path, bool done);
 
     StorLogFile file;
     // The path that could not be opened, and when.

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,28 @@
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
+namespace {
+
+// The debug lines written within a traced scope (a request of the server)
+// are held, up to this many bytes, and written together: at the end of the
+// outermost scope, at a line of another severity or outside every scope,
+// when they would pass this size, and when the first of them is a second
+// old.
+const size_t HELD_LINES_SIZE = 65536;
+
+// The traced scopes open on this thread.
+thread_local int traceDepth = 0;
+
+// Counts the processes forked from this one, in the child: lines held before
+// a fork are the parent's to write, and the child's copy of them is dropped.
+std::atomic<unsigned> forkGeneration{0};
+
+void countFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+const int forksCounted = pthread_atfork(nullptr, nullptr, countFork);
+
+} // namespace
+
 // One file's writer, shared by every logger of the process on its path: the
 // process keeps one descriptor per log, and the lines of all its loggers go
 // to the file one at a time, so that their rollovers are one.
@@ -27,6 +52,56 @@ struct KRNASharedLog {
     KRNALogFile file;
     // The loggers pointed at it; it goes with the last.
     int users = 0;
+    // The lines held, the second of the first and the fork generation they
+    // were held in, and the maximum size of the file they go to.
+    std::string held;
+    time_t heldSince = 0;
+    unsigned heldIn = 0;
+    long long heldMaxSize = 0;
+
+    // Drops a copy of lines held that a forked process inherited.
+    void dropInherited()
+    {
+        if (!held.empty() && heldIn != forkGeneration.load(std::memory_order_relaxed))
+            held.clear();
+    }
+
+    // Writes the lines held.
+    void writeHeld()
+    {
+        dropInherited();
+        if (held.empty())
+            return;
+        file.appendLines(path, held.data(), held.size(), heldMaxSize);
+        held.clear();
+    }
+
+    // Writes the line, after those held, or holds it.
+    void write(const StorLogText& line, long long maxSize, time_t now, bool hold)
+    {
+        dropInherited();
+        if (hold && line.Size() <= HELD_LINES_SIZE) {
+            if (!held.empty() && (held.size() + line.Size() > HELD_LINES_SIZE || now != heldSince))
+                writeHeld();
+            if (held.empty()) {
+                // Made to its full size once, outside any lock of the file.
+                held.reserve(HELD_LINES_SIZE);
+                heldSince = now;
+                heldIn = forkGeneration.load(std::memory_order_relaxed);
+            }
+            held.append(line.Data(), line.Size());
+            heldMaxSize = maxSize;
+            return;
+        }
+        if (!held.empty()) {
+            held.append(line.Data(), line.Size());
+            heldMaxSize = maxSize;
+            writeHeld();
+        } else {
+            // One write of the whole line.
+            file.appendLines(path, line.Data(), line.Size(), maxSize);
+        }
+    }
 };
 
 namespace {
@@ -159,6 +234,7 @@ void KRNALogger::setPath(const std::string& newPath)
     // No logger is on it any more, so no line is being written to it.
     if (previous && --previous->users == 0) {
         r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), previous), r.logs.end());
+        previous->writeHeld();
         delete previous;
     }
 }
@@ -275,10 +351,8 @@ const char* KRNALogger::severityTag(int severity)
     }
 }
 
-void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
+template <class Message> void KRNALogger::writeText(int severity, Message message)
 {
-    if (!fmt)
-        return;
     // A line that cannot be formatted or whose file cannot be opened for want
     // of memory is dropped: the logs are written from destructors and failure
     // paths too.
@@ -307,17 +381,52 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
         line.Add("] ", 2);
         line.Add(severityTag(severity));
         line.Add(" ", 1);
-        line.AddFormatV(fmt, args);
-        const size_t length = strlen(fmt);
-        if (length == 0 || fmt[length - 1] != '\n')
-            line.Add("\n", 1);
+        message(line);
         if (toStdout) {
             KRNALogFile::writeAll(STDOUT_FILENO, line.Data(), line.Size());
             return;
         }
-        // One write of the whole line.
         cimple::Auto_Mutex fileLock(shared->mutex);
-        shared->file.append(path, line.Data(), line.Size(), rollover ? maxSize : 0);
+        shared->write(line, rollover ? maxSize : 0, now, severity == DEBUG_FLAG && traceDepth > 0);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
+{
+    if (!fmt)
+        return;
+    writeText(severity, [fmt, args](StorLogText& line) {
+        va_list copy;
+        va_copy(copy, args);
+        line.AddFormatV(fmt, copy);
+        va_end(copy);
+        const size_t length = strlen(fmt);
+        if (length == 0 || fmt[length - 1] != '\n')
+            line.Add("\n", 1);
+    });
+}
+
+void KRNALogger::traceLine(const char* what, const char* name)
+{
+    if (level > DEBUG_FLAG)
+        return;
+    writeText(DEBUG_FLAG, [what, name](StorLogText& line) {
+        line.Add(what);
+        line.Add(name);
+        line.Add("\n", 1);
+    });
+}
+
+void KRNALogger::writeHeldLines()
+{
+    try {
+        Registry& r = registry();
+        cimple::Auto_Mutex lock(r.mutex);
+        for (KRNASharedLog* log : r.logs) {
+            cimple::Auto_Mutex fileLock(log->mutex);
+            log->writeHeld();
+        }
     } catch (const std::bad_alloc&) {
     }
 }
@@ -358,6 +467,7 @@ void KRNALogger::_rollover()
         if (!shared)
             return;
         cimple::Auto_Mutex fileLock(shared->mutex);
+        shared->writeHeld();
         shared->file.rollOver(path);
     } catch (const std::bad_alloc&) {
     }
@@ -365,13 +475,17 @@ void KRNALogger::_rollover()
 
 KRNADebugTrace::KRNADebugTrace(const char* functionName) : name(functionName)
 {
-    traceLogger.debug("ENTERING %s\n", name ? name : "");
+    ++traceDepth;
+    traceLogger.traceLine("ENTERING ", name ? name : "");
 }
 
 KRNADebugTrace::~KRNADebugTrace()
 {
     if (name)
-        traceLogger.debug("EXITING %s\n", name);
+        traceLogger.traceLine("EXITING ", name);
+    // The end of the outermost scope: the lines held go out.
+    if (--traceDepth == 0)
+        KRNALogger::writeHeldLines();
 }
 
 // The module's test seam for its logs, reached by name: every logger writes

@@ -85,6 +85,11 @@ public:
     // one); the next line starts a new file. Nothing when there is no file.
     void _rollover();
 
+    // A line of the scope tracer: "ENTERING " or "EXITING " and the name.
+    void traceLine(const char* what, const char* name);
+    // Writes the debug lines held within traced scopes, of every file.
+    static void writeHeldLines();
+
     // The file the next line goes to; empty when it was not found.
     std::string getPath();
 
@@ -104,6 +109,8 @@ public:
 
 private:
     void writeLine(int severity, const char* format, va_list args);
+    // A line of the severity whose text after the tag `message` adds.
+    template <class Message> void writeText(int severity, Message message);
     void locate();
     void copyFields(const KRNALogger& other);
     // Points the logger at a new path, and at the shared writer of its

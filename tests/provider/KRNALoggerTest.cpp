@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -336,6 +338,66 @@ TEST_F(KRNALoggerTest, TwoLoggersOnTwoThreadsRollTheFileOverOnce)
     for (int i = 0; i < perThread; i++)
         expected.push_back(1000 + i);
     EXPECT_EQ(expected, numbers);
+}
+
+// The debug lines of a request (within the outermost traced scope) are held
+// and written together, in their order, when the scope ends; a line of
+// another severity is written at once, after those held before it.
+TEST_F(KRNALoggerTest, TheDebugLinesOfARequestAreWrittenInOrderAtItsEndOrWithAnError)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    {
+        KRNADebugTrace request("Thing::request()");
+        logger.debug("one");
+        {
+            KRNADebugTrace inner("Thing::inner()");
+            logger.debug("two");
+        }
+        EXPECT_EQ(std::vector<std::string>(), messagesOf("krnaprov.log")) << "written before the request ended";
+        logger.error("three");
+        EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Thing::request()", "[debug] one",
+                                            "[debug] ENTERING Thing::inner()", "[debug] two",
+                                            "[debug] EXITING Thing::inner()", "[error] three"}),
+                  messagesOf("krnaprov.log"));
+        logger.debug("four");
+    }
+    const std::vector<std::string> lines = messagesOf("krnaprov.log");
+    ASSERT_EQ(8u, lines.size());
+    EXPECT_EQ("[debug] four", lines[6]);
+    EXPECT_EQ("[debug] EXITING Thing::request()", lines[7]);
+}
+
+// A request's lines are written before those held would pass 64 KiB, and
+// a process forked while lines are held writes none of them (its parent
+// does), only its own.
+TEST_F(KRNALoggerTest, HeldLinesStayWithin64KiBAndInTheProcessThatWroteThem)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    const std::string text(1000, 'h');
+    {
+        KRNADebugTrace request("Thing::request()");
+        long long offered = 0;
+        for (int i = 0; i < 200; i++) {
+            logger.debug("%s", text.c_str());
+            offered += 1000 + 36;
+            ASSERT_LE(offered - fileSize("krnaprov.log"), 65536) << i;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            logger.error("the child's own");
+            _exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int held = 0, childs = 0;
+    for (const std::string& message : messagesOf("krnaprov.log")) {
+        held += message == "[debug] " + text;
+        childs += message == "[error] the child's own";
+    }
+    EXPECT_EQ(200, held);
+    EXPECT_EQ(1, childs);
 }
 
 // A file that cannot be opened drops the lines of the next second (of the

@@ -378,6 +378,41 @@ bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
     return Write(pDataIN, sizeIN);
 }
 
+bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
+{
+    if (atBound == STOP || maxSize == 0)
+        return Append(pLinesIN, sizeIN);
+    while (sizeIN > 0) {
+        const long long size = Ready();
+        if (size < 0)
+            return false;
+        // The whole lines that fit below the bound; at least the first one
+        // into an empty file.
+        const uint64_t room = static_cast<uint64_t>(size) < maxSize ? maxSize - static_cast<uint64_t>(size) : 0;
+        size_t part = 0;
+        for (size_t at = 0; at < sizeIN && (at < room || part == 0);) {
+            const char* end = static_cast<const char*>(memchr(pLinesIN + at, '\n', sizeIN - at));
+            const size_t next = end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN;
+            if (next > room && (part > 0 || size > 0))
+                break;
+            part = next;
+            at = next;
+        }
+        if (part == 0) {
+            // Not one more line: the file is rolled over first.
+            const char* end = static_cast<const char*>(memchr(pLinesIN, '\n', sizeIN));
+            if (!rollOver(end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN, false))
+                return false;
+            continue;
+        }
+        if (!Write(pLinesIN, part))
+            return false;
+        pLinesIN += part;
+        sizeIN -= part;
+    }
+    return true;
+}
+
 void StorLogFile::RollOver()
 {
     struct stat st;

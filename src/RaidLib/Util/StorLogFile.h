@@ -109,6 +109,12 @@ public:
     // Ready, then the bound (a rollover, or the entry dropped by a writer
     // that stops there), then Write. False when the entry was not written.
     bool Append(const void* pDataIN, size_t sizeIN);
+    // Appends lines (each ending in a line end), as many at a time as go
+    // into the file below the bound, each part by one write; a writer that
+    // rolls over rolls the file over between two lines where they do not
+    // fit, so that each file holds at most its bound and one line. False
+    // when not all of them were written.
+    bool AppendLines(const char* pLinesIN, size_t sizeIN);
     // Rolls the file over now, full or not (under its lock, as at the
     // bound); nothing when there is no file.
     void RollOver();

@@ -144,6 +144,25 @@ TEST(StorLogFile, StopsOrRollsOverAtItsBound)
     EXPECT_EQ(testsupport::readFile("rolls.log"), "b");
 }
 
+// Lines written together go into the file as far as they fit below the
+// bound, whole; the file is rolled over between two of them, and a line
+// longer than the bound goes whole into an empty file.
+TEST(StorLogFile, LinesWrittenTogetherAreSplitAtTheBoundBetweenLines)
+{
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath("lines.log"));
+    log.SetBound(10, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(log.Append("abc\n", 4));
+    const std::string first = "de\nfgh\n";
+    ASSERT_TRUE(log.AppendLines(first.data(), first.size()));
+    EXPECT_EQ(testsupport::readFile("lines.log.1"), "abc\nde\n");
+    EXPECT_EQ(testsupport::readFile("lines.log"), "fgh\n");
+    const std::string second = "ijklmnopqrst\nu\n";
+    ASSERT_TRUE(log.AppendLines(second.data(), second.size()));
+    EXPECT_EQ(testsupport::readFile("lines.log.1"), "ijklmnopqrst\n");
+    EXPECT_EQ(testsupport::readFile("lines.log"), "u\n");
+}
+
 // A writer that is not to make its file writes nothing while there is none,
 // and looks for it with one look at the path.
 TEST(StorLogFile, OneThatDoesNotMakeItsFileWaitsForIt)
