@@ -45,6 +45,7 @@ bool KRNALogFile::written(const std::string& path, bool done)
 {
     if (done) {
         failedPath.clear();
+        failed = false;
         return true;
     }
     // A file that cannot be opened rests a second; a refusal (said by the
@@ -52,6 +53,7 @@ bool KRNALogFile::written(const std::string& path, bool done)
     if (!file.IsOpen() && file.LastOpen() == STOR_FILE_UNAVAILABLE) {
         failedPath = path;
         failedAt = cimple::Time::now();
+        failed = true;
     }
     return false;
 }

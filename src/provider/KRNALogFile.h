@@ -21,6 +21,7 @@
 // another try; a file or folder that is refused (said once per cause on
 // standard error) is tried again at the next line.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -58,6 +59,9 @@ public:
     // be opened less than a second ago. An owner asks before it formats a
     // line.
     bool resting(const std::string& path) const;
+    // False while the file has not failed to open since it was last written:
+    // it is not resting then. Read without the owner's mutex.
+    bool mayRest() const { return failed.load(std::memory_order_relaxed); }
 
     // Writes the whole text to the descriptor (resumed where a signal
     // interrupts it); false when a write fails.
@@ -79,6 +83,7 @@ private:
     // The path that could not be opened, and when.
     std::string failedPath;
     cimple::uint64 failedAt = 0;
+    std::atomic<bool> failed{false};
 };
 
 #endif

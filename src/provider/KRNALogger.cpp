@@ -362,7 +362,7 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
         if (path.empty() || (!toStdout && !shared))
             return;
         // A line the file would drop is not formatted.
-        if (!toStdout) {
+        if (!toStdout && shared->file.mayRest()) {
             cimple::Auto_Mutex fileLock(shared->mutex);
             if (shared->file.resting(path))
                 return;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -202,13 +203,31 @@ TEST_F(KRNALoggerTest, LinesOfTwoLoggersOnTwoThreadsNeverMix)
     EXPECT_EQ(perThread, count[1]);
 }
 
-// The logger keeps its file open, yet a line after the file was moved away
-// (a rotation), removed or rolled over goes to a new file at the path.
+// The seconds of the core's clock (StorSetClock), moved by the tests.
+std::atomic<time_t> coreSeconds{1796738709};
+
+int coreClock(struct timeval* now, struct timezone* zone)
+{
+    now->tv_sec = coreSeconds.load();
+    now->tv_usec = 0;
+    if (zone) {
+        zone->tz_minuteswest = 0;
+        zone->tz_dsttime = 0;
+    }
+    return 0;
+}
+
+// The logger keeps its file open, yet a line after the file was removed or
+// rolled over goes to a new file at the path at once, and a line after
+// another tool moved the file away goes there within a second (of the
+// core's clock).
 TEST_F(KRNALoggerTest, FollowsItsFileWhenItIsMovedOrRemoved)
 {
+    const StorClockFunc previous = StorSetClock(coreClock);
     KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
     logger.info("one");
     ASSERT_EQ(0, rename("krnaprov.log", "moved.log"));
+    coreSeconds += 1;
     logger.info("two");
     EXPECT_EQ(std::vector<std::string>{"[info]  one"}, messagesOf("moved.log"));
     EXPECT_EQ(std::vector<std::string>{"[info]  two"}, messagesOf("krnaprov.log"));
@@ -218,6 +237,7 @@ TEST_F(KRNALoggerTest, FollowsItsFileWhenItIsMovedOrRemoved)
     logger.info("four");
     EXPECT_EQ(std::vector<std::string>{"[info]  three"}, messagesOf("krnaprov.log.1"));
     EXPECT_EQ(std::vector<std::string>{"[info]  four"}, messagesOf("krnaprov.log"));
+    StorSetClock(previous);
 }
 
 long fileSize(const char* path)

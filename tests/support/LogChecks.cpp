@@ -256,7 +256,7 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
     EXPECT_NE(readFile(log.path).find("root's entry"), std::string::npos);
     EXPECT_EQ(modeOf(log.path), 0600u);
     EXPECT_EQ(readFile(older), "earlier\n");
-    EXPECT_EQ(modeOf(older), 0600u);
+    EXPECT_EQ(modeOf(older), 0400u);
 }
 
 } // namespace testsupport

@@ -51,8 +51,8 @@ void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size);
 // An earlier version's file at the path, with mode 0644, which a process of
 // nobody's opened: once the process has opened its log and written an
 // entry, nobody has read nothing new, the path names a new file of mode 0600
-// holding the entry, and the earlier file lies at "<path>.1", its mode
-// 0600 now. Root only.
+// holding the entry, and the earlier file lies at "<path>.1", for its owner
+// alone now (0400, as every file rolled over). Root only.
 void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
 
 } // namespace testsupport

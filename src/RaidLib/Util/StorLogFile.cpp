@@ -37,21 +37,33 @@ bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
     return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
 }
 
-// What the name in the folder (AT_FDCWD: the current directory) is: its
-// device, inode and size; false when it names nothing (a link is what it
-// names). Asked of statx without the file's times: a look at a file's change
-// time makes the kernel give the next write a fine-grained one, which costs
-// that write an update of the inode on disk (file systems with multigrain
-// time stamps).
-bool lookAt(int folder, const char* name, uint64_t& device, uint64_t& inode, long long& size)
+// What a file is.
+struct Seen {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    long long size = 0;
+    mode_t mode = 0;
+    uint64_t links = 0;
+};
+
+// What the name in the folder (AT_FDCWD: the current directory) is, a link
+// being what it names; with AT_EMPTY_PATH and an empty name, the open file
+// the descriptor `at` is. False when there is nothing. Asked of statx
+// without the file's times: a look at a file's change time makes the kernel
+// give the next write a fine-grained one, which costs that write an update
+// of the inode on disk (file systems with multigrain time stamps).
+bool lookAt(int at, const char* name, int flags, Seen& seen)
 {
     static std::atomic<bool> noStatx{false};
     if (!noStatx.load(std::memory_order_relaxed)) {
         struct statx st;
-        if (statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_SIZE, &st) == 0) {
-            device = static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
-            inode = st.stx_ino;
-            size = static_cast<long long>(st.stx_size);
+        if (statx(at, name, flags | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_SIZE | STATX_MODE | STATX_NLINK, &st) ==
+            0) {
+            seen.device = static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+            seen.inode = st.stx_ino;
+            seen.size = static_cast<long long>(st.stx_size);
+            seen.mode = st.stx_mode;
+            seen.links = st.stx_nlink;
             return true;
         }
         if (errno != ENOSYS)
@@ -59,13 +71,19 @@ bool lookAt(int folder, const char* name, uint64_t& device, uint64_t& inode, lon
         noStatx = true;
     }
     struct stat st;
-    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fstatat(at, name, &st, flags) != 0)
         return false;
-    device = static_cast<uint64_t>(st.st_dev);
-    inode = static_cast<uint64_t>(st.st_ino);
-    size = static_cast<long long>(st.st_size);
+    seen.device = static_cast<uint64_t>(st.st_dev);
+    seen.inode = static_cast<uint64_t>(st.st_ino);
+    seen.size = static_cast<long long>(st.st_size);
+    seen.mode = st.st_mode;
+    seen.links = static_cast<uint64_t>(st.st_nlink);
     return true;
 }
+
+// The mode a writer leaves on the file it rolls over, which tells the
+// writers that keep it open that it is no longer at its name.
+const mode_t ROLLED_OVER_MODE = STOR_FILE_MODE & ~static_cast<mode_t>(0222);
 
 } // namespace
 
@@ -111,6 +129,7 @@ void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 {
     fd = fdIN;
     opener = getpid();
+    namedSecond = StorClockSeconds();
     device = deviceIN;
     inode = inodeIN;
 }
@@ -142,20 +161,34 @@ long long StorLogFile::Ready()
 {
     if (name.empty())
         return -1;
-    uint64_t atDevice = 0, atInode = 0;
-    long long size = 0;
-    // The name in the folder the file kept was opened in; a relative path
-    // from the current directory, wherever that is now.
-    const bool inFolder = fd >= 0 && folder.IsOpen();
-    const bool there = lookAt(inFolder ? folder.Fd() : AT_FDCWD, inFolder ? name.c_str() : path.c_str(), atDevice,
-                              atInode, size);
+    Seen seen;
     if (fd >= 0) {
-        if (there && atDevice == device && atInode == inode)
-            return size;
-        // Rolled over, moved away or removed, or another current directory.
+        const auto named = [&](int at, const char* asked) {
+            return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
+                   (seen.mode & 077) == 0;
+        };
+        if (folder.IsOpen()) {
+            // A path from "/": within a second of the last look at the name,
+            // the file kept is looked at through its descriptor, and is still
+            // at its name while no writer marked it rolled over and it has a
+            // name at all; its name is looked at in the folder kept.
+            const time_t second = StorClockSeconds();
+            if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
+                (seen.mode & 07777) == STOR_FILE_MODE)
+                return seen.size;
+            if (named(folder.Fd(), name.c_str())) {
+                namedSecond = second;
+                return seen.size;
+            }
+        } else if (named(AT_FDCWD, path.c_str())) {
+            // A relative path, from the current directory, wherever that is.
+            return seen.size;
+        }
+        // Rolled over, moved away or removed, opened to others, or another
+        // current directory.
         closeKept();
     }
-    if (!there && !make) {
+    if (!make && !lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen)) {
         lastOpen = STOR_FILE_UNAVAILABLE;
         return -1;
     }
@@ -196,6 +229,9 @@ long long StorLogFile::open(bool makeIN)
                 st.st_size = 0;
             }
             emptyAtOpen = false;
+            // Exactly its mode, so that a rollover's mark shows.
+            if ((st.st_mode & 07777) != STOR_FILE_MODE)
+                fchmod(opened, STOR_FILE_MODE);
             keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
             // Kept for the look at the name at each entry, for a path from
             // "/"; a relative one is looked at from the current directory.
@@ -208,9 +244,10 @@ long long StorLogFile::open(bool makeIN)
         // that is written only while it exists.
         const bool replaced = replaceOpenToOthers(folder.Fd(), static_cast<uint64_t>(st.st_dev),
                                                   static_cast<uint64_t>(st.st_ino));
-        // What it holds stays, for its owner alone now.
+        // What it holds stays, for its owner alone now, marked as every file
+        // rolled over is.
         if (replaced)
-            fchmod(opened, STOR_FILE_MODE);
+            fchmod(opened, ROLLED_OVER_MODE);
         close(opened);
         folder.Close();
         if (!replaced) {
@@ -318,7 +355,10 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             return true;
         }
         if (renameToOlder(current.Fd())) {
-            // The others that wait for the lock find the path moved.
+            // Marked: the writers that keep it open find it rolled over at
+            // their next entry, and those that wait for its lock find the
+            // path moved.
+            fchmod(fd, ROLLED_OVER_MODE);
             closeKept();
             return open(true) >= 0;
         }
@@ -380,7 +420,8 @@ bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
 
 bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
 {
-    if (atBound == STOP || maxSize == 0)
+    // One line is one entry.
+    if (atBound == STOP || maxSize == 0 || (sizeIN > 0 && memchr(pLinesIN, '\n', sizeIN) == pLinesIN + sizeIN - 1))
         return Append(pLinesIN, sizeIN);
     while (sizeIN > 0) {
         const long long size = Ready();
@@ -445,10 +486,8 @@ void StorLogText::reserve(size_t moreIN)
     capacity = wanted;
 }
 
-void StorLogText::Add(const char* pDataIN, size_t sizeIN)
+void StorLogText::addBeyond(const char* pDataIN, size_t sizeIN)
 {
-    if (sizeIN == 0)
-        return;
     reserve(sizeIN);
     memcpy(data + size, pDataIN, sizeIN);
     size += sizeIN;

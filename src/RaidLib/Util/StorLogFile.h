@@ -7,20 +7,24 @@
 // entry at a time at about the cost of one write(2).
 //
 // A writer keeps its file open between entries. Each entry is put together
-// whole first (StorLogText) and then costs two system calls: one look at the
-// file's name (statx), which tells whether the name still is the file kept
-// (the same device and inode) and how large the file is now, whoever wrote
-// it; and one write of the whole entry on the descriptor, opened with
-// O_APPEND, so that the entries of several writers, in this process or
-// others, never cut into each other (a write that stops part way is
-// resumed). The name is looked at in the folder the file was opened in,
-// kept open, for a path from "/", and from the current directory for a
-// relative path, which so follows the current directory. When the name is
-// another file or none (the file was rolled over, moved away or removed, or
-// the current directory changed), the writer opens the file the path names
-// now, so no writer keeps appending to a generation that another rolled
-// over or removed: at most the one entry it was writing as that happened
-// lands there.
+// whole first (StorLogText) and then costs two system calls: one look at
+// the file (statx), which tells whether it is still the file at the path
+// and how large it is now, whoever wrote it; and one write of the whole
+// entry on the descriptor, opened with O_APPEND, so that the entries of
+// several writers, in this process or others, never cut into each other (a
+// write that stops part way is resumed). For a path from "/" the look is at
+// the open file itself: a writer that rolls the file over marks it (mode
+// 0400), and a file that was removed has no name left, so that both show
+// at once; its name, in the folder the file was opened in (kept open), is
+// looked at in each second in which an entry comes, so that a file that
+// another tool moved away is followed within a second. A relative path's
+// name is looked at, from the current directory, at every entry, so that it
+// follows the current directory. When the file is no longer at its name (it
+// was rolled over, moved away or removed, or the current directory
+// changed), or others may now open it, the writer opens the file the path
+// names now; so no writer keeps appending to a generation that another
+// rolled over or removed: at most the one entry it was writing as that
+// happened lands there.
 //
 // The file is opened as the libraries open every file they write
 // (StorOpenFdAt): its folder checked, no link followed, nothing that is not
@@ -30,8 +34,9 @@
 // again. A file that group or others may open (an earlier version made its
 // logs 0644) is never narrowed in place, since someone may hold it open from
 // before: it is renamed to "<path>.1" at once (said once), its mode then
-// narrowed there, and a new file of mode 0600 takes the path, so no
-// descriptor opened on the old file reads a later entry.
+// narrowed there (to 0400, as every file rolled over), and a new file of
+// mode 0600 takes the path, so no descriptor opened on the old file reads a
+// later entry.
 //
 // A writer has a bound. One that rolls over, when an entry would take a
 // non-empty file past the bound, renames the file to "<path>.1" (replacing
@@ -62,6 +67,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "RaidLib/Util/StorExport.h"
@@ -151,8 +157,10 @@ private:
     std::string olderName;
     std::string olderPath;
     int fd = -1;
-    // The process that opened it.
+    // The process that opened it, and the second its name was last seen to
+    // be the file.
     pid_t opener = 0;
+    time_t namedSecond = 0;
     // What the file kept is on disk.
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -176,7 +184,15 @@ public:
 
     // A null text adds nothing.
     void Add(const char* pTextIN);
-    void Add(const char* pDataIN, size_t sizeIN);
+    void Add(const char* pDataIN, size_t sizeIN)
+    {
+        if (capacity - size >= sizeIN) {
+            memcpy(data + size, pDataIN, sizeIN);
+            size += sizeIN;
+        } else {
+            addBeyond(pDataIN, sizeIN);
+        }
+    }
     void AddRepeated(char charIN, size_t countIN);
     // As printf; a null format adds nothing.
     void AddFormat(const char* pFormatIN, ...) __attribute__((format(printf, 2, 3)));
@@ -189,6 +205,7 @@ public:
 
 private:
     void reserve(size_t moreIN);
+    void addBeyond(const char* pDataIN, size_t sizeIN);
 
     char small[1024];
     char* data = small;

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -117,6 +118,37 @@ TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
     EXPECT_EQ(testsupport::readFile("elsewhere/kept.log"), "four\n");
     EXPECT_EQ(testsupport::readFile("fixed.log"), "here\n");
     EXPECT_FALSE(testsupport::fileExists("elsewhere/fixed.log"));
+}
+
+// Two writers of one file by its path from "/", within one second (of the
+// core's clock): once one rolled the file over, or another tool removed it,
+// the other's next entry goes to the file at the path.
+TEST(StorLogFile, AWriterFollowsAFileAnotherRolledOverOrRemovedAtOnce)
+{
+    static std::atomic<time_t> seconds{1796738709};
+    const StorClockFunc previous = StorSetClock([](struct timeval* now, struct timezone* zone) {
+        now->tv_sec = seconds.load();
+        now->tv_usec = 0;
+        if (zone)
+            zone->tz_minuteswest = zone->tz_dsttime = 0;
+        return 0;
+    });
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string path = std::string(here) + "/both.log";
+    StorLogFile first, second;
+    ASSERT_TRUE(first.SetPath(path.c_str()));
+    ASSERT_TRUE(second.SetPath(path.c_str()));
+    ASSERT_TRUE(first.Append("a\n", 2));
+    ASSERT_TRUE(second.Append("b\n", 2));
+    first.RollOver();
+    ASSERT_TRUE(second.Append("c\n", 2));
+    EXPECT_EQ(testsupport::readFile("both.log.1"), "a\nb\n");
+    EXPECT_EQ(testsupport::readFile("both.log"), "c\n");
+    ASSERT_EQ(unlink("both.log"), 0);
+    ASSERT_TRUE(first.Append("d\n", 2));
+    EXPECT_EQ(testsupport::readFile("both.log"), "d\n");
+    StorSetClock(previous);
 }
 
 // A writer that stops takes entries while the file is below its bound; one
