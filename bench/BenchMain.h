@@ -678,14 +678,15 @@ int runStartedBenchmarksInOwnDirectory(const char* argv0, const char* prefix,
 }
 
 // The whole main of a program: startBenchmarks, then the run in a
-// directory of its own.
+// directory of its own, with its summary when it has one.
 template <class Console = benchmark::ConsoleReporter>
-int runBenchmarksInOwnDirectory(int argc, char** argv, const char* prefix)
+int runBenchmarksInOwnDirectory(int argc, char** argv, const char* prefix,
+                                const std::function<void(BenchmarkResults&, const Console&)>& summary = nullptr)
 {
     int status = 0;
     if (!startBenchmarks(argc, argv, status))
         return status;
-    return runStartedBenchmarksInOwnDirectory<Console>(argv[0], prefix);
+    return runStartedBenchmarksInOwnDirectory<Console>(argv[0], prefix, summary);
 }
 
 #endif

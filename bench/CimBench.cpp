@@ -103,11 +103,8 @@ void printLogCost(BenchmarkResults& results, const SummaryReporter& r, const cha
 
 int main(int argc, char** argv)
 {
-    int status = 0;
-    if (!startBenchmarks(argc, argv, status))
-        return status;
-    return runStartedBenchmarksInOwnDirectory<SummaryReporter>(
-        argv[0], "tarnell-cim-bench", [](BenchmarkResults& results, const SummaryReporter& r) {
+    return runBenchmarksInOwnDirectory<SummaryReporter>(
+        argc, argv, "tarnell-cim-bench", [](BenchmarkResults& results, const SummaryReporter& r) {
             results.print("\n");
             printLogCost(results, r, "BM_EnumerateVolumes", "KRNA_StorageVolume");
             printLogCost(results, r, "BM_EnumerateDiskDrives", "KRNA_DiskDrive");

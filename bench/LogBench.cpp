@@ -212,11 +212,8 @@ void printPair(BenchmarkResults& results, const SummaryReporter& r, const char* 
 
 int main(int argc, char** argv)
 {
-    int status = 0;
-    if (!startBenchmarks(argc, argv, status))
-        return status;
-    return runStartedBenchmarksInOwnDirectory<SummaryReporter>(
-        argv[0], "tarnell-log-bench", [](BenchmarkResults& results, const SummaryReporter& r) {
+    return runBenchmarksInOwnDirectory<SummaryReporter>(
+        argc, argv, "tarnell-log-bench", [](BenchmarkResults& results, const SummaryReporter& r) {
             results.print("\n");
             printPair(results, r, "1 thread", "BM_LogLine_Module/real_time/threads:1",
                       "BM_LogLine_BareWrite/real_time/threads:1");

@@ -1,25 +1,7 @@
 // One bounded log file of the module.
 #include "KRNALogFile.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <cimple/Time.h>
-
-bool KRNALogFile::writeAll(int fd, const char* text, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, text + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
 
 void KRNALogFile::setRolloverHook(RolloverHook hook) { StorLogFile::SetRolloverHook(hook); }
 

@@ -63,10 +63,6 @@ public:
     // it is not resting then. Read without the owner's mutex.
     bool mayRest() const { return failed.load(std::memory_order_relaxed); }
 
-    // Writes the whole text to the descriptor (resumed where a signal
-    // interrupts it); false when a write fails.
-    static bool writeAll(int fd, const char* text, size_t size);
-
     // Test seam: called in the process that rolls a file over, right before
     // it renames it, with the path it renames it to (where the previous one
     // still lies); at the bound it holds the file's lock then. Null: none.

@@ -383,7 +383,7 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
         line.Add(" ", 1);
         message(line);
         if (toStdout) {
-            KRNALogFile::writeAll(STDOUT_FILENO, line.Data(), line.Size());
+            StorWriteAll(STDOUT_FILENO, line.Data(), line.Size());
             return;
         }
         cimple::Auto_Mutex fileLock(shared->mutex);

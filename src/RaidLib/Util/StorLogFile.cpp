@@ -316,16 +316,21 @@ bool full(long long size, size_t entrySize, uint64_t maxSize)
 // every other writer.
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
+    // Opens the file at the path now in place of the one kept: NONE when
+    // there is none, ROOM when the entry fits into it, else FULL.
+    enum Reopened { NONE, ROOM, FULL };
+    const auto reopen = [&] {
+        closeKept();
+        const long long size = open(true);
+        return size < 0 ? NONE : !bForceIN && !full(size, entrySizeIN, maxSize) ? ROOM : FULL;
+    };
     for (int turn = 0; turn < MAX_TURNS; ++turn) {
+        // Opened by the process this one was forked from: a lock on that
+        // open file would be the other process's lock too.
         if (opener != getpid()) {
-            // Opened by the process this one was forked from: a lock on
-            // that open file would be the other process's lock too.
-            closeKept();
-            const long long size = open(true);
-            if (size < 0)
-                return false;
-            if (!bForceIN && !full(size, entrySizeIN, maxSize))
-                return true;
+            const Reopened reopened = reopen();
+            if (reopened != FULL)
+                return reopened == ROOM;
         }
         if (!lockKept()) {
             closeKept();
@@ -342,12 +347,9 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
         if (fstatat(current.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode)) {
             // Rolled over, moved away or removed while this writer waited:
             // the file at the path now.
-            closeKept();
-            const long long size = open(true);
-            if (size < 0)
-                return false;
-            if (!bForceIN && !full(size, entrySizeIN, maxSize))
-                return true;
+            const Reopened reopened = reopen();
+            if (reopened != FULL)
+                return reopened == ROOM;
             continue;
         }
         if (!bForceIN && !full(at.st_size, entrySizeIN, maxSize)) {
@@ -364,12 +366,9 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
         }
         if (errno == ENOENT) {
             // Removed by someone who does not lock: the path again.
-            closeKept();
-            const long long size = open(true);
-            if (size < 0)
-                return false;
-            if (!bForceIN && !full(size, entrySizeIN, maxSize))
-                return true;
+            const Reopened reopened = reopen();
+            if (reopened != FULL)
+                return reopened == ROOM;
             continue;
         }
         // The older name cannot be taken (a folder, or a file that cannot be
@@ -388,13 +387,11 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     return false;
 }
 
-bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
+bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN)
 {
-    if (fd < 0)
-        return false;
     const char* data = static_cast<const char*>(pDataIN);
     for (size_t done = 0; done < sizeIN;) {
-        const ssize_t n = ::write(fd, data + done, sizeIN - done);
+        const ssize_t n = ::write(fdIN, data + done, sizeIN - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -403,6 +400,8 @@ bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
     }
     return true;
 }
+
+bool StorLogFile::Write(const void* pDataIN, size_t sizeIN) { return fd >= 0 && StorWriteAll(fd, pDataIN, sizeIN); }
 
 bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
 {
