@@ -4,7 +4,7 @@
 // The log files the libraries append to (the core library's error, trace
 // and event logs and the family log, the monitors' debug and events logs,
 // the provider module's logs and the diagnostics' debug file), written an
-// entry at a time at about the cost of one write(2).
+// entry at a time, each at the cost of a look at the file and a write(2).
 //
 // A writer keeps its file open between entries. Each entry is put together
 // whole first (StorLogText) and then costs two system calls: one look at
