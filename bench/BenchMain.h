@@ -37,7 +37,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <poll.h>
@@ -598,17 +600,68 @@ inline void runBenchmarks(BenchmarkResults& results, benchmark::BenchmarkReporte
     benchmark::Shutdown();
 }
 
+// The console's reporter of a program that ends with a summary of its own:
+// it keeps, for each benchmark, the time of an iteration in seconds (real
+// time) and its counters, the medians of its repetitions when there are
+// several.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string name = run.run_name.str();
+            Figures& figures = run.run_type == Run::RT_Iteration ? runsOf[name] : mediansOf[name];
+            if (run.run_type != Run::RT_Iteration && run.aggregate_name != "median")
+                continue;
+            figures["seconds"].push_back(run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
+            for (const auto& counter : run.counters)
+                figures[counter.first].push_back(counter.second.value);
+        }
+    }
+
+    // Seconds per iteration; negative when the benchmark did not run.
+    double median(const std::string& name) const { return counterMedian(name, "seconds"); }
+    // The median of a counter; negative when there is none.
+    double counterMedian(const std::string& name, const std::string& counter) const
+    {
+        for (const std::map<std::string, Figures>* kept : {&mediansOf, &runsOf}) {
+            const auto figures = kept->find(name);
+            if (figures == kept->end())
+                continue;
+            const auto values = figures->second.find(counter);
+            if (values != figures->second.end() && !values->second.empty())
+                return medianOf(values->second);
+        }
+        return -1;
+    }
+
+private:
+    using Figures = std::map<std::string, std::vector<double>>;
+    std::map<std::string, Figures> runsOf;
+    std::map<std::string, Figures> mediansOf;
+};
+
 // Runs the registered benchmarks after startBenchmarks in a fresh directory
 // /tmp/<prefix>.XXXXXX, shown in the console's format by a Console made with
-// the options' console options; the exit status (BenchmarkResults::finish).
+// the options' console options; then `summary`, when given, with the
+// results and the console's reporter (its lines belong to the console's
+// format only); the exit status (BenchmarkResults::finish).
 template <class Console = benchmark::ConsoleReporter>
-int runStartedBenchmarksInOwnDirectory(const char* argv0, const char* prefix)
+int runStartedBenchmarksInOwnDirectory(const char* argv0, const char* prefix,
+                                       const std::function<void(BenchmarkResults&, const Console&)>& summary = nullptr)
 {
     BenchmarkResults results(argv0);
     Console console(benchmain::consoleOptions());
     std::string dir = std::string("/tmp/") + prefix + ".XXXXXX";
     const bool moved = mkdtemp(&dir[0]) != nullptr && chdir(dir.c_str()) == 0;
     runBenchmarks(results, console);
+    if (summary && benchmain::display().console && !benchmain::display().listing)
+        summary(results, console);
     if (moved) {
         std::error_code error;
         std::filesystem::remove_all(dir, error);
@@ -617,14 +670,15 @@ int runStartedBenchmarksInOwnDirectory(const char* argv0, const char* prefix)
 }
 
 // The whole main of a program: startBenchmarks, then the run in a
-// directory of its own.
+// directory of its own, with its summary when it has one.
 template <class Console = benchmark::ConsoleReporter>
-int runBenchmarksInOwnDirectory(int argc, char** argv, const char* prefix)
+int runBenchmarksInOwnDirectory(int argc, char** argv, const char* prefix,
+                                const std::function<void(BenchmarkResults&, const Console&)>& summary = nullptr)
 {
     int status = 0;
     if (!startBenchmarks(argc, argv, status))
         return status;
-    return runStartedBenchmarksInOwnDirectory<Console>(argv[0], prefix);
+    return runStartedBenchmarksInOwnDirectory<Console>(argv[0], prefix, summary);
 }
 
 #endif

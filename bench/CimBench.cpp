@@ -1,11 +1,16 @@
-// KRNA_StorageVolume and KRNA_DiskDrive enumerated through the test CIM
-// broker, as a CIM server asks libkrnacim for them, over 16 full simulated
-// Tarnell controllers (8 logical drives and 64 disks each: 128 volumes,
-// 1,024 drives; the Qorl and Pelm families hold no controller). Warm: every request finds the Tarnell family's 180-second
-// cache fresh. Cold: the framework's clock moves 180 seconds before each
-// request, so each one reads the whole configuration again. Each runs with
-// the module's log written (into the benchmark's own directory) and with its
-// lines dropped. Reports the time of one enumeration and per instance.
+// KRNA_StorageVolume, KRNA_DiskDrive and the association
+// KRNA_DiskDriveSystemDevice enumerated through the test CIM broker, as a
+// CIM server asks libkrnacim for them, over 16 full simulated Tarnell
+// controllers (8 logical drives and 64 disks each: 128 volumes, 1,024
+// drives; the Qorl and Pelm families hold no controller). Warm: every
+// request finds the Tarnell family's 180-second cache fresh. Cold: the
+// framework's clock moves 180 seconds before each request, so each one
+// reads the whole configuration again. Each runs with the module's logs
+// written (into the benchmark's own directory) and with their folder
+// absent, so that their lines are dropped. Reports the time of one
+// enumeration and per instance; after the runs, for each class warm, the
+// time with the logs written against the time without them, and their
+// ratio (in the console's format).
 //
 // The program links the simulated libtarnellapi.so, so the core's dlopen
 // finds this copy, and the family stand-ins, whose simulations it sets.
@@ -67,6 +72,10 @@ void enumerateClass(benchmark::State& state, const char* cls, size_t expected)
 
 void BM_EnumerateVolumes(benchmark::State& state) { enumerateClass(state, "KRNA_StorageVolume", CONTROLLERS * 8); }
 void BM_EnumerateDiskDrives(benchmark::State& state) { enumerateClass(state, "KRNA_DiskDrive", CONTROLLERS * 64); }
+void BM_EnumerateDiskDriveSystemDevices(benchmark::State& state)
+{
+    enumerateClass(state, "KRNA_DiskDriveSystemDevice", CONTROLLERS * 64);
+}
 
 // Arguments: cold (0 warm, 1 cold), log written (1) or dropped (0).
 void modes(benchmark::internal::Benchmark* b)
@@ -76,7 +85,29 @@ void modes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_EnumerateVolumes)->Apply(modes);
 BENCHMARK(BM_EnumerateDiskDrives)->Apply(modes);
+BENCHMARK(BM_EnumerateDiskDriveSystemDevices)->Apply(modes);
+
+// A warm enumeration of the benchmark with the logs written against one
+// without them.
+void printLogCost(BenchmarkResults& results, const SummaryReporter& r, const char* benchmark, const char* cls)
+{
+    const double written = r.median(std::string(benchmark) + "/cold:0/log:1");
+    const double dropped = r.median(std::string(benchmark) + "/cold:0/log:0");
+    if (written <= 0 || dropped <= 0)
+        return;
+    results.print("%-28s warm: logs written %7.2f ms, logs' folder absent %7.2f ms, ratio %.2f\n", cls,
+                  written * 1e3, dropped * 1e3, written / dropped);
+}
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarksInOwnDirectory(argc, argv, "tarnell-cim-bench"); }
+int main(int argc, char** argv)
+{
+    return runBenchmarksInOwnDirectory<SummaryReporter>(
+        argc, argv, "tarnell-cim-bench", [](BenchmarkResults& results, const SummaryReporter& r) {
+            results.print("\n");
+            printLogCost(results, r, "BM_EnumerateVolumes", "KRNA_StorageVolume");
+            printLogCost(results, r, "BM_EnumerateDiskDrives", "KRNA_DiskDrive");
+            printLogCost(results, r, "BM_EnumerateDiskDriveSystemDevices", "KRNA_DiskDriveSystemDevice");
+        });
+}

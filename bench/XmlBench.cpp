@@ -341,46 +341,6 @@ BENCHMARK(BM_Write_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write_Pugixml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save_Pugixml)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of each run for the summary (the median of
-// the repetitions when there are several).
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    explicit SummaryReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            const double t =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (run.run_type == Run::RT_Iteration)
-                seconds[run.run_name.str()].push_back(t);
-            else if (run.aggregate_name == "median")
-                medians[run.run_name.str()] = t;
-        }
-    }
-
-    // Seconds per iteration; negative when the benchmark did not run.
-    double median(const std::string& name) const
-    {
-        auto m = medians.find(name);
-        if (m != medians.end())
-            return m->second;
-        auto it = seconds.find(name);
-        if (it == seconds.end() || it->second.empty())
-            return -1;
-        std::vector<double> v = it->second;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> seconds;
-    std::map<std::string, double> medians;
-};
-
 void printPair(BenchmarkResults& results, const SummaryReporter& r, const char* what, const char* ours,
                const char* pugi)
 {

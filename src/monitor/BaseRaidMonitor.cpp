@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/TarnellDirs.h"
 #include "RaidModel/Interface/Adapter.h"
@@ -56,7 +57,7 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     }
 
     debugLogPath = logDirectory + orDefault(std::move(debugLogName), "NRMDebug.log");
-    debugLog = StorOpenFile(debugLogPath.c_str(), "a+");
+    debugLog = nrmOpenLog(debugLogPath);
 
     // Under the mask an earlier monitor left: none while no monitor has set it.
     if (!storLib)
@@ -121,11 +122,8 @@ BaseRaidMonitor::~BaseRaidMonitor()
     configBuilder = nullptr;
     delete progress;
     progress = nullptr;
-    if (debugLog) {
-        fflush(debugLog);
-        fclose(debugLog);
-        debugLog = nullptr;
-    }
+    delete debugLog;
+    debugLog = nullptr;
 }
 
 int BaseRaidMonitor::compareRelativeChanges(Adapter*, Adapter*) { return 0; }

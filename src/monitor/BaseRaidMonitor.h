@@ -61,6 +61,7 @@ class RaidObject;
 class SES2EnclosureDevice;
 class SESElement;
 class StorLibPlugin;
+class StorLogFile;
 
 // A reminder timer: the interval in seconds and the time of its last firing
 // in seconds from the monitor's start time; NOT_FIRED until it first fires
@@ -390,7 +391,9 @@ public:
     std::atomic<bool> stopped{true};
     std::string nrmPath;
     std::string nrmLogPath;
-    FILE* debugLog = nullptr;
+    // The debug log, kept open between lines (StorLogFile), bounded and
+    // rolled over at STOR_LOG_MAX_SIZE; null only when it could not be made.
+    StorLogFile* debugLog = nullptr;
     int32_t pollSeconds = 5;
     std::atomic<time_t> startTime{0};
     std::atomic<bool> firstRefresh{true};
@@ -408,7 +411,7 @@ public:
     NLSParser catalogue;
     NRMConfigBuilder* configBuilder = nullptr;
     NRMProgressCollection* progress = nullptr;
-    // Where debugLog is opened: a log that could not be opened (refused, or
+    // Where debugLog writes: a log that could not be opened (refused, or
     // missing its folder) is tried again at the next line.
     std::string debugLogPath;
 

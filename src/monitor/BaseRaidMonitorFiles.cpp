@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/StrToNum32.h"
 #include "RaidLib/Util/TarnellDirs.h"
@@ -32,9 +33,10 @@ std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 std::mutex mapsFileLock;
 char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
-// Guards the debug logs' opening again, for every monitor: a member would
-// change the layout that every monitor library shares.
-std::mutex debugLogOpening;
+// Serialises the lines of the debug logs, for every monitor (a monitor writes
+// from its constructing thread and its own): a member would change the
+// layout that every monitor library shares.
+std::mutex debugLogWriting;
 
 std::string currentMapsFile()
 {
@@ -185,13 +187,9 @@ void BaseRaidMonitor::logDebugMsgV(const char* format, va_list args)
     int used = snprintf(line, sizeof line, "[%s]  ", when);
     if (used >= 0 && static_cast<size_t>(used) < sizeof line && format)
         vsnprintf(line + used, sizeof line - static_cast<size_t>(used), format, args);
-    // The log is opened again here, for whichever thread logs first, when
-    // it could not be before (refused, or its folder missing).
-    std::lock_guard<std::mutex> hold(debugLogOpening);
-    if (!debugLog && !debugLogPath.empty())
-        debugLog = StorOpenFile(debugLogPath.c_str(), "a+");
-    if (debugLog) {
-        fprintf(debugLog, "%s", line);
-        fflush(debugLog);
-    }
+    // One write of the whole line; the log is opened again here when it
+    // could not be before (refused, or its folder missing).
+    std::lock_guard<std::mutex> hold(debugLogWriting);
+    if (debugLog)
+        debugLog->Append(line, strlen(line));
 }

@@ -10,8 +10,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "RaidLib/Util/StorExport.h"
+
+class StorLogFile;
 
 extern STOR_EXPORT std::atomic<int32_t> NRMDebugFlag;
 
@@ -34,5 +37,11 @@ enum EnumDebugNRM : int32_t {
 
 // True while any bit of the group is set.
 inline bool nrmDebugOn(int32_t group) { return (NRMDebugFlag.load(std::memory_order_relaxed) & group) != 0; }
+
+// A monitor's debug or events log at the path (a relative one taken from the
+// current directory of now), bounded and rolled over at STOR_LOG_MAX_SIZE,
+// opened (made) at once; a log that cannot be opened now is tried again at
+// its next line. Null when it cannot be made for want of memory.
+StorLogFile* nrmOpenLog(const std::string& path);
 
 #endif

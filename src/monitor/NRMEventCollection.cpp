@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/StorLogFile.h"
 #include "monitor/NRMDebug.h"
 #include "monitor/NRMEventIds.h"
 
@@ -15,22 +15,16 @@ NRMEventCollection::NRMEventCollection(std::string logFileNameIN, int maxSizeIN,
       logFile(nullptr)
 {
     if (!logFileName.empty())
-        logFile = StorOpenFile(logFileName.c_str(), "a+");
+        logFile = nrmOpenLog(logFileName);
 }
 
-NRMEventCollection::~NRMEventCollection()
-{
-    if (logFile) {
-        fflush(logFile);
-        fclose(logFile);
-    }
-}
+NRMEventCollection::~NRMEventCollection() { delete logFile; }
 
 namespace {
 
-// Guards the events logs' opening again, for every queue: a member would
+// Serialises the lines of the events logs, for every queue: a member would
 // change the layout that every monitor library shares.
-std::mutex logOpening;
+std::mutex logWriting;
 
 // Makes room in a full queue: drops a tenth of the capacity less one, and
 // turns the oldest survivor into the marker, which the taker then receives
@@ -163,14 +157,10 @@ void NRMEventCollection::printEvent(NRMEvent event)
 {
     if (!nrmDebugOn(NRM_DEBUG_EVENTS))
         return;
-    const std::string line = event.toString();
-    // A log that could not be opened (refused, or missing its folder) is
-    // tried again at the next line.
-    std::lock_guard<std::mutex> hold(logOpening);
-    if (!logFile && !logFileName.empty())
-        logFile = StorOpenFile(logFileName.c_str(), "a+");
-    if (!logFile)
-        return;
-    fprintf(logFile, "%s\n\n", line.c_str());
-    fflush(logFile);
+    const std::string line = event.toString() + "\n\n";
+    // One write of the whole line; a log that could not be opened (refused,
+    // or missing its folder) is tried again here.
+    std::lock_guard<std::mutex> hold(logWriting);
+    if (logFile)
+        logFile->Append(line.data(), line.size());
 }

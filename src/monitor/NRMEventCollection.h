@@ -24,13 +24,17 @@
 #include "RaidLib/Util/StorExport.h"
 #include "monitor/NRMEvent.h"
 
+class StorLogFile;
+
 class STOR_EXPORT NRMEventCollection {
 public:
     static const int MIN_SIZE = 200;
 
     // A capacity below MIN_SIZE becomes MIN_SIZE, a level outside 5 to 7
     // becomes 5. The events log is opened for appending when the path is not
-    // empty; a log that cannot be opened is not written.
+    // empty (a relative one taken from the current directory of now); a log
+    // that cannot be opened is tried again at its next line. It is bounded
+    // and rolled over as the debug log is (nrmOpenLog).
     NRMEventCollection(std::string logFileName, int maxSize, EnumEventType level);
     ~NRMEventCollection();
     NRMEventCollection(const NRMEventCollection&) = delete;
@@ -76,7 +80,7 @@ private:
     std::mutex locker;
     std::atomic<EnumEventType> eventTypeLevel;
     std::string logFileName;
-    FILE* logFile;
+    StorLogFile* logFile;
 };
 
 // A monitor holds its queue through a pointer, but the operations the

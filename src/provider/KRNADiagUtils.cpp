@@ -1,6 +1,7 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -42,7 +43,8 @@ void KRNA_DiagUtils::logMessages(const cimple::String& text)
         cimple::Auto_Mutex lock(mutex);
         const std::string dir = KRNALogger::redirectedDirectory();
         const std::string path = (dir.empty() ? std::string(TARNELL_LOG_PREFIX) : dir + "/") + DEBUG_FILE;
-        file.append(path, text.c_str(), maxSize);
+        const char* message = text.c_str();
+        file.append(path, message, strlen(message), maxSize);
     } catch (const std::bad_alloc&) {
     }
 }

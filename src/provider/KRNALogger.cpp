@@ -3,24 +3,115 @@
 
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
 namespace {
 
-// Every logger with a file name, and the directory the test seam set.
+// The debug lines written within a traced scope (a request of the server)
+// are held, up to this many bytes, and written together: at the end of the
+// outermost scope, at a line of another severity or outside every scope,
+// when they would pass this size, and when the first of them is a second
+// old.
+const size_t HELD_LINES_SIZE = 65536;
+
+// The traced scopes open on this thread.
+thread_local int traceDepth = 0;
+
+// Counts the processes forked from this one, in the child: lines held before
+// a fork are the parent's to write, and the child's copy of them is dropped.
+std::atomic<unsigned> forkGeneration{0};
+
+void countFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+const int forksCounted = pthread_atfork(nullptr, nullptr, countFork);
+
+} // namespace
+
+// One file's writer, shared by every logger of the process on its path: the
+// process keeps one descriptor per log, and the lines of all its loggers go
+// to the file one at a time, so that their rollovers are one.
+struct KRNASharedLog {
+    std::string path;
+    // Taken after a logger's own mutex, and last of all.
+    cimple::Mutex mutex;
+    KRNALogFile file;
+    // The loggers pointed at it; it goes with the last.
+    int users = 0;
+    // The lines held, the second of the first and the fork generation they
+    // were held in, and the maximum size of the file they go to.
+    std::string held;
+    time_t heldSince = 0;
+    unsigned heldIn = 0;
+    long long heldMaxSize = 0;
+
+    // Drops a copy of lines held that a forked process inherited.
+    void dropInherited()
+    {
+        if (!held.empty() && heldIn != forkGeneration.load(std::memory_order_relaxed))
+            held.clear();
+    }
+
+    // Writes the lines held.
+    void writeHeld()
+    {
+        dropInherited();
+        if (held.empty())
+            return;
+        file.appendLines(path, held.data(), held.size(), heldMaxSize);
+        held.clear();
+    }
+
+    // Writes the line, after those held, or holds it.
+    void write(const StorLogText& line, long long maxSize, time_t now, bool hold)
+    {
+        dropInherited();
+        if (hold && line.Size() <= HELD_LINES_SIZE) {
+            if (!held.empty() && (held.size() + line.Size() > HELD_LINES_SIZE || now != heldSince))
+                writeHeld();
+            if (held.empty()) {
+                // Made to its full size once, outside any lock of the file.
+                held.reserve(HELD_LINES_SIZE);
+                heldSince = now;
+                heldIn = forkGeneration.load(std::memory_order_relaxed);
+            }
+            held.append(line.Data(), line.Size());
+            heldMaxSize = maxSize;
+            return;
+        }
+        if (!held.empty()) {
+            held.append(line.Data(), line.Size());
+            heldMaxSize = maxSize;
+            writeHeld();
+        } else {
+            // One write of the whole line.
+            file.appendLines(path, line.Data(), line.Size(), maxSize);
+        }
+    }
+};
+
+namespace {
+
+// Every logger with a file name, the writers of their files, and the
+// directory the test seam set.
 struct Registry {
     cimple::Mutex mutex;
     std::vector<KRNALogger*> loggers;
+    std::vector<KRNASharedLog*> logs;
     bool redirected = false;
     std::string directory;
 };
@@ -30,23 +121,6 @@ Registry& registry()
 {
     static Registry& r = *new Registry;
     return r;
-}
-
-std::string format(const char* fmt, va_list args)
-{
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    int n = vsnprintf(small, sizeof small, fmt, copy);
-    va_end(copy);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    vsnprintf(&out[0], out.size(), fmt, args);
-    out.resize(static_cast<size_t>(n));
-    return out;
 }
 
 const char* const STDOUT_PATH = "stdout";
@@ -64,8 +138,13 @@ KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
     locate();
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
-    path = r.redirected ? r.directory + "/" + fileName : locatedPath;
     r.loggers.push_back(this);
+    try {
+        setPath(r.redirected ? r.directory + "/" + fileName : locatedPath);
+    } catch (...) {
+        r.loggers.pop_back();
+        throw;
+    }
 }
 
 KRNALogger& KRNALogger::unitLogger(const char* fileNameIN, int levelIN)
@@ -83,10 +162,15 @@ KRNALogger::KRNALogger(int levelIN)
 
 KRNALogger::KRNALogger(const KRNALogger& other) : level(0), timestamp(true), maxSize(0), rollover(false)
 {
-    copyFields(other);
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
     r.loggers.push_back(this);
+    try {
+        copyFields(other);
+    } catch (...) {
+        r.loggers.pop_back();
+        throw;
+    }
 }
 
 KRNALogger& KRNALogger::operator=(const KRNALogger& other)
@@ -106,19 +190,53 @@ KRNALogger::~KRNALogger()
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
     r.loggers.erase(std::remove(r.loggers.begin(), r.loggers.end(), this), r.loggers.end());
+    setPath(std::string());
 }
 
 void KRNALogger::copyFields(const KRNALogger& other)
 {
-    // The other's mutex guards its path against the seam.
-    cimple::Auto_Mutex lock(const_cast<cimple::Mutex&>(other.mutex));
-    level = other.level;
-    timestamp = other.timestamp;
-    maxSize = other.maxSize;
-    rollover = other.rollover;
-    path = other.path;
-    fileName = other.fileName;
-    locatedPath = other.locatedPath;
+    std::string otherPath;
+    {
+        // The other's mutex guards its path against the seam.
+        cimple::Auto_Mutex lock(const_cast<cimple::Mutex&>(other.mutex));
+        otherPath = other.path;
+        fileName = other.fileName;
+        locatedPath = other.locatedPath;
+        level = other.level;
+        timestamp = other.timestamp;
+        maxSize = other.maxSize;
+        rollover = other.rollover;
+    }
+    setPath(otherPath);
+}
+
+void KRNALogger::setPath(const std::string& newPath)
+{
+    Registry& r = registry();
+    // What may throw comes first, so that a failure changes nothing.
+    std::string assigned = newPath;
+    KRNASharedLog* next = nullptr;
+    if (!assigned.empty() && assigned != STDOUT_PATH) {
+        for (KRNASharedLog* log : r.logs)
+            if (log->path == assigned)
+                next = log;
+        if (!next) {
+            std::unique_ptr<KRNASharedLog> made(new KRNASharedLog);
+            made->path = assigned;
+            r.logs.push_back(made.get());
+            next = made.release();
+        }
+        next->users++;
+    }
+    path.swap(assigned);
+    KRNASharedLog* previous = shared;
+    shared = next;
+    // No logger is on it any more, so no line is being written to it.
+    if (previous && --previous->users == 0) {
+        r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), previous), r.logs.end());
+        previous->writeHeld();
+        delete previous;
+    }
 }
 
 void KRNALogger::setLogLevel(int levelIN) { level = levelIN; }
@@ -159,7 +277,7 @@ void KRNALogger::setLogDirectory(const char* dir)
         if (l->fileName.empty())
             continue; // a logger on the standard output
         cimple::Auto_Mutex loggerLock(l->mutex);
-        l->path = r.redirected ? r.directory + "/" + l->fileName : l->locatedPath;
+        l->setPath(r.redirected ? r.directory + "/" + l->fileName : l->locatedPath);
     }
 }
 
@@ -233,35 +351,82 @@ const char* KRNALogger::severityTag(int severity)
     }
 }
 
-void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
+template <class Message> void KRNALogger::writeText(int severity, Message message)
 {
-    if (!fmt)
-        return;
     // A line that cannot be formatted or whose file cannot be opened for want
     // of memory is dropped: the logs are written from destructors and failure
     // paths too.
     try {
         cimple::Auto_Mutex lock(mutex);
         const bool toStdout = path == STDOUT_PATH;
-        // A line the file would drop is not formatted.
-        if (path.empty() || (!toStdout && file.resting(path)))
+        if (path.empty() || (!toStdout && !shared))
             return;
-        time_t now = time(nullptr);
-        char when[64] = "";
-        if (!ctime_r(&now, when))
-            when[0] = '\0';
-        when[strcspn(when, "\n")] = '\0';
+        // A line the file would drop is not formatted.
+        if (!toStdout && shared->file.mayRest()) {
+            cimple::Auto_Mutex fileLock(shared->mutex);
+            if (shared->file.resting(path))
+                return;
+        }
+        const time_t now = time(nullptr);
+        if (now != stampSecond) {
+            if (!ctime_r(&now, stamp))
+                stamp[0] = '\0';
+            stamp[strcspn(stamp, "\n")] = '\0';
+            stampSecond = now;
+        }
 
-        std::string line = std::string("[") + when + "] " + severityTag(severity) + " " + format(fmt, args);
-        const size_t length = strlen(fmt);
-        if (length == 0 || fmt[length - 1] != '\n')
-            line += '\n';
+        StorLogText line;
+        line.Add("[", 1);
+        line.Add(stamp);
+        line.Add("] ", 2);
+        line.Add(severityTag(severity));
+        line.Add(" ", 1);
+        message(line);
         if (toStdout) {
-            KRNALogFile::writeAll(STDOUT_FILENO, line);
+            StorWriteAll(STDOUT_FILENO, line.Data(), line.Size());
             return;
         }
-        // One write of the whole line, appended under the file's lock.
-        file.append(path, line, rollover ? maxSize : 0);
+        cimple::Auto_Mutex fileLock(shared->mutex);
+        shared->write(line, rollover ? maxSize : 0, now, severity == DEBUG_FLAG && traceDepth > 0);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
+{
+    if (!fmt)
+        return;
+    writeText(severity, [fmt, args](StorLogText& line) {
+        va_list copy;
+        va_copy(copy, args);
+        line.AddFormatV(fmt, copy);
+        va_end(copy);
+        const size_t length = strlen(fmt);
+        if (length == 0 || fmt[length - 1] != '\n')
+            line.Add("\n", 1);
+    });
+}
+
+void KRNALogger::traceLine(const char* what, const char* name)
+{
+    if (level > DEBUG_FLAG)
+        return;
+    writeText(DEBUG_FLAG, [what, name](StorLogText& line) {
+        line.Add(what);
+        line.Add(name);
+        line.Add("\n", 1);
+    });
+}
+
+void KRNALogger::writeHeldLines()
+{
+    try {
+        Registry& r = registry();
+        cimple::Auto_Mutex lock(r.mutex);
+        for (KRNASharedLog* log : r.logs) {
+            cimple::Auto_Mutex fileLock(log->mutex);
+            log->writeHeld();
+        }
     } catch (const std::bad_alloc&) {
     }
 }
@@ -299,22 +464,28 @@ void KRNALogger::_rollover()
 {
     try {
         cimple::Auto_Mutex lock(mutex);
-        if (path.empty() || path == STDOUT_PATH)
+        if (!shared)
             return;
-        file.rollOver(path);
+        cimple::Auto_Mutex fileLock(shared->mutex);
+        shared->writeHeld();
+        shared->file.rollOver(path);
     } catch (const std::bad_alloc&) {
     }
 }
 
 KRNADebugTrace::KRNADebugTrace(const char* functionName) : name(functionName)
 {
-    traceLogger.debug("ENTERING %s\n", name ? name : "");
+    ++traceDepth;
+    traceLogger.traceLine("ENTERING ", name ? name : "");
 }
 
 KRNADebugTrace::~KRNADebugTrace()
 {
     if (name)
-        traceLogger.debug("EXITING %s\n", name);
+        traceLogger.traceLine("EXITING ", name);
+    // The end of the outermost scope: the lines held go out.
+    if (--traceDepth == 0)
+        KRNALogger::writeHeldLines();
 }
 
 // The module's test seam for its logs, reached by name: every logger writes

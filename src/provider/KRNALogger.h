@@ -7,18 +7,20 @@
 // tag, so lines of different loggers never mix. KRNADebugTrace writes "ENTERING" and
 // "EXITING" lines around a scope.
 //
-// A logger opens its file for each line and closes it after (KRNALogFile),
-// so a moved, removed or rotated log is followed at the next line. When the
-// file cannot be opened, the logger drops its lines without trying again
-// for a second (of the framework's clock, cimple::Time).
+// The loggers of one file in a process share one writer of it
+// (KRNALogFile), which keeps the file open and writes each line with one
+// write after one look at the path, so a moved, removed or rotated log is
+// followed at the next line; their lines go to it one at a time, under the
+// writer's own mutex. When the file cannot be opened, the lines of the next
+// second (of the framework's clock, cimple::Time) are dropped without
+// another try, before they are formatted.
 //
 // The file is bounded: when a line would take it past the maximum size
 // (DEFAULT_MAX_SIZE unless set), the logger renames it to "<path>.1",
-// replacing an older one, and writes the line to a new file. Every logger
-// on the file, in this process or another, writes and rolls over holding an
-// advisory lock on it (flock) and only while the path still names the file
-// it holds, so one file is rolled over once and no line lands in the renamed
-// file afterwards; a line that cannot be written so is dropped (KRNALogFile).
+// replacing an older one, and writes the line to a new file. Writers in
+// several processes coordinate at that moment, under an advisory lock on the
+// full file (flock): one file is rolled over once, and a writer that wrote
+// into it as it was renamed writes its next line to the new file.
 // Without the rollover flag the file grows without bound.
 //
 // Where the file lies: in "logs/krnalogs/" under the parent of the module's
@@ -31,12 +33,17 @@
 // built at load included, at a directory of their own with setLogDirectory.
 
 #include <cstdarg>
+#include <ctime>
 #include <string>
 
 #include <cimple/config.h>
 #include <cimple/Mutex.h>
 
 #include "KRNALogFile.h"
+
+// The writer of one file and the lock of its lines, shared by the loggers of
+// the file (KRNALogger.cpp).
+struct KRNASharedLog;
 
 class KRNALogger {
 public:
@@ -78,6 +85,11 @@ public:
     // one); the next line starts a new file. Nothing when there is no file.
     void _rollover();
 
+    // A line of the scope tracer: "ENTERING " or "EXITING " and the name.
+    void traceLine(const char* what, const char* name);
+    // Writes the debug lines held within traced scopes, of every file.
+    static void writeHeldLines();
+
     // The file the next line goes to; empty when it was not found.
     std::string getPath();
 
@@ -97,8 +109,13 @@ public:
 
 private:
     void writeLine(int severity, const char* format, va_list args);
+    // A line of the severity whose text after the tag `message` adds.
+    template <class Message> void writeText(int severity, Message message);
     void locate();
     void copyFields(const KRNALogger& other);
+    // Points the logger at a new path, and at the shared writer of its
+    // file. Under the registry's lock.
+    void setPath(const std::string& newPath);
 
     int level;
     bool timestamp;
@@ -109,8 +126,13 @@ private:
     // What the test seam re-points: the file name, and the path found.
     std::string fileName;
     std::string locatedPath;
-    // The file, kept open between lines.
-    KRNALogFile file;
+    // The writer of the file at path; none for the standard output or
+    // without a path.
+    KRNASharedLog* shared = nullptr;
+    // The time of the last line as ctime writes it (without its line end),
+    // and its second: the lines of one second share it.
+    time_t stampSecond = -1;
+    char stamp[64] = "";
 };
 
 // Writes "ENTERING <name>" when built and "EXITING <name>" when it ends. The

@@ -223,7 +223,7 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
         whole = describe(builder.nrmSystem);
     }
     ASSERT_GT(whole.size(), 20u);
-    const int descriptors = testsupport::openDescriptors();
+    const int descriptors = testsupport::openDescriptorsBesideLogs();
     const uint32_t objects = globalRaidObjectCounter;
     unsigned long total = 0;
     {
@@ -256,9 +256,9 @@ TEST(AllocationFailure, SnapshotReadIsWholeOrFailsKeepingNothing)
                 ++faults;
             }
         }
-        if (testsupport::openDescriptors() != descriptors) {
+        if (testsupport::openDescriptorsBesideLogs() != descriptors) {
             ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
-                          << testsupport::openDescriptors();
+                          << testsupport::openDescriptorsBesideLogs();
             ++faults;
         }
         if (globalRaidObjectCounter != objects) {
@@ -321,8 +321,8 @@ TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNo
             result.failed += !done;
             result.held.push_back(lib.heldSystemCount());
             if (descriptors < 0)
-                descriptors = testsupport::openDescriptors();
-            result.descriptorsKept = result.descriptorsKept && testsupport::openDescriptors() == descriptors;
+                descriptors = testsupport::openDescriptorsBesideLogs();
+            result.descriptorsKept = result.descriptorsKept && testsupport::openDescriptorsBesideLogs() == descriptors;
         }
         if (!done) {
             EXPECT_TRUE(monitor.tarnellEventPersistence()) << "allocation " << n;

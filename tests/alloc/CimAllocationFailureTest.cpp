@@ -76,6 +76,10 @@ struct Request {
     Status (*request)(CimAllocationFailure&, std::string& answer);
     // After each run, without failures: what the request left, as text.
     std::string (*after)(CimAllocationFailure&, const Status& answered);
+    // The request asks the libraries for no memory on its own thread (a
+    // disabling stops threads and writes log lines, which take none), so
+    // that no run fails; each is checked for what it leaves all the same.
+    bool takesNoMemory = false;
 };
 
 // Failure messages name the request.
@@ -268,7 +272,7 @@ const Request REQUESTS[] = {
     {"Associators", 200, false, findDrive, letTimePass, associatorsOfDrive, nothingLeft},
     {"References", 200, false, findDrive, letTimePass, referencesOfDrive, nothingLeft},
     {"EnableIndications", 200, true, activateAlerts, nothing, enableAlertsOnce, disableAlerts},
-    {"DisableIndications", 200, true, activateAlerts, enableAlerts, disableAlertsOnce, disableAlertsIfFailed},
+    {"DisableIndications", 200, true, activateAlerts, enableAlerts, disableAlertsOnce, disableAlertsIfFailed, true},
 };
 
 // More than any of these requests makes: every point is swept (a tenth of
@@ -320,7 +324,7 @@ void CimAllocationFailure::sweep(const Failures& failures)
     ASSERT_TRUE(counted.ok());
     ASSERT_EQ(again, expected);
     ASSERT_EQ(r.after(*this, counted), expectedState);
-    const int threads = testsupport::runningThreads(), descriptors = testsupport::openDescriptors();
+    const int threads = testsupport::runningThreads(), descriptors = testsupport::openDescriptorsBesideLogs();
     const unsigned long unjoined = moduletest::unjoinedThreads();
 
     int faults = 0;
@@ -347,15 +351,14 @@ void CimAllocationFailure::sweep(const Failures& failures)
             fault = "threads not joined: " + std::to_string(moduletest::unjoinedThreads() - unjoined);
         else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
             fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
-        else if (testsupport::openDescriptors() != descriptors)
-            fault =
-                "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(testsupport::openDescriptors());
+        else if (const int open = testsupport::openDescriptorsBesideLogs(); open != descriptors)
+            fault = "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(open);
         if (!fault.empty()) {
             ADD_FAILURE() << r.name << ", " << failures.what << " " << n << " of " << total << ": " << fault;
             ++faults;
         }
     }
-    EXPECT_GT(failedRuns, 0);
+    EXPECT_EQ(failedRuns == 0, r.takesNoMemory) << failedRuns << " runs failed";
     EXPECT_FALSE(leaked()) << r.name << ": memory leaked (see the report above)";
 }
 

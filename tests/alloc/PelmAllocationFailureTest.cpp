@@ -86,7 +86,7 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
     const std::multiset<std::string> expected(baseline.failing.begin(), baseline.failing.end());
     ASSERT_EQ(expected.count("202/1 agentEventErrController at 1/-/-/-"), 1u);
     ASSERT_GT(expected.size(), 2u);
-    const int descriptors = testsupport::openDescriptors();
+    const int descriptors = testsupport::openDescriptorsBesideLogs();
 
     int faults = 0;
     int threw = 0;
@@ -114,9 +114,9 @@ TEST_F(PelmPollAllocationFailure, PollRaisesAllOrNothingAndTheNextOneTheRest)
             ++faults;
         }
         monitor.reset();
-        if (testsupport::openDescriptors() > descriptors) {
+        if (testsupport::openDescriptorsBesideLogs() > descriptors) {
             ADD_FAILURE() << "allocation " << n << ": descriptors " << descriptors << " became "
-                          << testsupport::openDescriptors();
+                          << testsupport::openDescriptorsBesideLogs();
             ++faults;
         }
     }

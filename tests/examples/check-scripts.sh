@@ -341,8 +341,8 @@ TABLE
 # with BENCH_SECOND.
 mkdir -p builds bench-root/plain/bin
 printf '#!/bin/sh\nexit 0\n' > builds/cmake
-for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench cim_scale_bench \
-    cim_pass_bench; do
+for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench log_bench \
+    cim_scale_bench cim_pass_bench; do
     exit_status='${BENCH_STATUS:-0}'
     [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
     cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
@@ -377,7 +377,7 @@ while IFS='|' read -r first second selects expected ran; do
             fail "$case said: $(cat bench.err)"
     fi
 done <<'TABLE'
-0|0|all|0|8
+0|0|all|0|9
 2|0|all|2|1
 0|2|all|2|2
 1|0|all|1|1
@@ -397,7 +397,7 @@ while IFS='|' read -r selects expected ran; do
         "$scripts/bench" --benchmark_out=results.json > bench.out 2> bench.err || status=$?
     [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(cat bench.err)"
     [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(cat "$work/ran")"
-    [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 8 ' bench.err ||
+    [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
         fail "bench --benchmark_out selecting $selects said: $(cat bench.err)"
 done <<'TABLE'
 all|2|0

@@ -14,6 +14,7 @@
 #include "ModelBuilder.h"
 #include "MonitorFixture.h"
 #include "TestRaidMonitor.h"
+#include "RaidLib/Util/StorLogFile.h"
 #include "monitor/NRMConfigBuilder.h"
 #include "monitor/NRMEventCollection.h"
 #include "monitor/NRMProgress.h"
@@ -90,7 +91,8 @@ TEST_F(BaseRaidMonitorTest, ConstructionPlacesTheFilesAndSetsTheMembers)
             EXPECT_EQ(m.nrmPath, dir.libDir);
             EXPECT_EQ(m.nrmLogPath, c.logs >= GIVEN ? logDir : "");
             EXPECT_EQ(m.logDirStatus, c.logDirStatus);
-            EXPECT_EQ(m.debugLog != nullptr, *c.debugLog != '\0');
+            ASSERT_NE(m.debugLog, nullptr);
+            EXPECT_EQ(m.debugLog->IsOpen(), *c.debugLog != '\0');
             ASSERT_NE(m.configBuilder, nullptr);
             EXPECT_EQ(m.configBuilder->configFileName, dir.cwd + "/" + c.snapshot);
             ASSERT_NE(m.eventQueue, nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <numeric>
 #include <string>
@@ -201,6 +203,8 @@ TEST(NRMEventCollection, EventsLogWhileTheEventGroupIsOn)
         ASSERT_NE(f, nullptr);
         fputs("earlier\n", f);
         fclose(f);
+        // As the monitor makes its logs: one others could open is replaced.
+        ASSERT_EQ(chmod("events.log", 0600), 0);
     }
     std::string expected = "earlier\n";
     {

@@ -1,6 +1,7 @@
 // The module's bounded log files, its logs and the diagnostics' debug file,
 // under many writers: processes and threads appending to one file while
-// signals interrupt their lock waits, and a path that never stays put.
+// signals interrupt their lock waits at the rollovers, and a path that never
+// stays put.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -33,6 +34,7 @@
 #include "KRNALogger.h"
 #include "ProviderTestSupport.h"
 #include "RaidLib/Util/IpcTestSupport.h"
+#include "support/LogChecks.h"
 #include "support/Planting.h"
 
 namespace {
@@ -208,9 +210,11 @@ protected:
 
 // Writers in several processes and threads on one small file, their lock
 // waits interrupted by signals: every line lands whole and exactly once, and
-// every rolled-over file holds the lines that filled it, no fewer (rolled
-// over early or twice) and no more (past the maximum, or written to after
-// it was rolled over).
+// every rolled-over file was full when it was rolled over (not rolled over
+// early, nor twice). Writers coordinate at the bound only, so a file takes
+// past its maximum at most the line each process was writing as it filled,
+// and a rolled-over file at most the line each process was writing as it was
+// renamed.
 TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
 {
     const Writer& writer = GetParam();
@@ -222,20 +226,22 @@ TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
     const std::string current = writer.file;
     const std::string older = current + ".1";
     const std::string kept = older + "-";
+    // A line in flight in each process.
+    const long long inFlight = PROCESSES * lineSize;
     std::map<std::tuple<int, int, int>, int> landed;
     int broken = 0;
     for (const std::string& name : filesStartingWith(current)) {
         SCOPED_TRACE(name);
         const long long size = sizeOf(name);
-        if (name == current) {
-            EXPECT_LE(size, maxSize);
-        } else if (name == older) {
-            EXPECT_EQ(LINES_PER_FILE * lineSize, size) << "not the lines that filled it";
+        EXPECT_EQ(0, size % lineSize) << "lines not whole";
+        EXPECT_LE(size, maxSize + inFlight) << "past the maximum";
+        if (name == older) {
+            EXPECT_GT(size, maxSize - lineSize) << "rolled over before it was full";
         } else if (name.compare(0, kept.size(), kept) == 0) {
             const long long whenKept = std::stoll(name.substr(name.rfind('-') + 1));
-            EXPECT_EQ(whenKept, size) << "written to after the next rollover";
-            EXPECT_EQ(LINES_PER_FILE * lineSize, whenKept) << "not the lines that filled it";
-        } else {
+            EXPECT_LE(size - whenKept, inFlight) << "written to after the next rollover";
+            EXPECT_GT(whenKept, maxSize - lineSize) << "rolled over before it was full";
+        } else if (name != current) {
             ADD_FAILURE() << "unexpected file";
         }
         for (const std::string& line : providertest::splitLines(testsupport::readFile(name))) {
@@ -264,20 +270,24 @@ TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
     EXPECT_EQ(static_cast<size_t>(PROCESSES * THREADS * LINES), landed.size());
 }
 
-// A file at the path that is always held locked by another writer, which
-// replaces it with another one it holds locked again and again: the writer
-// tries a while, then drops its line rather than write it unlocked; its next
-// line, once the path stays put, is written.
-TEST_P(LogFileTest, ALineThatNeverFindsTheFileAtItsPathUnlockedIsDropped)
+// A full file at the path that is always held locked by another writer,
+// which replaces it with another full one it holds locked again and again:
+// the writer that must roll it over tries a while, then drops its line
+// rather than roll a file over unlocked; its next line, once the path stays
+// put, rolls the file over and is written.
+TEST_P(LogFileTest, ARolloverThatNeverFindsTheFileAtItsPathUnlockedDropsItsLine)
 {
     const Writer& writer = GetParam();
-    const WriteMessage write = writer.make(KRNALogger::DEFAULT_MAX_SIZE);
+    const int maxSize = 100;
+    const WriteMessage write = writer.make(maxSize);
     const std::string path = writer.file;
-    // A new file as the module makes them (0600), locked, to be put at the
-    // path.
+    // A new full file as the module makes them (0600), locked, to be put at
+    // the path.
     auto lockedFile = [] {
         const int fd = open("next", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         EXPECT_EQ(0, fchmod(fd, 0600));
+        const std::string full(2 * maxSize, 'f');
+        EXPECT_EQ(static_cast<ssize_t>(full.size()), ::write(fd, full.data(), full.size()));
         EXPECT_EQ(0, flock(fd, LOCK_EX));
         return fd;
     };
@@ -440,5 +450,52 @@ TEST_P(LogFileTest, NoWriterHoldsARolledOverFile)
 
 INSTANTIATE_TEST_SUITE_P(Writers, LogFileTest, ::testing::ValuesIn(WRITERS),
                          [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.name); });
+
+class ModuleLogs : public providertest::ProviderTest {
+protected:
+    // The module's logs at their own bounds, each written by a logger made
+    // once, as the module's are.
+    std::vector<testsupport::LogUnderTest> logs()
+    {
+        const auto loggerOn = [](const char* file) {
+            std::shared_ptr<KRNALogger> logger(new KRNALogger(file, KRNALogger::DEBUG_FLAG));
+            return [logger](const std::string& text) { logger->info("%s", text.c_str()); };
+        };
+        return {
+            {"the module's log", "krnaprov.log", KRNALogger::DEFAULT_MAX_SIZE, true, loggerOn("krnaprov.log"), nullptr},
+            {"the indication log", "KRNAIndication.log", KRNALogger::DEFAULT_MAX_SIZE, true,
+             loggerOn("KRNAIndication.log"), nullptr},
+            {"the diagnostics' debug file", "KRNA_Debug.log", KRNALogger::DEFAULT_MAX_SIZE, true,
+             [](const std::string& text) { corvanecimple::krnaDiagLog((text + "\n").c_str()); }, nullptr},
+        };
+    }
+};
+
+// Written past its bound, each log holds at most its bound and one line,
+// and one older file as much.
+TEST_F(ModuleLogs, EachKeepsToItsBound)
+{
+    for (const testsupport::LogUnderTest& log : logs())
+        testsupport::expectBounded(log, 16384);
+}
+
+// Lines of 10 KB and 100 KB written by four processes at once: none is cut
+// by another's.
+TEST_F(ModuleLogs, LongLinesOfSeveralProcessesStayWhole)
+{
+    for (const testsupport::LogUnderTest& log : logs())
+        for (const size_t size : {10000, 100000})
+            testsupport::expectEntriesWhole(log, 4, size);
+}
+
+// An earlier version's log, mode 0644, that another user holds open: the
+// module writes its lines into a new file of its own.
+TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "reading as another user needs root";
+    for (const testsupport::LogUnderTest& log : logs())
+        testsupport::expectEarlierReadersReadNothingNew(log);
+}
 
 } // namespace

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -200,13 +203,31 @@ TEST_F(KRNALoggerTest, LinesOfTwoLoggersOnTwoThreadsNeverMix)
     EXPECT_EQ(perThread, count[1]);
 }
 
-// The logger keeps its file open, yet a line after the file was moved away
-// (a rotation), removed or rolled over goes to a new file at the path.
+// The seconds of the core's clock (StorSetClock), moved by the tests.
+std::atomic<time_t> coreSeconds{1796738709};
+
+int coreClock(struct timeval* now, struct timezone* zone)
+{
+    now->tv_sec = coreSeconds.load();
+    now->tv_usec = 0;
+    if (zone) {
+        zone->tz_minuteswest = 0;
+        zone->tz_dsttime = 0;
+    }
+    return 0;
+}
+
+// The logger keeps its file open, yet a line after the file was removed or
+// rolled over goes to a new file at the path at once, and a line after
+// another tool moved the file away goes there within a second (of the
+// core's clock).
 TEST_F(KRNALoggerTest, FollowsItsFileWhenItIsMovedOrRemoved)
 {
+    const StorClockFunc previous = StorSetClock(coreClock);
     KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
     logger.info("one");
     ASSERT_EQ(0, rename("krnaprov.log", "moved.log"));
+    coreSeconds += 1;
     logger.info("two");
     EXPECT_EQ(std::vector<std::string>{"[info]  one"}, messagesOf("moved.log"));
     EXPECT_EQ(std::vector<std::string>{"[info]  two"}, messagesOf("krnaprov.log"));
@@ -216,6 +237,7 @@ TEST_F(KRNALoggerTest, FollowsItsFileWhenItIsMovedOrRemoved)
     logger.info("four");
     EXPECT_EQ(std::vector<std::string>{"[info]  three"}, messagesOf("krnaprov.log.1"));
     EXPECT_EQ(std::vector<std::string>{"[info]  four"}, messagesOf("krnaprov.log"));
+    StorSetClock(previous);
 }
 
 long fileSize(const char* path)
@@ -336,6 +358,66 @@ TEST_F(KRNALoggerTest, TwoLoggersOnTwoThreadsRollTheFileOverOnce)
     for (int i = 0; i < perThread; i++)
         expected.push_back(1000 + i);
     EXPECT_EQ(expected, numbers);
+}
+
+// The debug lines of a request (within the outermost traced scope) are held
+// and written together, in their order, when the scope ends; a line of
+// another severity is written at once, after those held before it.
+TEST_F(KRNALoggerTest, TheDebugLinesOfARequestAreWrittenInOrderAtItsEndOrWithAnError)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    {
+        KRNADebugTrace request("Thing::request()");
+        logger.debug("one");
+        {
+            KRNADebugTrace inner("Thing::inner()");
+            logger.debug("two");
+        }
+        EXPECT_EQ(std::vector<std::string>(), messagesOf("krnaprov.log")) << "written before the request ended";
+        logger.error("three");
+        EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Thing::request()", "[debug] one",
+                                            "[debug] ENTERING Thing::inner()", "[debug] two",
+                                            "[debug] EXITING Thing::inner()", "[error] three"}),
+                  messagesOf("krnaprov.log"));
+        logger.debug("four");
+    }
+    const std::vector<std::string> lines = messagesOf("krnaprov.log");
+    ASSERT_EQ(8u, lines.size());
+    EXPECT_EQ("[debug] four", lines[6]);
+    EXPECT_EQ("[debug] EXITING Thing::request()", lines[7]);
+}
+
+// A request's lines are written before those held would pass 64 KiB, and
+// a process forked while lines are held writes none of them (its parent
+// does), only its own.
+TEST_F(KRNALoggerTest, HeldLinesStayWithin64KiBAndInTheProcessThatWroteThem)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    const std::string text(1000, 'h');
+    {
+        KRNADebugTrace request("Thing::request()");
+        long long offered = 0;
+        for (int i = 0; i < 200; i++) {
+            logger.debug("%s", text.c_str());
+            offered += 1000 + 36;
+            ASSERT_LE(offered - fileSize("krnaprov.log"), 65536) << i;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            logger.error("the child's own");
+            _exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    int held = 0, childs = 0;
+    for (const std::string& message : messagesOf("krnaprov.log")) {
+        held += message == "[debug] " + text;
+        childs += message == "[error] the child's own";
+    }
+    EXPECT_EQ(200, held);
+    EXPECT_EQ(1, childs);
 }
 
 // A file that cannot be opened drops the lines of the next second (of the

@@ -138,11 +138,13 @@ TEST_F(ProviderFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
     }
 }
 
-// A log's folder, checked at one line, is checked again at the next when its
-// path names another folder (one of nobody's put in its place) or its owner
-// or mode changed (opened to others): no line of root's goes there, and the
-// refusal is said once.
-TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
+// A log's folder is checked when its file is opened. While the file stays
+// under its name in the folder it was opened in, root's alone, it takes the
+// lines, whatever became of the folder's path (another folder of nobody's
+// put in its place) or its mode (opened to others). Once the file is gone,
+// the next line opens the path anew, and the folder is refused (said
+// once): no line of root's goes into it.
+TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
@@ -151,7 +153,8 @@ TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
     const std::string path = logs + "/krnaprov.log";
     const struct {
         const char* name;
-        std::string firstLineIn;
+        // Where the file kept lies after the change.
+        std::string keptAt;
         std::function<bool()> change;
     } cases[] = {
         {"a folder of nobody's put at its path", moved + "/krnaprov.log",
@@ -170,13 +173,15 @@ TEST_F(ProviderFiles, ALogFolderChangedAfterALineIsCheckedAgain)
         KRNALogFile file;
         ASSERT_TRUE(file.append(path, "first\n", 0));
         ASSERT_TRUE(c.change());
+        EXPECT_TRUE(file.append(path, "second\n", 0));
+        EXPECT_EQ(readFile(c.keptAt), "first\nsecond\n");
+        ASSERT_EQ(unlink(c.keptAt.c_str()), 0);
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(file.append(path, "second\n", 0));
         EXPECT_FALSE(file.append(path, "third\n", 0));
+        EXPECT_FALSE(file.append(path, "fourth\n", 0));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(linesNaming(said, path + ": not used"), 1) << said;
-        EXPECT_EQ(readFile(c.firstLineIn), "first\n");
-        EXPECT_FALSE(std::filesystem::exists(c.firstLineIn == path ? moved : path));
+        EXPECT_FALSE(std::filesystem::exists(path));
     }
 }
 

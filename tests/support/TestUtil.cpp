@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <fcntl.h>
+#include <cstring>
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
@@ -83,7 +84,25 @@ int procEntries(const char* dir)
 } // namespace
 
 int runningThreads() { return procEntries("/proc/self/task"); }
-int openDescriptors() { return procEntries("/proc/self/fd"); }
+
+int openDescriptorsBesideLogs()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        // A log removed or replaced meanwhile, kept until its next entry.
+        const std::string deleted = " (deleted)";
+        if (target.size() > deleted.size() && target.compare(target.size() - deleted.size(), deleted.size(), deleted) == 0)
+            target.resize(target.size() - deleted.size());
+        const auto endsWith = [&](const char* end) {
+            const size_t length = strlen(end);
+            return target.size() >= length && target.compare(target.size() - length, length, end) == 0;
+        };
+        count += !(endsWith(".log") || endsWith(".txt"));
+    }
+    return count;
+}
 
 int threadsSettlingTo(int expected)
 {

@@ -38,11 +38,13 @@ bool fileExists(const std::string& path);
 // seed that cannot be written fails the calling test, naming its path.
 void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds);
 
-// The threads of this process and the descriptors it has open: the
-// entries of /proc/self/task and of /proc/self/fd (the latter counting the
-// one that reads it).
+// The threads of this process: the entries of /proc/self/task.
 int runningThreads();
-int openDescriptors();
+// The descriptors this process has open (the entries of /proc/self/fd,
+// counting the one that reads it) but those of the logs, whose names end in
+// ".log" or ".txt": the libraries keep a log open between its entries from
+// the first one on, which a request may be the first to write.
+int openDescriptorsBesideLogs();
 
 // The threads of this process once no more than `expected` are left, or
 // after ten seconds: a thread that has been joined stays in /proc/self/task

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 #include "RaidLib/Util/UnixLocker.h"
 
@@ -39,27 +40,18 @@ void fillAlignChars()
     debugAlignCharsInit = true;
 }
 
-void writeDateLine(osFileWriter& file, const StorTimeInfo& t)
+void addDateLine(StorLogText& entry, const StorTimeInfo& t)
 {
-    file.Printf("%s %02d%s%04d (tz=%d)\n", t.DayOfWeekAbbrev(), static_cast<int>(t.dayOfMonth), t.MonthAbbrev(),
-                static_cast<int>(t.year), static_cast<int>(t.timeZone));
+    entry.AddFormat("%s %02d%s%04d (tz=%d)\n", t.DayOfWeekAbbrev(), static_cast<int>(t.dayOfMonth), t.MonthAbbrev(),
+                    static_cast<int>(t.year), static_cast<int>(t.timeZone));
 }
 
 const char* appName() { return pStorLibAppName ? pStorLibAppName : ""; }
 
-void writeTimeStamp(osFileWriter& file, const StorTimeInfo& t)
+void addTimeStamp(StorLogText& entry, const StorTimeInfo& t)
 {
-    file.Printf("%02d:%02d:%02d.%03d %8.8s: ", static_cast<int>(t.hour), static_cast<int>(t.minute),
-                static_cast<int>(t.second), static_cast<int>(t.msecs), appName());
-}
-
-void writeBlanks(osFileWriter& file, uint32_t count)
-{
-    static const char blanks[] = "                                ";
-    const uint32_t chunk = sizeof blanks - 1;
-    for (; count > chunk; count -= chunk)
-        file.Write(blanks);
-    file.Write(blanks + (chunk - count));
+    entry.AddFormat("%02d:%02d:%02d.%03d %8.8s: ", static_cast<int>(t.hour), static_cast<int>(t.minute),
+                    static_cast<int>(t.second), static_cast<int>(t.msecs), appName());
 }
 
 // The part after the last "/", else after the last backslash, else the whole.
@@ -107,7 +99,7 @@ public:
 
 private:
     const char* stackName(uint32_t i) const { return i < stackCapacity ? traceStack[i] : pNullMethodName; }
-    void writeIndent(osFileWriter& file) const;
+    void addIndent(StorLogText& entry) const;
 
     EnumStorLibType storlibType;
     uint32_t instanceCounter;
@@ -122,13 +114,17 @@ private:
     uint32_t stackCapacity;
     uint32_t stackDepth;
 
-    // Each entry goes out in one write (a stream's buffer flushed once, the
-    // files opened for appending), so that the entries of several processes
-    // do not mix; no file lock is taken, which any user who can open the
-    // file (or could, when an earlier version made it) could hold.
-    osFileWriter errorFile;
-    osFileWriter traceFile;
-    osFileWriter eventFile;
+    // Kept open between entries; each entry goes out in one write, so that
+    // the entries of several processes do not mix (StorLogFile). The error
+    // and trace logs take entries while they are below their bounds, the
+    // event log while it is not above its own.
+    StorLogFile errorFile;
+    StorLogFile traceFile;
+    StorLogFile eventFile;
+    // The trace log is open for this scope (it existed when the outermost
+    // scope began), and the event log for the following events.
+    bool traceOpen = false;
+    bool eventOpen = false;
     char errorFileStr[FILE_NAME_SIZE];
     char traceFileStr[FILE_NAME_SIZE];
     char configFileStr[FILE_NAME_SIZE];
@@ -316,6 +312,14 @@ StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThr
     snprintf(traceFileStr, sizeof traceFileStr, "%s%s%s", gStorDebugFilePath, prefix, "trace.txt");
     snprintf(configFileStr, sizeof configFileStr, "%s%s%s", gStorDebugFilePath, prefix, "config.xml");
     snprintf(eventFileStr, sizeof eventFileStr, "%s%s%s", gStorDebugFilePath, prefix, "events.txt");
+
+    errorFile.SetPath(errorFileStr);
+    errorFile.SetBound(MAX_ERROR_FILE_SIZE, StorLogFile::STOP);
+    traceFile.SetPath(traceFileStr);
+    traceFile.SetBound(MAX_TRACE_FILE_SIZE, StorLogFile::STOP);
+    traceFile.SetMake((enabledFlags & STOR_DEBUG_TRACE) != 0);
+    eventFile.SetPath(eventFileStr);
+    eventFile.SetMake((enabledFlags & STOR_DEBUG_EVENTS) != 0);
 }
 
 StorDebugInfo::~StorDebugInfo()
@@ -324,9 +328,6 @@ StorDebugInfo::~StorDebugInfo()
         delete pThreadLocker;
     delete pFileLocker;
     delete[] traceStack;
-    errorFile.Close();
-    traceFile.Close();
-    eventFile.Close();
 }
 
 bool StorDebugInfo::FlagsEnabled(STORDBG_FLAG_T flagsIN) const
@@ -334,11 +335,11 @@ bool StorDebugInfo::FlagsEnabled(STORDBG_FLAG_T flagsIN) const
     return (((defaultFlags | tempFlags) ^ enabledFlags) & flagsIN) == flagsIN;
 }
 
-void StorDebugInfo::writeIndent(osFileWriter& file) const
+void StorDebugInfo::addIndent(StorLogText& entry) const
 {
     for (uint32_t i = 0; i < stackDepth; ++i) {
-        char step[5] = {i < 64 ? debugAlignChars[i] : '|', ' ', ' ', ' ', '\0'};
-        file.Write(step);
+        const char step[4] = {i < 64 ? debugAlignChars[i] : '|', ' ', ' ', ' '};
+        entry.Add(step, sizeof step);
     }
 }
 
@@ -358,13 +359,14 @@ void StorDebugInfo::TraceStackPush(STORDBG_FLAG_T flagsIN, const char* pMethodNa
         // and not released at the end of the scope.
         if (pFileLocker)
             fileLockHeld = pFileLocker->getLock();
-        if (!traceFile.IsOpen()) {
-            uint64_t size = 0;
+        if (!traceOpen) {
             if (enabledFlags & STOR_DEBUG_TRACE) {
-                traceFile.Open(traceFileStr, "a+");
+                traceOpen = traceFile.Ready() >= 0;
             } else if (LookForTraceFile(flagsIN, missing)) {
-                if (osFileWriter::Exists(traceFileStr, &size) && size < MAX_TRACE_FILE_SIZE &&
-                    traceFile.OpenExisting(traceFileStr)) {
+                // One look at the name while the file is kept from before.
+                const long long size = traceFile.Ready();
+                if (size >= 0 && static_cast<uint64_t>(size) < MAX_TRACE_FILE_SIZE) {
+                    traceOpen = true;
                     tempFlags |= STOR_DEBUG_TRACE;
                     missing.state = nullptr;
                 } else {
@@ -375,7 +377,7 @@ void StorDebugInfo::TraceStackPush(STORDBG_FLAG_T flagsIN, const char* pMethodNa
     }
 
     // The lock is held: a closed trace log is seen without taking it again.
-    if (traceFile.IsOpen())
+    if (traceOpen)
         TracePrintf(flagsIN, outermost, "%s IN", pMethodNameIN);
 
     if (stackDepth >= stackCapacity) {
@@ -417,13 +419,15 @@ void StorDebugInfo::TraceStackPop(STORDBG_FLAG_T flagsIN, const char* pMethodNam
         pMethodNameIN = pNullMethodName;
     --stackDepth;
 
-    if (traceFile.IsOpen())
+    if (traceOpen)
         TracePrintf(flagsIN, false, "%s OUT", pMethodNameIN);
 
     if (stackDepth == 0) {
+        // The file stays open for the next outermost scope, which looks
+        // again whether it is still there.
         if (tempFlags & STOR_DEBUG_TRACE) {
             tempFlags &= ~STOR_DEBUG_TRACE;
-            traceFile.Close();
+            traceOpen = false;
         }
         if (pFileLocker && fileLockHeld)
             pFileLocker->releaseLock();
@@ -445,16 +449,22 @@ void StorDebugInfo::TraceVPrintf(STORDBG_FLAG_T flagsIN, const char* pFormatStrI
                                  bool bStartStackIN)
 {
     osThreadLockerGrabber typeLock(pThreadLocker);
-    if (!traceFile.IsOpen() || !FlagsEnabled(flagsIN))
+    if (!traceOpen || !FlagsEnabled(flagsIN))
         return;
-    StorTimeInfo now(STOR_LOCAL_TIME);
-    if (bStartStackIN)
-        writeDateLine(traceFile, now);
-    writeTimeStamp(traceFile, now);
-    writeIndent(traceFile);
-    traceFile.VPrintf(pFormatStrIN, argptr);
-    traceFile.Write("\n");
-    traceFile.Flush();
+    // The whole line first, written by one write; a line that cannot be put
+    // together for want of memory is dropped, and the scope goes on.
+    try {
+        StorTimeInfo now(STOR_LOCAL_TIME);
+        StorLogText entry;
+        if (bStartStackIN)
+            addDateLine(entry, now);
+        addTimeStamp(entry, now);
+        addIndent(entry);
+        entry.AddFormatV(pFormatStrIN, argptr);
+        entry.Add("\n", 1);
+        traceFile.Append(entry.Data(), entry.Size());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void StorDebugInfo::ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, const char* pFormatStrIN,
@@ -469,24 +479,26 @@ void StorDebugInfo::ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, c
     va_list echo;
     va_copy(echo, argptr);
 
-    if (!errorFile.IsOpen() && osFileWriter::Size(errorFileStr) < MAX_ERROR_FILE_SIZE)
-        errorFile.Open(errorFileStr, "a+");
-    if (errorFile.IsOpen()) {
+    // The whole entry first, written by one write while the log is below
+    // its bound; one that cannot be put together for want of memory is
+    // dropped, and still echoed.
+    try {
         StorTimeInfo now(STOR_LOCAL_TIME);
-        writeDateLine(errorFile, now);
-        writeTimeStamp(errorFile, now);
-        errorFile.Printf("%s: Line #: %d\n", baseName(pSourceFilenameIN), lineNumIN);
+        StorLogText entry;
+        addDateLine(entry, now);
+        addTimeStamp(entry, now);
+        entry.AddFormat("%s: Line #: %d\n", baseName(pSourceFilenameIN), lineNumIN);
         for (uint32_t i = 0; i < stackDepth; ++i) {
-            errorFile.Write(pSkipTime);
-            writeBlanks(errorFile, 4 * i);
-            errorFile.Printf("%s\n", stackName(i));
+            entry.Add(pSkipTime);
+            entry.AddRepeated(' ', 4 * static_cast<size_t>(i));
+            entry.AddFormat("%s\n", stackName(i));
         }
-        errorFile.Write(pSkipTime);
-        writeBlanks(errorFile, 4 * stackDepth);
-        errorFile.VPrintf(pFormatStrIN, argptr);
-        errorFile.Write("\n");
-        errorFile.Flush();
-        errorFile.Close();
+        entry.Add(pSkipTime);
+        entry.AddRepeated(' ', 4 * static_cast<size_t>(stackDepth));
+        entry.AddFormatV(pFormatStrIN, argptr);
+        entry.Add("\n", 1);
+        errorFile.Append(entry.Data(), entry.Size());
+    } catch (const std::bad_alloc&) {
     }
 
     TraceVPrintf(STOR_DEBUG_TRACE, pFormatStrIN, echo, false);
@@ -516,23 +528,31 @@ void StorDebugInfo::ConfigPrintf(const char* pXmlIN)
 void StorDebugInfo::EventPrintf(const char* pXmlIN)
 {
     osThreadLockerGrabber typeLock(pThreadLocker);
-    if (!eventFile.IsOpen()) {
-        uint64_t size = 0;
-        if (enabledFlags & STOR_DEBUG_EVENTS)
-            eventFile.Open(eventFileStr, "a+");
-        else if (osFileWriter::Exists(eventFileStr, &size) && size < MAX_EVENT_FILE_SIZE &&
-                 eventFile.OpenExisting(eventFileStr))
+    long long size = -1;
+    if (!eventOpen) {
+        size = eventFile.Ready();
+        if (enabledFlags & STOR_DEBUG_EVENTS) {
+            eventOpen = size >= 0;
+        } else if (size >= 0 && static_cast<uint64_t>(size) < MAX_EVENT_FILE_SIZE) {
+            eventOpen = true;
             tempFlags |= STOR_DEBUG_EVENTS;
-    }
-    if (!eventFile.IsOpen())
-        return;
-    if (eventFile.Size() > MAX_EVENT_FILE_SIZE) {
-        eventFile.Write("<!-- File size limit exceeded.  Event logging stopped. -->\n");
-        eventFile.Flush();
-        eventFile.Close();
+        }
+        if (!eventOpen)
+            return;
     } else {
-        eventFile.Write(pXmlIN);
-        eventFile.Flush();
+        size = eventFile.Ready();
+        // Gone: looked for again, as at the first event, at the next one.
+        if (size < 0) {
+            eventOpen = false;
+            return;
+        }
+    }
+    if (static_cast<uint64_t>(size) > MAX_EVENT_FILE_SIZE) {
+        static const char limitLine[] = "<!-- File size limit exceeded.  Event logging stopped. -->\n";
+        eventFile.Write(limitLine, sizeof limitLine - 1);
+        eventOpen = false;
+    } else if (pXmlIN) {
+        eventFile.Write(pXmlIN, strlen(pXmlIN));
     }
 }
 

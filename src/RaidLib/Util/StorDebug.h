@@ -12,10 +12,16 @@
 // a file of that name exists, so an operator switches tracing on by creating
 // an empty trace file.
 //
+// Each log is kept open between entries and written an entry at a time, by
+// one write (StorLogFile): the error and trace logs while they are below
+// their bounds (1 MiB, 10 MiB), so each holds at most its bound and one
+// entry; the event log while it is not above its own (10 MiB), and then the
+// line that says it stopped.
+//
 // Every traced scope of a type holds that type's recursive mutex from its
 // start to its end, which serializes the storage library operations of one
-// type. Lock order: the type's mutex, the inter-process lock (types 7 and 12,
-// outermost scopes only), then the advisory lock of the file written.
+// type. Lock order: the type's mutex, then the inter-process lock (types 7
+// and 12, outermost scopes only). No log file is locked.
 
 #include <cstdint>
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -45,11 +46,14 @@ std::set<std::string> filesHere()
     return names;
 }
 
+// A file of the size as the library makes its logs, mode 0600 (one that
+// others could open is replaced by a new one).
 void touch(const char* name, off_t size = 0)
 {
     FILE* f = fopen(name, "w");
     ASSERT_NE(f, nullptr);
     fclose(f);
+    ASSERT_EQ(chmod(name, 0600), 0);
     ASSERT_EQ(truncate(name, size), 0);
 }
 
@@ -121,7 +125,7 @@ TEST_F(StorDebugLog, EmptyTraceFileSwitchesTracingOn)
             StorTracePrintf(STORLIB_TARNELL, STOR_DEBUG_TRACE_LEVEL2, "level two");
             StorErrorPrintf(STORLIB_TARNELL, "Adapter.cpp", 12, "echo %s", "this");
         }
-        // Deleting the file while a scope is open does not stop its lines.
+        // Deleting the file while a scope is open makes no new one.
         unlink("tarnelltrace.txt");
         StorTracePrintf(STORLIB_TARNELL, STOR_DEBUG_TRACE, "after unlink");
     }

@@ -5,7 +5,7 @@
 #include "RaidModel/Implementation/Tarnell/TarnellTrace.h"
 
 namespace {
-BLOCK_T widened(int value) { return static_cast<BLOCK_T>(static_cast<int64_t>(value)); }
+BLOCK_T widenedSectors(int value) { return static_cast<BLOCK_T>(static_cast<int64_t>(value)); }
 } // namespace
 
 TarnellChunk::TarnellChunk() : Chunk() { tarnellTraceConstruct("TarnellChunk"); }
@@ -18,7 +18,7 @@ TarnellChunk::TarnellChunk(const TarnellChunk& right) : Chunk(right)
 TarnellChunk::TarnellChunk(
     int channelIDIN, int deviceIDIN, int startSectorIN, int numSectorIN, int reservedIN, int groupIN)
     : Chunk(static_cast<unsigned long>(channelIDIN), static_cast<unsigned long>(deviceIDIN),
-        widened(startSectorIN), widened(numSectorIN), static_cast<unsigned long>(reservedIN),
+        widenedSectors(startSectorIN), widenedSectors(numSectorIN), static_cast<unsigned long>(reservedIN),
         static_cast<unsigned long>(groupIN), CHUNK_TYPE_DATA, CHUNK_NORMAL)
 {
     tarnellTraceConstruct("TarnellChunk");

@@ -1,14 +1,36 @@
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 
 #include <cstdio>
+#include <new>
 
 #include "RaidLib/Util/Date.h"
-#include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
 const char* const TarnellUtils::LOG_FILE_NAME = TARNELL_LOG_PREFIX "TARNELLlog.txt";
 
-FILE* TarnellUtils::outFile = StorOpenFile(LOG_FILE_NAME, "w");
+namespace {
+
+// Points the log at its file in the current directory of now, to be emptied
+// when it is opened, and opens it; a log that cannot be made is none.
+StorLogFile* openedLog(StorLogFile* log)
+{
+    try {
+        if (!log)
+            log = new StorLogFile;
+        log->Close();
+        log->SetPath(TarnellUtils::LOG_FILE_NAME, true);
+        log->SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
+        log->EmptyAtNextOpen();
+        log->Ready();
+    } catch (const std::bad_alloc&) {
+    }
+    return log;
+}
+
+} // namespace
+
+StorLogFile* TarnellUtils::outFile = openedLog(nullptr);
 std::mutex TarnellUtils::outFileLock;
 bool TarnellUtils::logWanted = true;
 
@@ -20,8 +42,7 @@ __attribute__((destructor)) void closeTarnellLogAtUnload()
     std::unique_lock<std::mutex> guard(TarnellUtils::outFileLock, std::try_to_lock);
     if (guard) {
         TarnellUtils::logWanted = false;
-        if (TarnellUtils::outFile)
-            std::fclose(TarnellUtils::outFile);
+        delete TarnellUtils::outFile;
         TarnellUtils::outFile = nullptr;
     }
 }
@@ -57,39 +78,34 @@ std::string TarnellUtils::getCurrentTime()
 void TarnellUtils::logMessage(LOG_TYPE logType, std::string message)
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    if (!outFile && logWanted)
-        outFile = StorOpenFile(LOG_FILE_NAME, "w");
-    if (!outFile)
+    if (!outFile || !logWanted)
         return;
     std::string line = getCurrentTime();
     line += ' ';
     line += tagOf(logType);
     line += message;
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), outFile);
-    std::fflush(outFile);
+    // Opened first when it could not be before.
+    outFile->Append(line.data(), line.size());
 }
 
 void TarnellUtils::openLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    if (outFile)
-        std::fclose(outFile);
     logWanted = true;
-    outFile = StorOpenFile(LOG_FILE_NAME, "w");
+    outFile = openedLog(outFile);
 }
 
 void TarnellUtils::closeLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
     if (outFile)
-        std::fclose(outFile);
-    outFile = nullptr;
+        outFile->Close();
     logWanted = false;
 }
 
 bool TarnellUtils::isLogOpen()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
-    return outFile != nullptr;
+    return outFile && outFile->IsOpen();
 }

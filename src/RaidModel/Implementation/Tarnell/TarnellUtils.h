@@ -2,20 +2,22 @@
 #define TARNELLUTILS_H
 
 // The family log "TARNELLlog.txt": a plain text file in the current directory
-// of the process (in the build's log folder where one is fixed,
-// TarnellDirs.h), emptied when the library is loaded. Each line is the time
-// stamp, a blank, the tag of the level and the caller's text. The file is
-// opened as the libraries open every file they write (StorOpenFile): never
-// through a link, never blocking (a FIFO is refused), never another user's
-// file, and emptied only once accepted. When the file cannot be opened, each
-// line tries again (a refused file is said once on standard error) until it
-// can.
+// of the process when the library is loaded (in the build's log folder where
+// one is fixed, TarnellDirs.h), emptied then. Each line is the time stamp, a
+// blank, the tag of the level and the caller's text, written by one write on
+// the file kept open (StorLogFile): never through a link, never blocking (a
+// FIFO is refused), never another user's file, and emptied only once
+// accepted. When the file cannot be opened, each line tries again (a refused
+// file is said once on standard error) until it can. The log is bounded:
+// a line that would take it past STOR_LOG_MAX_SIZE renames it to
+// "TARNELLlog.txt.1" (replacing an older one) and starts a new file.
 
-#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "RaidLib/Util/StorExport.h"
+
+class StorLogFile;
 
 // Levels of the family log. The fixed underlying type lets a caller pass a
 // value outside the four; such a line gets no tag.
@@ -49,7 +51,7 @@ private:
     // Opened (and emptied) while the library is loaded; closed when it
     // unloads, unless a line is being written then (the process ends). A
     // plain pointer: the library registers no exit handler.
-    static FILE* outFile;
+    static StorLogFile* outFile;
     static std::mutex outFileLock;
     // Logging is on: the log is open or tried again at the next line.
     static bool logWanted;

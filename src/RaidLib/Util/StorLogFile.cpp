@@ -1,0 +1,535 @@
+// 64-bit file offsets and sizes in the 32-bit build as well.
+#ifndef _FILE_OFFSET_BITS
+#define _FILE_OFFSET_BITS 64
+#endif
+
+#include "RaidLib/Util/StorLogFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+// Turns of a rollover that find the path, under the lock, naming another
+// file than the one just locked: each means that writers of other processes
+// rolled the file over or moved it away meanwhile. Many, so that a writer
+// among many on a small file is not starved of its entry, yet bounded, so
+// that a path that never stays put costs a bounded time.
+const int MAX_TURNS = 100;
+
+std::atomic<StorLogFile::RolloverHook> rolloverHook{nullptr};
+
+// What flock answers on a file system that has no locks (NFS without its
+// lock manager, some FUSE and network file systems), as opposed to a failure
+// of this file.
+bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
+
+bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
+{
+    return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+// What a file is.
+struct Seen {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    long long size = 0;
+    mode_t mode = 0;
+    uint64_t links = 0;
+};
+
+// What the name in the folder (AT_FDCWD: the current directory) is, a link
+// being what it names; with AT_EMPTY_PATH and an empty name, the open file
+// the descriptor `at` is. False when there is nothing. Asked of statx
+// without the file's times: a look at a file's change time makes the kernel
+// give the next write a fine-grained one, which costs that write an update
+// of the inode on disk (file systems with multigrain time stamps).
+bool lookAt(int at, const char* name, int flags, Seen& seen)
+{
+    static std::atomic<bool> noStatx{false};
+    if (!noStatx.load(std::memory_order_relaxed)) {
+        struct statx st;
+        if (statx(at, name, flags | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_SIZE | STATX_MODE | STATX_NLINK, &st) ==
+            0) {
+            seen.device = static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor));
+            seen.inode = st.stx_ino;
+            seen.size = static_cast<long long>(st.stx_size);
+            seen.mode = st.stx_mode;
+            seen.links = st.stx_nlink;
+            return true;
+        }
+        if (errno != ENOSYS)
+            return false;
+        noStatx = true;
+    }
+    struct stat st;
+    if (fstatat(at, name, &st, flags) != 0)
+        return false;
+    seen.device = static_cast<uint64_t>(st.st_dev);
+    seen.inode = static_cast<uint64_t>(st.st_ino);
+    seen.size = static_cast<long long>(st.st_size);
+    seen.mode = st.st_mode;
+    seen.links = static_cast<uint64_t>(st.st_nlink);
+    return true;
+}
+
+// The mode a writer leaves on the file it rolls over, which tells the
+// writers that keep it open that it is no longer at its name.
+const mode_t ROLLED_OVER_MODE = STOR_FILE_MODE & ~static_cast<mode_t>(0222);
+
+} // namespace
+
+// ---------------------------------------------------------------- log file
+
+StorLogFile::~StorLogFile() { closeKept(); }
+
+void StorLogFile::SetRolloverHook(RolloverHook hookIN) { rolloverHook = hookIN; }
+
+bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
+{
+    char here[PATH_MAX];
+    char absolute[2 * PATH_MAX];
+    if (pPathIN && bFromHereIN && pPathIN[0] != '/' && getcwd(here, sizeof here)) {
+        snprintf(absolute, sizeof absolute, "%s%s%s", here, here[strlen(here) - 1] == '/' ? "" : "/", pPathIN);
+        pPathIN = absolute;
+    }
+    if (pPathIN && !name.empty() && path == pPathIN)
+        return true;
+    closeKept();
+    path.clear();
+    folderPath.clear();
+    name.clear();
+    char folderOf[PATH_MAX];
+    const char* last = nullptr;
+    if (!pPathIN || !StorSplitPath(pPathIN, folderOf, &last))
+        return false;
+    path = pPathIN;
+    folderPath = folderOf;
+    name = last;
+    olderName = name + ".1";
+    olderPath = path + ".1";
+    return true;
+}
+
+void StorLogFile::SetBound(uint64_t maxSizeIN, AtBound atBoundIN)
+{
+    maxSize = maxSizeIN;
+    atBound = atBoundIN;
+}
+
+void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
+{
+    fd = fdIN;
+    opener = getpid();
+    namedSecond = StorClockSeconds();
+    device = deviceIN;
+    inode = inodeIN;
+}
+
+void StorLogFile::unlock()
+{
+    // Explicitly: a process forked meanwhile shares the open file, and its
+    // lock with it, until it closes its copy. That process, finding the lock
+    // noted as held, leaves it to its holder.
+    if (locked && fd >= 0 && opener == getpid())
+        flock(fd, LOCK_UN);
+    locked = false;
+}
+
+void StorLogFile::closeKept()
+{
+    unlock();
+    if (fd >= 0)
+        close(fd);
+    folder.Close();
+    fd = -1;
+    device = 0;
+    inode = 0;
+}
+
+void StorLogFile::Close() { closeKept(); }
+
+long long StorLogFile::Ready()
+{
+    if (name.empty())
+        return -1;
+    Seen seen;
+    if (fd >= 0) {
+        const auto named = [&](int at, const char* asked) {
+            return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
+                   (seen.mode & 077) == 0;
+        };
+        if (folder.IsOpen()) {
+            // A path from "/": within a second of the last look at the name,
+            // the file kept is looked at through its descriptor, and is still
+            // at its name while no writer marked it rolled over and it has a
+            // name at all; its name is looked at in the folder kept.
+            const time_t second = StorClockSeconds();
+            if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
+                (seen.mode & 07777) == STOR_FILE_MODE)
+                return seen.size;
+            if (named(folder.Fd(), name.c_str())) {
+                namedSecond = second;
+                return seen.size;
+            }
+        } else if (named(AT_FDCWD, path.c_str())) {
+            // A relative path, from the current directory, wherever that is.
+            return seen.size;
+        }
+        // Rolled over, moved away or removed, opened to others, or another
+        // current directory.
+        closeKept();
+    }
+    if (!make && !lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen)) {
+        lastOpen = STOR_FILE_UNAVAILABLE;
+        return -1;
+    }
+    return open(make);
+}
+
+long long StorLogFile::open(bool makeIN)
+{
+    lastOpen = STOR_FILE_UNAVAILABLE;
+    for (int turn = 0; turn < 2; ++turn) {
+        if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
+            return -1;
+        mode_t before = 0;
+        int opened;
+        do
+            opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
+                                  STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE, &before);
+        while (opened < 0 && errno == EINTR);
+        if (opened < 0) {
+            folder.Close();
+            return -1;
+        }
+        struct stat st;
+        if (fstat(opened, &st) != 0) {
+            close(opened);
+            folder.Close();
+            lastOpen = STOR_FILE_UNAVAILABLE;
+            return -1;
+        }
+        if ((before & 077) == 0) {
+            if (emptyAtOpen && st.st_size != 0) {
+                if (ftruncate(opened, 0) != 0) {
+                    close(opened);
+                    folder.Close();
+                    lastOpen = STOR_FILE_UNAVAILABLE;
+                    return -1;
+                }
+                st.st_size = 0;
+            }
+            emptyAtOpen = false;
+            // Exactly its mode, so that a rollover's mark shows.
+            if ((st.st_mode & 07777) != STOR_FILE_MODE)
+                fchmod(opened, STOR_FILE_MODE);
+            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+            // Kept for the look at the name at each entry, for a path from
+            // "/"; a relative one is looked at from the current directory.
+            if (path[0] != '/')
+                folder.Close();
+            return st.st_size;
+        }
+        // Others could open it, and may hold it open from before: it takes
+        // no entry, and a new file takes its place, made even for a file
+        // that is written only while it exists.
+        const bool replaced = replaceOpenToOthers(folder.Fd(), static_cast<uint64_t>(st.st_dev),
+                                                  static_cast<uint64_t>(st.st_ino));
+        // What it holds stays, for its owner alone now, marked as every file
+        // rolled over is.
+        if (replaced)
+            fchmod(opened, ROLLED_OVER_MODE);
+        close(opened);
+        folder.Close();
+        if (!replaced) {
+            lastOpen = STOR_FILE_OPEN_TO_OTHERS;
+            return -1;
+        }
+        makeIN = true;
+    }
+    return -1;
+}
+
+bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t inodeIN)
+{
+    // Never locked: whoever holds it open could hold its lock for ever. Two
+    // writers that find it at once both see it still named before one
+    // renames it; the other's rename then finds the new file, or none.
+    struct stat at;
+    if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
+        return true;
+    if (!renameToOlder(folderFd)) {
+        char text[NAME_MAX + 128];
+        snprintf(text, sizeof text, "not used: other users could open it, and %s cannot take it (%s)",
+                 olderName.c_str(), strerror(errno));
+        StorSayOnce(path.c_str(), text);
+        return false;
+    }
+    StorSayOnce(path.c_str(), "rolled over at once: other users could open it (an earlier version made it so)");
+    return true;
+}
+
+bool StorLogFile::renameToOlder(int folderFd)
+{
+    if (RolloverHook hook = rolloverHook.load())
+        hook(olderPath.c_str());
+    return renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
+}
+
+bool StorLogFile::lockKept()
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX) == 0) {
+            locked = true;
+            return true;
+        }
+        // A signal handler installed without SA_RESTART (as CIM servers
+        // install them) ends the wait early; the lock is not held then.
+        if (errno != EINTR)
+            return noLocksHere(errno);
+    }
+}
+
+namespace {
+
+// A file of the size that an entry of entrySize would take past maxSize.
+bool full(long long size, size_t entrySize, uint64_t maxSize)
+{
+    return maxSize > 0 && size > 0 && static_cast<uint64_t>(size) + entrySize > maxSize;
+}
+
+} // namespace
+
+// Rolls the file kept over when an entry of entrySizeIN would take it past
+// the bound (or, forced, whatever its size), and leaves the file then at the
+// path kept; false when there is none to write to. Nothing here allocates
+// while the file is locked: a failed allocation would leave it locked for
+// every other writer.
+bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
+{
+    // Opens the file at the path now in place of the one kept: NONE when
+    // there is none, ROOM when the entry fits into it, else FULL.
+    enum Reopened { NONE, ROOM, FULL };
+    const auto reopen = [&] {
+        closeKept();
+        const long long size = open(true);
+        return size < 0 ? NONE : !bForceIN && !full(size, entrySizeIN, maxSize) ? ROOM : FULL;
+    };
+    for (int turn = 0; turn < MAX_TURNS; ++turn) {
+        // Opened by the process this one was forked from: a lock on that
+        // open file would be the other process's lock too.
+        if (opener != getpid()) {
+            const Reopened reopened = reopen();
+            if (reopened != FULL)
+                return reopened == ROOM;
+        }
+        if (!lockKept()) {
+            closeKept();
+            return false;
+        }
+        // The folder the path names now, checked as at an open, in which the
+        // name must still be the file locked.
+        StorFolder current;
+        if (!current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen)) {
+            closeKept();
+            return false;
+        }
+        struct stat at;
+        if (fstatat(current.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode)) {
+            // Rolled over, moved away or removed while this writer waited:
+            // the file at the path now.
+            const Reopened reopened = reopen();
+            if (reopened != FULL)
+                return reopened == ROOM;
+            continue;
+        }
+        if (!bForceIN && !full(at.st_size, entrySizeIN, maxSize)) {
+            unlock();
+            return true;
+        }
+        if (renameToOlder(current.Fd())) {
+            // Marked: the writers that keep it open find it rolled over at
+            // their next entry, and those that wait for its lock find the
+            // path moved.
+            fchmod(fd, ROLLED_OVER_MODE);
+            closeKept();
+            return open(true) >= 0;
+        }
+        if (errno == ENOENT) {
+            // Removed by someone who does not lock: the path again.
+            const Reopened reopened = reopen();
+            if (reopened != FULL)
+                return reopened == ROOM;
+            continue;
+        }
+        // The older name cannot be taken (a folder, or a file that cannot be
+        // replaced, lies there): emptied, so that the file keeps its bound.
+        char text[NAME_MAX + 128];
+        snprintf(text, sizeof text, "emptied at its bound: %s cannot take it (%s)", olderName.c_str(),
+                 strerror(errno));
+        StorSayOnce(path.c_str(), text);
+        const bool emptied = ftruncate(fd, 0) == 0;
+        unlock();
+        if (!emptied)
+            closeKept();
+        return emptied;
+    }
+    closeKept();
+    return false;
+}
+
+bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN)
+{
+    const char* data = static_cast<const char*>(pDataIN);
+    for (size_t done = 0; done < sizeIN;) {
+        const ssize_t n = ::write(fdIN, data + done, sizeIN - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool StorLogFile::Write(const void* pDataIN, size_t sizeIN) { return fd >= 0 && StorWriteAll(fd, pDataIN, sizeIN); }
+
+bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
+{
+    const long long size = Ready();
+    if (size < 0)
+        return false;
+    if (atBound == STOP) {
+        if (maxSize > 0 && static_cast<uint64_t>(size) >= maxSize)
+            return false;
+    } else if (full(size, sizeIN, maxSize) && !rollOver(sizeIN, false)) {
+        return false;
+    }
+    return Write(pDataIN, sizeIN);
+}
+
+bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
+{
+    // One line is one entry.
+    if (atBound == STOP || maxSize == 0 || (sizeIN > 0 && memchr(pLinesIN, '\n', sizeIN) == pLinesIN + sizeIN - 1))
+        return Append(pLinesIN, sizeIN);
+    while (sizeIN > 0) {
+        const long long size = Ready();
+        if (size < 0)
+            return false;
+        // The whole lines that fit below the bound; at least the first one
+        // into an empty file.
+        const uint64_t room = static_cast<uint64_t>(size) < maxSize ? maxSize - static_cast<uint64_t>(size) : 0;
+        size_t part = 0;
+        for (size_t at = 0; at < sizeIN && (at < room || part == 0);) {
+            const char* end = static_cast<const char*>(memchr(pLinesIN + at, '\n', sizeIN - at));
+            const size_t next = end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN;
+            if (next > room && (part > 0 || size > 0))
+                break;
+            part = next;
+            at = next;
+        }
+        if (part == 0) {
+            // Not one more line: the file is rolled over first.
+            const char* end = static_cast<const char*>(memchr(pLinesIN, '\n', sizeIN));
+            if (!rollOver(end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN, false))
+                return false;
+            continue;
+        }
+        if (!Write(pLinesIN, part))
+            return false;
+        pLinesIN += part;
+        sizeIN -= part;
+    }
+    return true;
+}
+
+void StorLogFile::RollOver()
+{
+    struct stat st;
+    if (name.empty() || fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (Ready() >= 0)
+        rollOver(0, true);
+}
+
+// ---------------------------------------------------------------- entry text
+
+StorLogText::~StorLogText()
+{
+    if (data != small)
+        delete[] data;
+}
+
+void StorLogText::reserve(size_t moreIN)
+{
+    if (capacity - size >= moreIN)
+        return;
+    size_t wanted = capacity * 2;
+    if (wanted < size + moreIN)
+        wanted = size + moreIN;
+    char* grown = new char[wanted];
+    memcpy(grown, data, size);
+    if (data != small)
+        delete[] data;
+    data = grown;
+    capacity = wanted;
+}
+
+void StorLogText::addBeyond(const char* pDataIN, size_t sizeIN)
+{
+    reserve(sizeIN);
+    memcpy(data + size, pDataIN, sizeIN);
+    size += sizeIN;
+}
+
+void StorLogText::Add(const char* pTextIN)
+{
+    if (pTextIN)
+        Add(pTextIN, strlen(pTextIN));
+}
+
+void StorLogText::AddRepeated(char charIN, size_t countIN)
+{
+    if (countIN == 0)
+        return;
+    reserve(countIN);
+    memset(data + size, charIN, countIN);
+    size += countIN;
+}
+
+void StorLogText::AddFormatV(const char* pFormatIN, va_list argsIN)
+{
+    if (!pFormatIN)
+        return;
+    va_list copy;
+    va_copy(copy, argsIN);
+    const int n = vsnprintf(data + size, capacity - size, pFormatIN, copy);
+    va_end(copy);
+    if (n < 0)
+        return;
+    const size_t length = static_cast<size_t>(n);
+    if (length >= capacity - size) {
+        // The terminating NUL of vsnprintf needs a place too.
+        reserve(length + 1);
+        vsnprintf(data + size, capacity - size, pFormatIN, argsIN);
+    }
+    size += length;
+}
+
+void StorLogText::AddFormat(const char* pFormatIN, ...)
+{
+    va_list args;
+    va_start(args, pFormatIN);
+    AddFormatV(pFormatIN, args);
+    va_end(args);
+}

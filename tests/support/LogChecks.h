@@ -1,0 +1,60 @@
+#ifndef TESTSUPPORT_LOGCHECKS_H
+#define TESTSUPPORT_LOGCHECKS_H
+
+// What every log the libraries append to must do, checked the same way for
+// each: it keeps to its bound, its entries stay whole however long they are
+// and whatever other processes write at once, and a descriptor that another
+// user opened on an earlier version's file (mode 0644) reads none of them.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace testsupport {
+
+// One log, and how a test writes to it.
+struct LogUnderTest {
+    const char* name;
+    // Its file, relative to the current directory.
+    std::string path;
+    // Its bound in bytes.
+    uint64_t bound;
+    // Rolled over to "<path>.1" at the bound; else it takes no entry once
+    // it has reached the bound.
+    bool rollsOver;
+    // Writes one entry carrying the text (the writer adds its time stamp,
+    // tags and so on).
+    std::function<void(const std::string& text)> write;
+    // Opens the log as the process does before its first entry (a monitor
+    // made, the library loaded), when that is not the first entry itself.
+    std::function<void()> open;
+    // It takes entries only while a file of its name exists (the checks make
+    // one, mode 0600, as the library would).
+    bool onlyWhileItExists = false;
+};
+
+// What a writer adds to the text of an entry, at most.
+const size_t ENTRY_OVERHEAD = 256;
+
+// Writes entries of `size` characters of text until twice the bound has been
+// offered; after each the file holds at most the bound and one entry, so
+// does "<path>.1" where the log rolls over (there is none where it does
+// not), and no other generation of the file exists.
+void expectBounded(const LogUnderTest& log, size_t size);
+
+// From an empty log, `processes` processes write entries of `size`
+// characters each at once, together about 800 KB (within every bound);
+// every entry is then found whole, once, in the file.
+void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size);
+
+// An earlier version's file at the path, with mode 0644, which a process of
+// nobody's opened: once the process has opened its log and written an
+// entry, nobody has read nothing new, the path names a new file of mode 0600
+// holding the entry, and the earlier file lies at "<path>.1", for its owner
+// alone now (0400, as every file rolled over). Root only.
+void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
+
+} // namespace testsupport
+
+#endif
