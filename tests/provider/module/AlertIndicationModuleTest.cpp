@@ -288,6 +288,38 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
     }
 }
 
+// sfcb's stop with an alert under way: its delivery blocks inside the
+// server, whose stop loop holds what it needs, while the stop pass disables
+// the alerts (the provider joins its delivery thread, which waits for that
+// delivery) and cleans the provider up: neither waits for it. Once the stop
+// has ended the delivery fails; every alert handed over is delivered or
+// dropped, each drop said in the indication log.
+TEST_F(AlertIndicationModule, AServersStopNeverWaitsForAnAlertUnderWay)
+{
+    using namespace std::chrono;
+    ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
+    ASSERT_TRUE(broker->enableIndications(ALERT).ok());
+    broker->beginStop();
+    // Guards of two minutes against a hang, for a slow lane on a loaded
+    // machine.
+    ASSERT_TRUE(broker->waitForDeliveriesBlockedByStop(1, minutes(2)));
+    std::atomic<bool> passed{false};
+    std::thread stop([&] {
+        broker->stopPass();
+        passed = true;
+    });
+    for (const auto end = steady_clock::now() + minutes(2); !passed && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    const bool passedWhileBlocked = passed;
+    broker->endStop();
+    stop.join();
+    EXPECT_TRUE(passedWhileBlocked) << "the stop waited for the alert under way";
+    EXPECT_EQ(counts.settle(), "");
+    EXPECT_GE(counts.dropped(), 1u);
+    EXPECT_EQ(counts.delivered(), broker->deliveries().size());
+    EXPECT_EQ(droppedLines(), counts.dropped());
+}
+
 // OpenPegasus enables the alerts at its first subscription and disables
 // them at the deletion of its last: subscriptions created and deleted again
 // and again, some at once, report each change of a controller once (the
