@@ -630,14 +630,21 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
 // server for good, holding the provider process's up-calls. So the first
 // delivery of each enabling waits until no activateFilter or
 // enableIndications of any provider of the process is under way, from its
-// arrival (waiting for its provider's lock included) to its return, and the
-// delay has passed since the last of them arrived or returned. Nothing waits
-// for that: a provider's indications are queued and its thread goes on (see
-// Courier). Plain data, never destroyed.
+// arrival (waiting for its provider's lock included) to its return, none has
+// arrived or returned for a pause (START_PAUSE_MS, or the delay when that is
+// shorter), and the delay has passed since the last of them arrived or
+// returned, or since the indication it delivers was handed over, whichever
+// comes first. So a server whose calls keep coming, with pauses between
+// them, holds an indication no longer than the delay; and none is delivered
+// just as the last of a start's calls returns, which sfcb's start window
+// outlasts by moments. Nothing waits for that: a provider's indications are
+// queued and its thread goes on (see Courier). Plain data, never destroyed.
 std::atomic<int> start_calls{0};
-// steady_clock time of the last arrival or return, in nanoseconds.
+// Hold-off clock time of the last arrival or return, in nanoseconds.
 std::atomic<long long> start_calls_done{0};
 std::atomic<unsigned> delivery_delay_ms{DELIVERY_DELAY_MS};
+const long long START_PAUSE_MS = 500;
+std::atomic<Hold_Off_Clock> hold_off_clock{nullptr};
 // The indications handed over to couriers, those delivered and those
 // dropped, for the tests; and the couriers' threads that have not ended.
 std::atomic<unsigned long long> handed_over{0};
@@ -645,8 +652,11 @@ std::atomic<unsigned long long> delivered{0};
 std::atomic<unsigned long long> dropped{0};
 std::atomic<unsigned> delivering_threads{0};
 
+// The hold-off's clock: a steady clock in nanoseconds, or the tests'.
 long long steady_ns()
 {
+    if (const Hold_Off_Clock clock = hold_off_clock.load())
+        return clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -672,13 +682,16 @@ public:
     Start_Call& operator=(const Start_Call&) = delete;
 };
 
-// How long a first delivery must still wait (0: it may go now); while a
-// call is under way, until it returns (a courier is woken then).
-std::chrono::nanoseconds start_wait()
+// How long a first delivery, of an indication handed over at `handed`, must
+// still wait (0: it may go now); while a call is under way, until it
+// returns (a courier is woken then).
+std::chrono::nanoseconds start_wait(long long handed)
 {
     if (start_calls.load() > 0)
         return std::chrono::hours(1);
-    const long long open = start_calls_done.load() + 1000000ll * delivery_delay_ms.load();
+    const long long delay = 1000000ll * delivery_delay_ms.load();
+    const long long last = start_calls_done.load();
+    const long long open = std::max(last + std::min(delay, 1000000ll * START_PAUSE_MS), std::min(last, handed) + delay);
     return std::chrono::nanoseconds(std::max(0ll, open - steady_ns()));
 }
 
@@ -792,7 +805,7 @@ public:
             _let_go = true;
             _given = true;
             if (!_open && _first) {
-                if (start_wait().count() == 0)
+                if (start_wait(_first->handed).count() == 0)
                     _open = true;
                 else
                     for (Courier* c = couriers; c && _first; c = c->_next)
@@ -833,6 +846,7 @@ public:
             return false;
         }
         job->inst.reset(owned.steal());
+        job->handed = steady_ns();
         job->held = !_open;
         const bool waits = _open && !unheld();
         job->owners = waits ? 2 : 1;
@@ -915,6 +929,8 @@ private:
     struct Job {
         Ref<Instance> inst;
         Job* next = 0;
+        // The hold-off clock's time at which it was handed over.
+        long long handed = 0;
         // Queued while the first delivery was held back.
         bool held = false;
         int owners = 1;
@@ -1018,7 +1034,7 @@ private:
             if (!_open) {
                 if (_let_go)
                     break;
-                const std::chrono::nanoseconds wait = start_wait();
+                const std::chrono::nanoseconds wait = start_wait(_first->handed);
                 if (wait.count() > 0) {
                     _cv.wait_for(g, wait);
                     continue;
@@ -1449,6 +1465,13 @@ void module_ending(Module* module) { module->ending.store(true); }
 unsigned set_delivery_delay_for_test(unsigned milliseconds)
 {
     const unsigned before = cmpi::delivery_delay_ms.exchange(milliseconds);
+    cmpi::wake_couriers();
+    return before;
+}
+
+Hold_Off_Clock set_hold_off_clock_for_test(Hold_Off_Clock clock)
+{
+    const Hold_Off_Clock before = cmpi::hold_off_clock.exchange(clock);
     cmpi::wake_couriers();
     return before;
 }

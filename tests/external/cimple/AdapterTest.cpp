@@ -748,6 +748,40 @@ TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
     EXPECT_EQ(broker->deliveries().size(), 60u);
 }
 
+// However often the server's start calls come, an indication held back for
+// its start waits no longer than the delay, once they pause for half a
+// second: here an activateFilter every 0.6 s of the hold-off's clock (the
+// test's) from the alerts' hand-over on; 0.6 s after the fourth, 3 s after
+// the hand-over, they go (they would wait 2 s after the last call).
+TEST_F(CimpleAdapter, AHeldIndicationWaitsNoLongerThanTheDelayWhateverStartCallsCome)
+{
+    static std::atomic<long long> now{1000000000000000ll};
+    struct TestClock {
+        TestClock() { cimple::set_hold_off_clock_for_test([] { return now.load(); }); }
+        ~TestClock() { cimple::set_hold_off_clock_for_test(nullptr); }
+    } clock;
+    cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
+    const long long ms = 1000000;
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    // Guards of a minute against a hang, here and below.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         counts.handedOver() < 3 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(counts.handedOver(), 3u);
+    for (int call = 0; call < 4; call++) {
+        now += 600 * ms;
+        ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok());
+    }
+    EXPECT_TRUE(broker->deliveries().empty());
+    now += 600 * ms;
+    // Every delivery looks at its hold-off again.
+    cimple::set_hold_off_clock_for_test([] { return now.load(); });
+    EXPECT_TRUE(broker->waitForDeliveries(3, std::chrono::minutes(1)))
+        << broker->deliveries().size() << " delivered 3 s after the hand-over";
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+}
+
 // A newer enabling whose thread the server could not attach takes over
 // nothing: the alerts an older enabling still held back when the provider
 // replaced it are dropped, each with its line, and freed, as are those the
