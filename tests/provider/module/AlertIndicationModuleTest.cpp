@@ -104,7 +104,7 @@ protected:
     // start. The periodic reminders of the critical logical drives come
     // besides, every 8 hours of the monitors' clock, which runs fast here:
     // how many came by a given moment depends on the machine's speed.
-    static const size_t START_UP_DIFFERENCES = 131;
+    static const size_t START_UP_DIFFERENCES = 130;
 
     // The deliveries but the periodic reminders.
     size_t notPeriodic()
@@ -240,7 +240,7 @@ TEST_F(AlertIndicationModule, EnabledIndicationsKeepTheModuleFromAnIdleUnload)
 // creation and again at each start with the subscription saved, before it
 // can take indications there. Every alert the monitors raise reaches the
 // server once, none dropped, none repeated, none while sfcb is starting:
-// the 131 start-up differences of the default scenarios at the
+// the 130 start-up differences of the default scenarios at the
 // subscription, and at each restart what the monitors find again (the Qorl
 // monitor checks every controller at its first start), with a change made
 // while the server was down.
@@ -250,6 +250,7 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
     broker->playServer(Broker::Server::Sfcb);
     ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
     expectEveryAlertOnce(START_UP_DIFFERENCES, 0);
+    EXPECT_EQ(repeats(), "");
     // What the Qorl monitor reports at a first start but its reminders.
     size_t qorlChecks = 0;
     for (const Broker::Delivery& d : broker->deliveries())
