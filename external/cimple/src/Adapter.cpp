@@ -1064,13 +1064,14 @@ private:
         _ended = true;
     }
 
-    // The log's line for an indication of the class that is not delivered.
+    // The log's line for an indication of the class that is not delivered;
+    // counted once said.
     void drop(const char* cls, const char* reason) noexcept
     {
-        dropped++;
         char line[256];
         snprintf(line, sizeof line, "an indication of %s was dropped: %s", cls, reason);
         log_line(_adapter, _mb, CMPI_SEV_WARNING, line);
+        dropped++;
     }
 
     // One indication to the broker; false when it was not delivered. One
