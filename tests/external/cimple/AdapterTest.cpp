@@ -19,6 +19,7 @@
 #include "HoldOffSequences.h"
 #include "ImmediateDeliveries.h"
 #include "IndicationCounts.h"
+#include "StopWithADeliveryUnderWay.h"
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
@@ -830,41 +831,30 @@ TEST_F(CimpleAdapter, NoHeldIndicationGoesToAnEnablingWhoseThreadCouldNotAttach)
 // alert handed over is delivered or dropped with its line.
 TEST_F(CimpleAdapter, AStopNeverWaitsForADeliveryTheServerBlocks)
 {
-    using namespace std::chrono;
     const unsigned long long droppedLines = stat("Alert.dropped");
     knob("Alert.loop", 1);
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
-    broker->beginStop();
-    // Guards of a minute against a hang, here and below.
-    ASSERT_TRUE(broker->waitForDeliveriesBlockedByStop(1, minutes(1)));
-    std::atomic<bool> passed{false};
-    std::thread stop([&] {
-        broker->stopPass();
-        passed = true;
-    });
-    for (const auto end = steady_clock::now() + minutes(1); !passed && steady_clock::now() < end;)
-        std::this_thread::sleep_for(milliseconds(2));
-    knob("Alert.loop", 0);
-    if (!passed) {
-        broker->endStop();
-        stop.join();
-        FAIL() << "the stop waited for the delivery under way";
-    }
-    broker->cleanupAll();
-    std::string error;
-    EXPECT_TRUE(broker->unloadModule(CIMPLE_TEST_MODULE, &error)) << error;
-    void* module = dlopen(CIMPLE_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
-    EXPECT_NE(module, nullptr) << "the module was unloaded under its delivering thread";
-    if (module)
-        dlclose(module);
-    broker->endStop();
-    stop.join();
+    // Guards of a minute against a hang.
+    EXPECT_EQ(cimpletest::stopWithADeliveryUnderWay(*broker, std::chrono::minutes(1), [this] {
+                  broker->cleanupAll();
+                  std::string error;
+                  EXPECT_TRUE(broker->unloadModule(CIMPLE_TEST_MODULE, &error)) << error;
+                  void* module = dlopen(CIMPLE_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
+                  EXPECT_NE(module, nullptr) << "the module was unloaded under its delivering thread";
+                  if (module)
+                      dlclose(module);
+              }),
+              "");
     EXPECT_EQ(counts.settle(), "");
     EXPECT_GE(counts.dropped(), 1u);
     EXPECT_EQ(counts.delivered(), broker->deliveries().size());
     // Loaded again, as a new load of the server would.
-    ASSERT_TRUE(broker->loadModule(CIMPLE_TEST_MODULE, &error)) << error;
+    std::string error;
+    if (!broker->hasFactory("TEST_Widget", MIKind::Method)) {
+        ASSERT_TRUE(broker->loadModule(CIMPLE_TEST_MODULE, &error)) << error;
+    }
+    knob("Alert.loop", 0);
     EXPECT_EQ(stat("Alert.dropped"), droppedLines + counts.dropped());
 }
 

@@ -19,6 +19,7 @@
 #include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
 #include "external/cimple/HoldOffSequences.h"
+#include "external/cimple/StopWithADeliveryUnderWay.h"
 #include "PelmSim.h"
 #include "storagedll/raidrec.h"
 
@@ -297,24 +298,11 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
 // dropped, each drop said in the indication log.
 TEST_F(AlertIndicationModule, AServersStopNeverWaitsForAnAlertUnderWay)
 {
-    using namespace std::chrono;
     ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
     ASSERT_TRUE(broker->enableIndications(ALERT).ok());
-    broker->beginStop();
     // Guards of two minutes against a hang, for a slow lane on a loaded
     // machine.
-    ASSERT_TRUE(broker->waitForDeliveriesBlockedByStop(1, minutes(2)));
-    std::atomic<bool> passed{false};
-    std::thread stop([&] {
-        broker->stopPass();
-        passed = true;
-    });
-    for (const auto end = steady_clock::now() + minutes(2); !passed && steady_clock::now() < end;)
-        std::this_thread::sleep_for(milliseconds(2));
-    const bool passedWhileBlocked = passed;
-    broker->endStop();
-    stop.join();
-    EXPECT_TRUE(passedWhileBlocked) << "the stop waited for the alert under way";
+    EXPECT_EQ(cimpletest::stopWithADeliveryUnderWay(*broker, std::chrono::minutes(2)), "");
     EXPECT_EQ(counts.settle(), "");
     EXPECT_GE(counts.dropped(), 1u);
     EXPECT_EQ(counts.delivered(), broker->deliveries().size());
