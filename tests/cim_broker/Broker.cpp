@@ -152,13 +152,13 @@ CMPIContext* bPrepareAttachThread(const CMPIBroker* mb, const CMPIContext* ctx)
     return &c->enc;
 }
 
-// A thread given a context has detached it or failed to attach it.
+// A thread given a context has detached it or failed to attach it; the last
+// use it makes of the broker. Told under the lock: a broker ending once the
+// count is down may not be left before the call is done with its condition.
 void threadLetGo(Broker::Internals& in)
 {
-    {
-        std::lock_guard<std::mutex> g(in.orphansMutex);
-        in.threadsGivenContexts--;
-    }
+    std::lock_guard<std::mutex> g(in.orphansMutex);
+    in.threadsGivenContexts--;
     in.threadsCv.notify_all();
 }
 

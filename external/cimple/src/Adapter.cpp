@@ -742,10 +742,12 @@ unsigned long long next_courier = 0;
 // queued is still delivered there, at once when the server has started;
 // else it goes on waiting in the queue of the provider's newest courier
 // whose thread runs, made by a later enabling; with none (no subscription
-// is left to receive it) it is dropped, each said in the log. The thread
-// keeps the module (and with it this library) loaded until it has ended,
-// and is joined and freed by the next call of the server that finds it
-// ended (reap).
+// is left to receive it) it is dropped, each said in the log. The courier
+// goes with the last of the two ends: its thread's and the provider's.
+// Since the thread may outlive the provider's unload, the module that
+// starts one (and with it this library) stays loaded for the rest of the
+// process: the server may close the module once its call returns, and the
+// thread must never come back into code that is gone.
 class Courier {
 public:
     Courier(Adapter* a, const String& ns) : _adapter(a), _mb(a->broker), _ns(ns)
@@ -761,17 +763,24 @@ public:
     Courier(const Courier&) = delete;
     Courier& operator=(const Courier&) = delete;
 
-    // Starts the thread; throws when none can be started.
+    // Starts the thread, which nothing joins; throws when none can be
+    // started.
     void start()
     {
+        keep_module_loaded();
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
         delivering_threads++;
-        if (pthread_create(&_thread, 0, thread_proc, this) != 0) {
+        pthread_t thread;
+        const int failed = pthread_create(&thread, &attr, thread_proc, this);
+        pthread_attr_destroy(&attr);
+        if (failed) {
             delivering_threads--;
             std::lock_guard<std::mutex> g(_m);
             _ended = true;
             throw std::system_error(EAGAIN, std::generic_category(), "no thread for the indications");
         }
-        _joinable = true;
     }
 
     // Hands the started thread its context; null (the broker prepared none)
@@ -791,14 +800,7 @@ public:
     // which ends once its queue is done. Waits for nothing.
     void let_go() noexcept
     {
-        // Before it is marked let go: from then on a reap may free it.
         bool ended;
-        {
-            std::lock_guard<std::mutex> g(_m);
-            ended = _ended;
-        }
-        if (!ended)
-            hold_module();
         {
             Lock guard(couriers_lock);
             std::lock_guard<std::mutex> g(_m);
@@ -813,10 +815,14 @@ public:
                             c->take_over(_first, _last, _held);
             }
             // Woken under the lock: once it is let go, its thread may end and
-            // a reap free it as soon as the lock is let go.
+            // free it as soon as the lock is let go.
             _cv.notify_all();
+            ended = _ended;
+            if (ended)
+                unlink();
         }
-        reap();
+        if (ended)
+            delete this;
     }
 
     // Takes the indication over and queues it. Once the server may take
@@ -880,43 +886,6 @@ public:
             // then waiting.
             { std::lock_guard<std::mutex> g(c->_m); }
             c->_cv.notify_all();
-        }
-    }
-
-    // Joins and frees the couriers let go whose threads have ended, and
-    // lets go of the module each of them kept loaded. Waits for no thread
-    // that has not ended. Called by the server's calls, which hold the
-    // module loaded themselves.
-    static void reap() noexcept
-    {
-        Courier* done = 0;
-        {
-            Lock guard(couriers_lock);
-            for (Courier* c = couriers; c;) {
-                Courier* next = c->_next;
-                bool free;
-                {
-                    std::lock_guard<std::mutex> g(c->_m);
-                    free = c->_let_go && c->_ended;
-                }
-                if (free) {
-                    (c->_previous ? c->_previous->_next : couriers) = next;
-                    if (next)
-                        next->_previous = c->_previous;
-                    c->_next = done;
-                    done = c;
-                }
-                c = next;
-            }
-        }
-        while (Courier* c = done) {
-            done = c->_next;
-            if (c->_joinable)
-                pthread_join(c->_thread, 0);
-            void* module = c->_module;
-            delete c;
-            if (module)
-                dlclose(module);
         }
     }
 
@@ -997,14 +966,23 @@ private:
     }
 
     // Keeps the module of the provider (and the libraries it needs, this one
-    // among them) loaded until reap frees this courier: its thread still
-    // runs, and the server may unload the module once its call returns.
-    // Called within a call of the server, which holds the module loaded.
-    void hold_module() noexcept
+    // among them) loaded for the rest of the process (see above). Called
+    // within a call of the server, which holds the module loaded.
+    void keep_module_loaded() noexcept
     {
         Dl_info info;
-        if (dladdr(_adapter->registration, &info) && info.dli_fname)
-            _module = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+        if (!dladdr(_adapter->registration, &info) || !info.dli_fname)
+            return;
+        if (void* module = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(module);
+    }
+
+    // Takes it out of the couriers; the caller holds couriers_lock.
+    void unlink()
+    {
+        (_previous ? _previous->_next : couriers) = _next;
+        if (_next)
+            _next->_previous = _previous;
     }
 
     static void* thread_proc(void* self)
@@ -1060,8 +1038,18 @@ private:
         g.unlock();
         if (attached)
             _mb->bft->detachThread(_mb, ctx);
-        g.lock();
-        _ended = true;
+        bool let_go;
+        {
+            Lock guard(couriers_lock);
+            g.lock();
+            _ended = true;
+            let_go = _let_go;
+            if (let_go)
+                unlink();
+            g.unlock();
+        }
+        if (let_go)
+            delete this;
     }
 
     // The log's line for an indication of the class that is not delivered;
@@ -1117,10 +1105,6 @@ private:
     unsigned long long _number = 0;
     const CMPIBroker* _mb;
     String _ns;
-    pthread_t _thread = pthread_t();
-    bool _joinable = false;
-    // The module held loaded for the thread (dlopen's handle), once let go.
-    void* _module = 0;
     std::mutex _m;
     std::condition_variable _cv;
     // The jobs waiting, oldest first.
@@ -1319,7 +1303,6 @@ struct Guarded<Operation, QUIET> {
     {
         if (ending(adapter_of(mi)->registration->module))
             return {QUIET ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, 0};
-        Courier::reap();
         const char* message;
         try {
             return Operation(mi, args...);
@@ -1443,7 +1426,6 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
             fail(mb, st, CMPI_RC_ERR_FAILED, "the module is ending");
             return 0;
         }
-        Courier::reap();
         Adapter* a = acquire(reg, mb, ctx, st, KIND);
         return a ? &(a->*member) : 0;
     } catch (const std::bad_alloc&) {

@@ -368,7 +368,8 @@ CIMPLE_EXPORT void module_ending(Module* module);
 // unload) it is dropped, each with a line in the module's log
 // (CIMPLE_MODULE_LOG) and the server's. Nothing waits for a delivery under
 // way when the handler ends: it finishes, or fails, on its own thread, which
-// keeps the module loaded until it has ended.
+// may outlive the provider's unload; a module that enables indications stays
+// loaded for the rest of the process.
 const unsigned DELIVERY_DELAY_MS = 2000;
 
 // Test seams: sets that delay in milliseconds (answers the one before); sets
