@@ -250,16 +250,21 @@ Status enableAlertsOnce(CimAllocationFailure& t, std::string&) { return t.broker
 
 Status disableAlertsOnce(CimAllocationFailure& t, std::string&) { return t.broker->disableIndications(ALERT); }
 
-// Disabled again, so that nothing is left running; nothing to compare.
+// Disabled again, so that nothing is left running (the delivering thread,
+// let go, ends on its own); nothing to compare.
 std::string disableAlerts(CimAllocationFailure& t, const Status&)
 {
     EXPECT_TRUE(t.broker->disableIndications(ALERT).ok());
+    EXPECT_TRUE(cimpletest::IndicationCounts::noThreadLeft());
     return "";
 }
 
 std::string disableAlertsIfFailed(CimAllocationFailure& t, const Status& answered)
 {
-    return answered.ok() ? "" : disableAlerts(t, answered);
+    if (!answered.ok())
+        return disableAlerts(t, answered);
+    EXPECT_TRUE(cimpletest::IndicationCounts::noThreadLeft());
+    return "";
 }
 
 void nothing(CimAllocationFailure&) {}
@@ -349,7 +354,9 @@ void CimAllocationFailure::sweep(const Failures& failures)
             fault = "left behind:\n" + state;
         else if (moduletest::unjoinedThreads() != unjoined)
             fault = "threads not joined: " + std::to_string(moduletest::unjoinedThreads() - unjoined);
-        else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
+        // A thread left running; fewer is sound (a delivering thread, ended,
+        // may still have been leaving when the count was taken).
+        else if (const int now = testsupport::threadsSettlingTo(threads); now > threads)
             fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
         else if (const int open = testsupport::openDescriptorsBesideLogs(); open != descriptors)
             fault = "descriptors " + std::to_string(descriptors) + " -> " + std::to_string(open);
@@ -394,9 +401,11 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
     cimpletest::ImmediateDeliveries deliveries;
     std::thread([] {}).join();
     // One run in a broker of its own: enabling, and disabling, which waits
-    // for the provider's thread; the alerts' sequence numbers in the order
-    // of arrival.
+    // for the provider's thread, until every alert it handed over is
+    // delivered or dropped and the delivering thread has ended; the alerts'
+    // sequence numbers in the order of arrival.
     auto run = [&](std::vector<unsigned>& sequences, bool arm, unsigned long n) {
+        const cimpletest::IndicationCounts counts;
         Broker broker;
         std::string error;
         EXPECT_TRUE(broker.loadModule(CIMPLE_TEST_MODULE, &error)) << error;
@@ -411,7 +420,11 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
             allocfail::startCount();
         const Status st = broker.enableIndications("TEST_Alert");
         EXPECT_TRUE(broker.disableIndications("TEST_Alert").ok());
+        const std::string settled = counts.settle();
+        const bool ended = counts.threadsEnded();
         const bool failed = allocfail::disarm();
+        EXPECT_EQ(settled, "");
+        EXPECT_TRUE(ended);
         for (const Broker::Delivery& d : broker.deliveries())
             sequences.push_back(static_cast<unsigned>(std::stoul(valueText(*d.indication.prop("Sequence")))));
         if (knob)
@@ -449,7 +462,9 @@ TEST(CimAllocationFailureDelivery, AlertsArriveInOrderButTheOneThatFailed)
             fault = std::to_string(sequences.size()) + " alerts" + (inOrder ? "" : " out of order");
         else if (moduletest::unjoinedThreads() != unjoined)
             fault = "threads not joined: " + std::to_string(moduletest::unjoinedThreads() - unjoined);
-        else if (const int now = testsupport::threadsSettlingTo(threads); now != threads)
+        // A thread left running; fewer is sound (a delivering thread, ended,
+        // may still have been leaving when the count was taken).
+        else if (const int now = testsupport::threadsSettlingTo(threads); now > threads)
             fault = "threads " + std::to_string(threads) + " -> " + std::to_string(now);
         if (!fault.empty()) {
             ADD_FAILURE() << "allocation " << n << " of " << total << ": " << fault;

@@ -148,7 +148,18 @@ CMPIContext* bPrepareAttachThread(const CMPIBroker* mb, const CMPIContext* ctx)
         c->entries = src->entries;
     std::lock_guard<std::mutex> g(b->internals().orphansMutex);
     b->internals().prepared.insert(c);
+    b->internals().threadsGivenContexts++;
     return &c->enc;
+}
+
+// A thread given a context has detached it or failed to attach it; the last
+// use it makes of the broker. Told under the lock: a broker ending once the
+// count is down may not be left before the call is done with its condition.
+void threadLetGo(Broker::Internals& in)
+{
+    std::lock_guard<std::mutex> g(in.orphansMutex);
+    in.threadsGivenContexts--;
+    in.threadsCv.notify_all();
 }
 
 CMPIStatus bAttachThread(const CMPIBroker* mb, const CMPIContext* ctx)
@@ -162,6 +173,12 @@ CMPIStatus bAttachThread(const CMPIBroker* mb, const CMPIContext* ctx)
             return status(CMPI_RC_ERR_INVALID_HANDLE);
         }
     }
+    // A failure asked for: the context stays the broker's.
+    for (int left = b->internals().attachFailures.load(); left > 0;)
+        if (b->internals().attachFailures.compare_exchange_weak(left, left - 1)) {
+            threadLetGo(b->internals());
+            return status(CMPI_RC_ERR_FAILED);
+        }
     Arena* a = new Arena();
     a->ctx = ctx;
     a->attached = true;
@@ -186,6 +203,7 @@ CMPIStatus bDetachThread(const CMPIBroker* mb, const CMPIContext* ctx)
         b->internals().prepared.erase(c);
     }
     delete c;
+    threadLetGo(b->internals());
     return OK;
 }
 
@@ -209,6 +227,16 @@ CMPIStatus bDeliverIndication(const CMPIBroker* mb, const CMPIContext* ctx, cons
                              "for good, and every up-call of the process behind it)");
             in.startCv.wait_for(g, in.startHang, [&] { return in.ending; });
         }
+        // sfcb's stop loop holds the provider manager, which the delivery
+        // needs, until it ends; then the server is gone.
+        if (in.stopping) {
+            in.blockedByStop++;
+            in.startCv.notify_all();
+            in.startCv.wait(g, [&] { return !in.stopping || in.ending; });
+            in.blockedByStop--;
+        }
+        if (in.stopped || in.stopping)
+            return status(CMPI_RC_ERR_FAILED);
     }
     Arena* a = currentArena();
     bool attached = a && a->attached && a->ctx == ctx;
@@ -463,6 +491,9 @@ Broker::~Broker()
     }
     _internals->startCv.notify_all();
     cleanupAll();
+    std::unique_lock<std::mutex> g(_internals->orphansMutex);
+    _internals->threadsCv.wait_for(g, std::chrono::minutes(1),
+                                   [&] { return _internals->threadsGivenContexts == 0; });
 }
 
 void Broker::cleanupAll()
@@ -842,6 +873,7 @@ Broker::Pass Broker::stopPass()
 
 void Broker::stopProcess(int requests, bool together)
 {
+    beginStop();
     // Lives as long as the process: this thread never leaves.
     std::atomic<int> passed{0};
     std::vector<std::thread> stops;
@@ -858,6 +890,32 @@ void Broker::stopProcess(int requests, bool together)
     // Not reached: the first exit ends the process.
     std::exit(0);
 }
+
+void Broker::beginStop()
+{
+    std::lock_guard<std::mutex> g(_internals->startMutex);
+    _internals->stopping = true;
+}
+
+void Broker::endStop()
+{
+    {
+        std::lock_guard<std::mutex> g(_internals->startMutex);
+        _internals->stopping = false;
+        _internals->stopped = true;
+    }
+    _internals->startCv.notify_all();
+}
+
+bool Broker::waitForDeliveriesBlockedByStop(size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> g(_internals->startMutex);
+    return _internals->startCv.wait_for(g, timeout, [&] { return _internals->blockedByStop >= count; });
+}
+
+void Broker::failAttach(int count) { _internals->attachFailures = count; }
+
+int Broker::attachFailuresLeft() const { return _internals->attachFailures.load(); }
 
 void Broker::startLikeSfcb(std::chrono::milliseconds window, std::chrono::milliseconds hang)
 {

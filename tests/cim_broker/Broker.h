@@ -128,7 +128,11 @@ enum class MIKind { Instance, Method, Association, Indication };
 class Broker {
 public:
     Broker();
-    // Cleans up every MI still loaded (terminating), as a server that stops.
+    // Cleans up every MI still loaded (terminating), as a server that stops,
+    // lets go of the deliveries it blocks, and then waits until every thread
+    // given a context (prepareAttachThread) has detached it or failed to
+    // attach it: those threads may outlive the cleanup (a minute at most, a
+    // guard against a thread that never detaches).
     ~Broker();
     Broker(const Broker&) = delete;
     Broker& operator=(const Broker&) = delete;
@@ -178,6 +182,18 @@ public:
     // cleans up the module's other MIs terminating instead (a later request
     // loads them anew, as a new process would).
     Pass idlePass();
+    // sfcb's stop loop (stopBroker), from beginStop() to endStop(): it holds
+    // the provider manager's mutex while it waits for each provider process
+    // to stop (their stop passes run meanwhile). A deliverIndication needs
+    // that mutex (it looks its class up through the provider manager): one
+    // made in that time blocks, holding the process's up-calls behind it,
+    // until endStop(), and then answers CMPI_RC_ERR_FAILED, as does every
+    // later one: the server has stopped (sfcb exits before they return).
+    void beginStop();
+    void endStop();
+    // Waits until at least `count` deliverIndication calls are blocked by
+    // the stop at once; false on timeout.
+    bool waitForDeliveriesBlockedByStop(size_t count, std::chrono::milliseconds timeout) const;
     // One stop request's pass (sfcb's stopProc): the newest instance,
     // association and method MI of each module are cleaned up terminating,
     // then its newest indication MI has its indications disabled and is
@@ -186,7 +202,8 @@ public:
     // do; the server then exits with the module loaded.
     Pass stopPass();
     // sfcb's stop of a provider process that received `requests` stop
-    // requests: as many threads each run stopPass() and then call exit(0)
+    // requests, within its stop loop (beginStop): as many threads each run
+    // stopPass() and then call exit(0)
     // (several at once, with whatever threads of the module still run);
     // the calling thread waits for the end of the process. Each thread
     // exits as soon as its pass returns, or, `together`, once every pass
@@ -297,6 +314,12 @@ public:
     // path a provider returns, as a server refuses what it cannot take;
     // CMPI_RC_OK (the default) takes them.
     void refuseResults(CMPIrc rc);
+
+    // The next `count` attachThread calls fail (CMPI_RC_ERR_FAILED), as a
+    // server's may; the thread is then not attached. How many are still to
+    // fail.
+    void failAttach(int count);
+    int attachFailuresLeft() const;
 
     // Misuse of broker services the broker saw: services used on a thread
     // that is not attached, up-calls with another context than the

@@ -750,6 +750,45 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
     EXPECT_EQ(broker.deliveries().size(), 2u);
 }
 
+// sfcb's stop loop: a delivery made while it runs blocks until it ends and
+// then fails, as every later one does (the server has stopped). An
+// attachThread asked to fail fails.
+TEST_F(StrictBroker, ADeliveryDuringTheStopLoopBlocksUntilItEndsAndFails)
+{
+    ASSERT_TRUE(broker.activateFilter(NS, "TEST_Alert").ok());
+    CMPIContext* prepared = nullptr;
+    {
+        RequestScope scope(&broker);
+        prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
+    }
+    broker.beginStop();
+    CMPIrc first = CMPI_RC_OK, later = CMPI_RC_OK;
+    std::thread delivering([&] {
+        mb()->bft->attachThread(mb(), prepared);
+        first = mb()->bft->deliverIndication(mb(), prepared, NS, instance("TEST_Alert")).rc;
+        later = mb()->bft->deliverIndication(mb(), prepared, NS, instance("TEST_Alert")).rc;
+        mb()->bft->detachThread(mb(), prepared);
+    });
+    // A minute: a guard against a hang.
+    EXPECT_TRUE(broker.waitForDeliveriesBlockedByStop(1, std::chrono::minutes(1)));
+    broker.endStop();
+    delivering.join();
+    EXPECT_EQ(first, CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(later, CMPI_RC_ERR_FAILED);
+    EXPECT_TRUE(broker.deliveries().empty());
+
+    broker.failAttach(1);
+    {
+        RequestScope scope(&broker);
+        prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
+    }
+    CMPIrc attached = CMPI_RC_OK;
+    std::thread([&] { attached = mb()->bft->attachThread(mb(), prepared).rc; }).join();
+    EXPECT_EQ(attached, CMPI_RC_ERR_FAILED);
+    EXPECT_EQ(broker.attachFailuresLeft(), 0);
+    EXPECT_TRUE(broker.violations().empty());
+}
+
 // What a provider hands to a result (an instance or path returned, what
 // returnData hands over) is the result's until it is written out: every way
 // of changing it, whatever the class, is noted and refused, and the result

@@ -460,6 +460,16 @@ struct Broker::Internals {
     std::chrono::milliseconds startWindow{0};
     std::chrono::milliseconds startHang{0};
     bool ending = false;
+    // sfcb's stop loop (Broker::beginStop, under startMutex): whether it
+    // runs, whether it has ended, and the deliveries it blocks now.
+    bool stopping = false;
+    bool stopped = false;
+    size_t blockedByStop = 0;
+    // Threads given a context that have not detached it, nor failed to
+    // attach it (under orphansMutex); the attachThread calls still to fail.
+    size_t threadsGivenContexts = 0;
+    std::condition_variable threadsCv;
+    std::atomic<int> attachFailures{0};
     // Never shrinks: a class found stays where it is.
     mutable std::mutex classesMutex;
     std::map<std::string, ClassDef> classes;

@@ -95,9 +95,11 @@ TEST_F(AlertMappingTest, EventIdAndSeverityGiveClassAndPerceivedSeverity)
     }
 }
 
+// Among them the monitors' percent-complete events of running tasks (372 to
+// 384), which no class maps.
 TEST_F(AlertMappingTest, IdsOutsideTheTableGiveNothingAndUseNoNumber)
 {
-    for (int id : {300, 600, 0, 200, 348, 513}) {
+    for (int id : {300, 600, 0, 200, 348, 513, 372, 373, 374, 375, 376, 377, 381, 382, 384}) {
         NRMEvent e = event(id, 2);
         EXPECT_EQ(KRNA_RaidMonitorAlertIndication_Provider::constructIndication(e), nullptr) << id;
     }

@@ -11,10 +11,10 @@
 // threads still running (see Provider.h).
 #include <cimple/Provider.h>
 #include <cimple/Ref.h>
-#include <cimple/Thread.h>
 
 #include "Pthread_Lock.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <time.h>
 
@@ -630,20 +630,33 @@ CMPIStatus mi_invoke_method(CMPIMethodMI* mi, const CMPIContext* ctx, const CMPI
 // server for good, holding the provider process's up-calls. So the first
 // delivery of each enabling waits until no activateFilter or
 // enableIndications of any provider of the process is under way, from its
-// arrival (waiting for its provider's lock included) to its return, and the
-// delay has passed since the last of them arrived or returned. Nothing waits
-// for that: a provider's indications are queued and its thread goes on (see
-// Courier). Plain data, never destroyed.
+// arrival (waiting for its provider's lock included) to its return, none has
+// arrived or returned for a pause (START_PAUSE_MS, or the delay when that is
+// shorter), and the delay has passed since the last of them arrived or
+// returned, or since the indication it delivers was handed over, whichever
+// comes first. So a server whose calls keep coming, with pauses between
+// them, holds an indication no longer than the delay; and none is delivered
+// just as the last of a start's calls returns, which sfcb's start window
+// outlasts by moments. Nothing waits for that: a provider's indications are
+// queued and its thread goes on (see Courier). Plain data, never destroyed.
 std::atomic<int> start_calls{0};
-// steady_clock time of the last arrival or return, in nanoseconds.
+// Hold-off clock time of the last arrival or return, in nanoseconds.
 std::atomic<long long> start_calls_done{0};
 std::atomic<unsigned> delivery_delay_ms{DELIVERY_DELAY_MS};
-// The indications handed over to couriers, and those dropped, for the tests.
+const long long START_PAUSE_MS = 500;
+std::atomic<Hold_Off_Clock> hold_off_clock{nullptr};
+// The indications handed over to couriers, those delivered and those
+// dropped, for the tests; and the couriers' threads that have not ended.
 std::atomic<unsigned long long> handed_over{0};
+std::atomic<unsigned long long> delivered{0};
 std::atomic<unsigned long long> dropped{0};
+std::atomic<unsigned> delivering_threads{0};
 
+// The hold-off's clock: a steady clock in nanoseconds, or the tests'.
 long long steady_ns()
 {
+    if (const Hold_Off_Clock clock = hold_off_clock.load())
+        return clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
@@ -669,13 +682,16 @@ public:
     Start_Call& operator=(const Start_Call&) = delete;
 };
 
-// How long a first delivery must still wait (0: it may go now); while a
-// call is under way, until it returns (a courier is woken then).
-std::chrono::nanoseconds start_wait()
+// How long a first delivery, of an indication handed over at `handed`, must
+// still wait (0: it may go now); while a call is under way, until it
+// returns (a courier is woken then).
+std::chrono::nanoseconds start_wait(long long handed)
 {
     if (start_calls.load() > 0)
         return std::chrono::hours(1);
-    const long long open = start_calls_done.load() + 1000000ll * delivery_delay_ms.load();
+    const long long delay = 1000000ll * delivery_delay_ms.load();
+    const long long last = start_calls_done.load();
+    const long long open = std::max(last + std::min(delay, 1000000ll * START_PAUSE_MS), std::min(last, handed) + delay);
     return std::chrono::nanoseconds(std::max(0ll, open - steady_ns()));
 }
 
@@ -696,18 +712,23 @@ void log_line(const Adapter* a, const CMPIBroker* mb, CMPISeverity severity, con
 
 class Courier;
 
-// The couriers alive, newest first, and the number the next one gets:
-// plain data, never destroyed.
+// The couriers not yet freed, newest first, and the number the next one
+// gets: plain data, never destroyed.
 pthread_mutex_t couriers_lock = PTHREAD_MUTEX_INITIALIZER;
 Courier* couriers = 0;
 unsigned long long next_courier = 0;
 
 // Delivers the indications of one enabling of a provider from a thread of its
 // own, attached to the broker with a context prepared on the enabling
-// request's thread. A provider thread hands an indication over and goes on at
-// once: the courier queues it and delivers the queue in order, the first
-// once the server has started (see start_wait). Nothing the provider or the
-// server calls waits for that.
+// request's thread. A provider thread hands an indication over and goes on:
+// the courier queues it and delivers the queue in order, the first once the
+// server has started (see start_wait); once the server may take indications,
+// the provider's thread waits for its own indication's delivery, so that a
+// provider that hands over faster than the server takes them is held back,
+// except while a call that may end its deliveries is under way (a
+// disabling, an enabling, the unload: see Adapter_State::ending_calls),
+// which may wait for that thread. Nothing the server calls waits for a
+// delivery.
 //
 // The thread is started before the broker prepares its context and waits for
 // it, so that a prepared context always reaches a running thread, which
@@ -716,11 +737,17 @@ unsigned long long next_courier = 0;
 // attached stays the broker's.
 //
 // When the provider lets the courier go (it ends its handler: a disabling,
-// an unload, or a new enabling that replaces it), what it queued is still
-// delivered: at once when the server has started, else it goes on waiting in
-// the queue of the provider's newest courier, made by a later enabling; with
-// none (no subscription is left to receive it) it is dropped, each said in
-// the log.
+// an unload, or a new enabling that replaces it), nothing waits for its
+// thread: a delivery under way finishes, or fails, on it, and what it
+// queued is still delivered there, at once when the server has started;
+// else it goes on waiting in the queue of the provider's newest courier
+// whose thread runs, made by a later enabling; with none (no subscription
+// is left to receive it) it is dropped, each said in the log. The courier
+// goes with the last of the two ends: its thread's and the provider's.
+// Since the thread may outlive the provider's unload, the module that
+// starts one (and with it this library) stays loaded for the rest of the
+// process: the server may close the module once its call returns, and the
+// thread must never come back into code that is gone.
 class Courier {
 public:
     Courier(Adapter* a, const String& ns) : _adapter(a), _mb(a->broker), _ns(ns)
@@ -733,11 +760,27 @@ public:
         couriers = this;
     }
 
-    // Starts the thread; throws when none can be started.
+    Courier(const Courier&) = delete;
+    Courier& operator=(const Courier&) = delete;
+
+    // Starts the thread, which nothing joins; throws when none can be
+    // started.
     void start()
     {
-        if (Thread::create_joinable(_thread, thread_proc, this) != 0)
+        keep_module_loaded();
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        delivering_threads++;
+        pthread_t thread;
+        const int failed = pthread_create(&thread, &attr, thread_proc, this);
+        pthread_attr_destroy(&attr);
+        if (failed) {
+            delivering_threads--;
+            std::lock_guard<std::mutex> g(_m);
+            _ended = true;
             throw std::system_error(EAGAIN, std::generic_category(), "no thread for the indications");
+        }
     }
 
     // Hands the started thread its context; null (the broker prepared none)
@@ -752,37 +795,42 @@ public:
         _cv.notify_all();
     }
 
-    // Delivers what is still queued, or passes it on (see above), then
-    // detaches and ends the thread.
-    ~Courier()
+    // The provider ends its handler: what is still held back goes to a
+    // newer courier or, with none, is dropped by the thread (see above),
+    // which ends once its queue is done. Waits for nothing.
+    void let_go() noexcept
     {
+        bool ended;
         {
             Lock guard(couriers_lock);
-            (_previous ? _previous->_next : couriers) = _next;
-            if (_next)
-                _next->_previous = _previous;
             std::lock_guard<std::mutex> g(_m);
-            _stop = true;
+            _let_go = true;
             _given = true;
             if (!_open && _first) {
-                if (start_wait().count() == 0)
+                if (start_wait(_first->handed).count() == 0)
                     _open = true;
-                else if (Courier* heir = newest_after(_adapter, _number))
-                    heir->take_over(_first, _last, _held);
+                else
+                    for (Courier* c = couriers; c && _first; c = c->_next)
+                        if (c->_adapter == _adapter && c->_number > _number && !c->_let_go)
+                            c->take_over(_first, _last, _held);
             }
+            // Woken under the lock: once it is let go, its thread may end and
+            // free it as soon as the lock is let go.
+            _cv.notify_all();
+            ended = _ended;
+            if (ended)
+                unlink();
         }
-        _cv.notify_all();
-        // Harmless when start failed: no thread to join.
-        void* value;
-        Thread::join(_thread, value);
+        if (ended)
+            delete this;
     }
 
     // Takes the indication over and queues it. Once the server may take
-    // indications it waits until this one is delivered, so that a provider
-    // that hands over faster than the server takes them is held back; before
-    // that it goes on at once. False when the indication is lost (the queue
-    // held back is full, no memory for its place, the server gave the
-    // thread no context), which the log says.
+    // indications it waits until this one is delivered (but while a call
+    // that may end the deliveries is under way); before that it goes on at
+    // once. False when the indication is lost (the queue held back is full,
+    // no memory for its place, the server gave the thread no context),
+    // which the log says.
     bool post(Instance* inst)
     {
         handed_over++;
@@ -792,6 +840,8 @@ public:
         Job* job = 0;
         if (_started && !_attached)
             lost = NO_CONTEXT;
+        else if (_ended)
+            lost = "its delivery has ended";
         else if (!_open && _held >= MAX_HELD)
             lost = "too many indications were waiting for the server's start";
         else if (!(job = new (std::nothrow) Job))
@@ -802,42 +852,57 @@ public:
             return false;
         }
         job->inst.reset(owned.steal());
-        job->waited = _open;
-        _held += !_open;
+        job->handed = steady_ns();
+        job->held = !_open;
+        const bool waits = _open && !unheld();
+        job->owners = waits ? 2 : 1;
+        _held += job->held;
         (_last ? _last->next : _first) = job;
         _last = job;
         _cv.notify_all();
-        if (!job->waited)
+        if (!waits)
             return true;
-        _cv.wait(g, [&] { return job->done; });
-        const bool ok = job->ok;
-        g.unlock();
-        delete job;
+        _cv.wait(g, [&] { return job->done || unheld(); });
+        const bool ok = job->done ? job->ok : true;
+        if (--job->owners == 0) {
+            g.unlock();
+            delete job;
+        }
         return ok;
     }
 
     static bool proc(Instance* inst, void* data) { return static_cast<Courier*>(data)->post(inst); }
-    static void end(void* data) { delete static_cast<Courier*>(data); }
+    static void end(void* data) { static_cast<Courier*>(data)->let_go(); }
 
-    // Wakes every courier to look at the hold-off again.
-    static void wake_all()
+    // Wakes every courier to look at the hold-off again, or, for an
+    // adapter, its posters to look at its calls that may end the deliveries.
+    static void wake_all(const Adapter* only = 0)
     {
         Lock guard(couriers_lock);
         for (Courier* c = couriers; c; c = c->_next) {
-            // Taken and let go: a courier between its look at the hold-off
-            // and its wait is then waiting.
+            if (only && c->_adapter != only)
+                continue;
+            // Taken and let go: a courier between its look and its wait is
+            // then waiting.
             { std::lock_guard<std::mutex> g(c->_m); }
             c->_cv.notify_all();
         }
     }
 
 private:
-    // An indication on its way: owned by the queue, or, while a poster
-    // waits for it (`waited`), by the poster, told when it is `done`.
+    ~Courier() = default;
+
+    // An indication on its way: owned by the queue and its thread, and, while
+    // a poster waits for it, by the poster too (`owners`); the last of them
+    // frees it. The poster is told when it is `done`.
     struct Job {
         Ref<Instance> inst;
         Job* next = 0;
-        bool waited = false;
+        // The hold-off clock's time at which it was handed over.
+        long long handed = 0;
+        // Queued while the first delivery was held back.
+        bool held = false;
+        int owners = 1;
         bool done = false;
         bool ok = false;
     };
@@ -846,17 +911,25 @@ private:
     // Indications held back for the server's start, at most, per courier.
     static const size_t MAX_HELD = 10000;
 
-    // A job leaves the queue: its poster learns how it went, or it goes.
+    // Whether posters go on without waiting for their delivery; the caller
+    // holds _m.
+    bool unheld() const { return _let_go || _adapter->ending_calls.load() > 0; }
+
+    // A job leaves the queue: its poster learns how it went, and it goes
+    // with its last owner.
     void finish(Job* job, bool ok)
     {
-        if (!job->waited) {
-            delete job;
-            return;
+        job->inst.reset();
+        bool last;
+        {
+            std::lock_guard<std::mutex> g(_m);
+            job->ok = ok;
+            job->done = true;
+            last = --job->owners == 0;
         }
-        std::lock_guard<std::mutex> g(_m);
-        job->ok = ok;
-        job->done = true;
         _cv.notify_all();
+        if (last)
+            delete job;
     }
 
     // The first job, taken off the queue; the caller holds _m.
@@ -866,28 +939,21 @@ private:
         _first = job->next;
         if (!_first)
             _last = 0;
-        _held -= !job->waited;
+        _held -= job->held;
         return job;
     }
 
-    // The provider's newest courier made after the one numbered `number`,
-    // that is not ending; the caller holds couriers_lock.
-    static Courier* newest_after(const Adapter* a, unsigned long long number)
-    {
-        for (Courier* c = couriers; c; c = c->_next)
-            if (c->_adapter == a && c->_number > number)
-                return c;
-        return 0;
-    }
-
     // Puts the jobs first..last, `held` of them (an older courier's, held
-    // back, none waited for) ahead of its own; the caller holds
-    // couriers_lock, and the older courier's lock (always taken before a
-    // newer one's).
+    // back, none waited for) ahead of its own when its thread runs (it has
+    // attached its context, or has yet to try); else leaves them. The
+    // caller holds couriers_lock, and the older courier's lock (always taken
+    // before a newer one's).
     void take_over(Job*& first, Job*& last, size_t& held)
     {
         {
             std::lock_guard<std::mutex> g(_m);
+            if (_ended || (_started && !_attached))
+                return;
             last->next = _first;
             if (!_first)
                 _last = last;
@@ -899,9 +965,30 @@ private:
         _cv.notify_all();
     }
 
+    // Keeps the module of the provider (and the libraries it needs, this one
+    // among them) loaded for the rest of the process (see above). Called
+    // within a call of the server, which holds the module loaded.
+    void keep_module_loaded() noexcept
+    {
+        Dl_info info;
+        if (!dladdr(_adapter->registration, &info) || !info.dli_fname)
+            return;
+        if (void* module = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(module);
+    }
+
+    // Takes it out of the couriers; the caller holds couriers_lock.
+    void unlink()
+    {
+        (_previous ? _previous->_next : couriers) = _next;
+        if (_next)
+            _next->_previous = _previous;
+    }
+
     static void* thread_proc(void* self)
     {
         static_cast<Courier*>(self)->run();
+        delivering_threads--;
         return nullptr;
     }
 
@@ -917,15 +1004,15 @@ private:
         _attached = attached;
         while (attached) {
             if (!_first) {
-                if (_stop)
+                if (_let_go)
                     break;
                 _cv.wait(g);
                 continue;
             }
             if (!_open) {
-                if (_stop)
+                if (_let_go)
                     break;
-                const std::chrono::nanoseconds wait = start_wait();
+                const std::chrono::nanoseconds wait = start_wait(_first->handed);
                 if (wait.count() > 0) {
                     _cv.wait_for(g, wait);
                     continue;
@@ -951,38 +1038,51 @@ private:
         g.unlock();
         if (attached)
             _mb->bft->detachThread(_mb, ctx);
+        bool let_go;
+        {
+            Lock guard(couriers_lock);
+            g.lock();
+            _ended = true;
+            let_go = _let_go;
+            if (let_go)
+                unlink();
+            g.unlock();
+        }
+        if (let_go)
+            delete this;
     }
 
-    // The log's line for an indication of the class that is not delivered.
+    // The log's line for an indication of the class that is not delivered;
+    // counted once said.
     void drop(const char* cls, const char* reason) noexcept
     {
-        dropped++;
         char line[256];
         snprintf(line, sizeof line, "an indication of %s was dropped: %s", cls, reason);
         log_line(_adapter, _mb, CMPI_SEV_WARNING, line);
+        dropped++;
     }
 
-    // One indication to the broker; false when it was not delivered. What
-    // the delivery throws, or a refusal of the broker, is logged, and the
-    // thread goes on with the next one.
+    // One indication to the broker; false when it was not delivered. One
+    // the server refuses, or whose delivery throws, is dropped with its
+    // line, and the thread goes on with the next one.
     bool deliver(const CMPIContext* ctx, const Instance* inst) noexcept
     {
-        const char* reason;
+        char reason[64];
         try {
             const CMPIrc rc = convert_and_deliver(ctx, inst);
-            if (rc == CMPI_RC_OK)
+            if (rc == CMPI_RC_OK) {
+                delivered++;
                 return true;
-            reason = "the server refused it";
+            }
+            snprintf(reason, sizeof reason, "the server refused it (status %d)", static_cast<int>(rc));
         } catch (const std::bad_alloc&) {
-            reason = "out of memory";
+            snprintf(reason, sizeof reason, "out of memory");
         } catch (const std::exception& e) {
-            reason = e.what();
+            snprintf(reason, sizeof reason, "%s", e.what());
         } catch (...) {
-            reason = "an unknown exception";
+            snprintf(reason, sizeof reason, "an unknown exception");
         }
-        char line[256];
-        snprintf(line, sizeof line, "an indication of %s was not delivered: %s", inst->meta_class->name, reason);
-        log_line(_adapter, _mb, CMPI_SEV_ERROR, line);
+        drop(inst->meta_class->name, reason);
         return false;
     }
 
@@ -998,14 +1098,13 @@ private:
         return st.rc;
     }
 
-    // The provider's adapter; its place in the couriers alive, and its number.
+    // The provider's adapter; its place in the couriers, and its number.
     const Adapter* const _adapter;
     Courier* _previous = 0;
     Courier* _next = 0;
     unsigned long long _number = 0;
     const CMPIBroker* _mb;
     String _ns;
-    Thread _thread;
     std::mutex _m;
     std::condition_variable _cv;
     // The jobs waiting, oldest first.
@@ -1017,7 +1116,10 @@ private:
     // Set once the thread tried to attach the context, with how it went.
     bool _started = false;
     bool _attached = false;
-    bool _stop = false;
+    // Set once the provider let it go, and once its thread has ended (or
+    // none could be started).
+    bool _let_go = false;
+    bool _ended = false;
     // Jobs in the queue held back for the server's start.
     size_t _held = 0;
     // Set once the first delivery may go (see start_wait).
@@ -1025,6 +1127,28 @@ private:
 };
 
 void wake_couriers() { Courier::wake_all(); }
+
+// A call into the provider that may end its deliveries, for its duration
+// (see Adapter_State::ending_calls): its posters waiting for a delivery go on.
+class Ending_Call {
+public:
+    explicit Ending_Call(Adapter* a) : _a(a)
+    {
+        _a->ending_calls++;
+        Courier::wake_all(_a);
+    }
+    ~Ending_Call() { _a->ending_calls--; }
+    Ending_Call(const Ending_Call&) = delete;
+    Ending_Call& operator=(const Ending_Call&) = delete;
+
+private:
+    Adapter* _a;
+};
+
+// Lets a courier go, for a unique_ptr that holds it until a handler takes it.
+struct Let_Go {
+    void operator()(Courier* c) const { c->let_go(); }
+};
 
 CMPIStatus mi_authorize_filter(CMPIIndicationMI*, const CMPIContext*, const CMPISelectExp*, const char*,
                                const CMPIObjectPath*, const char*)
@@ -1084,9 +1208,9 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     }
     if (ns.empty())
         ns = "root/cimv2";
-    // Until the provider's dispatcher takes the courier over, a throw ends
-    // it with its thread, which detaches the context it attached.
-    std::unique_ptr<Courier> courier(new Courier(a, ns));
+    // Until the provider's dispatcher takes the courier over, a throw lets
+    // it go with its thread, which detaches the context it attached.
+    std::unique_ptr<Courier, Let_Go> courier(new Courier(a, ns));
     courier->start();
     CMPIContext* prepared = a->broker->bft->prepareAttachThread(a->broker, ctx);
     courier->attach(prepared);
@@ -1095,6 +1219,8 @@ CMPIStatus mi_enable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     Handler_Init init = {Courier::proc, courier.get(), Courier::end};
     courier.release();
     a->indications_enabled = true;
+    // The provider may replace its handler, and wait for its threads.
+    Ending_Call ending(a);
     return provider_status(a, call(a, OPERATION_ENABLE_INDICATIONS, &init), "enable indications");
 }
 
@@ -1106,6 +1232,7 @@ CMPIStatus mi_disable_indications(CMPIIndicationMI* mi, const CMPIContext* ctx)
     if (!a->provider)
         return OK_STATUS;
     a->indications_enabled = false;
+    Ending_Call ending(a);
     return provider_status(a, call(a, OPERATION_DISABLE_INDICATIONS), "disable indications");
 }
 
@@ -1122,7 +1249,7 @@ int mis_held(const Adapter* a) { return a->mis[0] + a->mis[1] + a->mis[2] + a->m
 // unload that throws leaves the counts and the provider as they were, so
 // that a later cleanup can unload it. The unload does not wait for a first
 // delivery held back for the server's start: with no subscription left to
-// receive it, it is dropped.
+// receive it, it is dropped; nor for a delivery under way (see Courier).
 CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating, MI_Kind kind)
 {
     Lock guard(a->lock);
@@ -1142,6 +1269,7 @@ CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating,
     }
     {
         Call scope(a, ctx);
+        Ending_Call ending(a);
         call(a, OPERATION_UNLOAD);
         call(a, OPERATION_DESTROY_PROVIDER);
         a->provider = 0;
@@ -1324,11 +1452,22 @@ unsigned set_delivery_delay_for_test(unsigned milliseconds)
     return before;
 }
 
+Hold_Off_Clock set_hold_off_clock_for_test(Hold_Off_Clock clock)
+{
+    const Hold_Off_Clock before = cmpi::hold_off_clock.exchange(clock);
+    cmpi::wake_couriers();
+    return before;
+}
+
 int start_calls_for_test() { return cmpi::start_calls.load(); }
 
 unsigned long long indications_handed_over_for_test() { return cmpi::handed_over.load(); }
 
+unsigned long long indications_delivered_for_test() { return cmpi::delivered.load(); }
+
 unsigned long long indications_dropped_for_test() { return cmpi::dropped.load(); }
+
+unsigned delivering_threads_for_test() { return cmpi::delivering_threads.load(); }
 
 static_assert(std::is_trivially_destructible<Registration>::value,
               "a registration, with its adapter state, is never destroyed while the module is mapped");

@@ -14,6 +14,7 @@
 #include "RaidModel/Interface/PhysicalDevice.h"
 #include "RaidModel/Interface/System.h"
 #include "monitor/NRMEventCollection.h"
+#include "monitor/NRMEventIds.h"
 #include "monitor/tarnell/TarnellRaidMonitor.h"
 
 // The reading state of one text: each attribute read overwrites its value,
@@ -210,6 +211,7 @@ void TarnellRaidMonitor::GetEventFromXml(char* xml, Adapter* adapter)
 {
     if (!xml || !adapter)
         return;
+    droppedRebuildStart = DroppedRebuildStart();
     EventFields fields;
     SimpleXmlParser parser(xml, static_cast<unsigned long>(std::strlen(xml)));
     bool started = false;
@@ -248,6 +250,8 @@ void TarnellRaidMonitor::GetEventFromXml(char* xml, Adapter* adapter)
 
 void TarnellRaidMonitor::translateEvent(const EventFields& read)
 {
+    const DroppedRebuildStart dropped = droppedRebuildStart;
+    droppedRebuildStart = DroppedRebuildStart();
     if (!eventQueue)
         return;
     EventFields f = read;
@@ -406,7 +410,13 @@ void TarnellRaidMonitor::translateEvent(const EventFields& read)
                  static_cast<STORID_T>(f.deviceID), STORID_UNDEFINED, STORID_UNDEFINED, STORID_UNDEFINED);
 
     logDebugGroup(NRM_DEBUG_TRACE, "calling isDuplicateEvent(eventCode,logicalDriveID); !!!!\n");
-    if (isDuplicateEvent(f.eventCode, f.logicalDriveID)) {
+    // The state line of a rebuild start whose 304 was dropped: the monitor
+    // reported that logical drive's state itself (or found it unchanged).
+    const bool companion = dropped.set && f.eventCode == nrmevent::REBUILD_STARTED_COMPANION.id &&
+                           f.adapterID == dropped.adapterID && f.logicalDriveID == dropped.logicalDriveID;
+    if (companion || isDuplicateEvent(f.eventCode, f.logicalDriveID)) {
+        if (f.eventCode == nrmevent::REBUILD_STARTED.id)
+            droppedRebuildStart = DroppedRebuildStart{true, f.adapterID, f.logicalDriveID};
         logDebugGroup(NRM_DEBUG_TRACE, "Duplicated Event Not Added !!!!! \n");
         logDebugGroup(NRM_DEBUG_TRACE, " Event code is   = %d.\n", f.eventCode);
         return;

@@ -156,6 +156,16 @@ private:
     // The events of one family event, with the reading state given.
     struct EventFields;
     void translateEvent(const EventFields& fields);
+    // The family reports a rebuild start as 304 followed by a 399 of its
+    // logical drive: when translateEvent drops the 304 as the monitor's own
+    // report, the adapter and logical drive ids, so that the 399 that comes
+    // next goes with it; none (set false) after any other event.
+    struct DroppedRebuildStart {
+        bool set = false;
+        int32_t adapterID = 0;
+        int32_t logicalDriveID = 0;
+    };
+    DroppedRebuildStart droppedRebuildStart;
     // The stored adapter each live adapter pairs with (position for
     // position with liveAdapters; null for an added one).
     std::vector<Adapter*> pairedStored;

@@ -18,6 +18,8 @@
 #include "Broker.h"
 #include "HoldOffSequences.h"
 #include "ImmediateDeliveries.h"
+#include "IndicationCounts.h"
+#include "StopWithADeliveryUnderWay.h"
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
@@ -64,10 +66,12 @@ protected:
         knob("Alert.count", 3);
         knob("Alert.loadBlocks", 0);
         knob("Module.blocks", 0);
-        // Cleans up every MI, then looks for misuse of the broker.
+        // Cleans up every MI, then looks for misuse of the broker; every
+        // indication handed over is delivered or dropped.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
+        EXPECT_EQ(counts.settle(), "");
         broker.reset();
     }
 
@@ -123,6 +127,7 @@ protected:
 
     // Indications go at once unless a test plays the server's start.
     cimpletest::ImmediateDeliveries deliveries;
+    cimpletest::IndicationCounts counts;
     std::unique_ptr<Broker> broker;
 };
 
@@ -633,7 +638,8 @@ TEST_F(CimpleAdapter, TwoThreadsNeverOverlapInOneProvider)
 }
 
 // Indications from the provider's own thread reach the broker from a thread
-// attached with a context prepared for it, in order; a call without an
+// attached with a context prepared for it, in order, also those handed over
+// while the provider is disabled (which joins its thread); a call without an
 // indication delivers nothing; enabling again delivers again.
 TEST_F(CimpleAdapter, IndicationsFromAProviderThreadArriveAttached)
 {
@@ -642,8 +648,9 @@ TEST_F(CimpleAdapter, IndicationsFromAProviderThreadArriveAttached)
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     for (int round = 1; round <= 2; round++) {
         ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
-        // Disabling waits for the provider's thread.
         ASSERT_TRUE(broker->disableIndications("TEST_Alert").ok());
+        // A minute: a guard against a hang.
+        ASSERT_TRUE(broker->waitForDeliveries(3u * round, std::chrono::minutes(1)));
         std::vector<Broker::Delivery> got = broker->deliveries();
         ASSERT_EQ(got.size(), 3u * round);
         for (size_t i = 0; i < got.size(); i++) {
@@ -740,6 +747,115 @@ TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
     EXPECT_EQ(stat("Alert.dropped"), 0u);
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
     EXPECT_EQ(broker->deliveries().size(), 60u);
+}
+
+// However often the server's start calls come, an indication held back for
+// its start waits no longer than the delay, once they pause for half a
+// second: here an activateFilter every 0.6 s of the hold-off's clock (the
+// test's) from the alerts' hand-over on; 0.6 s after the fourth, 3 s after
+// the hand-over, they go (they would wait 2 s after the last call).
+TEST_F(CimpleAdapter, AHeldIndicationWaitsNoLongerThanTheDelayWhateverStartCallsCome)
+{
+    static std::atomic<long long> now{1000000000000000ll};
+    struct TestClock {
+        TestClock() { cimple::set_hold_off_clock_for_test([] { return now.load(); }); }
+        ~TestClock() { cimple::set_hold_off_clock_for_test(nullptr); }
+    } clock;
+    cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
+    const long long ms = 1000000;
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    // Guards of a minute against a hang, here and below.
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+         counts.handedOver() < 3 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(counts.handedOver(), 3u);
+    for (int call = 0; call < 4; call++) {
+        now += 600 * ms;
+        ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok());
+    }
+    EXPECT_TRUE(broker->deliveries().empty());
+    now += 600 * ms;
+    // Every delivery looks at its hold-off again.
+    cimple::set_hold_off_clock_for_test([] { return now.load(); });
+    EXPECT_TRUE(broker->waitForDeliveries(3, std::chrono::minutes(1)))
+        << broker->deliveries().size() << " delivered 3 s after the hand-over";
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+}
+
+// A newer enabling whose thread the server could not attach takes over
+// nothing: the alerts an older enabling still held back when the provider
+// replaced it are dropped, each with its line, and freed, as are those the
+// provider hands to the newer one (the leak checker finds none left).
+TEST_F(CimpleAdapter, NoHeldIndicationGoesToAnEnablingWhoseThreadCouldNotAttach)
+{
+    using namespace std::chrono;
+    const unsigned long long droppedLines = stat("Alert.dropped");
+    // Held back for an hour.
+    cimple::set_delivery_delay_for_test(3600 * 1000);
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    // Guards of a minute against a hang, here and below.
+    for (const auto end = steady_clock::now() + minutes(1); counts.handedOver() < 3 && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_EQ(counts.handedOver(), 3u);
+    // The newer enabling's thread fails to attach and ends while TEST_Alert's
+    // enabling waits; then it replaces the older handler.
+    const unsigned threads = cimple::delivering_threads_for_test();
+    broker->failAttach(1);
+    knob("Alert.blocks", 1);
+    std::thread enabling([this] { EXPECT_TRUE(broker->enableIndications("TEST_Alert").ok()); });
+    for (const auto end = steady_clock::now() + minutes(1);
+         (broker->attachFailuresLeft() > 0 || cimple::delivering_threads_for_test() > threads) &&
+         steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    EXPECT_EQ(broker->attachFailuresLeft(), 0);
+    knob("Alert.blocks", 0);
+    enabling.join();
+    for (const auto end = steady_clock::now() + minutes(1); counts.handedOver() < 6 && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    EXPECT_EQ(counts.settle(), "");
+    EXPECT_EQ(counts.handedOver(), 6u);
+    EXPECT_EQ(counts.dropped(), 6u);
+    EXPECT_EQ(stat("Alert.dropped"), droppedLines + 6);
+    EXPECT_TRUE(broker->deliveries().empty());
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+}
+
+// sfcb's stop with a delivery under way: the delivery blocks inside the
+// server, whose stop loop holds what it needs, while the stop pass disables
+// TEST_Alert (which joins its thread, waiting for that delivery) and cleans
+// it up; neither waits for it. The server then closes the module's library:
+// the delivering thread, still inside the server, keeps it loaded, and comes
+// back into it once the stop has ended and the delivery has failed. Every
+// alert handed over is delivered or dropped with its line.
+TEST_F(CimpleAdapter, AStopNeverWaitsForADeliveryTheServerBlocks)
+{
+    const unsigned long long droppedLines = stat("Alert.dropped");
+    knob("Alert.loop", 1);
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+    // Guards of a minute against a hang.
+    EXPECT_EQ(cimpletest::stopWithADeliveryUnderWay(*broker, std::chrono::minutes(1), [this] {
+                  broker->cleanupAll();
+                  std::string error;
+                  EXPECT_TRUE(broker->unloadModule(CIMPLE_TEST_MODULE, &error)) << error;
+                  void* module = dlopen(CIMPLE_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
+                  EXPECT_NE(module, nullptr) << "the module was unloaded under its delivering thread";
+                  if (module)
+                      dlclose(module);
+              }),
+              "");
+    EXPECT_EQ(counts.settle(), "");
+    EXPECT_GE(counts.dropped(), 1u);
+    EXPECT_EQ(counts.delivered(), broker->deliveries().size());
+    // Loaded again, as a new load of the server would.
+    std::string error;
+    if (!broker->hasFactory("TEST_Widget", MIKind::Method)) {
+        ASSERT_TRUE(broker->loadModule(CIMPLE_TEST_MODULE, &error)) << error;
+    }
+    knob("Alert.loop", 0);
+    EXPECT_EQ(stat("Alert.dropped"), droppedLines + counts.dropped());
 }
 
 // A start call counts from its arrival, while it waits for its provider's

@@ -366,3 +366,32 @@ TEST_F(TarnellMonitorTest, StartsAfterAStopReportEachChangeOnce)
     for (const NRMEvent& event : all)
         EXPECT_TRUE(seen.insert({event.eventId, event.text}).second) << "again: " << event.eventId << " " << event.text;
 }
+
+// The rebuild that logical drive 3 of the first controller runs is one
+// change, reported once: at a first start (no snapshot) by the start-up
+// comparison (the drive critical, its state, the rebuild started), and not
+// again by the first poll, although the controllers' own log reports the
+// rebuild's start with a state line of that drive; at a start of a new
+// process with the snapshot of a run that saw it running, by neither.
+TEST_F(TarnellMonitorTest, ARunningRebuildIsReportedOnceAtAStart)
+{
+    // The events of a start and two polls on logical drive 3 of adapter 0.
+    const auto start = [&] {
+        makeMonitor();
+        runFor(2);
+        std::vector<int> ids;
+        for (const NRMEvent& event : takeEvents())
+            if (event.address.getAdapterID() == 0 && event.address.getLogicalDriveID() == 3)
+                ids.push_back(event.eventId);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(start(), (std::vector<int>{301, 304, 399}));
+    // A new process: the library and its event rules start afresh.
+    Waits::monitor = nullptr;
+    monitor.reset();
+    lib.reset(new ScriptedLib);
+    TarnellEvents::resetForTest();
+    TarnellLib::resetPollClocksForTest();
+    EXPECT_EQ(start(), std::vector<int>{});
+}

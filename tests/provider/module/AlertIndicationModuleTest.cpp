@@ -19,6 +19,7 @@
 #include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
 #include "external/cimple/HoldOffSequences.h"
+#include "external/cimple/StopWithADeliveryUnderWay.h"
 #include "PelmSim.h"
 #include "storagedll/raidrec.h"
 
@@ -104,7 +105,7 @@ protected:
     // start. The periodic reminders of the critical logical drives come
     // besides, every 8 hours of the monitors' clock, which runs fast here:
     // how many came by a given moment depends on the machine's speed.
-    static const size_t START_UP_DIFFERENCES = 131;
+    static const size_t START_UP_DIFFERENCES = 130;
 
     // The deliveries but the periodic reminders.
     size_t notPeriodic()
@@ -240,7 +241,7 @@ TEST_F(AlertIndicationModule, EnabledIndicationsKeepTheModuleFromAnIdleUnload)
 // creation and again at each start with the subscription saved, before it
 // can take indications there. Every alert the monitors raise reaches the
 // server once, none dropped, none repeated, none while sfcb is starting:
-// the 131 start-up differences of the default scenarios at the
+// the 130 start-up differences of the default scenarios at the
 // subscription, and at each restart what the monitors find again (the Qorl
 // monitor checks every controller at its first start), with a change made
 // while the server was down.
@@ -250,6 +251,7 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
     broker->playServer(Broker::Server::Sfcb);
     ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
     expectEveryAlertOnce(START_UP_DIFFERENCES, 0);
+    EXPECT_EQ(repeats(), "");
     // What the Qorl monitor reports at a first start but its reminders.
     size_t qorlChecks = 0;
     for (const Broker::Delivery& d : broker->deliveries())
@@ -286,6 +288,25 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
             EXPECT_GE(countOf("KRNA_LogicalDriveCritical", ":VSK0042:0\\\""), 1u) << delivered();
         }
     }
+}
+
+// sfcb's stop with an alert under way: its delivery blocks inside the
+// server, whose stop loop holds what it needs, while the stop pass disables
+// the alerts (the provider joins its delivery thread, which waits for that
+// delivery) and cleans the provider up: neither waits for it. Once the stop
+// has ended the delivery fails; every alert handed over is delivered or
+// dropped, each drop said in the indication log.
+TEST_F(AlertIndicationModule, AServersStopNeverWaitsForAnAlertUnderWay)
+{
+    ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
+    ASSERT_TRUE(broker->enableIndications(ALERT).ok());
+    // Guards of two minutes against a hang, for a slow lane on a loaded
+    // machine.
+    EXPECT_EQ(cimpletest::stopWithADeliveryUnderWay(*broker, std::chrono::minutes(2)), "");
+    EXPECT_EQ(counts.settle(), "");
+    EXPECT_GE(counts.dropped(), 1u);
+    EXPECT_EQ(counts.delivered(), broker->deliveries().size());
+    EXPECT_EQ(droppedLines(), counts.dropped());
 }
 
 // OpenPegasus enables the alerts at its first subscription and disables

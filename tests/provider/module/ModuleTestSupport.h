@@ -26,6 +26,7 @@
 #include "PelmSim.h"
 #include "TarnellSim.h"
 #include "VeskSim.h"
+#include "external/cimple/IndicationCounts.h"
 #include "external/pelmcore/PelmTestSupport.h"
 #include "support/TestUtil.h"
 
@@ -157,10 +158,12 @@ protected:
 
     void TearDown() override
     {
-        // Unloads the providers: the last unload deletes the builders.
+        // Unloads the providers: the last unload deletes the builders. Every
+        // indication handed over is delivered or dropped.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
+        EXPECT_EQ(counts.settle(), "");
         broker.reset();
         if (restoreLogs)
             restoreLogs();
@@ -186,6 +189,7 @@ protected:
                                     {{"ManagedElement", cimbroker::Value::reference(diagDevice(device))}}, out, ret);
     }
 
+    cimpletest::IndicationCounts counts;
     std::unique_ptr<cimbroker::Broker> broker;
     cimple::Time::Clock_Proc previousClock = nullptr;
     std::function<void()> restoreLogs;

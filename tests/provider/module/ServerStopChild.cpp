@@ -2,9 +2,10 @@
 // loaded through the test broker, indications enabled and delivered, a
 // diagnostic job live and inventory served, clients' requests still in
 // flight; then one of
-//   stop N    N stop requests at once: as many threads each run sfcb's stop
-//             sequence and call exit(0) as soon as it returns (0: exit(0)
-//             with nothing cleaned up);
+//   stop N    N stop requests at once, within sfcb's stop loop (an alert
+//             delivered meanwhile blocks inside the server): as many threads
+//             each run sfcb's stop sequence and call exit(0) as soon as it
+//             returns (0: exit(0) with nothing cleaned up);
 //   stop-together N
 //             the same, but the threads call exit(0) all at once when every
 //             sequence has returned;

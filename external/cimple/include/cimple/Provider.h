@@ -298,6 +298,12 @@ struct Adapter_State {
     int mis[4];
     // Whether indications were enabled and not disabled since.
     bool indications_enabled;
+    // The calls into the provider under way that may end its deliveries (a
+    // disabling, an enabling, the unload): while one is, a provider thread
+    // that hands an indication over never waits for its delivery, so that
+    // the call, which may wait for that thread, never waits for a delivery
+    // under way inside the server.
+    std::atomic<int> ending_calls;
     // Where indications go unless an indication names its namespace (malloc'd; null: not set).
     char* indication_ns;
     CMPIInstanceMI instance_mi;
@@ -349,23 +355,38 @@ CIMPLE_EXPORT void module_ending(Module* module);
 
 // The first indication a provider hands over after an enabling is delivered
 // only when no activateFilter or enableIndications of the process is under
-// way (from its arrival to its return) and this long after the last of them
-// arrived or returned: sfcb re-activates its saved subscriptions at its start
-// before it can take indications. The provider's thread never waits for it:
-// what it hands over is queued and delivered in order. What is still held
-// back when the provider ends its handler goes on waiting with the
-// provider's newer enabling, if any; with none (no subscription is left to
-// receive it: a disabling, an unload) it is dropped, each with a line in the
-// module's log (CIMPLE_MODULE_LOG) and the server's.
+// way (from its arrival to its return), none arrived or returned in the last
+// half second (or this delay, when shorter), and this long after the last of
+// them arrived or returned, or after that indication was handed over,
+// whichever comes first: sfcb re-activates its saved subscriptions at its
+// start before it can take indications. So none is held longer than this
+// delay while the server's calls pause for half a second now and then. The
+// provider's thread never waits for it: what it hands over is queued and
+// delivered in order. What is still held back when the provider ends its
+// handler goes on waiting with the provider's newer enabling, if its thread
+// runs; with none (no subscription is left to receive it: a disabling, an
+// unload) it is dropped, each with a line in the module's log
+// (CIMPLE_MODULE_LOG) and the server's. Nothing waits for a delivery under
+// way when the handler ends: it finishes, or fails, on its own thread, which
+// may outlive the provider's unload; a module that enables indications stays
+// loaded for the rest of the process.
 const unsigned DELIVERY_DELAY_MS = 2000;
 
-// Test seams: sets that delay in milliseconds (answers the one before); the
-// activateFilter and enableIndications calls under way; the indications the
-// process's providers handed over, and those dropped, so far.
+// Test seams: sets that delay in milliseconds (answers the one before); sets
+// the clock of the hold-off (nanoseconds of a steady clock; null: the real
+// one) and makes every delivery look at its hold-off again (answers the one
+// before); the activateFilter and enableIndications calls under way; the
+// indications the process's providers handed over, those delivered and
+// those dropped (each with its line), so far; the threads delivering
+// indications that have not ended.
+typedef long long (*Hold_Off_Clock)();
 CIMPLE_EXPORT unsigned set_delivery_delay_for_test(unsigned milliseconds);
+CIMPLE_EXPORT Hold_Off_Clock set_hold_off_clock_for_test(Hold_Off_Clock clock);
 CIMPLE_EXPORT int start_calls_for_test();
 CIMPLE_EXPORT unsigned long long indications_handed_over_for_test();
+CIMPLE_EXPORT unsigned long long indications_delivered_for_test();
 CIMPLE_EXPORT unsigned long long indications_dropped_for_test();
+CIMPLE_EXPORT unsigned delivering_threads_for_test();
 
 // Links a registration into its module (kept in the order of
 // registration) and prepares its adapter state; defined in libcimple.
@@ -417,7 +438,7 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
         (::cimple::cimple_module_record.can_unload = (FUNCTION), true)
 
 // The module's own log of what the framework says about its providers (an
-// indication dropped or not delivered): FUNCTION is `void f(const char* line)`;
+// indication dropped): FUNCTION is `void f(const char* line)`;
 // it may be called from any thread, and must not throw.
 #define CIMPLE_MODULE_LOG(FUNCTION)                                   \
     __attribute__((used)) static const bool cimple_module_log_set =   \
