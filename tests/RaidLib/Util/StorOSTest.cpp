@@ -34,7 +34,7 @@ bool lockIsFree(const char* path)
 struct timeval fixedTime;
 int clockReadings;
 
-int fixedClock(struct timeval* tv, struct timezone* tz)
+int countingClock(struct timeval* tv, struct timezone* tz)
 {
     ++clockReadings;
     *tv = fixedTime;
@@ -52,7 +52,7 @@ public:
         fixedTime.tv_sec = seconds;
         fixedTime.tv_usec = usec;
         clockReadings = 0;
-        previous_ = StorSetClock(&fixedClock);
+        previous_ = StorSetClock(&countingClock);
     }
     ~FixedClock() { StorSetClock(previous_); }
 

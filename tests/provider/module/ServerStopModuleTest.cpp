@@ -52,7 +52,16 @@ TEST_F(ServerStopModule, OurLibrariesRegisterNoExitHandler)
 
 // 50 stops, each with a number of stop requests up to 24 (0: the process
 // exits with nothing cleaned up), whose threads exit each as soon as its
-// stop sequence returns, or all at the same moment.
+// stop sequence returns, or all at the same moment: a crash needs its two
+// threads to meet, so the stops are many, for the variety of their timing.
+// ThreadSanitizer reports a race from any run in which two accesses are
+// unordered, whether or not they meet: there each kind of stop runs twice.
+#if defined(__SANITIZE_THREAD__)
+const int STOP_ROUNDS = 16;
+#else
+const int STOP_ROUNDS = 50;
+#endif
+
 TEST_F(ServerStopModule, EndsCleanlyWhateverTheStopRequests)
 {
     const struct {
@@ -60,7 +69,7 @@ TEST_F(ServerStopModule, EndsCleanlyWhateverTheStopRequests)
         const char* mode;
     } stops[] = {{24, "stop-together"}, {24, "stop"}, {0, "stop"},  {2, "stop-together"},
                  {12, "stop-together"}, {12, "stop"}, {1, "stop"}, {8, "stop-together"}};
-    for (int round = 0; round < 50; round++) {
+    for (int round = 0; round < STOP_ROUNDS; round++) {
         const int n = stops[round % 8].requests;
         const char* mode = stops[round % 8].mode;
         const testsupport::ChildEnd end = runStopChild(mode, n);
