@@ -183,6 +183,7 @@ CMPIStatus bAttachThread(const CMPIBroker* mb, const CMPIContext* ctx)
     a->ctx = ctx;
     a->attached = true;
     pushArena(a);
+    b->internals().threadsAttached++;
     return OK;
 }
 
@@ -196,6 +197,7 @@ CMPIStatus bDetachThread(const CMPIBroker* mb, const CMPIContext* ctx)
     }
     popArena(a);
     delete a;
+    b->internals().threadsAttached--;
     // Detaching releases the prepared context.
     ContextObj* c = objOf<ContextObj>(ctx);
     {
@@ -916,6 +918,8 @@ bool Broker::waitForDeliveriesBlockedByStop(size_t count, std::chrono::milliseco
 void Broker::failAttach(int count) { _internals->attachFailures = count; }
 
 int Broker::attachFailuresLeft() const { return _internals->attachFailures.load(); }
+
+int Broker::threadsAttached() const { return _internals->threadsAttached.load(); }
 
 void Broker::startLikeSfcb(std::chrono::milliseconds window, std::chrono::milliseconds hang)
 {

@@ -320,6 +320,8 @@ public:
     // fail.
     void failAttach(int count);
     int attachFailuresLeft() const;
+    // Threads attached now (attached and not yet detached).
+    int threadsAttached() const;
 
     // Misuse of broker services the broker saw: services used on a thread
     // that is not attached, up-calls with another context than the

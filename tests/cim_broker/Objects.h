@@ -470,6 +470,7 @@ struct Broker::Internals {
     size_t threadsGivenContexts = 0;
     std::condition_variable threadsCv;
     std::atomic<int> attachFailures{0};
+    std::atomic<int> threadsAttached{0};
     // Never shrinks: a class found stays where it is.
     mutable std::mutex classesMutex;
     std::map<std::string, ClassDef> classes;

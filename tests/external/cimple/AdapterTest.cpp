@@ -799,6 +799,11 @@ TEST_F(CimpleAdapter, NoHeldIndicationGoesToAnEnablingWhoseThreadCouldNotAttach)
     for (const auto end = steady_clock::now() + minutes(1); counts.handedOver() < 3 && steady_clock::now() < end;)
         std::this_thread::sleep_for(milliseconds(2));
     ASSERT_EQ(counts.handedOver(), 3u);
+    // The older enabling's thread has attached: the failure asked for next is
+    // the newer one's.
+    for (const auto end = steady_clock::now() + minutes(1); broker->threadsAttached() < 1 && steady_clock::now() < end;)
+        std::this_thread::sleep_for(milliseconds(2));
+    ASSERT_EQ(broker->threadsAttached(), 1);
     // The newer enabling's thread fails to attach and ends while TEST_Alert's
     // enabling waits; then it replaces the older handler.
     const unsigned threads = cimple::delivering_threads_for_test();
