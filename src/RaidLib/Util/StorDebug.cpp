@@ -528,9 +528,8 @@ void StorDebugInfo::ConfigPrintf(const char* pXmlIN)
 void StorDebugInfo::EventPrintf(const char* pXmlIN)
 {
     osThreadLockerGrabber typeLock(pThreadLocker);
-    long long size = -1;
+    const long long size = eventFile.Ready();
     if (!eventOpen) {
-        size = eventFile.Ready();
         if (enabledFlags & STOR_DEBUG_EVENTS) {
             eventOpen = size >= 0;
         } else if (size >= 0 && static_cast<uint64_t>(size) < MAX_EVENT_FILE_SIZE) {
@@ -539,13 +538,10 @@ void StorDebugInfo::EventPrintf(const char* pXmlIN)
         }
         if (!eventOpen)
             return;
-    } else {
-        size = eventFile.Ready();
+    } else if (size < 0) {
         // Gone: looked for again, as at the first event, at the next one.
-        if (size < 0) {
-            eventOpen = false;
-            return;
-        }
+        eventOpen = false;
+        return;
     }
     if (static_cast<uint64_t>(size) > MAX_EVENT_FILE_SIZE) {
         static const char limitLine[] = "<!-- File size limit exceeded.  Event logging stopped. -->\n";
