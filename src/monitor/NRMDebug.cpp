@@ -13,12 +13,10 @@ StorLogFile* nrmOpenLog(const std::string& path)
     if (!log)
         return nullptr;
     try {
-        log->SetPath(path.c_str(), true);
+        log->OpenRolling(path.c_str());
     } catch (const std::bad_alloc&) {
         delete log;
         return nullptr;
     }
-    log->SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
-    log->Ready();
     return log;
 }

@@ -125,6 +125,16 @@ void StorLogFile::SetBound(uint64_t maxSizeIN, AtBound atBoundIN)
     atBound = atBoundIN;
 }
 
+void StorLogFile::OpenRolling(const char* pPathIN, bool bEmptyIN)
+{
+    Close();
+    SetPath(pPathIN, true);
+    SetBound(STOR_LOG_MAX_SIZE, ROLL_OVER);
+    if (bEmptyIN)
+        EmptyAtNextOpen();
+    Ready();
+}
+
 void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 {
     fd = fdIN;

@@ -107,6 +107,13 @@ public:
     // The next file opened is emptied first (the family log, emptied at each
     // load of the library).
     void EmptyAtNextOpen() { emptyAtOpen = true; }
+    // A log of the libraries that rolls over at STOR_LOG_MAX_SIZE (the
+    // monitors' logs, the family log): points the writer, closed first, at
+    // the path, a relative one taken from the current directory of now,
+    // emptied at its open with bEmptyIN, and opens it at once (made when
+    // missing); one that cannot be opened now is tried again at its next
+    // entry.
+    void OpenRolling(const char* pPathIN, bool bEmptyIN = false);
 
     // The size of the file the path names, which is then the file kept: the
     // one kept already while the path still names it, else the file opened

@@ -18,11 +18,7 @@ StorLogFile* openedLog(StorLogFile* log)
     try {
         if (!log)
             log = new StorLogFile;
-        log->Close();
-        log->SetPath(TarnellUtils::LOG_FILE_NAME, true);
-        log->SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
-        log->EmptyAtNextOpen();
-        log->Ready();
+        log->OpenRolling(TarnellUtils::LOG_FILE_NAME, true);
     } catch (const std::bad_alloc&) {
     }
     return log;
