@@ -26,12 +26,17 @@ print_usage() {
     exit 0
 }
 
-# Prints the usage when one of the arguments asks for it.
+# Prints the usage when the one argument asks for it (--help or -h); one
+# that asks for it among other arguments ends the script with exit status 2,
+# before it installs or builds anything.
 answer_help() {
     local arg
     for arg in "$@"; do
         case $arg in
-        --help | -h) print_usage ;;
+        --help | -h)
+            [ $# = 1 ] || refuse "$arg takes no other arguments (scripts/$script $arg prints the usage)"
+            print_usage
+            ;;
         esac
     done
 }

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # check-scripts.sh <scripts folder>
-# The scripts answer --help with their usage on standard output, status 0,
-# before they install or build anything; a usage that cannot be written
-# fails (2) with the system's reason; a bad argument or environment value,
-# and a standard output that is closed, open for reading only or a full
-# device, get one line saying so, status 2, again before anything is built
-# (the arguments a script hands to a program too, by the program's rules;
-# scripts/plain-build refuses a name that is no target once the build is
-# configured); scripts/check --lane runs those lanes alone; scripts/bench
-# ends with status 2 when a benchmark program could not write its results,
-# or a --benchmark_out file would take the results of several programs,
-# and 1 when no benchmark would run; what the installation and the build
-# print goes to standard error; a build folder that another user made or
-# can change is refused (status 2) before anything is built.
+# The scripts answer --help alone with their usage on standard output,
+# status 0, before they install or build anything; a usage that cannot be
+# written fails (2) with the system's reason; a bad argument (--help among
+# others too; any argument of .ci/run) or environment value, and a
+# standard output that is closed, open for reading only or a full device,
+# get one line saying so, status 2, again before anything is installed or
+# built (the arguments a script hands to a program too, by the program's
+# rules; scripts/plain-build refuses a name that is no target once the
+# build is configured); .ci/run without arguments runs scripts/check;
+# scripts/check --lane runs those lanes alone; scripts/bench ends with
+# status 2 when a benchmark program could not write its results, or a
+# --benchmark_out file would take the results of several programs, and 1
+# when no benchmark would run; what the installation and the build print
+# goes to standard error; a build folder that another user made or can
+# change is refused (status 2) before anything is built.
 set -euo pipefail
 umask 022
 scripts=$1
@@ -61,25 +63,21 @@ while IFS='|' read -r script args first; do
 done <<'TABLE'
 check|--help|usage: scripts/check [--lane LANE]...
 check|-h|usage: scripts/check [--lane LANE]...
-check|--lane m32 --help|usage: scripts/check [--lane LANE]...
 install-deps|--help|usage: scripts/install-deps
+install-deps|-h|usage: scripts/install-deps
 show-config|--help|usage: scripts/show-config [--tasks]
-show-config|--tasks --help|usage: scripts/show-config [--tasks]
 watch-events|--help|usage: scripts/watch-events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]
-watch-events|--polls 0 -h|usage: scripts/watch-events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]
 cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS
-cim-enum|--namespace root/krna --help|usage: scripts/cim-enum [--namespace NS] CLASS
+cim-enum|-h|usage: scripts/cim-enum [--namespace NS] CLASS
 bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
-bench|--benchmark_repetitions=5 --help|usage: scripts/bench [BENCHMARK OPTION]...
 plain-build|--help|usage: scripts/plain-build TARGET...
-plain-build|tarnellcore -h|usage: scripts/plain-build TARGET...
 TABLE
 grep -q 'a whole number from 1 to 100000' <("$scripts/watch-events" --help) ||
     fail "watch-events --help gives no range for --polls"
 grep -q 'a whole number from 1 to 3600' <("$scripts/cim-enum" --help) ||
     fail "cim-enum --help gives no range for --indications"
 
-# script|environment|arguments|the one line on standard error
+# script (under scripts/, or .ci/run as ../.ci/run)|environment|arguments|the one line on standard error
 while IFS='|' read -r script environment args message; do
     eval "set -- $args"
     status=0
@@ -96,6 +94,13 @@ check||x64|check: unknown argument 'x64' (scripts/check --help lists the options
 check||--lane|check: --lane needs a value: x64, m32, tsan or fuzz
 check||--lane arm|check: --lane takes x64, m32, tsan or fuzz, not 'arm'
 check||--lane x64 --lane ''|check: --lane takes x64, m32, tsan or fuzz, not ''
+check||--lane x64 --fast|check: unknown option '--fast' (scripts/check --help lists the options)
+check||--help extra|check: --help takes no other arguments (scripts/check --help prints the usage)
+check||--lane m32 --help|check: --help takes no other arguments (scripts/check --help prints the usage)
+check||-h --lane m32|check: -h takes no other arguments (scripts/check -h prints the usage)
+../.ci/run||--bogus|.ci/run: unknown argument '--bogus' (.ci/run takes none; it runs scripts/check)
+../.ci/run||--help|.ci/run: unknown argument '--help' (.ci/run takes none; it runs scripts/check)
+../.ci/run||--lane x64|.ci/run: unknown argument '--lane' (.ci/run takes none; it runs scripts/check)
 check|TARNELL_JOBS=0||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '0'
 check|TARNELL_JOBS=99999999999999999999||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '99999999999999999999'
 check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '1m'
@@ -103,6 +108,8 @@ check|TARNELL_FUZZ_SECONDS=2147483648||check: TARNELL_FUZZ_SECONDS takes a whole
 check|TARNELL_FUZZ_SECONDS=4294967297||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '4294967297'
 check|TARNELL_FUZZ_SECONDS=00099999999999||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '00099999999999'
 install-deps||--yes|install-deps: unknown argument '--yes' (scripts/install-deps takes none)
+install-deps||--help extra|install-deps: --help takes no other arguments (scripts/install-deps --help prints the usage)
+install-deps||-h -h|install-deps: -h takes no other arguments (scripts/install-deps -h prints the usage)
 show-config|TARNELL_JOBS=four||show-config: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not 'four'
 show-config|TARNELL_JOBS=4097||show-config: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '4097'
 show-config|TARNELL_JOBS=99999999999999999999||show-config: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '99999999999999999999'
@@ -122,14 +129,23 @@ bench|TARNELL_SCALE_CONTROLLERS=1025||bench: TARNELL_SCALE_CONTROLLERS takes who
 bench|TARNELL_SCALE_CONTROLLERS=8,100000000||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '8,100000000'
 bench|TARNELL_SCALE_CONTROLLERS=00001025||bench: TARNELL_SCALE_CONTROLLERS takes whole numbers from 1 to 1024 separated by commas or blanks, not '00001025'
 bench||--benchmark_out=/dev/full|bench: --benchmark_out cannot be written: /dev/full: No space left on device
+bench||--benchmark_repetitions=3 --bogus|bench: unknown option '--bogus' (a benchmark program's --help lists the options)
+bench||--benchmark_repetitions=3 -h|bench: -h takes no other arguments (scripts/bench -h prints the usage)
+plain-build||tarnellcore --help|plain-build: --help takes no other arguments (scripts/plain-build --help prints the usage)
 show-config||--bogus|show-config: unknown option '--bogus' (scripts/show-config --help lists the options)
 show-config||--tasks extra|show-config: unknown argument 'extra' (scripts/show-config --help lists the options)
+show-config||--tasks --help|show-config: --help takes no other arguments (scripts/show-config --help prints the usage)
 watch-events||--polls|watch-events: --polls needs a value: a whole number from 1 to 100000
 watch-events||--polls 0|watch-events: --polls takes a whole number from 1 to 100000, not '0'
 watch-events||--polls 100001|watch-events: --polls takes a whole number from 1 to 100000, not '100001'
 watch-events||--family vesk|watch-events: --family takes tarnell or pelm, not 'vesk'
 watch-events||--change disk-dies|watch-events: --change takes none, disk-fails or rebuild-ends, not 'disk-dies'
 watch-events||--fresh --bogus|watch-events: unknown option '--bogus' (scripts/watch-events --help lists the options)
+watch-events||--polls 3 --bogus|watch-events: unknown option '--bogus' (scripts/watch-events --help lists the options)
+watch-events||--family|watch-events: --family needs a value: tarnell or pelm
+watch-events||--polls 3 --change|watch-events: --change needs a value: none, disk-fails or rebuild-ends
+watch-events||--polls 0 -h|watch-events: -h takes no other arguments (scripts/watch-events -h prints the usage)
+watch-events||--help --fresh|watch-events: --help takes no other arguments (scripts/watch-events --help prints the usage)
 cim-enum|||cim-enum: no class given (scripts/cim-enum --help lists the options)
 cim-enum||--bogus KRNA_StorageVolume|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
 cim-enum||KRNA-StorageVolume|cim-enum: 'KRNA-StorageVolume' is not a class name
@@ -139,6 +155,11 @@ cim-enum||KRNA_StorageVolume --namespace|cim-enum: --namespace needs a value: a 
 cim-enum||--indications 0|cim-enum: --indications takes a whole number of seconds from 1 to 3600, not '0'
 cim-enum||--classes --indications 5|cim-enum: --indications does not go with --classes
 cim-enum||--classes --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke does not go with --classes
+cim-enum||KRNA_StorageVolume --bogus|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
+cim-enum||--indications|cim-enum: --indications needs a value: a whole number of seconds from 1 to 3600
+cim-enum||--classes --module|cim-enum: --module needs a value: the provider module's file
+cim-enum||--namespace root/krna --help|cim-enum: --help takes no other arguments (scripts/cim-enum --help prints the usage)
+cim-enum||--help --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --help takes no other arguments (scripts/cim-enum --help prints the usage)
 TABLE
 # The benchmark options: refused by scripts/bench before it builds as the
 # benchmark programs refuse them (the cases of tests/bench/check-options.sh,
@@ -154,10 +175,11 @@ while IFS='|' read -r argument message; do
     nothing_built "bench $argument"
 done < "$(dirname "$0")/../bench/bad-options.txt"
 
-# The ends of those ranges are taken: the script goes on to install and
-# build (a stand-in of dpkg-query finds every package installed there, or
-# none with DPKG_STATUS=1, and the cmake stand-in fails, with the status of
-# a failed build).
+# The ends of those ranges, and arguments beside those refused, are taken:
+# the script goes on to install and build (a stand-in of dpkg-query finds
+# every package installed there, or none with DPKG_STATUS=1, and the cmake
+# stand-in fails, with the status of a failed build); .ci/run, as CI runs
+# it, without arguments, runs scripts/check.
 mkdir packages
 cat > packages/dpkg-query <<'EOF_QUERY'
 #!/bin/sh
@@ -168,20 +190,23 @@ for package; do
 done
 EOF_QUERY
 chmod +x packages/dpkg-query
-# script|environment|status
-while IFS='|' read -r script environment expected; do
+# script|environment|arguments|status
+while IFS='|' read -r script environment args expected; do
+    eval "set -- $args"
     status=0
     # shellcheck disable=SC2086 # the environment is split on purpose
-    env PATH="$work/packages:$PATH" $environment "$scripts/$script" > good.out 2> good.err || status=$?
-    [ "$status" = "$expected" ] || fail "$environment $script exited with $status: $(cat good.err)"
-    [ -e "$work/called" ] || fail "$environment $script installed and built nothing"
+    env PATH="$work/packages:$PATH" $environment "$scripts/$script" "$@" > good.out 2> good.err || status=$?
+    [ "$status" = "$expected" ] || fail "$environment $script $args exited with $status: $(cat good.err)"
+    [ -e "$work/called" ] || fail "$environment $script $args installed and built nothing"
     rm -rf "$work/called" "$work/build-root"
 done <<'TABLE'
-show-config|TARNELL_JOBS=4096|4
-watch-events|TARNELL_JOBS=04|4
-check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647|1
-check|TARNELL_FUZZ_SECONDS=0002147483647|1
-bench|TARNELL_SCALE_CONTROLLERS=1024,0001024|4
+show-config|TARNELL_JOBS=4096||4
+watch-events|TARNELL_JOBS=04||4
+watch-events||--family pelm --polls 100000 --change rebuild-ends --fresh|4
+check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647||1
+check|TARNELL_FUZZ_SECONDS=0002147483647||1
+bench|TARNELL_SCALE_CONTROLLERS=1024,0001024||4
+../.ci/run|||1
 TABLE
 # scripts/check --lane: the lanes named, in their order, and only their
 # build trees.
