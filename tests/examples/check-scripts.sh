@@ -160,6 +160,23 @@ cim-enum||--indications|cim-enum: --indications needs a value: a whole number of
 cim-enum||--classes --module|cim-enum: --module needs a value: the provider module's file
 cim-enum||--namespace root/krna --help|cim-enum: --help takes no other arguments (scripts/cim-enum --help prints the usage)
 cim-enum||--help --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --help takes no other arguments (scripts/cim-enum --help prints the usage)
+cim-enum||--invoke|cim-enum: --invoke needs an instance path and a method name (scripts/cim-enum --help shows them)
+cim-enum||--invoke 'KRNA_DiagService.Name=x'|cim-enum: --invoke needs an instance path and a method name (scripts/cim-enum --help shows them)
+cim-enum||--invoke 'KRNA_DiagService.Name=x' --list KRNA_DiagServiceRecord|cim-enum: --invoke needs an instance path and a method name (scripts/cim-enum --help shows them)
+cim-enum||--namespace root/krna --invoke 'KRNA_DiagService.' RunKRNADiagnostic|cim-enum: --invoke takes an instance path Class.Key="value",..., not 'KRNA_DiagService.'
+cim-enum||--invoke 'KRNA_DiagService.Name' RunKRNADiagnostic|cim-enum: --invoke takes an instance path Class.Key="value",..., not 'KRNA_DiagService.Name'
+cim-enum||--invoke 'KRNA_DiagService.Name=x,' RunKRNADiagnostic|cim-enum: --invoke takes an instance path Class.Key="value",..., not 'KRNA_DiagService.Name=x,'
+cim-enum||--invoke 'KRNA_DiagService.Name="x"y' RunKRNADiagnostic|cim-enum: --invoke takes an instance path Class.Key="value",..., not 'KRNA_DiagService.Name="x"y'
+cim-enum||--invoke 'KRNA_DiagService.Name="x\"' RunKRNADiagnostic|cim-enum: --invoke takes an instance path Class.Key="value",..., not 'KRNA_DiagService.Name="x\"'
+cim-enum||--invoke 'KRNA-DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke takes an instance path Class.Key="value",..., not 'KRNA-DiagService.Name=x'
+cim-enum||--invoke 'KRNA_DiagService.Name=x' Run-Diagnostic|cim-enum: 'Run-Diagnostic' is not a method name
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic ManagedElement|cim-enum: a method argument is NAME=VALUE, not 'ManagedElement'
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic =x|cim-enum: a method argument is NAME=VALUE, not '=x'
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --help|cim-enum: a method argument is NAME=VALUE, not '--help'
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic 'ManagedElement=KRNA_Device.=x'|cim-enum: not an object path: 'KRNA_Device.=x'
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic 'ManagedElement=KRNA_Device.DeviceID="x'|cim-enum: not an object path: 'KRNA_Device.DeviceID="x'
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --list|cim-enum: --list needs a value: a class name
+cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --list KRNA_DiagServiceRecord --list 9a|cim-enum: --list takes a class name, not '9a'
 TABLE
 # The benchmark options: refused by scripts/bench before it builds as the
 # benchmark programs refuse them (the cases of tests/bench/check-options.sh,
@@ -206,6 +223,8 @@ watch-events||--family pelm --polls 100000 --change rebuild-ends --fresh|4
 check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647||1
 check|TARNELL_FUZZ_SECONDS=0002147483647||1
 bench|TARNELL_SCALE_CONTROLLERS=1024,0001024||4
+cim-enum||--invoke KRNA_DiagService RunKRNADiagnostic|4
+cim-enum||--invoke 'KRNA_DiagService.Name="x\\",Key=a"b,Other=' RunKRNADiagnostic 'A=KRNA_Device.DeviceID=x' B=Any.thing --list X|4
 ../.ci/run|||1
 TABLE
 # scripts/check --lane: the lanes named, in their order, and only their
