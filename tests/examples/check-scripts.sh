@@ -11,10 +11,11 @@
 # build is configured); .ci/run without arguments runs scripts/check;
 # scripts/check --lane runs those lanes alone; scripts/bench ends with
 # status 2 when a benchmark program could not write its results, or a
-# --benchmark_out file would take the results of several programs, and 1
-# when no benchmark would run; what the installation and the build print
-# goes to standard error; a build folder that another user made or can
-# change is refused (status 2) before anything is built.
+# --benchmark_out file would take the results of several programs (found
+# before anything is built from the names of the benchmarks, and again from
+# the programs), and 1 when no benchmark would run; what the installation
+# and the build print goes to standard error; a build folder that another
+# user made or can change is refused (status 2) before anything is built.
 set -euo pipefail
 umask 022
 scripts=$1
@@ -131,6 +132,10 @@ bench|TARNELL_SCALE_CONTROLLERS=00001025||bench: TARNELL_SCALE_CONTROLLERS takes
 bench||--benchmark_out=/dev/full|bench: --benchmark_out cannot be written: /dev/full: No space left on device
 bench||--benchmark_repetitions=3 --bogus|bench: unknown option '--bogus' (a benchmark program's --help lists the options)
 bench||--benchmark_repetitions=3 -h|bench: -h takes no other arguments (scripts/bench -h prints the usage)
+bench||--benchmark_out=results.json|bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 (xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench log_bench cim_scale_bench cim_pass_bench): narrow them with --benchmark_filter, or run one program from bin/ of the plain build
+bench||--benchmark_filter=/16 --benchmark_out=results.json|bench: --benchmark_out holds the results of one program, and the options select benchmarks of 6 (config_bench bridge_bench monitor_bench pelm_monitor_bench cim_scale_bench cim_pass_bench): narrow them with --benchmark_filter, or run one program from bin/ of the plain build
+bench|TARNELL_SCALE_CONTROLLERS=4,16|--benchmark_filter=GetSystemConfig --benchmark_out=results.json '--benchmark_filter=/4(/.*)?$'|bench: --benchmark_out holds the results of one program, and the options select benchmarks of 5 (config_bench monitor_bench pelm_monitor_bench cim_scale_bench cim_pass_bench): narrow them with --benchmark_filter, or run one program from bin/ of the plain build
+bench||--benchmark_out=results.json --benchmark_filter=-^BM_Pass/|bench: --benchmark_out holds the results of one program, and the options select benchmarks of 8 (xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench log_bench cim_scale_bench): narrow them with --benchmark_filter, or run one program from bin/ of the plain build
 plain-build||tarnellcore --help|plain-build: --help takes no other arguments (scripts/plain-build --help prints the usage)
 show-config||--bogus|show-config: unknown option '--bogus' (scripts/show-config --help lists the options)
 show-config||--tasks extra|show-config: unknown argument 'extra' (scripts/show-config --help lists the options)
@@ -191,6 +196,25 @@ while IFS='|' read -r argument message; do
     [ "$(cat bad.err)" = "bench: ${message//NAME/$programs}" ] || fail "bench $argument said '$(cat bad.err)'"
     nothing_built "bench $argument"
 done < "$(dirname "$0")/../bench/bad-options.txt"
+# A filter that selects no benchmark, by the names of the programs'
+# benchmarks (over the controller counts of TARNELL_SCALE_CONTROLLERS where
+# it is set): one line, status 1, before anything is built.
+# environment|the filter
+while IFS='|' read -r environment filter; do
+    status=0
+    # shellcheck disable=SC2086 # the environment is split on purpose
+    env $environment "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
+        status=$?
+    case="$environment bench --benchmark_filter=$filter"
+    [ "$status" = 1 ] || fail "$case exited with $status, expected 1"
+    [ "$(cat bad.err)" = "bench: no benchmark ran: the options select none (--benchmark_filter=$filter matches no benchmark)" ] ||
+        fail "$case said '$(cat bad.err)'"
+    nothing_built "$case"
+done <<'TABLE'
+|NoSuchBenchmark
+|-BM_
+TARNELL_SCALE_CONTROLLERS=7|^BM_GetSystemConfig/16$
+TABLE
 
 # The ends of those ranges, and arguments beside those refused, are taken:
 # the script goes on to install and build (a stand-in of dpkg-query finds
@@ -223,10 +247,14 @@ watch-events||--family pelm --polls 100000 --change rebuild-ends --fresh|4
 check|TARNELL_JOBS=4096 TARNELL_FUZZ_SECONDS=2147483647||1
 check|TARNELL_FUZZ_SECONDS=0002147483647||1
 bench|TARNELL_SCALE_CONTROLLERS=1024,0001024||4
+bench||--benchmark_filter=GetSystemConfig --benchmark_out=results.json|4
+bench|TARNELL_SCALE_CONTROLLERS=7|--benchmark_out=results.json --benchmark_filter=/16|4
+bench||--benchmark_out=results.json '--benchmark_filter=-^BM_[^G]'|4
 cim-enum||--invoke KRNA_DiagService RunKRNADiagnostic|4
 cim-enum||--invoke 'KRNA_DiagService.Name="x\\",Key=a"b,Other=' RunKRNADiagnostic 'A=KRNA_Device.DeviceID=x' B=Any.thing --list X|4
 ../.ci/run|||1
 TABLE
+rm -f results.json
 # scripts/check --lane: the lanes named, in their order, and only their
 # build trees.
 status=0
@@ -430,15 +458,17 @@ done <<'TABLE'
 0|0|config_bench|0|1
 TABLE
 # A --benchmark_out file holds the results of one program: refused (2),
-# running none, when the options select the benchmarks of several; taken
-# when they select those of one.
+# running none, when the programs select the benchmarks of several, though
+# the names of their benchmarks select one; taken when they select those
+# of one.
 # BENCH_SELECTS|scripts/bench's status|programs run
 while IFS='|' read -r selects expected ran; do
-    rm -f "$work/ran"
+    rm -f "$work/ran" results.json
     touch "$work/ran"
     status=0
     PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
-        "$scripts/bench" --benchmark_out=results.json > bench.out 2> bench.err || status=$?
+        "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
+        status=$?
     [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(cat bench.err)"
     [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(cat "$work/ran")"
     [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
@@ -447,6 +477,7 @@ done <<'TABLE'
 all|2|0
 config_bench|0|1
 TABLE
+rm -f results.json
 
 # A build folder that another user made or can change, or whose place
 # another user can take, is refused before anything is installed or built:
