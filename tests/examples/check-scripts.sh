@@ -13,9 +13,10 @@
 # status 2 when a benchmark program could not write its results, or a
 # --benchmark_out file would take the results of several programs (found
 # before anything is built from the names of the benchmarks, and again from
-# the programs), and 1 when no benchmark would run; what the installation
-# and the build print goes to standard error; a build folder that another
-# user made or can change is refused (status 2) before anything is built.
+# the programs), and 1 when no benchmark would run, and runs the programs
+# in the build folder; what the installation and the build print goes to
+# standard error; a build folder that another user made or can change is
+# refused (status 2) before anything is built.
 set -euo pipefail
 umask 022
 scripts=$1
@@ -407,10 +408,14 @@ TABLE
 # when one could not write its results (it says why itself), 1 when one
 # failed otherwise, and 1 when no program has a benchmark the options
 # select (a filter that matches nothing or does not compile), running none.
-# Stand-ins: a build that succeeds, and programs that list a benchmark when
-# BENCH_SELECTS is "all" or their name (else say why not, as Google
-# Benchmark does) and exit with BENCH_STATUS, the second one (config_bench)
-# with BENCH_SECOND.
+# The programs run in the build folder, as the core library that they load
+# writes its debug files into the current directory, and a --benchmark_out
+# file is named from where the script was run. Stand-ins: a build that
+# succeeds, and programs that write a TARNELLlog.txt into their current
+# directory, list a benchmark when BENCH_SELECTS is "all" or their name
+# (else say why not, as Google Benchmark does), write their name into a
+# --benchmark_out file and exit with BENCH_STATUS, the second one
+# (config_bench) with BENCH_SECOND.
 mkdir -p builds bench-root/plain/bin
 printf '#!/bin/sh\nexit 0\n' > builds/cmake
 for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench log_bench \
@@ -419,6 +424,7 @@ for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_be
     [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
     cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
 #!/bin/sh
+echo "$program" >> TARNELLlog.txt
 case "\$*" in
 *--benchmark_list_tests=true*)
     echo "document: 1 bytes"
@@ -429,6 +435,11 @@ case "\$*" in
     exit 0 ;;
 esac
 echo "$program ran" >> "$work/ran"
+for arg; do
+    case \$arg in
+    --benchmark_out=*) echo "$program" > "\${arg#--benchmark_out=}" ;;
+    esac
+done
 exit $exit_status
 EOF_PROGRAM
 done
@@ -448,6 +459,7 @@ while IFS='|' read -r first second selects expected ran; do
         [ "$(tail -1 bench.err)" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
             fail "$case said: $(cat bench.err)"
     fi
+    [ ! -e TARNELLlog.txt ] || fail "$case: the programs wrote into the folder the script was run from"
 done <<'TABLE'
 0|0|all|0|9
 2|0|all|2|1
@@ -460,7 +472,7 @@ TABLE
 # A --benchmark_out file holds the results of one program: refused (2),
 # running none, when the programs select the benchmarks of several, though
 # the names of their benchmarks select one; taken when they select those
-# of one.
+# of one, its results written where the script was run.
 # BENCH_SELECTS|scripts/bench's status|programs run
 while IFS='|' read -r selects expected ran; do
     rm -f "$work/ran" results.json
@@ -473,6 +485,9 @@ while IFS='|' read -r selects expected ran; do
     [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(cat "$work/ran")"
     [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
         fail "bench --benchmark_out selecting $selects said: $(cat bench.err)"
+    [ "$ran" = 0 ] || [ "$(cat results.json)" = "$selects" ] ||
+        fail "bench --benchmark_out=results.json selecting $selects wrote no results there"
+    [ ! -e TARNELLlog.txt ] || fail "bench --benchmark_out selecting $selects: the programs wrote into the folder the script was run from"
 done <<'TABLE'
 all|2|0
 config_bench|0|1
