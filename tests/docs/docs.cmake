@@ -16,3 +16,12 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-seed-renewal.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
     set_tests_properties(Docs.SeedRenewalCommands PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120)
 endif()
+
+# The commands of docs/testing.md that run one case of a test program after
+# a failed check pass and write nothing into the checkout; the x64 build
+# stands for every lane's.
+if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
+    add_test(NAME Docs.RerunCommands
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-rerun-commands.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    set_tests_properties(Docs.RerunCommands PROPERTIES TIMEOUT 120)
+endif()
