@@ -7,7 +7,9 @@
 #    so the sources are compiled once, with Debian's compiler flags
 #    (dpkg-buildflags: -O2, -D_FORTIFY_SOURCE=2, the hardening options),
 #    whose warnings are errors, as in the lanes' builds, but without debug
-#    information;
+#    information; the builds leave nothing in the tree that git would not
+#    ignore (a checkout's .gitignore), as a build in a checkout would show
+#    in its `git status`;
 #  - runs lintian on them: no error and no warning;
 #  - in a throw-away root, an overlay of / in private mount and IPC
 #    namespaces, whose upper folder lists every file written: the
@@ -67,6 +69,7 @@ if ! $trial; then
     mkdir "$work/src" "$work/prev" "$work/current"
     (cd "$src" && git ls-files -z -co --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$work/src" ||
         { fail "the tree cannot be copied"; finish; }
+    copied=$(cd "$src" && git ls-files -co --exclude-standard)
     cd "$work/src"
     version=$(dpkg-parsechangelog -S Version)
     export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
@@ -87,6 +90,13 @@ if ! $trial; then
         finish
     fi
     phase "built the packages of version $version again, over the first build"
+    # What git, given the tree as a checkout of its own, finds untracked and
+    # not ignored beyond the files copied.
+    git init -q "$work/src" || fail "git cannot take the copy of the tree"
+    left=$(git -C "$work/src" -c core.excludesFile=/dev/null ls-files -o --exclude-standard | sort |
+               comm -13 <(sort <<<"$copied") -)
+    rm -rf "$work/src/.git"
+    [ -z "$left" ] || fail "the package builds left files in the tree that .gitignore does not name: $(tr "\n" " " <<<"$left")"
     lintian --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
         >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
     phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
