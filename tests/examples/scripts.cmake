@@ -1,10 +1,12 @@
-# The scripts under scripts/: their usages, before anything is installed or
-# built, their answers to a full device, bad arguments, bad environment
-# values and a closed standard output, and where the output of the
-# installation and the build goes. The scripts are the same in every build;
+# The scripts under scripts/ and .ci/run: their usages, before anything is
+# installed or built, their answers to a full device, bad arguments, bad
+# environment values and a closed standard output, and where the output of
+# the installation and the build goes. The scripts are the same in every build;
 # the ThreadSanitizer lane leaves them to the others.
 if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Scripts.UsageAndArguments
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)
-    set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 300)
+    # Some hundreds of runs of the scripts: several minutes on a machine
+    # that other builds keep busy.
+    set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 600)
 endif()
