@@ -20,12 +20,15 @@
 #    program through the jar and the JNI library, show_config built against
 #    the development files with pkg-config and with CMake, the CMake one
 #    also installed), the upgrade (logs, snapshots, configuration and the
-#    registrations kept), the removal with OpenPegasus stopped (the
-#    module's package removed, what stays in OpenPegasus said once with the
-#    kept command that takes it out, which a reinstallation takes back and
-#    which then works; configuration and state kept, nothing of the module
-#    left in the servers) and the purge (nothing left, and nothing of
-#    another user's at the names of the files it removes).
+#    registrations kept), the removal with OpenPegasus stopped, and then
+#    sfcb's tools failing too, with apt as the documents print it (the
+#    module's package removed, its folder out of the servers' provider
+#    folders so that they start without it, what stays in them said once
+#    with the kept command that takes it out, which a reinstallation takes
+#    back and which then works; configuration and state kept, nothing of
+#    the module left in the servers, tarnell-libs alone left to purge) and
+#    the purge (nothing left, and nothing of another user's at the names of
+#    the files it removes).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -331,53 +334,91 @@ done
     fail "upgraded: tarnell-libs is at $(in_root dpkg-query -W -f '${Version}' tarnell-libs)"
 phase "upgraded"
 
-# ---- the removal, with OpenPegasus stopped: the module's package goes,
-# what stays in OpenPegasus is said once with the command kept to take it
-# out; a reinstallation takes that back, and after the removal of every
-# package the kept command takes the module out of the server once it runs.
-# Configuration, state and logs stay; nothing of the module stays in sfcb.
+# ---- the removal, with OpenPegasus stopped, first of the module's package,
+# then of every package with apt as the documents print it, sfcb's
+# repository failing to rebuild meanwhile: the module's folder is taken out
+# of the provider folders of each server the removal cannot change, so that
+# the server starts once the folder is gone, and what stays there (the
+# registration and the classes) is said once with the command kept to take
+# it out. A reinstallation takes that back; after the removal of every
+# package, both servers start and the kept command takes the module out of
+# them. Configuration, state and logs stay; tarnell-libs alone is left to
+# purge.
 kit=/var/lib/tarnell/krnacim-register
+moddir=/usr/lib/x86_64-linux-gnu/tarnell
 pegasus_registered=$(pegasus_state)
+# OpenPegasus as registered, but its planned providerDir as before.
+pegasus_unlisted=$(sed "s|^\(\./providerDir\.planned:lib\):$moddir\$|\1|" <<<"$pegasus_registered")
+[ "$pegasus_unlisted" != "$pegasus_registered" ] || fail "registered: the planned providerDir does not name $moddir"
 pegasus_ctl() { in_root env PEGASUS_HOME=/var/lib/pegasus cimserver "$@"; }
+sfcb_dirs() { in_root sed -n 's/^providerDirs: //p' /etc/sfcb/sfcb.cfg; }
 pegasus_ctl -s
+mkdir -p "$root$scratch/calls"
 for round in krnacim all; do
+    status=0
     case $round in
-    krnacim) removed=(tarnell-krnacim tarnell-tools) ;;
-    all) removed=("${packages[@]}") ;;
+    krnacim)
+        left=("pegasus /usr -")
+        in_root dpkg -r tarnell-krnacim tarnell-tools >"$work/remove.out" 2>&1 || status=$?
+        ;;
+    all)
+        left=("pegasus /usr -" "sfcb /usr -")
+        in_root env STANDIN_CALLS="$scratch/calls" STANDIN_FAIL=sfcbrepos:1 \
+            apt-get remove -y tarnell-libs tarnell-simapi libtarnell-java >"$work/remove.out" 2>&1 || status=$?
+        ;;
     esac
-    in_root dpkg -r "${removed[@]}" >"$work/remove.log" 2>&1 ||
-        fail "the removal ($round) with OpenPegasus stopped fails: $(tail -n 20 "$work/remove.log")"
+    # (apt has dpkg write to a terminal of its own, its lines ended by CR LF.)
+    tr -d '\r' <"$work/remove.out" >"$work/remove.log"
+    [ "$status" = 0 ] || fail "the removal ($round) with OpenPegasus stopped fails: $(tail -n 20 "$work/remove.log")"
     [ "$(in_root dpkg-query -W -f '${Status}' tarnell-krnacim 2>/dev/null)" != "install ok installed" ] ||
         fail "removed ($round): tarnell-krnacim is still installed"
-    [ "$(grep -c "stays registered in pegasus under /usr .*$kit/sbin/krnacim-register all --remove" "$work/remove.log")" = 1 ] ||
-        fail "removed ($round): what stays in OpenPegasus is not said once: $(grep tarnell-krnacim "$work/remove.log")"
-    [ "$(cat "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)" = "pegasus /usr -" ] ||
+    said=$(grep "^tarnell-krnacim: the module's folder is out of the provider folders of .*, so that the server starts without it, but the module's registration and classes stay there: start or repair the server, then take them out with $kit/sbin/krnacim-register all --remove\$" "$work/remove.log")
+    [ "$(wc -l <<<"$said")" = 1 ] || fail "removed ($round): what stays is not said once: $(grep tarnell-krnacim "$work/remove.log")"
+    for line in "${left[@]}"; do
+        grep -qF "${line%% *} under /usr" <<<"$said" || fail "removed ($round): what stays in ${line%% *} is not said: $said"
+    done
+    [ "$(sort "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(printf '%s\n' "${left[@]}")" ] ||
         fail "removed ($round): the kept record is $(cat "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)"
     [ ! -e "$root/var/lib/tarnell/krnacim-servers" ] ||
         fail "removed ($round): the record is left: $(cat "$root/var/lib/tarnell/krnacim-servers")"
-    [ "$(pegasus_state)" = "$pegasus_registered" ] || fail "removed ($round): OpenPegasus changed while stopped"
-    registered_in sfcb && fail "removed ($round): the module is left in sfcb"
-    if [ "$round" = krnacim ]; then
+    [ "$(pegasus_state)" = "$pegasus_unlisted" ] ||
+        fail "removed ($round): OpenPegasus is not as registered with the module's folder out of its planned providerDir: $(diff <(echo "$pegasus_unlisted") <(pegasus_state) | head -n 5)"
+    [ "$(sfcb_dirs)" = "/usr/lib/sfcb /usr/lib/cmpi" ] || fail "removed ($round): sfcb's providerDirs is $(sfcb_dirs)"
+    case $round in
+    krnacim)
+        registered_in sfcb && fail "removed ($round): the module is left in sfcb"
         in_root dpkg -i "$work"/current/tarnell-krnacim_*.deb "$work"/current/tarnell-tools_*.deb >"$work/reinstall.log" 2>&1 ||
             fail "the reinstallation fails: $(tail -n 20 "$work/reinstall.log")"
         [ ! -e "$root$kit" ] || fail "reinstalled: $kit is left"
         [ "$(sort "$root/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(sort <<<"$servers")" ] ||
             fail "reinstalled: the record is $(cat "$root/var/lib/tarnell/krnacim-servers" 2>&1), not $servers"
         registered_in sfcb || fail "reinstalled: the module is not registered in sfcb"
-    fi
+        ;;
+    all)
+        # sfcb's removal was undone, but for the folder.
+        registered_in sfcb || fail "removed ($round): sfcb's removal, which failed, was not undone"
+        # apt took along every package that needs tarnell-libs, and dpkg
+        # keeps tarnell-libs alone, for its configuration file and purge.
+        known=$(in_root dpkg-query -W -f '${Package} ${db:Status-Status}\n' | awk '/tarnell/ && $2 != "not-installed"')
+        [ "$known" = "tarnell-libs config-files" ] || fail "removed ($round): dpkg knows $known"
+        ;;
+    esac
 done
 [ "$(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)" = "" ] ||
     fail "the removal removed: $(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)"
-pegasus_ctl
+[ ! -e "$root$moddir" ] || fail "removed: $moddir is left"
+# Both servers start without the folder, and the kept command then takes
+# the module out of them.
+pegasus_ctl >"$work/start.log" 2>&1 || fail "OpenPegasus does not start after the removal: $(cat "$work/start.log")"
+in_root sfcbd >"$work/start.log" 2>&1 || fail "sfcb does not start after the removal: $(cat "$work/start.log")"
 in_root "$kit/sbin/krnacim-register" all --remove >"$work/kept.log" 2>&1 ||
-    fail "the kept command does not take the module out of OpenPegasus: $(tail -n 5 "$work/kept.log")"
+    fail "the kept command does not take the module out of the servers: $(tail -n 5 "$work/kept.log")"
 [ "$(sfcb_state)" = "$sfcb_before" ] || fail "removed: sfcb is not as it was: $(diff <(echo "$sfcb_before") <(sfcb_state) | head -n 5)"
 [ "$(pegasus_state)" = "$pegasus_before" ] ||
     fail "removed: OpenPegasus is not as it was: $(diff <(echo "$pegasus_before") <(pegasus_state) | head -n 5)"
-[ ! -e "$root/usr/lib/x86_64-linux-gnu/tarnell" ] || fail "removed: /usr/lib/x86_64-linux-gnu/tarnell is left"
 [ ! -e "$root$kit/var/lib/tarnell/krnacim-servers" ] ||
     fail "removed: the module is still recorded in $(cat "$root$kit/var/lib/tarnell/krnacim-servers")"
-phase "removed with OpenPegasus stopped, reinstalled, removed, and taken out of OpenPegasus later"
+phase "removed with OpenPegasus stopped, reinstalled, removed with sfcb failing, both started, and the module taken out of them later"
 
 # ---- the purge: nothing of the packages or the libraries is left; what
 # the upper folder still holds is dpkg's own, the trial's setup, or folders
@@ -411,7 +452,9 @@ in_root rm -rf "${others[@]}" /root/linked
 while read -r path type; do
     case /$path in
     /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;
+    /var/log/apt* | /var/cache/apt* | /var/lib/apt*) continue ;;
     /etc/sfcb* | /var/lib/sfcb* | /usr/share/sfcb* | /var/lib/pegasus* | /usr/bin/sfcb* | /usr/bin/cim*) continue ;;
+    /usr/lib/sfcb | /usr/lib/cmpi) continue ;;
     /root/trial-cwd | "${scratch%/*}"*) continue ;;
     /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) [ "$type" = c ] && continue ;; # a lock file of the host's, deleted
     esac
