@@ -430,6 +430,24 @@ same_state "all --remove after --folder-only" "$sfcb_initial" "$(sfcb_state)"
 "$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 && fail "all --remove after --folder-only: KRNA_Module is left in OpenPegasus"
 [ ! -e "$record" ] || fail "all --remove after --folder-only: $record is left"
 
+# The work folder, which holds the copies an undo puts back, only where
+# no one else can rename it: a TMPDIR that others may write without the
+# sticky bit, or under a folder so, is refused before anything changes; one
+# with the sticky bit (as /tmp) serves.
+mkdir -m 0777 "$work/open-tmp" "$work/open-above"
+mkdir "$work/open-above/tmp"
+mkdir -m 1777 "$work/sticky-tmp"
+for case in "open-tmp:$work/open-tmp may be written by other users" \
+    "open-above/tmp:$work/open-above may be written by other users"; do
+    name="TMPDIR ${case%%:*}"
+    TMPDIR=$work/${case%%:*} run "$name" 2 sfcb --prefix "$sfcb" && said "$name" "refused: ${case#*:}"
+    same_state "$name" "$sfcb_initial" "$(sfcb_state)"
+    [ -z "$(ls -A "$work/${case%%:*}")" ] || fail "$name: left $(ls -A "$work/${case%%:*}")"
+done
+TMPDIR=$work/sticky-tmp run "TMPDIR with the sticky bit" 0 sfcb --prefix "$sfcb" &&
+    TMPDIR=$work/sticky-tmp run "TMPDIR with the sticky bit, removal" 0 sfcb --remove --prefix "$sfcb"
+same_state "TMPDIR with the sticky bit" "$sfcb_initial" "$(sfcb_state)"
+
 run "no server" 2 || true
 run "all without --remove" 2 all
 # The usage on a standard output that is full or closed: one line, status 2.
