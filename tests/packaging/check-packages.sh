@@ -27,8 +27,10 @@
 #    with the kept command that takes it out, which a reinstallation takes
 #    back and which then works; configuration and state kept, nothing of
 #    the module left in the servers, tarnell-libs alone left to purge) and
-#    the purge (nothing left, and nothing of another user's at the names of
-#    the files it removes).
+#    the purge (nothing left, nothing of another user's at the names of the
+#    files it removes, a lock's file that a process holds kept, and a
+#    thousand names another user planted said in one line, escaped, without
+#    a process each).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -94,9 +96,10 @@ if ! $trial; then
         >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
     phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
     mv "$work"/*.deb "$work/current/"
-    # The trials in namespaces of their own: the overlay's mounts and the
-    # libraries' lock files in the overlay's / go with them.
-    unshare --mount --ipc --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
+    # The trials in namespaces of their own: the overlay's mounts, the
+    # libraries' lock files in the overlay's / and any process left go with
+    # them; the process ids count the processes the purge starts.
+    unshare --mount --ipc --pid --fork --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
     finish
     echo "packages: built, lintian clean, installed, upgraded, removed and purged"
     exit 0
@@ -111,8 +114,10 @@ mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$work/overlay-wo
     { fail "the overlay of / cannot be mounted"; finish; }
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
-# /var/lock is /run/lock, a tmpfs of the host's: the root's own instead.
+# /var/lock is /run/lock, a tmpfs of the host's: the root's own instead,
+# which everyone may write, as Debian's.
 mkdir -p "$root/run/lock"
+chmod 1777 "$root/run/lock"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 # No manual page index rebuilt at each installation in the throw-away root.
@@ -420,35 +425,67 @@ in_root "$kit/sbin/krnacim-register" all --remove >"$work/kept.log" 2>&1 ||
     fail "removed: the module is still recorded in $(cat "$root$kit/var/lib/tarnell/krnacim-servers")"
 phase "removed with OpenPegasus stopped, reinstalled, removed with sfcb failing, both started, and the module taken out of them later"
 
-# ---- the purge: nothing of the packages or the libraries is left; what
-# the upper folder still holds is dpkg's own, the trial's setup, or folders
-# of / that the trial's files passed through. Of what lies at the names of
-# an earlier version's locks' files in / and record queues in /var/lock,
-# only root's regular files go: a folder, another user's file and a link
-# (to a file of root's) stay, each said, and the purge succeeds.
-own_files=(/StorLock512 /var/lock/StorShMem-512)
+# ---- the purge, with apt as the documents print it: nothing of the
+# packages or the libraries is left; what the upper folder still holds is
+# dpkg's own, the trial's setup, or folders of / that the trial's files
+# passed through. Of what lies at the names of an earlier version's locks'
+# files in / and record queues in /var/lock, only root's regular files go,
+# and of the locks' files only those whose lock no process holds: a folder,
+# another user's file, a link (to a file of root's) and a lock's file held
+# by a running process (a program of a build without the packages) stay.
+# What stays is said in one line, with every name escaped, whatever another
+# user planted in /var/lock (a thousand names, a name that would move the
+# terminal's cursor and write a line of its own, a name with the "\c" that
+# cuts echo's output), with no process for each name; the purge succeeds.
+own_files=(/StorLock1792 /var/lock/StorShMem-512)
 others=(/StorLock7 /StorLock9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
+held=/StorLock512
+forged="StorShMem-1$(printf '\033[2K\r')tarnell-libs: purge complete"
 in_root /bin/sh -ec '
-    for file in /StorLock512 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
+    for file in /StorLock512 /StorLock1792 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
     mkdir /StorLock7 /var/lock/StorShMem-7
     echo "nobody'"'"'s" >/var/lock/StorShMem-7/kept
     chown -R nobody /var/lock/StorShMem-7
     for file in /StorLock9 /var/lock/StorShMem-9; do echo "nobody'"'"'s" >"$file"; chown nobody "$file"; done
     echo "root'"'"'s" >/root/linked
     ln -s /root/linked /var/lock/StorShMem-3' || fail "the names of the purge cannot be planted"
-in_root dpkg -P "${packages[@]}" >"$work/purge.log" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.log")"
+in_root setpriv --reuid=nobody --regid=nogroup --clear-groups /bin/bash -c '
+    cd /var/lock && touch StorShMem-{1000..1999} "$1" "StorShMem-2\c"' planter "$forged" ||
+    fail "nobody cannot plant names in /var/lock"
+planted=$((${#others[@]} + 1002))
+# The held lock: a process of root's holding the lock of /StorLock512 (as
+# the libraries do, flock), said once it holds it.
+rm -f "$root$scratch/held"
+in_root /bin/sh -c "exec 9</StorLock512 && flock 9 && : >$scratch/held && exec sleep 600" &
+holder=$!
+# A guard against a hang only: the holder locks at once.
+for _ in $(seq 300); do [ -e "$root$scratch/held" ] && break; sleep 0.1; done
+[ -e "$root$scratch/held" ] || fail "the holder of $held did not take its lock"
+pids_before=$(cat "$root/proc/sys/kernel/ns_last_pid")
+in_root apt-get purge -y tarnell-libs >"$work/purge.out" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.out")"
+processes=$(($(cat "$root/proc/sys/kernel/ns_last_pid") - pids_before))
+sed 's/\r$//' "$work/purge.out" >"$work/purge.log"
 # Looked at in the root, where /var/lock leads to the root's /run/lock.
 for path in "${own_files[@]}"; do
     ! in_root test -e "$path" || fail "purged: $path, a file of root's an earlier version made, is left"
 done
-for path in "${others[@]}"; do
+for path in "${others[@]}" "/var/lock/$forged" '/var/lock/StorShMem-2\c' /var/lock/StorShMem-1999; do
     in_root test -e "$path" -o -L "$path" || fail "purged: $path, which is not root's to remove, was removed"
-    grep -q "^tarnell-libs: $path left: " "$work/purge.log" || fail "purged: $path is left without a word"
 done
+in_root test -e "$held" || fail "purged: $held, whose lock a running process holds, was removed"
 [ "$(in_root cat /var/lock/StorShMem-7/kept /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
 nobody's
 root's" ] || fail "purged: what was planted changed"
-in_root rm -rf "${others[@]}" /root/linked
+said=$(grep '^tarnell-libs: ' "$work/purge.log")
+[ "$said" = "tarnell-libs: the purge left at the names of earlier versions' lock files (/StorLock...) and record queues (/var/lock/StorShMem-...): $planted name(s) that are not regular files of root's (another user's, or a folder or a link); $held, whose lock a running process holds (a program of a build without the packages)" ] ||
+    fail "purged: what the purge left is not said in one line, with the held lock's file named: $(head -c 600 <<<"$said" | od -c | head -n 12)"
+raw=$(LC_ALL=C grep -a 'tarnell\|Stor' "$work/purge.log" | LC_ALL=C grep -a $'[\001-\010\013-\037\177]')
+[ -z "$raw" ] || fail "purged: a name another user planted reached the output as it is: $(head -c 300 <<<"$raw" | od -c | head -n 6)"
+[ "$processes" -lt 1000 ] || fail "purged: $processes processes for the $planted names planted"
+kill "$holder"
+wait "$holder" 2>/dev/null
+in_root rm -rf "${others[@]}" "$held" /root/linked
+rm -rf "$root"/run/lock/StorShMem-*
 while read -r path type; do
     case /$path in
     /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;
@@ -462,5 +499,5 @@ while read -r path type; do
     [ "$type" = d ] && [ -d "/$path" ] && continue
     fail "left after the purge: /$path ($type)"
 done < <(cd "$upper" && find . -mindepth 1 -path "./${scratch#/}" -prune -o -printf '%P %y\n')
-phase "purged"
+phase "purged: $processes processes for $planted names planted"
 finish
