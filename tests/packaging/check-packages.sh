@@ -22,12 +22,17 @@
 #    program through the jar and the JNI library, show_config built against
 #    the development files with pkg-config and with CMake, the CMake one
 #    also installed), the upgrade (logs, snapshots, configuration and the
-#    registrations kept), the removal with OpenPegasus stopped (the
-#    module's package removed, what stays in OpenPegasus said once with the
-#    kept command that takes it out, which a reinstallation takes back and
-#    which then works; configuration and state kept, nothing of the module
-#    left in the servers) and the purge (nothing left, and nothing of
-#    another user's at the names of the files it removes).
+#    registrations kept), the removal with OpenPegasus stopped, and then
+#    sfcb's tools failing too, with apt as the documents print it (the
+#    module's package removed, its folder out of the servers' provider
+#    folders so that they start without it, what stays in them said once
+#    with the kept command that takes it out, which a reinstallation takes
+#    back and which then works; configuration and state kept, nothing of
+#    the module left in the servers, tarnell-libs alone left to purge) and
+#    the purge (nothing left, nothing of another user's at the names of the
+#    files it removes, a lock's file that a process holds kept, and a
+#    thousand names another user planted said in one line, escaped, without
+#    a process each).
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -101,9 +106,10 @@ if ! $trial; then
         >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
     phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
     mv "$work"/*.deb "$work/current/"
-    # The trials in namespaces of their own: the overlay's mounts and the
-    # libraries' lock files in the overlay's / go with them.
-    unshare --mount --ipc --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
+    # The trials in namespaces of their own: the overlay's mounts, the
+    # libraries' lock files in the overlay's / and any process left go with
+    # them; the process ids count the processes the purge starts.
+    unshare --mount --ipc --pid --fork --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
     finish
     echo "packages: built, lintian clean, installed, upgraded, removed and purged"
     exit 0
@@ -118,8 +124,10 @@ mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$work/overlay-wo
     { fail "the overlay of / cannot be mounted"; finish; }
 mount -t proc proc "$root/proc"
 mount --rbind /dev "$root/dev"
-# /var/lock is /run/lock, a tmpfs of the host's: the root's own instead.
+# /var/lock is /run/lock, a tmpfs of the host's: the root's own instead,
+# which everyone may write, as Debian's.
 mkdir -p "$root/run/lock"
+chmod 1777 "$root/run/lock"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
 
 # No manual page index rebuilt at each installation in the throw-away root.
@@ -341,87 +349,159 @@ done
     fail "upgraded: tarnell-libs is at $(in_root dpkg-query -W -f '${Version}' tarnell-libs)"
 phase "upgraded"
 
-# ---- the removal, with OpenPegasus stopped: the module's package goes,
-# what stays in OpenPegasus is said once with the command kept to take it
-# out; a reinstallation takes that back, and after the removal of every
-# package the kept command takes the module out of the server once it runs.
-# Configuration, state and logs stay; nothing of the module stays in sfcb.
+# ---- the removal, with OpenPegasus stopped, first of the module's package,
+# then of every package with apt as the documents print it, sfcb's
+# repository failing to rebuild meanwhile: the module's folder is taken out
+# of the provider folders of each server the removal cannot change, so that
+# the server starts once the folder is gone, and what stays there (the
+# registration and the classes) is said once with the command kept to take
+# it out. A reinstallation takes that back; after the removal of every
+# package, both servers start and the kept command takes the module out of
+# them. Configuration, state and logs stay; tarnell-libs alone is left to
+# purge.
 kit=/var/lib/tarnell/krnacim-register
+moddir=/usr/lib/x86_64-linux-gnu/tarnell
 pegasus_registered=$(pegasus_state)
+# OpenPegasus as registered, but its planned providerDir as before.
+pegasus_unlisted=$(sed "s|^\(\./providerDir\.planned:lib\):$moddir\$|\1|" <<<"$pegasus_registered")
+[ "$pegasus_unlisted" != "$pegasus_registered" ] || fail "registered: the planned providerDir does not name $moddir"
 pegasus_ctl() { in_root env PEGASUS_HOME=/var/lib/pegasus cimserver "$@"; }
+sfcb_dirs() { in_root sed -n 's/^providerDirs: //p' /etc/sfcb/sfcb.cfg; }
 pegasus_ctl -s
+mkdir -p "$root$scratch/calls"
 for round in krnacim all; do
+    status=0
     case $round in
-    krnacim) removed=(tarnell-krnacim tarnell-tools) ;;
-    all) removed=("${packages[@]}") ;;
+    krnacim)
+        left=("pegasus /usr -")
+        in_root dpkg -r tarnell-krnacim tarnell-tools >"$work/remove.out" 2>&1 || status=$?
+        ;;
+    all)
+        left=("pegasus /usr -" "sfcb /usr -")
+        in_root env STANDIN_CALLS="$scratch/calls" STANDIN_FAIL=sfcbrepos:1 \
+            apt-get remove -y tarnell-libs tarnell-simapi libtarnell-java >"$work/remove.out" 2>&1 || status=$?
+        ;;
     esac
-    in_root dpkg -r "${removed[@]}" >"$work/remove.log" 2>&1 ||
-        fail "the removal ($round) with OpenPegasus stopped fails: $(tail -n 20 "$work/remove.log")"
+    # (apt has dpkg write to a terminal of its own, its lines ended by CR LF.)
+    tr -d '\r' <"$work/remove.out" >"$work/remove.log"
+    [ "$status" = 0 ] || fail "the removal ($round) with OpenPegasus stopped fails: $(tail -n 20 "$work/remove.log")"
     [ "$(in_root dpkg-query -W -f '${Status}' tarnell-krnacim 2>/dev/null)" != "install ok installed" ] ||
         fail "removed ($round): tarnell-krnacim is still installed"
-    [ "$(grep -c "stays registered in pegasus under /usr .*$kit/sbin/krnacim-register all --remove" "$work/remove.log")" = 1 ] ||
-        fail "removed ($round): what stays in OpenPegasus is not said once: $(grep tarnell-krnacim "$work/remove.log")"
-    [ "$(cat "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)" = "pegasus /usr -" ] ||
+    said=$(grep "^tarnell-krnacim: the module's folder is out of the provider folders of .*, so that the server starts without it, but the module's registration and classes stay there: start or repair the server, then take them out with $kit/sbin/krnacim-register all --remove\$" "$work/remove.log")
+    [ "$(wc -l <<<"$said")" = 1 ] || fail "removed ($round): what stays is not said once: $(grep tarnell-krnacim "$work/remove.log")"
+    for line in "${left[@]}"; do
+        grep -qF "${line%% *} under /usr" <<<"$said" || fail "removed ($round): what stays in ${line%% *} is not said: $said"
+    done
+    [ "$(sort "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(printf '%s\n' "${left[@]}")" ] ||
         fail "removed ($round): the kept record is $(cat "$root$kit/var/lib/tarnell/krnacim-servers" 2>&1)"
     [ ! -e "$root/var/lib/tarnell/krnacim-servers" ] ||
         fail "removed ($round): the record is left: $(cat "$root/var/lib/tarnell/krnacim-servers")"
-    [ "$(pegasus_state)" = "$pegasus_registered" ] || fail "removed ($round): OpenPegasus changed while stopped"
-    registered_in sfcb && fail "removed ($round): the module is left in sfcb"
-    if [ "$round" = krnacim ]; then
+    [ "$(pegasus_state)" = "$pegasus_unlisted" ] ||
+        fail "removed ($round): OpenPegasus is not as registered with the module's folder out of its planned providerDir: $(diff <(echo "$pegasus_unlisted") <(pegasus_state) | head -n 5)"
+    [ "$(sfcb_dirs)" = "/usr/lib/sfcb /usr/lib/cmpi" ] || fail "removed ($round): sfcb's providerDirs is $(sfcb_dirs)"
+    case $round in
+    krnacim)
+        registered_in sfcb && fail "removed ($round): the module is left in sfcb"
         in_root dpkg -i "$work"/current/tarnell-krnacim_*.deb "$work"/current/tarnell-tools_*.deb >"$work/reinstall.log" 2>&1 ||
             fail "the reinstallation fails: $(tail -n 20 "$work/reinstall.log")"
         [ ! -e "$root$kit" ] || fail "reinstalled: $kit is left"
         [ "$(sort "$root/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(sort <<<"$servers")" ] ||
             fail "reinstalled: the record is $(cat "$root/var/lib/tarnell/krnacim-servers" 2>&1), not $servers"
         registered_in sfcb || fail "reinstalled: the module is not registered in sfcb"
-    fi
+        ;;
+    all)
+        # sfcb's removal was undone, but for the folder.
+        registered_in sfcb || fail "removed ($round): sfcb's removal, which failed, was not undone"
+        # apt took along every package that needs tarnell-libs, and dpkg
+        # keeps tarnell-libs alone, for its configuration file and purge.
+        known=$(in_root dpkg-query -W -f '${Package} ${db:Status-Status}\n' | awk '/tarnell/ && $2 != "not-installed"')
+        [ "$known" = "tarnell-libs config-files" ] || fail "removed ($round): dpkg knows $known"
+        ;;
+    esac
 done
 [ "$(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)" = "" ] ||
     fail "the removal removed: $(cd "$root" && sha256sum -c --quiet <<<"$kept" 2>&1)"
-pegasus_ctl
+[ ! -e "$root$moddir" ] || fail "removed: $moddir is left"
+# Both servers start without the folder, and the kept command then takes
+# the module out of them.
+pegasus_ctl >"$work/start.log" 2>&1 || fail "OpenPegasus does not start after the removal: $(cat "$work/start.log")"
+in_root sfcbd >"$work/start.log" 2>&1 || fail "sfcb does not start after the removal: $(cat "$work/start.log")"
 in_root "$kit/sbin/krnacim-register" all --remove >"$work/kept.log" 2>&1 ||
-    fail "the kept command does not take the module out of OpenPegasus: $(tail -n 5 "$work/kept.log")"
+    fail "the kept command does not take the module out of the servers: $(tail -n 5 "$work/kept.log")"
 [ "$(sfcb_state)" = "$sfcb_before" ] || fail "removed: sfcb is not as it was: $(diff <(echo "$sfcb_before") <(sfcb_state) | head -n 5)"
 [ "$(pegasus_state)" = "$pegasus_before" ] ||
     fail "removed: OpenPegasus is not as it was: $(diff <(echo "$pegasus_before") <(pegasus_state) | head -n 5)"
-[ ! -e "$root/usr/lib/x86_64-linux-gnu/tarnell" ] || fail "removed: /usr/lib/x86_64-linux-gnu/tarnell is left"
 [ ! -e "$root$kit/var/lib/tarnell/krnacim-servers" ] ||
     fail "removed: the module is still recorded in $(cat "$root$kit/var/lib/tarnell/krnacim-servers")"
-phase "removed with OpenPegasus stopped, reinstalled, removed, and taken out of OpenPegasus later"
+phase "removed with OpenPegasus stopped, reinstalled, removed with sfcb failing, both started, and the module taken out of them later"
 
-# ---- the purge: nothing of the packages or the libraries is left; what
-# the upper folder still holds is dpkg's own, the trial's setup, or folders
-# of / that the trial's files passed through. Of what lies at the names of
-# an earlier version's locks' files in / and record queues in /var/lock,
-# only root's regular files go: a folder, another user's file and a link
-# (to a file of root's) stay, each said, and the purge succeeds.
-own_files=(/StorLock512 /var/lock/StorShMem-512)
+# ---- the purge, with apt as the documents print it: nothing of the
+# packages or the libraries is left; what the upper folder still holds is
+# dpkg's own, the trial's setup, or folders of / that the trial's files
+# passed through. Of what lies at the names of an earlier version's locks'
+# files in / and record queues in /var/lock, only root's regular files go,
+# and of the locks' files only those whose lock no process holds: a folder,
+# another user's file, a link (to a file of root's) and a lock's file held
+# by a running process (a program of a build without the packages) stay.
+# What stays is said in one line, with every name escaped, whatever another
+# user planted in /var/lock (a thousand names, a name that would move the
+# terminal's cursor and write a line of its own, a name with the "\c" that
+# cuts echo's output), with no process for each name; the purge succeeds.
+own_files=(/StorLock1792 /var/lock/StorShMem-512)
 others=(/StorLock7 /StorLock9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
+held=/StorLock512
+forged="StorShMem-1$(printf '\033[2K\r')tarnell-libs: purge complete"
 in_root /bin/sh -ec '
-    for file in /StorLock512 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
+    for file in /StorLock512 /StorLock1792 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
     mkdir /StorLock7 /var/lock/StorShMem-7
     echo "nobody'"'"'s" >/var/lock/StorShMem-7/kept
     chown -R nobody /var/lock/StorShMem-7
     for file in /StorLock9 /var/lock/StorShMem-9; do echo "nobody'"'"'s" >"$file"; chown nobody "$file"; done
     echo "root'"'"'s" >/root/linked
     ln -s /root/linked /var/lock/StorShMem-3' || fail "the names of the purge cannot be planted"
-in_root dpkg -P "${packages[@]}" >"$work/purge.log" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.log")"
+in_root setpriv --reuid=nobody --regid=nogroup --clear-groups /bin/bash -c '
+    cd /var/lock && touch StorShMem-{1000..1999} "$1" "StorShMem-2\c"' planter "$forged" ||
+    fail "nobody cannot plant names in /var/lock"
+planted=$((${#others[@]} + 1002))
+# The held lock: a process of root's holding the lock of /StorLock512 (as
+# the libraries do, flock), said once it holds it.
+rm -f "$root$scratch/held"
+in_root /bin/sh -c "exec 9</StorLock512 && flock 9 && : >$scratch/held && exec sleep 600" &
+holder=$!
+# A guard against a hang only: the holder locks at once.
+for _ in $(seq 300); do [ -e "$root$scratch/held" ] && break; sleep 0.1; done
+[ -e "$root$scratch/held" ] || fail "the holder of $held did not take its lock"
+pids_before=$(cat "$root/proc/sys/kernel/ns_last_pid")
+in_root apt-get purge -y tarnell-libs >"$work/purge.out" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.out")"
+processes=$(($(cat "$root/proc/sys/kernel/ns_last_pid") - pids_before))
+sed 's/\r$//' "$work/purge.out" >"$work/purge.log"
 # Looked at in the root, where /var/lock leads to the root's /run/lock.
 for path in "${own_files[@]}"; do
     ! in_root test -e "$path" || fail "purged: $path, a file of root's an earlier version made, is left"
 done
-for path in "${others[@]}"; do
+for path in "${others[@]}" "/var/lock/$forged" '/var/lock/StorShMem-2\c' /var/lock/StorShMem-1999; do
     in_root test -e "$path" -o -L "$path" || fail "purged: $path, which is not root's to remove, was removed"
-    grep -q "^tarnell-libs: $path left: " "$work/purge.log" || fail "purged: $path is left without a word"
 done
+in_root test -e "$held" || fail "purged: $held, whose lock a running process holds, was removed"
 [ "$(in_root cat /var/lock/StorShMem-7/kept /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
 nobody's
 root's" ] || fail "purged: what was planted changed"
-in_root rm -rf "${others[@]}" /root/linked
+said=$(grep '^tarnell-libs: ' "$work/purge.log")
+[ "$said" = "tarnell-libs: the purge left at the names of earlier versions' lock files (/StorLock...) and record queues (/var/lock/StorShMem-...): $planted name(s) that are not regular files of root's (another user's, or a folder or a link); $held, whose lock a running process holds (a program of a build without the packages)" ] ||
+    fail "purged: what the purge left is not said in one line, with the held lock's file named: $(head -c 600 <<<"$said" | od -c | head -n 12)"
+raw=$(LC_ALL=C grep -a 'tarnell\|Stor' "$work/purge.log" | LC_ALL=C grep -a $'[\001-\010\013-\037\177]')
+[ -z "$raw" ] || fail "purged: a name another user planted reached the output as it is: $(head -c 300 <<<"$raw" | od -c | head -n 6)"
+[ "$processes" -lt 1000 ] || fail "purged: $processes processes for the $planted names planted"
+kill "$holder"
+wait "$holder" 2>/dev/null
+in_root rm -rf "${others[@]}" "$held" /root/linked
+rm -rf "$root"/run/lock/StorShMem-*
 while read -r path type; do
     case /$path in
     /var/lib/dpkg/* | /var/log/dpkg.log | /var/cache/debconf/* | /var/cache/man/* | /var/lib/man-db/auto-update) continue ;;
+    /var/log/apt* | /var/cache/apt* | /var/lib/apt*) continue ;;
     /etc/sfcb* | /var/lib/sfcb* | /usr/share/sfcb* | /var/lib/pegasus* | /usr/bin/sfcb* | /usr/bin/cim*) continue ;;
+    /usr/lib/sfcb | /usr/lib/cmpi) continue ;;
     /root/trial-cwd | "${scratch%/*}"*) continue ;;
     /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) [ "$type" = c ] && continue ;; # a lock file of the host's, deleted
     esac
@@ -429,5 +509,5 @@ while read -r path type; do
     [ "$type" = d ] && [ -d "/$path" ] && continue
     fail "left after the purge: /$path ($type)"
 done < <(cd "$upper" && find . -mindepth 1 -path "./${scratch#/}" -prune -o -printf '%P %y\n')
-phase "purged"
+phase "purged: $processes processes for $planted names planted"
 finish

@@ -282,7 +282,6 @@ chmod 0700 "$work"
 # Another module in providerDir: refused, with the command that takes it
 # out (its own krnacim-register, cimconfig, or deleting it from a folder
 # under the server's home), which works.
-mkdir -p "$PEGASUS_HOME/lib"
 for how in command cimconfig home; do
     other=$work/pegasus-by-hand-$how
     by_hand_module "$other" "$how"
@@ -304,7 +303,6 @@ for how in command cimconfig home; do
     PATH=$pegasus/bin:$PATH eval "$expected" >/dev/null 2>&1 || fail "$name: $expected failed"
     same_state "$name, taken out" "$initial" "$(pegasus_state)"
 done
-rmdir "$PEGASUS_HOME/lib"
 
 if run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"; then
     for ns in root/krna root/PG_InterOp; do
@@ -352,6 +350,54 @@ STANDIN_CALLS=$work/calls STANDIN_FAIL=cimconfig:2 run "pegasus failed removal" 
     said "pegasus failed removal" "undone"
 same_state "pegasus failed removal" "$registered" "$(pegasus_state)"
 
+# The module's folder gone while the planned providerDir names it: the
+# server does not start, nor does cimconfig take a planned value with it
+# stopped, as in OpenPegasus. With the folder there, --folder-only takes it
+# out of the planned providerDir with the server stopped, and that alone:
+# the server then starts without the folder, and a removal with the server
+# running takes out the registration and the classes.
+small_moddir=$work/small/usr/lib/x86_64-linux-gnu/tarnell
+# starts_without_folder NAME EXPECTED-STATUS COMMAND...: runs a command of
+# the server's with the module's folder moved away; its output is in $work/err.
+starts_without_folder() {
+    local name=$1 expected=$2 status=0
+    shift 2
+    mv "$small_moddir" "$small_moddir.away"
+    "$@" >"$work/err" 2>&1 || status=$?
+    mv "$small_moddir.away" "$small_moddir"
+    [ "$status" = "$expected" ] || fail "$name: $* exited $status, not $expected: $(cat "$work/err")"
+}
+"$pegasus/bin/cimserver" -s
+starts_without_folder "the stand-in's start, the module's folder gone" 1 "$pegasus/bin/cimserver" &&
+    grep -qxF "cimserver not started: Invalid property value: providerDir=lib:$small_moddir" "$work/err" ||
+    fail "the stand-in's start does not refuse the missing folder as OpenPegasus does: $(cat "$work/err")"
+starts_without_folder "the stand-in's cimconfig, the module's folder gone" 1 "$pegasus/bin/cimconfig" -s providerDir=lib -p &&
+    grep -qF "Invalid property value: providerDir=lib:$small_moddir" "$work/err" ||
+    fail "the stand-in's cimconfig -p does not refuse the missing folder as OpenPegasus does: $(cat "$work/err")"
+same_state "the stand-in's refusals" "$registered" "$(pegasus_state)"
+run "pegasus --folder-only, server stopped" 0 pegasus --remove --folder-only --prefix "$pegasus" &&
+    said "pegasus --folder-only, server stopped" "registration and classes stay"
+same_state "pegasus --folder-only, server stopped" \
+    "$(sed "s|^lib:$small_moddir\$|lib|" <<<"$registered")" "$(pegasus_state)"
+run "pegasus --folder-only again" 0 pegasus --remove --folder-only --prefix "$pegasus" &&
+    said "pegasus --folder-only again" "not in the planned providerDir"
+starts_without_folder "pegasus start after --folder-only, the module's folder gone" 0 "$pegasus/bin/cimserver"
+# A registration then puts the folder back, and that alone (as an
+# installation of the packages again does); --folder-only takes it out
+# with the server running too.
+run "pegasus registration after --folder-only" 0 pegasus --prefix "$pegasus" &&
+    said "pegasus registration after --folder-only" "pegasus: registered"
+grep -qx "lib:$small_moddir" "$PEGASUS_HOME/providerDir.planned" ||
+    fail "pegasus registration after --folder-only: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
+run "pegasus --folder-only, server running" 0 pegasus --remove --folder-only --prefix "$pegasus"
+grep -qx lib "$PEGASUS_HOME/providerDir.planned" ||
+    fail "pegasus --folder-only, server running: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
+run "pegasus removal after --folder-only" 0 pegasus --remove --prefix "$pegasus"
+now=$(pegasus_state)
+grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal after --folder-only: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
+[ ! -e "$record" ] || fail "pegasus removal after --folder-only: $record is left"
+run "pegasus registration again" 0 pegasus --prefix "$pegasus" --schema "$schema"
+
 # Both servers, then every recorded registration removed at once.
 setup_sfcb
 sfcb_initial=$(sfcb_state)
@@ -361,6 +407,46 @@ run "all --remove" 0 all --remove
 same_state "all --remove" "$sfcb_initial" "$(sfcb_state)"
 "$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 && fail "all --remove: KRNA_Module is left in OpenPegasus"
 [ ! -e "$record" ] || fail "all --remove: $record is left"
+
+# The module's folder alone out of both servers (OpenPegasus stopped), the
+# record kept; then every registration removed with the server running.
+run "both again: sfcb" 0 sfcb --prefix "$sfcb"
+run "both again: pegasus" 0 pegasus --prefix "$pegasus" --schema "$schema"
+sfcb_registered=$(sfcb_state)
+"$pegasus/bin/cimserver" -s
+run "all --remove --folder-only" 0 all --remove --folder-only
+grep -q "^providerDirs: /usr/lib/sfcb /usr/lib/cmpi\$" "$sfcb/etc/sfcb/sfcb.cfg" ||
+    fail "all --remove --folder-only: providerDirs is $(grep providerDirs "$sfcb/etc/sfcb/sfcb.cfg")"
+same_state "all --remove --folder-only: sfcb but providerDirs" \
+    "$(sed "s|^providerDirs: \(.*\) $small_moddir\$|providerDirs: \1|" <<<"$sfcb_registered")" "$(sfcb_state)"
+grep -qx lib "$PEGASUS_HOME/providerDir.planned" ||
+    fail "all --remove --folder-only: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
+[ "$(wc -l <"$record")" = 2 ] || fail "all --remove --folder-only: $record holds $(wc -l <"$record") lines, not 2"
+"$pegasus/bin/cimserver" || fail "OpenPegasus does not start after all --remove --folder-only"
+"$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 ||
+    fail "all --remove --folder-only: KRNA_Module is no longer registered in OpenPegasus"
+run "all --remove after --folder-only" 0 all --remove
+same_state "all --remove after --folder-only" "$sfcb_initial" "$(sfcb_state)"
+"$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 && fail "all --remove after --folder-only: KRNA_Module is left in OpenPegasus"
+[ ! -e "$record" ] || fail "all --remove after --folder-only: $record is left"
+
+# The work folder, which holds the copies an undo puts back, only where
+# no one else can rename it: a TMPDIR that others may write without the
+# sticky bit, or under a folder so, is refused before anything changes; one
+# with the sticky bit (as /tmp) serves.
+mkdir -m 0777 "$work/open-tmp" "$work/open-above"
+mkdir "$work/open-above/tmp"
+mkdir -m 1777 "$work/sticky-tmp"
+for case in "open-tmp:$work/open-tmp may be written by other users" \
+    "open-above/tmp:$work/open-above may be written by other users"; do
+    name="TMPDIR ${case%%:*}"
+    TMPDIR=$work/${case%%:*} run "$name" 2 sfcb --prefix "$sfcb" && said "$name" "refused: ${case#*:}"
+    same_state "$name" "$sfcb_initial" "$(sfcb_state)"
+    [ -z "$(ls -A "$work/${case%%:*}")" ] || fail "$name: left $(ls -A "$work/${case%%:*}")"
+done
+TMPDIR=$work/sticky-tmp run "TMPDIR with the sticky bit" 0 sfcb --prefix "$sfcb" &&
+    TMPDIR=$work/sticky-tmp run "TMPDIR with the sticky bit, removal" 0 sfcb --remove --prefix "$sfcb"
+same_state "TMPDIR with the sticky bit" "$sfcb_initial" "$(sfcb_state)"
 
 run "no server" 2 || true
 run "all without --remove" 2 all

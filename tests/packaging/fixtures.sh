@@ -57,14 +57,15 @@ stand_in() {
 }
 
 # install_sfcb PREFIX SCHEMA: sfcb under PREFIX (its files under /etc and
-# /var for /usr) with the schema, its own interop namespace staged and a
-# first repository.
+# /var for /usr, with its provider folders, which sfcb.cfg names) with the
+# schema, its own interop namespace staged and a first repository.
 install_sfcb() {
     local prefix=$1 schema=$2 etc=$1/etc var=$1/var
     if [ "$prefix" = /usr ]; then
         etc=/etc var=/var
+        mkdir -p /usr/lib/sfcb /usr/lib/cmpi
     fi
-    stand_in sfcb-tool "$prefix/bin" sfcbstage sfcbunstage sfcbrepos
+    stand_in sfcb-tool "$prefix/bin" sfcbstage sfcbunstage sfcbrepos sfcbd
     mkdir -p "$etc/sfcb" "$var/lib/sfcb/stage/mofs/root/interop" "$var/lib/sfcb/stage/regs" "$prefix/share/sfcb/CIM"
     printf 'httpPort: 5988\nproviderDirs: /usr/lib/sfcb /usr/lib/cmpi\n' >"$etc/sfcb/sfcb.cfg"
     echo "// sfcb's own classes of the interop namespace (none that the tests need)" \
@@ -105,14 +106,15 @@ sfcb_store_subscription() {
 }
 
 # install_pegasus PREFIX SCHEMA [full]: OpenPegasus under PREFIX, running
-# (PEGASUS_HOME names its home), with the schema in root/krna and its
-# interop classes in root/PG_InterOp, with or without ("full" or not)
-# CIM_Controller and CIM_PortController.
+# (PEGASUS_HOME names its home, which holds the server's own provider
+# folder lib), with the schema in root/krna and its interop classes in
+# root/PG_InterOp, with or without ("full" or not) CIM_Controller and
+# CIM_PortController.
 install_pegasus() {
     local prefix=$1 schema=$2 interop=$2/interop.mof
     [ "${3:-}" = full ] && interop=$2/cim_schema_2.49.0.mof
     stand_in pegasus-tool "$prefix/bin" cimserver cimmof cimprovider cimcli cimconfig
-    mkdir -p "$PEGASUS_HOME"
+    mkdir -p "$PEGASUS_HOME/lib"
     "$prefix/bin/cimserver" &&
         "$prefix/bin/cimconfig" -s providerDir=lib -p &&
         (cd "$schema" && "$prefix/bin/cimmof" -n root/PG_InterOp "$interop") &&
