@@ -725,6 +725,23 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
+bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN)
+{
+    const char* data = static_cast<const char*>(pDataIN);
+    for (size_t done = 0; done < sizeIN;) {
+        const ssize_t n = ::write(fdIN, data + done, sizeIN - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- new files
 
 namespace {
@@ -855,16 +872,9 @@ bool StorNewFile::Write(const void* pDataIN, size_t lengthIN)
 {
     if (failed || fd < 0)
         return false;
-    const char* data = static_cast<const char*>(pDataIN);
-    for (size_t done = 0; done < lengthIN;) {
-        const ssize_t n = write(fd, data + done, lengthIN - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fail("its new file cannot be written", n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!StorWriteAll(fd, pDataIN, lengthIN)) {
+        fail("its new file cannot be written", errno);
+        return false;
     }
     return true;
 }

@@ -188,6 +188,11 @@ STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT 
 STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr,
                                       bool bOwnOnlyIN = false);
 
+// Writes all of the data to the descriptor, resuming a write that a signal
+// interrupted or that stopped part way; false with errno set when a write
+// fails (ENOSPC for one that writes nothing).
+STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
+
 // A whole new file that takes the place of a path once complete, so that no
 // reader sees half of it and no descriptor opened on the file before (by
 // another user, when it was still open to them) reaches it. It is written
