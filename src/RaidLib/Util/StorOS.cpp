@@ -725,6 +725,32 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
+int StorOpenInputFd(const char* pPathIN)
+{
+    if (!pPathIN || !*pPathIN) {
+        errno = pPathIN ? ENOENT : EINVAL;
+        return -1;
+    }
+    // A FIFO without a writer opens at once for reading without blocking,
+    // and a device without waiting for it; either is then refused.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(pPathIN, flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool looked = fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        const int error = looked ? ENXIO : errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    blockingAgain(fd, flags);
+    return aboveStandardDescriptors(fd);
+}
+
+FILE* StorOpenInputFile(const char* pPathIN) { return streamOver(StorOpenInputFd(pPathIN), "r", nullptr); }
+
 bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN)
 {
     const char* data = static_cast<const char*>(pDataIN);

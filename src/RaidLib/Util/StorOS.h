@@ -188,6 +188,16 @@ STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT 
 STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr,
                                       bool bOwnOnlyIN = false);
 
+// Opens for reading a file that the caller names (a firmware image): the
+// caller's path is followed as it is, links included, but what is not a
+// regular file (a FIFO, a device, a socket, a directory) is refused at once,
+// never waited on: it is opened without blocking and checked on the
+// descriptor, which then blocks again as a regular file's does. Close-on-
+// exec, above descriptor 2. -1 (null) with errno set on failure, ENXIO for
+// what is not a regular file; nothing is said.
+STOR_EXPORT int StorOpenInputFd(const char* pPathIN);
+STOR_EXPORT FILE* StorOpenInputFile(const char* pPathIN);
+
 // Writes all of the data to the descriptor, resuming a write that a signal
 // interrupted or that stopped part way; false with errno set when a write
 // fails (ENOSPC for one that writes nothing).
