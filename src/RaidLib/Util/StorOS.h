@@ -211,10 +211,17 @@ STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
 // one can guess or make first; Commit then links it under such a name
 // (another one when that is taken) and renames it over the path, in the
 // path's folder, which is opened and checked as for every file. A folder at
-// the path is removed first when it is empty; one that is not keeps the
-// path, refused as "not a regular file" (a later Commit tries again). A
-// failure (a missing folder included) is said once per path and cause on
-// standard error, and leaves whatever the path named as it was.
+// the path is removed first when it is empty. In a folder others may write
+// (sticky), what another user holds the path with and the rename cannot
+// replace (a folder of theirs that holds something) is moved aside, in the
+// same step as the new file takes the path, to "<path>.moved<pid>-<digits>"
+// (64 random bits), which is said once; so no name another user makes there
+// stops the file for good. Anything else that keeps the path (a folder of
+// the process's own user that holds something, another user's name that
+// this process may not move) leaves the file unwritten (a later Commit
+// tries again). A failure (a missing folder included) is said once per
+// path and cause on standard error, and leaves whatever the path named as
+// it was.
 class STOR_EXPORT StorNewFile {
 public:
     // Steps a test may act at: the file was made (without a name unless
@@ -245,6 +252,7 @@ public:
 private:
     void fail(const char* pWhatIN, int errorIN);
     void step(Step stepIN, const char* pTemporaryIN) const;
+    int takeNameFromAnotherUser(const char* pKindIN);
 
     char path[4096];
     const char* name = nullptr;

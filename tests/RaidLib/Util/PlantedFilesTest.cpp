@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -161,73 +162,102 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     unlink(queuePath.c_str());
 }
 
-// A folder another user made at the name of a file that root's process
-// writes whole and renames into place (the record queue in /var/lock, the
-// configuration document in a current directory shared as /tmp is): an
-// empty one is removed and the name taken back; one that holds something
-// keeps the name, which is said in one line, while the work goes on (the
-// queue keeps its records in memory), and each later write tries again, so
-// that the file is written once the name is free.
-TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackOrSaidOnce)
+// A folder at the name of a file that root's process writes whole and
+// renames into place, in a current directory shared as /tmp is (the
+// configuration document, a record queue at a path given): an empty one is
+// removed and the name taken back. One of another user's that holds
+// something is moved aside, whole, to a name of its own in the same folder,
+// and the file written, which is said once; no folder of theirs stops the
+// file. One of root's own that holds something keeps the name: said once,
+// naming what stopped (for the queue, that its records are not kept in its
+// file), while the work goes on, and the file is written once the name is
+// free.
+TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackMovedAsideOrSaidOnce)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
     shareWithEveryone(".");
     ipctest::OwnLockFolder lockFolder("locks");
-    const std::string qualifier = ipctest::uniqueQualifier();
     const struct {
         const char* name;
         std::string path;
         std::function<bool()> work;
-        // Lines said of an empty folder: the queue's reading refuses it
-        // before its writing takes the name back.
-        int saidOfAnEmptyOne;
+        // Lines said of a folder: the queue's reading refuses it before its
+        // writing takes the name.
+        int saidOfReading;
+        // What the line of a folder of root's says stopped.
+        const char* stopped;
     } writers[] = {
-        {"the record queue", "/var/lock/StorShMem-0" + qualifier,
-         [&] {
-             ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+        {"a record queue", inCurrentDirectory("queue"),
+         [] {
+             ShMem queue(inCurrentDirectory("queue").c_str());
              GenericRecord record = {};
              record.size = 7;
              queue.addRecord(&record);
              return queue.getRecordCount() >= 1;
          },
-         1},
-        {"the configuration document", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, 0},
+         1, ": the queue's records are not kept in it: "},
+        {"the configuration document", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, 0,
+         ": not written: a folder that is not empty holds its name"},
     };
-    const auto folderOfNobodys = [](const std::string& path) {
-        return mkdir(path.c_str(), 0755) == 0 && chown(path.c_str(), NOBODY_UID, NOBODY_GID) == 0;
-    };
-    const auto isRegularFile = [](const std::string& path) {
+    const auto isRegularFileOfRoots = [](const std::string& path) {
         struct stat st;
-        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_size > 0;
+    };
+    // The names in the current directory that begin with the prefix.
+    const auto namesBeginning = [](const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
+        const std::string name = writer.path.substr(writer.path.rfind('/') + 1);
         // Empty: taken back.
-        ASSERT_TRUE(folderOfNobodys(writer.path));
+        ASSERT_EQ(mkdir(writer.path.c_str(), 0755), 0);
+        ASSERT_EQ(chown(writer.path.c_str(), NOBODY_UID, NOBODY_GID), 0);
         BoundedRun run = runBounded(writer.work, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(isRegularFile(writer.path));
-        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfAnEmptyOne) << run.errors;
+        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
+        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfReading) << run.errors;
         ASSERT_EQ(unlink(writer.path.c_str()), 0);
 
-        // Holding a file: kept as it is, and said once.
-        ASSERT_TRUE(folderOfNobodys(writer.path));
-        const std::string kept = writer.path + "/kept";
-        ASSERT_TRUE(writeAsNobody(kept, "nobody's", 0644));
+        // Another user's, holding a file: moved aside whole, the file
+        // written, said once.
+        ASSERT_TRUE(fillFolderAsNobody(writer.path));
         run = runBounded(writer.work, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(readFile(kept), "nobody's");
-        EXPECT_EQ(linesNaming(run.errors, writer.path), 1) << run.errors;
-        EXPECT_NE(run.errors.find(writer.path + ": not used: it is not a regular file\n"), std::string::npos)
+        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
+        const std::vector<std::string> moved = namesBeginning(name + ".moved");
+        ASSERT_EQ(moved.size(), 1u);
+        struct stat st;
+        EXPECT_TRUE(lstat(moved[0].c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID);
+        EXPECT_TRUE(fileExists(moved[0] + "/x"));
+        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfReading + 1) << run.errors;
+        EXPECT_EQ(linesNaming(run.errors, writer.path + ": another user's folder held its name: moved aside to " +
+                                              moved[0] + " in its folder, and the file written"),
+                  1)
             << run.errors;
+        std::filesystem::remove_all(moved[0]);
+        ASSERT_EQ(unlink(writer.path.c_str()), 0);
+
+        // Root's own, holding a file: kept as it is, and said once.
+        ASSERT_EQ(mkdir(writer.path.c_str(), 0755), 0);
+        const std::string kept = writer.path + "/kept";
+        ASSERT_TRUE(writeFile(kept, "root's"));
+        run = runBounded(writer.work, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(readFile(kept), "root's");
+        EXPECT_EQ(linesNaming(run.errors, writer.path + writer.stopped), 1) << run.errors;
 
         // Free again: the next write takes it.
         ASSERT_EQ(unlink(kept.c_str()), 0);
         ASSERT_EQ(rmdir(writer.path.c_str()), 0);
         run = runBounded(writer.work, 1, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(isRegularFile(writer.path));
+        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
         EXPECT_EQ(linesNaming(run.errors, writer.path), 0) << run.errors;
         unlink(writer.path.c_str());
     }
