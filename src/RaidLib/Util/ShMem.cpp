@@ -9,9 +9,10 @@
 
 namespace {
 
-// The folder of the queues made from an adapter type: the packages' own,
-// which only root can write, else /var/lock.
-const char* queueFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/var/lock/"; }
+// The folder of the queues made from an adapter type: one that only root
+// can write, where no other user can make the queue's name first: the
+// packages' own, else "/", as the lock files of the inter-process lock.
+const char* queueFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/"; }
 
 } // namespace
 

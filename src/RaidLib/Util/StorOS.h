@@ -56,7 +56,7 @@ private:
 // descriptor that lands on 0-2 is moved above 2.
 //
 // The libraries run as root in places (the current directory, the library
-// directory, /var/lock) that other users may be able to write, so a file of
+// directory) that other users may be able to write, so a file of
 // theirs is opened so that nobody else can plant it or what leads to it:
 // - its folder is reached one name at a time from "/" (from the current
 //   directory for a relative path), each opened without following a link,

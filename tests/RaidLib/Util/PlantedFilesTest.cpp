@@ -1,6 +1,6 @@
 // The core library's own files where another local user may have put
-// something first: its logs in the current directory, the record queue in
-// /var/lock and the lock's file. Root's process must change nothing of what
+// something first: its logs and documents in the current directory, the
+// record queue and the lock's file. Root's process must change nothing of what
 // was planted, never wait on it or on a lock another user holds, write
 // nothing where others could swap the folder, say each refusal once on
 // standard error, and still do its work.
@@ -101,9 +101,10 @@ std::vector<CoreWriter> coreWriters()
 // what another user put at their names, never wait on it, say each refusal
 // once, and still do their work. The configuration document is written as a
 // new file renamed into place: it takes the name from whatever was there,
-// changing nothing of it, and has nothing to refuse. The record queue is
-// refused for reading and replaced likewise; the lock file lies in a folder
-// no other user can write, where a second name is no reason to refuse it.
+// changing nothing of it, and has nothing to refuse. The record queue and
+// the lock file lie in "/", which only root can write (planted there by
+// root for nobody): the queue is refused for reading and replaced likewise;
+// in such a folder a second name is no reason to refuse either.
 TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
@@ -112,7 +113,7 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     ipctest::OwnLockFolder lockFolder("locks");
     const std::string queueQualifier = ipctest::uniqueQualifier();
     const std::string lockQualifier = ipctest::uniqueQualifier();
-    const std::string queuePath = "/var/lock/StorShMem-0" + queueQualifier;
+    const std::string queuePath = "/StorShMem-0" + queueQualifier;
     const auto saidOnce = [](Plant) { return 1; };
     const struct {
         const char* name;
@@ -137,7 +138,7 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
              queue.getLastRecord(&last);
              return queue.getRecordCount() >= 1 && last.size == 7;
          },
-         saidOnce},
+         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 1; }},
         // The refusal, and that the lock is not held.
         {"the lock's file", ipctest::markerPath(UNKNOWN_ADAPTER, lockQualifier.c_str()),
          [&] {
@@ -311,6 +312,8 @@ TEST_F(PlantedFiles, CoreWritersNeverWaitOnALockAnotherUserHolds)
 // 0600, as the queue makes them.
 TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
 {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "the queues' folder \"/\" is root's";
     ipctest::OwnLockFolder lockFolder;
     GenericRecord forged = {};
     forged.size = 0x7FFFFFFF;
@@ -337,7 +340,7 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
         if (c.needsRoot && !runningAsRoot())
             continue;
         const std::string qualifier = ipctest::uniqueQualifier();
-        const std::string path = "/var/lock/StorShMem-0" + qualifier;
+        const std::string path = "/StorShMem-0" + qualifier;
         ASSERT_TRUE(c.plant(path));
         {
             ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
@@ -348,6 +351,51 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
         }
         unlink(path.c_str());
     }
+}
+
+// No other user can make a name where the queues lie: a folder that nobody
+// makes and fills at the queue's name wherever nobody may (the sticky
+// /var/lock, where the queues lay before; not in "/", where they lie now)
+// neither keeps the records one process adds from the next process nor is
+// touched.
+TEST(PlantedQueue, NoNameAnotherUserMakesKeepsTheRecordsFromTheNextProcess)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    ipctest::HangGuard guard;
+    ipctest::OwnLockFolder lockFolder;
+    const std::string qualifier = ipctest::uniqueQualifier();
+    const std::string name = "StorShMem-0" + qualifier;
+    std::vector<std::string> planted;
+    for (const std::string folder : {"/var/lock/", "/"})
+        if (fillFolderAsNobody(folder + name))
+            planted.push_back(folder + name);
+    ASSERT_FALSE(planted.empty()) << "nobody may make names in the sticky /var/lock";
+    const BoundedRun adding = runBounded(
+        [&] {
+            ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+            for (int i = 1; i <= 3; ++i) {
+                GenericRecord record = {};
+                record.size = i;
+                queue.addRecord(&record);
+            }
+            return true;
+        },
+        1, LIMIT);
+    EXPECT_EQ(adding.status, 0) << adding.errors;
+    const BoundedRun counting = runBounded(
+        [&] {
+            ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+            return queue.getRecordCount() == 3;
+        },
+        1, LIMIT);
+    EXPECT_EQ(counting.status, 0) << "the next process counts other than 3 records\n"
+                                  << adding.errors << counting.errors;
+    for (const std::string& path : planted) {
+        EXPECT_TRUE(fileExists(path + "/x")) << path;
+        std::filesystem::remove_all(path);
+    }
+    unlink(("/" + name).c_str());
 }
 
 // A queue file that an earlier version made writable by all (under the
@@ -412,7 +460,7 @@ TEST_F(PlantedFiles, NothingMadeUnderUmask000IsOpenToOthers)
 {
     ipctest::OwnLockFolder lockFolder;
     const std::string qualifier = ipctest::uniqueQualifier();
-    const std::string queuePath = "/var/lock/StorShMem-0" + qualifier;
+    const std::string queuePath = "/StorShMem-0" + qualifier;
     const mode_t previous = umask(0);
     {
         TarnellUtils::openLog();
@@ -428,9 +476,13 @@ TEST_F(PlantedFiles, NothingMadeUnderUmask000IsOpenToOthers)
         TarnellUtils::closeLog();
     }
     umask(previous);
-    for (const std::string& path :
-         {inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), inCurrentDirectory("tarnellconfig.xml"),
-          inCurrentDirectory("tarnellerror.txt"), queuePath, ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str())}) {
+    std::vector<std::string> made = {inCurrentDirectory(TarnellUtils::LOG_FILE_NAME),
+                                     inCurrentDirectory("tarnellconfig.xml"), inCurrentDirectory("tarnellerror.txt"),
+                                     ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str())};
+    // The queues' folder "/" is root's: only root's queue has a file.
+    if (runningAsRoot())
+        made.push_back(queuePath);
+    for (const std::string& path : made) {
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
         EXPECT_EQ(st.st_mode & 077, 0u) << path;
