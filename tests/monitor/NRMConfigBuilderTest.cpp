@@ -214,7 +214,8 @@ TEST_F(NRMConfigBuilderFiles, FailedWriteKeepsThePreviousSnapshot)
         blocked.writeXML();
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") + ": not used: it is not a regular file\n");
+    EXPECT_EQ(said, testsupport::inCurrentDirectory("blocked") +
+                        ": not written: a folder that is not empty holds its name (Is a directory)\n");
     EXPECT_EQ(blocked.nrmSystem, nullptr);
     EXPECT_EQ(readFile("blocked/kept"), "kept");
     EXPECT_EQ(filesNamed("blocked"), std::vector<std::string>{"blocked"});

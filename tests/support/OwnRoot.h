@@ -14,10 +14,11 @@ namespace testsupport {
 // - an IPC namespace: the System V semaphore sets of the inter-process
 //   locks;
 // - a mount namespace whose "/" is a fresh file system holding the
-//   machine's folders: the lock markers made in "/" (such as
-//   "/StorLock512"), and any lock taken on "/", are its own, and go with
-//   the process;
-// - a fresh lock folder (/var/lock): the record queues and their markers.
+//   machine's folders: the lock markers and record queues made in "/"
+//   (such as "/StorLock512" and "/StorShMem-512"), and any lock taken on
+//   "/", are its own, and go with the process;
+// - a fresh lock folder (/var/lock), where the record queues lay before:
+//   what a test plants there is its own.
 // Everything else is the machine's, at the same paths. Answers whether the
 // process has its own root; without the privilege it keeps the machine's
 // (and an IPC namespace of its own where it can have one).

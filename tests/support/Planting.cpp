@@ -132,6 +132,19 @@ bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode
     });
 }
 
+bool fillFolderAsNobody(const std::string& path)
+{
+    return asNobody([&] {
+        if (mkdir(path.c_str(), 0755) != 0)
+            return errnoOr0(false);
+        const int fd = open((path + "/x").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int error = errnoOr0(fd >= 0);
+        if (fd >= 0)
+            close(fd);
+        return error;
+    }) == 0;
+}
+
 bool writeForAllToChange(const std::string& path, const std::string& text)
 {
     return writeFile(path, text) && chmod(path.c_str(), 0666) == 0;

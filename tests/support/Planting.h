@@ -34,6 +34,11 @@ void shareWithEveryone(const std::string& directory);
 // false when it could not be made.
 bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode);
 
+// Makes a folder at the path that holds a file "x", as nobody alone would
+// with `mkdir <path>; touch <path>/x`; false where nobody may not (nothing
+// is then made: root does not plant it instead).
+bool fillFolderAsNobody(const std::string& path);
+
 // Writes a file of the test's own user that every user may write (mode
 // 0666 whatever the umask), as a process started with umask 0 leaves its
 // files; false when it could not be made.

@@ -9,9 +9,10 @@
 
 namespace {
 
-// The folder of the queues made from an adapter type: the packages' own,
-// which only root can write, else /var/lock.
-const char* queueFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/var/lock/"; }
+// The folder of the queues made from an adapter type: one that only root
+// can write, where no other user can make the queue's name first: the
+// packages' own, else "/", as the lock files of the inter-process lock.
+const char* queueFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX : "/"; }
 
 } // namespace
 
@@ -106,10 +107,14 @@ void ShMem::_writeFile() const
     // descriptor of the old file that another user kept reaches nothing of
     // the new one.
     StorNewFile file(_path);
-    for (int i = 0; i < _count; ++i)
-        if (!file.Write(&_at(i), sizeof(GenericRecord)))
-            return;
-    file.Commit();
+    bool written = true;
+    for (int i = 0; i < _count && written; ++i)
+        written = file.Write(&_at(i), sizeof(GenericRecord));
+    // What kept the file from being written has been said; what that
+    // means for the queue is said too.
+    if ((!written || !file.Commit()) && _path[0])
+        StorSayOnce(_path, "the queue's records are not kept in it: they stay in this process's memory alone, "
+                           "and other processes do not see them");
 }
 
 void ShMem::_addRecord(const GenericRecord& record)

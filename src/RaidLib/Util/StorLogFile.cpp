@@ -397,20 +397,6 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     return false;
 }
 
-bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN)
-{
-    const char* data = static_cast<const char*>(pDataIN);
-    for (size_t done = 0; done < sizeIN;) {
-        const ssize_t n = ::write(fdIN, data + done, sizeIN - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool StorLogFile::Write(const void* pDataIN, size_t sizeIN) { return fd >= 0 && StorWriteAll(fd, pDataIN, sizeIN); }
 
 bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)

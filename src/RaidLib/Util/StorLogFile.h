@@ -77,10 +77,6 @@
 // monitors' logs, the family log): that of the provider module's logs.
 const uint64_t STOR_LOG_MAX_SIZE = 1024000;
 
-// Writes all of the data to the descriptor, resuming a write that a signal
-// interrupted or that stopped part way; false when a write fails.
-STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
-
 class STOR_EXPORT StorLogFile {
 public:
     // What a full file does: it is rolled over to "<path>.1", or it takes

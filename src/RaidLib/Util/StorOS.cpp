@@ -483,7 +483,12 @@ const char* StorRefusalText(StorFileRefusal whyIN)
     return "it is refused";
 }
 
-bool StorSayOnce(const char* pPathIN, const char* pTextIN)
+namespace {
+
+// Says "<path>: <text>" once per path and key (the text itself when null),
+// so that a line naming something that differs each time (a random name)
+// is still said once per cause.
+bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
 {
     if (!pPathIN || !pTextIN)
         return false;
@@ -492,8 +497,8 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
     if (pPathIN[0] != '/' && !getcwd(directory, sizeof directory))
         directory[0] = '\0';
     const char* separator = directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
-    const uint64_t key = hashText(
-        hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
+    const uint64_t key = hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN),
+                                  pKeyIN ? pKeyIN : pTextIN);
     const bool first = firstSaying(key);
     if (first) {
         char line[3 * PATH_MAX + 128];
@@ -509,6 +514,10 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
     errno = error;
     return first;
 }
+
+} // namespace
+
+bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayOnceKeyed(pPathIN, nullptr, pTextIN); }
 
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 
@@ -725,6 +734,49 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
+int StorOpenInputFd(const char* pPathIN)
+{
+    if (!pPathIN || !*pPathIN) {
+        errno = pPathIN ? ENOENT : EINVAL;
+        return -1;
+    }
+    // A FIFO without a writer opens at once for reading without blocking,
+    // and a device without waiting for it; either is then refused.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int fd = open(pPathIN, flags);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool looked = fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        const int error = looked ? ENXIO : errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    blockingAgain(fd, flags);
+    return aboveStandardDescriptors(fd);
+}
+
+FILE* StorOpenInputFile(const char* pPathIN) { return streamOver(StorOpenInputFd(pPathIN), "r", nullptr); }
+
+bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN)
+{
+    const char* data = static_cast<const char*>(pDataIN);
+    for (size_t done = 0; done < sizeIN;) {
+        const ssize_t n = ::write(fdIN, data + done, sizeIN - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------- new files
 
 namespace {
@@ -753,6 +805,13 @@ void makeTemporaryName(const char* name, char* out, size_t size)
 }
 
 const int MAX_NAME_TRIES = 16;
+
+// The name that what another user held a path with is moved aside to.
+void makeMovedName(const char* name, char* out, size_t size)
+{
+    snprintf(out, size, "%s.moved%d-%llu", name, static_cast<int>(getpid()),
+             static_cast<unsigned long long>(randomBits()));
+}
 
 const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it took its place";
 
@@ -855,21 +914,62 @@ bool StorNewFile::Write(const void* pDataIN, size_t lengthIN)
 {
     if (failed || fd < 0)
         return false;
-    const char* data = static_cast<const char*>(pDataIN);
-    for (size_t done = 0; done < lengthIN;) {
-        const ssize_t n = write(fd, data + done, lengthIN - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fail("its new file cannot be written", n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!StorWriteAll(fd, pDataIN, lengthIN)) {
+        fail("its new file cannot be written", errno);
+        return false;
     }
     return true;
 }
 
 bool StorNewFile::Write(const char* pTextIN) { return pTextIN && Write(pTextIN, strlen(pTextIN)); }
+
+int StorNewFile::takeNameFromAnotherUser(const char* pKindIN)
+{
+    // The new file and what holds the name change places in one step, so
+    // that nothing can be put at the name in between; what held it then
+    // lies at the temporary name, and is given a name of its own, one no
+    // one can guess or make first (it stays at the temporary name, which no
+    // one can guess either, when none can be had).
+    char moved[sizeof temporary] = "";
+    const bool exchanged = renameat2(folder.Fd(), temporary, folder.Fd(), name, RENAME_EXCHANGE) == 0;
+    int error = exchanged ? 0 : errno;
+    if (error == ENOENT) {
+        // What held the name went meanwhile (or the new file's temporary
+        // name did, which the rename tells).
+        if (renameat(folder.Fd(), temporary, folder.Fd(), name) != 0)
+            return errno;
+        temporary[0] = '\0';
+        return 0;
+    }
+    if (exchanged) {
+        bool named = false;
+        for (int attempt = 0; attempt < MAX_NAME_TRIES && !named; ++attempt) {
+            makeMovedName(name, moved, sizeof moved);
+            named = renameat2(folder.Fd(), temporary, folder.Fd(), moved, RENAME_NOREPLACE) == 0;
+            if (!named && errno != EEXIST)
+                break;
+        }
+        if (!named)
+            snprintf(moved, sizeof moved, "%s", temporary);
+    } else if (error == EINVAL) {
+        // A file system without exchanges: moved aside first (to a name no
+        // one can have made), then the new file renamed.
+        makeMovedName(name, moved, sizeof moved);
+        error = renameat(folder.Fd(), name, folder.Fd(), moved) == 0 ? 0 : errno;
+        if (error == 0)
+            error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
+    }
+    // The temporary name is no longer the new file's.
+    if (error == 0 || exchanged)
+        temporary[0] = '\0';
+    if (error != 0)
+        return error;
+    char text[sizeof moved + 128];
+    snprintf(text, sizeof text,
+             "another user's %s held its name: moved aside to %s in its folder, and the file written", pKindIN, moved);
+    sayOnceKeyed(path, "moved aside", text);
+    return 0;
+}
 
 bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
 {
@@ -903,19 +1003,31 @@ bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
     }
     step(LINKED, temporary);
     int error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
-    // A folder at the name (another user's, in a folder others may write)
-    // takes no file's place by a rename: an empty one is removed, so that
-    // the name comes back; one that is not empty, or that this process may
-    // not remove, keeps it, and the file is not written this time.
+    // A folder at the name takes no file's place by a rename: an empty one
+    // is removed, so that the name comes back.
     if (error == EISDIR && unlinkat(folder.Fd(), name, AT_REMOVEDIR) == 0)
         error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
+    // In a folder others may write, what another user holds the name with
+    // is moved aside, so that no name of theirs keeps the file out for good.
+    struct stat held;
+    const bool othersName = error != 0 && error != ENOENT && folder.OthersMayWrite() &&
+                            fstatat(folder.Fd(), name, &held, AT_SYMLINK_NOFOLLOW) == 0 && held.st_uid != geteuid();
+    const char* kind = othersName && S_ISDIR(held.st_mode) ? "folder" : "file";
+    if (othersName)
+        error = takeNameFromAnotherUser(kind);
     if (error != 0) {
-        if (error == EISDIR)
-            StorSayRefusal(path, STOR_FILE_NOT_REGULAR);
-        else if (error != ENOENT)
+        if (error == ENOENT) {
+            if (bSayRemovedIN)
+                fail(REMOVED_BEFORE_RENAME, error);
+        } else if (othersName) {
+            char what[96];
+            snprintf(what, sizeof what, "another user's %s holds its name, and it cannot be taken", kind);
+            fail(what, error);
+        } else if (error == EISDIR) {
+            fail("a folder that is not empty holds its name", error);
+        } else {
             fail("its new file cannot take its place", error);
-        else if (bSayRemovedIN)
-            fail(REMOVED_BEFORE_RENAME, error);
+        }
         failed = true;
         errno = error;
         return false;

@@ -56,7 +56,7 @@ private:
 // descriptor that lands on 0-2 is moved above 2.
 //
 // The libraries run as root in places (the current directory, the library
-// directory, /var/lock) that other users may be able to write, so a file of
+// directory) that other users may be able to write, so a file of
 // theirs is opened so that nobody else can plant it or what leads to it:
 // - its folder is reached one name at a time from "/" (from the current
 //   directory for a relative path), each opened without following a link,
@@ -188,6 +188,21 @@ STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT 
 STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr,
                                       bool bOwnOnlyIN = false);
 
+// Opens for reading a file that the caller names (a firmware image): the
+// caller's path is followed as it is, links included, but what is not a
+// regular file (a FIFO, a device, a socket, a directory) is refused at once,
+// never waited on: it is opened without blocking and checked on the
+// descriptor, which then blocks again as a regular file's does. Close-on-
+// exec, above descriptor 2. -1 (null) with errno set on failure, ENXIO for
+// what is not a regular file; nothing is said.
+STOR_EXPORT int StorOpenInputFd(const char* pPathIN);
+STOR_EXPORT FILE* StorOpenInputFile(const char* pPathIN);
+
+// Writes all of the data to the descriptor, resuming a write that a signal
+// interrupted or that stopped part way; false with errno set when a write
+// fails (ENOSPC for one that writes nothing).
+STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
+
 // A whole new file that takes the place of a path once complete, so that no
 // reader sees half of it and no descriptor opened on the file before (by
 // another user, when it was still open to them) reaches it. It is written
@@ -196,10 +211,17 @@ STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhy
 // one can guess or make first; Commit then links it under such a name
 // (another one when that is taken) and renames it over the path, in the
 // path's folder, which is opened and checked as for every file. A folder at
-// the path is removed first when it is empty; one that is not keeps the
-// path, refused as "not a regular file" (a later Commit tries again). A
-// failure (a missing folder included) is said once per path and cause on
-// standard error, and leaves whatever the path named as it was.
+// the path is removed first when it is empty. In a folder others may write
+// (sticky), what another user holds the path with and the rename cannot
+// replace (a folder of theirs that holds something) is moved aside, in the
+// same step as the new file takes the path, to "<path>.moved<pid>-<digits>"
+// (64 random bits), which is said once; so no name another user makes there
+// stops the file for good. Anything else that keeps the path (a folder of
+// the process's own user that holds something, another user's name that
+// this process may not move) leaves the file unwritten (a later Commit
+// tries again). A failure (a missing folder included) is said once per
+// path and cause on standard error, and leaves whatever the path named as
+// it was.
 class STOR_EXPORT StorNewFile {
 public:
     // Steps a test may act at: the file was made (without a name unless
@@ -230,6 +252,7 @@ public:
 private:
     void fail(const char* pWhatIN, int errorIN);
     void step(Step stepIN, const char* pTemporaryIN) const;
+    int takeNameFromAnotherUser(const char* pKindIN);
 
     char path[4096];
     const char* name = nullptr;

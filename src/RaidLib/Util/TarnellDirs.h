@@ -6,8 +6,9 @@
 // TARNELL_RUN_DIR (the packaged build sets /var/log/tarnell,
 // /var/lib/tarnell, /etc/tarnell and /run/tarnell). Each is a folder with its
 // final '/', or "" where the option is not set: the library then writes
-// where it always has (the current directory, the folder of the monitor
-// libraries, "logs/krnalogs/" beside the module, /var/lock and /).
+// in its own places (the current directory, the folder of the monitor
+// libraries, "logs/krnalogs/" beside the module, and / for the record
+// queues and the lock files).
 //
 //   TARNELL_LOG_PREFIX     every log: the core's debug files, the monitors'
 //                          and the module's logs, the diagnostics' log

@@ -5,6 +5,8 @@
 #include <new>
 #include <string>
 
+#include "RaidLib/Util/StorOS.h"
+
 namespace {
 
 const char SIGNATURE[] = "Corvane Target Flash Image"; // compared with its NUL: 27 bytes
@@ -53,7 +55,7 @@ bool TfiReader::read(const char* path)
 {
     if (!path)
         return false;
-    FILE* f = std::fopen(path, "rbe");
+    FILE* f = StorOpenInputFile(path);
     if (!f)
         return false;
     FileCloser closer(f);
@@ -137,7 +139,7 @@ bool TfiReader::concatFlashImageChunks(const char* path)
     for (uint32_t k = 1; k <= total; ++k) {
         if (!chunkName(path, k, &name[0], name.size()))
             return false;
-        FILE* f = std::fopen(name.c_str(), "rbe");
+        FILE* f = StorOpenInputFile(name.c_str());
         if (!f)
             return false;
         FileCloser closer(f);
@@ -160,7 +162,7 @@ bool TfiReader::concatFlashImageChunks(const char* path)
     unsigned char block[1000];
     for (uint32_t k = 1; k <= total; ++k) {
         chunkName(path, k, &name[0], name.size());
-        FILE* f = std::fopen(name.c_str(), "rbe");
+        FILE* f = StorOpenInputFile(name.c_str());
         if (!f)
             return false;
         FileCloser closer(f);

@@ -76,7 +76,9 @@ static_assert(offsetof(tfi_t, TFI_Data) == 6292, "image data at 6292");
 // Reads and checks a Target Flash Image file with its chunk files. The file
 // is accepted only when its signature, length, directory and checksum hold;
 // otherwise isChecksumValid() is false and getImage() is null. No message is
-// written and nothing is thrown.
+// written and nothing is thrown. A file or chunk file that is not a regular
+// file (a FIFO, a device) is not accepted, at once: nothing waits on it
+// (StorOpenInputFile).
 //
 // Every length in the file is checked before it is used: the assembled
 // length must equal the header's file length (so nothing is allocated beyond

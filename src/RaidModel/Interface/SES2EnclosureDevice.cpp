@@ -6,6 +6,7 @@
 
 #include "RaidLib/Util/SimpleXmlParser.h"
 #include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/StrToNum32.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Interface/HardDrive.h"
@@ -803,7 +804,8 @@ Ret SES2EnclosureDevice::flashPellory(const char* pBaseFilename, bool)
     unsigned char status = 0;
     readDownloadStatus(status);
 
-    FILE* f = pBaseFilename ? std::fopen(pBaseFilename, "rbe") : nullptr;
+    // A FIFO or a device at the name is refused at once, never waited on.
+    FILE* f = pBaseFilename ? StorOpenInputFile(pBaseFilename) : nullptr;
     if (!f)
         return Ret(Ret::BAD_PARAM);
     unsigned char* image = new (std::nothrow) unsigned char[RAW_IMAGE_LIMIT];

@@ -1,6 +1,6 @@
 // The core library's own files where another local user may have put
-// something first: its logs in the current directory, the record queue in
-// /var/lock and the lock's file. Root's process must change nothing of what
+// something first: its logs and documents in the current directory, the
+// record queue and the lock's file. Root's process must change nothing of what
 // was planted, never wait on it or on a lock another user holds, write
 // nothing where others could swap the folder, say each refusal once on
 // standard error, and still do its work.
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -100,9 +101,10 @@ std::vector<CoreWriter> coreWriters()
 // what another user put at their names, never wait on it, say each refusal
 // once, and still do their work. The configuration document is written as a
 // new file renamed into place: it takes the name from whatever was there,
-// changing nothing of it, and has nothing to refuse. The record queue is
-// refused for reading and replaced likewise; the lock file lies in a folder
-// no other user can write, where a second name is no reason to refuse it.
+// changing nothing of it, and has nothing to refuse. The record queue and
+// the lock file lie in "/", which only root can write (planted there by
+// root for nobody): the queue is refused for reading and replaced likewise;
+// in such a folder a second name is no reason to refuse either.
 TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
@@ -111,7 +113,7 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     ipctest::OwnLockFolder lockFolder("locks");
     const std::string queueQualifier = ipctest::uniqueQualifier();
     const std::string lockQualifier = ipctest::uniqueQualifier();
-    const std::string queuePath = "/var/lock/StorShMem-0" + queueQualifier;
+    const std::string queuePath = "/StorShMem-0" + queueQualifier;
     const auto saidOnce = [](Plant) { return 1; };
     const struct {
         const char* name;
@@ -136,7 +138,7 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
              queue.getLastRecord(&last);
              return queue.getRecordCount() >= 1 && last.size == 7;
          },
-         saidOnce},
+         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 1; }},
         // The refusal, and that the lock is not held.
         {"the lock's file", ipctest::markerPath(UNKNOWN_ADAPTER, lockQualifier.c_str()),
          [&] {
@@ -161,73 +163,102 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     unlink(queuePath.c_str());
 }
 
-// A folder another user made at the name of a file that root's process
-// writes whole and renames into place (the record queue in /var/lock, the
-// configuration document in a current directory shared as /tmp is): an
-// empty one is removed and the name taken back; one that holds something
-// keeps the name, which is said in one line, while the work goes on (the
-// queue keeps its records in memory), and each later write tries again, so
-// that the file is written once the name is free.
-TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackOrSaidOnce)
+// A folder at the name of a file that root's process writes whole and
+// renames into place, in a current directory shared as /tmp is (the
+// configuration document, a record queue at a path given): an empty one is
+// removed and the name taken back. One of another user's that holds
+// something is moved aside, whole, to a name of its own in the same folder,
+// and the file written, which is said once; no folder of theirs stops the
+// file. One of root's own that holds something keeps the name: said once,
+// naming what stopped (for the queue, that its records are not kept in its
+// file), while the work goes on, and the file is written once the name is
+// free.
+TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackMovedAsideOrSaidOnce)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
     shareWithEveryone(".");
     ipctest::OwnLockFolder lockFolder("locks");
-    const std::string qualifier = ipctest::uniqueQualifier();
     const struct {
         const char* name;
         std::string path;
         std::function<bool()> work;
-        // Lines said of an empty folder: the queue's reading refuses it
-        // before its writing takes the name back.
-        int saidOfAnEmptyOne;
+        // Lines said of a folder: the queue's reading refuses it before its
+        // writing takes the name.
+        int saidOfReading;
+        // What the line of a folder of root's says stopped.
+        const char* stopped;
     } writers[] = {
-        {"the record queue", "/var/lock/StorShMem-0" + qualifier,
-         [&] {
-             ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+        {"a record queue", inCurrentDirectory("queue"),
+         [] {
+             ShMem queue(inCurrentDirectory("queue").c_str());
              GenericRecord record = {};
              record.size = 7;
              queue.addRecord(&record);
              return queue.getRecordCount() >= 1;
          },
-         1},
-        {"the configuration document", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, 0},
+         1, ": the queue's records are not kept in it: "},
+        {"the configuration document", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, 0,
+         ": not written: a folder that is not empty holds its name"},
     };
-    const auto folderOfNobodys = [](const std::string& path) {
-        return mkdir(path.c_str(), 0755) == 0 && chown(path.c_str(), NOBODY_UID, NOBODY_GID) == 0;
-    };
-    const auto isRegularFile = [](const std::string& path) {
+    const auto isRegularFileOfRoots = [](const std::string& path) {
         struct stat st;
-        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_size > 0;
+    };
+    // The names in the current directory that begin with the prefix.
+    const auto namesBeginning = [](const std::string& prefix) {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
+        const std::string name = writer.path.substr(writer.path.rfind('/') + 1);
         // Empty: taken back.
-        ASSERT_TRUE(folderOfNobodys(writer.path));
+        ASSERT_EQ(mkdir(writer.path.c_str(), 0755), 0);
+        ASSERT_EQ(chown(writer.path.c_str(), NOBODY_UID, NOBODY_GID), 0);
         BoundedRun run = runBounded(writer.work, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(isRegularFile(writer.path));
-        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfAnEmptyOne) << run.errors;
+        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
+        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfReading) << run.errors;
         ASSERT_EQ(unlink(writer.path.c_str()), 0);
 
-        // Holding a file: kept as it is, and said once.
-        ASSERT_TRUE(folderOfNobodys(writer.path));
-        const std::string kept = writer.path + "/kept";
-        ASSERT_TRUE(writeAsNobody(kept, "nobody's", 0644));
+        // Another user's, holding a file: moved aside whole, the file
+        // written, said once.
+        ASSERT_TRUE(fillFolderAsNobody(writer.path));
         run = runBounded(writer.work, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(readFile(kept), "nobody's");
-        EXPECT_EQ(linesNaming(run.errors, writer.path), 1) << run.errors;
-        EXPECT_NE(run.errors.find(writer.path + ": not used: it is not a regular file\n"), std::string::npos)
+        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
+        const std::vector<std::string> moved = namesBeginning(name + ".moved");
+        ASSERT_EQ(moved.size(), 1u);
+        struct stat st;
+        EXPECT_TRUE(lstat(moved[0].c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID);
+        EXPECT_TRUE(fileExists(moved[0] + "/x"));
+        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfReading + 1) << run.errors;
+        EXPECT_EQ(linesNaming(run.errors, writer.path + ": another user's folder held its name: moved aside to " +
+                                              moved[0] + " in its folder, and the file written"),
+                  1)
             << run.errors;
+        std::filesystem::remove_all(moved[0]);
+        ASSERT_EQ(unlink(writer.path.c_str()), 0);
+
+        // Root's own, holding a file: kept as it is, and said once.
+        ASSERT_EQ(mkdir(writer.path.c_str(), 0755), 0);
+        const std::string kept = writer.path + "/kept";
+        ASSERT_TRUE(writeFile(kept, "root's"));
+        run = runBounded(writer.work, 2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(readFile(kept), "root's");
+        EXPECT_EQ(linesNaming(run.errors, writer.path + writer.stopped), 1) << run.errors;
 
         // Free again: the next write takes it.
         ASSERT_EQ(unlink(kept.c_str()), 0);
         ASSERT_EQ(rmdir(writer.path.c_str()), 0);
         run = runBounded(writer.work, 1, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(isRegularFile(writer.path));
+        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
         EXPECT_EQ(linesNaming(run.errors, writer.path), 0) << run.errors;
         unlink(writer.path.c_str());
     }
@@ -281,6 +312,8 @@ TEST_F(PlantedFiles, CoreWritersNeverWaitOnALockAnotherUserHolds)
 // 0600, as the queue makes them.
 TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
 {
+    if (!runningAsRoot())
+        GTEST_SKIP() << "the queues' folder \"/\" is root's";
     ipctest::OwnLockFolder lockFolder;
     GenericRecord forged = {};
     forged.size = 0x7FFFFFFF;
@@ -307,7 +340,7 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
         if (c.needsRoot && !runningAsRoot())
             continue;
         const std::string qualifier = ipctest::uniqueQualifier();
-        const std::string path = "/var/lock/StorShMem-0" + qualifier;
+        const std::string path = "/StorShMem-0" + qualifier;
         ASSERT_TRUE(c.plant(path));
         {
             ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
@@ -318,6 +351,51 @@ TEST(PlantedQueue, RecordsAreReadOnlyFromAFileNoOtherUserCouldWrite)
         }
         unlink(path.c_str());
     }
+}
+
+// No other user can make a name where the queues lie: a folder that nobody
+// makes and fills at the queue's name wherever nobody may (the sticky
+// /var/lock, where the queues lay before; not in "/", where they lie now)
+// neither keeps the records one process adds from the next process nor is
+// touched.
+TEST(PlantedQueue, NoNameAnotherUserMakesKeepsTheRecordsFromTheNextProcess)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    ipctest::HangGuard guard;
+    ipctest::OwnLockFolder lockFolder;
+    const std::string qualifier = ipctest::uniqueQualifier();
+    const std::string name = "StorShMem-0" + qualifier;
+    std::vector<std::string> planted;
+    for (const std::string folder : {"/var/lock/", "/"})
+        if (fillFolderAsNobody(folder + name))
+            planted.push_back(folder + name);
+    ASSERT_FALSE(planted.empty()) << "nobody may make names in the sticky /var/lock";
+    const BoundedRun adding = runBounded(
+        [&] {
+            ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+            for (int i = 1; i <= 3; ++i) {
+                GenericRecord record = {};
+                record.size = i;
+                queue.addRecord(&record);
+            }
+            return true;
+        },
+        1, LIMIT);
+    EXPECT_EQ(adding.status, 0) << adding.errors;
+    const BoundedRun counting = runBounded(
+        [&] {
+            ShMem queue(UNKNOWN_ADAPTER, qualifier.c_str());
+            return queue.getRecordCount() == 3;
+        },
+        1, LIMIT);
+    EXPECT_EQ(counting.status, 0) << "the next process counts other than 3 records\n"
+                                  << adding.errors << counting.errors;
+    for (const std::string& path : planted) {
+        EXPECT_TRUE(fileExists(path + "/x")) << path;
+        std::filesystem::remove_all(path);
+    }
+    unlink(("/" + name).c_str());
 }
 
 // A queue file that an earlier version made writable by all (under the
@@ -382,7 +460,7 @@ TEST_F(PlantedFiles, NothingMadeUnderUmask000IsOpenToOthers)
 {
     ipctest::OwnLockFolder lockFolder;
     const std::string qualifier = ipctest::uniqueQualifier();
-    const std::string queuePath = "/var/lock/StorShMem-0" + qualifier;
+    const std::string queuePath = "/StorShMem-0" + qualifier;
     const mode_t previous = umask(0);
     {
         TarnellUtils::openLog();
@@ -398,9 +476,13 @@ TEST_F(PlantedFiles, NothingMadeUnderUmask000IsOpenToOthers)
         TarnellUtils::closeLog();
     }
     umask(previous);
-    for (const std::string& path :
-         {inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), inCurrentDirectory("tarnellconfig.xml"),
-          inCurrentDirectory("tarnellerror.txt"), queuePath, ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str())}) {
+    std::vector<std::string> made = {inCurrentDirectory(TarnellUtils::LOG_FILE_NAME),
+                                     inCurrentDirectory("tarnellconfig.xml"), inCurrentDirectory("tarnellerror.txt"),
+                                     ipctest::markerPath(UNKNOWN_ADAPTER, qualifier.c_str())};
+    // The queues' folder "/" is root's: only root's queue has a file.
+    if (runningAsRoot())
+        made.push_back(queuePath);
+    for (const std::string& path : made) {
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
         EXPECT_EQ(st.st_mode & 077, 0u) << path;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "RaidLib/Util/IpcTestSupport.h"
@@ -46,17 +47,23 @@ void writeRecords(const std::string& path, int first, int count, size_t extraByt
     fclose(f);
 }
 
-// A queue of the test's own under "/var/lock", removed afterwards, with the
-// lock file in the test's own directory; a lock never given back fails the
-// test (HangGuard, waitForChild's limit).
+// A queue of the test's own in "/" (the queues' folder of a build without
+// the packages' folders, which only root can write), removed afterwards,
+// with the lock file in the test's own directory; a lock never given back
+// fails the test (HangGuard, waitForChild's limit).
 class ShMemQueue : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        if (access("/", W_OK) != 0)
+            GTEST_SKIP() << "the queues' folder \"/\" is root's";
+    }
     ~ShMemQueue() override { unlink(path.c_str()); }
 
     HangGuard guard;
     OwnLockFolder lockFolder;
     std::string qualifier = uniqueQualifier();
-    std::string path = "/var/lock/StorShMem-0" + qualifier;
+    std::string path = "/StorShMem-0" + qualifier;
     std::string marker = markerPath(UNKNOWN_ADAPTER, qualifier.c_str());
 };
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "RaidModel/Interface/Adapter.h"
@@ -11,6 +14,7 @@
 #include "RaidModel/Interface/SES2EnclosureDevice.h"
 #include "RaidModel/ModelTestUtil.h"
 #include "support/EnclosureTestFiles.h"
+#include "support/Planting.h"
 
 using modeltest::Parsed;
 using modeltest::treeText;
@@ -784,4 +788,47 @@ TEST(SES2EnclosureDevice, TargetFlashImageFailureReleasesTheQuiesce)
     EXPECT_EQ(3u, e.packets.size());
     EXPECT_EQ((std::vector<bool>{true, false}), e.quiesceCalls);
     EXPECT_NE(std::string::npos, log.text().find("Download failed: status = 19\n"));
+}
+
+// A firmware file that the caller names but that is not a regular file (a
+// FIFO that another user put at the name, which no one writes) is refused at
+// once, with the answer of a file that cannot be read, and nothing is sent;
+// no call waits on it. Each call runs in a child that must end within a
+// generous limit: one that waits fails the test instead of hanging it.
+TEST(SES2EnclosureDevice, FirmwareFileThatIsNotARegularFileIsRefusedAtOnce)
+{
+    // Where nobody may plant, nobody's FIFO; otherwise the test's own.
+    shareWithEveryone(".");
+    TfiSpec chunked = k70File();
+    chunked.totalChunks = 2;
+    writeTfiChunks(buildTfi(chunked), 2, false);
+    const struct {
+        const char* what;
+        const char* model;
+        const char* named; // the file the caller names
+        const char* fifo;  // where the FIFO lies
+        int code;
+        int api;
+    } cases[] = {
+        {"a raw image", "Z12SAS-JBOD", "raw.bin", "raw.bin", -2, 0},
+        {"a target flash image", "Quarbel K70", "k70.tfi", "k70.tfi", -2, 28},
+        {"a target flash image's second chunk", "Quarbel K70", "base01.ext", "base02.ext", -2, 28},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(c.fifo);
+        Planted fifo(Plant::Fifo, inCurrentDirectory(c.fifo));
+        struct stat st;
+        ASSERT_TRUE(lstat(c.fifo, &st) == 0 && S_ISFIFO(st.st_mode));
+        const BoundedRun run = runBounded(
+            [&] {
+                ScriptedEnclosure e(c.model, "0150");
+                const Ret r = e.upgradeFirmware(c.named, false);
+                return r.getReturn() == c.code && r.getAPIReturn() == c.api && e.packets.empty() &&
+                       e.quiesceCalls.empty();
+            },
+            1, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 0) << (run.status == -1 ? "the call waited on the FIFO until it was stopped"
+                                                      : run.errors);
+    }
 }
