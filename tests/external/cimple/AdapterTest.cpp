@@ -72,6 +72,13 @@ protected:
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
         EXPECT_EQ(counts.settle(), "");
+        // The module is closed, as a server closes it once its providers are
+        // unloaded: this test's handle on it goes, so that a later test's
+        // unload unloads it unless the framework keeps it.
+        if (broker->hasFactory("TEST_Widget", MIKind::Method)) {
+            std::string error;
+            EXPECT_TRUE(broker->unloadModule(CIMPLE_TEST_MODULE, &error)) << error;
+        }
         broker.reset();
     }
 
