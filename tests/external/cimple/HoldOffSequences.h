@@ -64,7 +64,8 @@ inline std::vector<CallPair> everyCallPair()
 // What a sequence plays on: the indication class and its namespace, a
 // request of another provider (its answer's status), how many indications
 // the provider's threads have handed over, and how many the module's log
-// says were dropped.
+// says were dropped, both since the test began (the broker's deliveries are
+// that test's).
 struct HoldOffTarget {
     cimbroker::Broker* broker;
     std::string ns;

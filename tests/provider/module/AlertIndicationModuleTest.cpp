@@ -70,10 +70,11 @@ protected:
         return false;
     }
 
-    // The indications the alert provider handed over so far, and those the
-    // framework dropped (each also said in the indication log).
-    static size_t handedOver() { return static_cast<size_t>(cimple::indications_handed_over_for_test()); }
-    static size_t dropped() { return static_cast<size_t>(cimple::indications_dropped_for_test()); }
+    // The indications the alert provider handed over since the test began,
+    // and those the framework dropped (each also said in the indication
+    // log): the framework's counts are the process's.
+    size_t handedOver() const { return static_cast<size_t>(counts.handedOver()); }
+    size_t dropped() const { return static_cast<size_t>(counts.dropped()); }
     static size_t droppedLines()
     {
         return occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: ");
@@ -393,7 +394,7 @@ TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                return broker->enumerateInstances(moduletest::NS,
                                                                                  "KRNA_ControllerCard", cards);
                                            },
-                                           [] { return handedOver(); }, [] { return dropped(); }};
+                                           [this] { return handedOver(); }, [this] { return dropped(); }};
     // Each drop is said in the indication log.
     auto settle = [&](const cimpletest::CallPair& pair, int) {
         std::string wrong = cimpletest::everyIndicationAccounted(target, pair);
