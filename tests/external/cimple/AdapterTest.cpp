@@ -67,14 +67,18 @@ protected:
         knob("Alert.loadBlocks", 0);
         knob("Module.blocks", 0);
         // Cleans up every MI, then looks for misuse of the broker; every
-        // indication handed over is delivered or dropped.
+        // indication handed over is delivered or dropped, each drop counted
+        // once its line was written.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
         EXPECT_EQ(counts.settle(), "");
+        EXPECT_EQ(stat("Alert.droppedCountedBeforeTheirLine"), 0u) << "drops counted before their line was written";
+        knob("Alert.droppedCountedBeforeTheirLine", 0);
         // The module is closed, as a server closes it once its providers are
         // unloaded: this test's handle on it goes, so that a later test's
         // unload unloads it unless the framework keeps it.
+        broker->cleanupAll();
         if (broker->hasFactory("TEST_Widget", MIKind::Method)) {
             std::string error;
             EXPECT_TRUE(broker->unloadModule(CIMPLE_TEST_MODULE, &error)) << error;
@@ -735,6 +739,8 @@ TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
         // Three alerts per enabling.
         if (handedOver() != 3u * static_cast<unsigned>(enables))
             wrong += std::to_string(handedOver()) + " handed over after " + std::to_string(enables) + " enablings\n";
+        if (const unsigned long long early = stat("Alert.droppedCountedBeforeTheirLine"))
+            wrong += std::to_string(early) + " drops counted before their line was written\n";
         return wrong;
     };
     for (const std::string& failure : cimpletest::playEveryPair(target, settle))
