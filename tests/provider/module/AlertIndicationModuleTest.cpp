@@ -165,6 +165,9 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 {
     // A first thread makes a sanitizer start its own helper thread, if any.
     std::thread([] {}).join();
+    // The framework's delivering threads end on their own once let go (their
+    // count shows it): those of earlier tests first.
+    ASSERT_TRUE(cimpletest::IndicationCounts::noThreadLeft());
     const int threadsBefore = runningThreads();
     const unsigned long unjoinedBefore = moduletest::unjoinedThreads();
     ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
@@ -210,6 +213,7 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
     broker->deactivateFilter(moduletest::NS, ALERT);
     EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
+    EXPECT_TRUE(cimpletest::IndicationCounts::noThreadLeft());
     EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
     broker->cleanupAll();
     EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
