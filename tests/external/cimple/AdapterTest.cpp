@@ -1026,8 +1026,8 @@ TEST_F(CimpleAdapter, ExitEndsTheProcessAtOnceWhateverRuns)
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     // A child is a copy of this process with this thread alone: the
     // delivering threads of earlier tests, which end on their own, have
-    // ended first, so that none holds the framework's locks in the copies.
-    ASSERT_TRUE(cimpletest::IndicationCounts::noThreadLeft()) << "a delivering thread of an earlier test did not end";
+    // ended first, so that none holds a lock in the copies.
+    ASSERT_TRUE(cimpletest::IndicationCounts::aloneToFork()) << "a thread of an earlier test did not end";
     for (const auto& c : cases) {
         const testsupport::ChildEnd end =
             testsupport::runChild(c.run, std::chrono::seconds(30), std::chrono::seconds(30));

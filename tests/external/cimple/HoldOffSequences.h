@@ -205,13 +205,13 @@ inline std::string everyIndicationAccounted(const HoldOffTarget& t, const CallPa
 // Every pair, each in a child of its own, all at once; a failure names the
 // pair. A child is a copy of this process with this thread alone: the
 // delivering threads of earlier tests, which end on their own, have ended
-// first, so that none holds the framework's locks in the copies for good.
+// first, so that none holds a lock in the copies for good.
 inline std::vector<std::string> playEveryPair(const HoldOffTarget& t,
                                               const std::function<std::string(const CallPair&, int)>& settle,
                                               const std::function<void()>& prepareChild = [] {})
 {
-    if (!IndicationCounts::noThreadLeft())
-        return {"a delivering thread of an earlier test did not end"};
+    if (!IndicationCounts::aloneToFork())
+        return {"a thread of an earlier test did not end"};
     std::vector<std::function<std::string()>> bodies;
     const std::vector<CallPair> pairs = everyCallPair();
     for (const CallPair& pair : pairs)
