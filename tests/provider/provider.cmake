@@ -35,13 +35,9 @@ if(TARGET krnacim)
         KRNACIM_DEPLOY_DIR="$<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>"
         KRNACIM_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND="${CMAKE_COMMAND}")
     add_dependencies(krnacim_tests krnacim cim_enum krnacim_deployment server_stop_child)
-    # The first delivery's hold-off comes once in a process; a server's stop
-    # with an alert under way runs alone, so that it can be repeated alone.
-    tarnell_add_gtest(krnacim_tests EACH_CASE
-        AlertIndicationModule.SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEachRestart
-        AlertIndicationModule.PegasusSubscriptionsCreatedAndDeletedReportEachChangeOnce
-        AlertIndicationModule.CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt
-        AlertIndicationModule.AServersStopNeverWaitsForAnAlertUnderWay)
+    # A server's stop with an alert under way runs alone, so that it can be
+    # repeated alone.
+    tarnell_add_gtest(krnacim_tests EACH_CASE AlertIndicationModule.AServersStopNeverWaitsForAnAlertUnderWay)
 
     # The provider process that ServerStopModuleTest stops: a program without
     # the test framework, which holds as few exit handlers as a CIM server's

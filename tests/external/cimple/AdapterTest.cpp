@@ -67,11 +67,22 @@ protected:
         knob("Alert.loadBlocks", 0);
         knob("Module.blocks", 0);
         // Cleans up every MI, then looks for misuse of the broker; every
-        // indication handed over is delivered or dropped.
+        // indication handed over is delivered or dropped, each drop counted
+        // once its line was written.
         broker->cleanupAll();
         for (const std::string& v : broker->violations())
             ADD_FAILURE() << v;
         EXPECT_EQ(counts.settle(), "");
+        EXPECT_EQ(stat("Alert.droppedCountedBeforeTheirLine"), 0u) << "drops counted before their line was written";
+        knob("Alert.droppedCountedBeforeTheirLine", 0);
+        // The module is closed, as a server closes it once its providers are
+        // unloaded: this test's handle on it goes, so that a later test's
+        // unload unloads it unless the framework keeps it.
+        broker->cleanupAll();
+        if (broker->hasFactory("TEST_Widget", MIKind::Method)) {
+            std::string error;
+            EXPECT_TRUE(broker->unloadModule(CIMPLE_TEST_MODULE, &error)) << error;
+        }
         broker.reset();
     }
 
@@ -711,19 +722,25 @@ TEST_F(CimpleAdapter, FirstDeliveriesWaitUntilTheServerHasStarted)
 // said in the module's log.
 TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 {
+    // The module's counts since the test began, as the broker's deliveries.
+    const unsigned long long handedBefore = stat("Alert.handedOver"), droppedBefore = stat("Alert.dropped");
+    auto handedOver = [this, handedBefore] { return static_cast<size_t>(stat("Alert.handedOver") - handedBefore); };
     const cimpletest::HoldOffTarget target{broker.get(), NS, "TEST_Alert",
                                            [this] {
                                                std::vector<Inst> widgets;
                                                return broker->enumerateInstances(NS, "TEST_Widget", widgets);
                                            },
-                                           [this] { return static_cast<size_t>(stat("Alert.handedOver")); },
-                                           [this] { return static_cast<size_t>(stat("Alert.dropped")); }};
+                                           handedOver,
+                                           [this, droppedBefore] {
+                                               return static_cast<size_t>(stat("Alert.dropped") - droppedBefore);
+                                           }};
     auto settle = [&](const cimpletest::CallPair& pair, int enables) {
         std::string wrong = cimpletest::everyIndicationAccounted(target, pair);
         // Three alerts per enabling.
-        if (stat("Alert.handedOver") != 3u * static_cast<unsigned>(enables))
-            wrong += std::to_string(stat("Alert.handedOver")) + " handed over after " + std::to_string(enables) +
-                     " enablings\n";
+        if (handedOver() != 3u * static_cast<unsigned>(enables))
+            wrong += std::to_string(handedOver()) + " handed over after " + std::to_string(enables) + " enablings\n";
+        if (const unsigned long long early = stat("Alert.droppedCountedBeforeTheirLine"))
+            wrong += std::to_string(early) + " drops counted before their line was written\n";
         return wrong;
     };
     for (const std::string& failure : cimpletest::playEveryPair(target, settle))
@@ -737,14 +754,15 @@ TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
 // broker notes a delivery in the 100 ms after a start call).
 TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
 {
+    const unsigned long long dropped = stat("Alert.dropped");
     cimple::set_delivery_delay_for_test(200);
     broker->startLikeSfcb(std::chrono::milliseconds(100));
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     for (int i = 0; i < 20; i++)
         ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
     ASSERT_TRUE(broker->waitForDeliveries(60, std::chrono::seconds(60)))
-        << broker->deliveries().size() << " delivered, " << stat("Alert.dropped") << " dropped";
-    EXPECT_EQ(stat("Alert.dropped"), 0u);
+        << broker->deliveries().size() << " delivered, " << stat("Alert.dropped") - dropped << " dropped";
+    EXPECT_EQ(stat("Alert.dropped"), dropped);
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
     EXPECT_EQ(broker->deliveries().size(), 60u);
 }
@@ -877,9 +895,9 @@ TEST_F(CimpleAdapter, AStartCallWaitingForItsProvidersLockHoldsTheFirstDelivery)
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
     ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
     // Guards of a minute against a hang, here and below.
-    for (const auto end = steady_clock::now() + seconds(60); stat("Alert.handedOver") < 3 && steady_clock::now() < end;)
+    for (const auto end = steady_clock::now() + seconds(60); counts.handedOver() < 3 && steady_clock::now() < end;)
         std::this_thread::sleep_for(milliseconds(2));
-    ASSERT_EQ(stat("Alert.handedOver"), 3u);
+    ASSERT_EQ(counts.handedOver(), 3u);
 
     const unsigned long long asked = stat("Module.asked");
     // The module keeps TEST_Alert loaded once its answer comes.
@@ -1006,6 +1024,10 @@ TEST_F(CimpleAdapter, ExitEndsTheProcessAtOnceWhateverRuns)
          }},
     };
     ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    // A child is a copy of this process with this thread alone: the
+    // delivering threads of earlier tests, which end on their own, have
+    // ended first, so that none holds a lock in the copies.
+    ASSERT_TRUE(cimpletest::IndicationCounts::aloneToFork()) << "a thread of an earlier test did not end";
     for (const auto& c : cases) {
         const testsupport::ChildEnd end =
             testsupport::runChild(c.run, std::chrono::seconds(30), std::chrono::seconds(30));

@@ -19,6 +19,7 @@
 #include <cimple/Provider.h>
 
 #include "Broker.h"
+#include "IndicationCounts.h"
 #include "support/TestUtil.h"
 
 namespace cimpletest {
@@ -64,7 +65,8 @@ inline std::vector<CallPair> everyCallPair()
 // What a sequence plays on: the indication class and its namespace, a
 // request of another provider (its answer's status), how many indications
 // the provider's threads have handed over, and how many the module's log
-// says were dropped.
+// says were dropped, both since the test began (the broker's deliveries are
+// that test's).
 struct HoldOffTarget {
     cimbroker::Broker* broker;
     std::string ns;
@@ -158,10 +160,12 @@ inline std::string playWithinHoldOff(const HoldOffTarget& t, const CallPair& pai
     return wrong;
 }
 
-// Waits until every indication handed over was delivered or dropped (a
-// guard of a minute against a hang); then answers what is wrong with their
-// count: only a disabling or a cleanup leaves indications without a
-// subscription to receive them, so a pair without either may drop none.
+// Waits until every indication handed over was delivered or dropped; then
+// answers what is wrong with their count: only a disabling or a cleanup
+// leaves indications without a subscription to receive them, so a pair
+// without either may drop none. The wait is guarded against a hang only: it
+// ends when none of the counts moved for a minute (every sequence runs at
+// once, and a loaded machine delivers slowly, but it delivers).
 inline std::string everyIndicationAccounted(const HoldOffTarget& t, const CallPair& pair)
 {
     using namespace std::chrono;
@@ -169,12 +173,17 @@ inline std::string everyIndicationAccounted(const HoldOffTarget& t, const CallPa
     // until a count of what was handed over holds before and after the
     // count of what came of it.
     size_t handed = 0, delivered = 0, dropped = 0;
-    for (const auto end = steady_clock::now() + seconds(60); steady_clock::now() < end;) {
+    size_t seen = 0;
+    for (auto moved = steady_clock::now(); steady_clock::now() < moved + seconds(60);) {
         handed = t.handedOver();
         delivered = t.broker->deliveries().size();
         dropped = t.dropped();
         if (delivered + dropped == handed && t.handedOver() == handed)
             break;
+        if (handed + delivered + dropped != seen) {
+            seen = handed + delivered + dropped;
+            moved = steady_clock::now();
+        }
         std::this_thread::sleep_for(milliseconds(10));
     }
     std::string wrong;
@@ -194,11 +203,15 @@ inline std::string everyIndicationAccounted(const HoldOffTarget& t, const CallPa
 }
 
 // Every pair, each in a child of its own, all at once; a failure names the
-// pair.
+// pair. A child is a copy of this process with this thread alone: the
+// delivering threads of earlier tests, which end on their own, have ended
+// first, so that none holds a lock in the copies for good.
 inline std::vector<std::string> playEveryPair(const HoldOffTarget& t,
                                               const std::function<std::string(const CallPair&, int)>& settle,
                                               const std::function<void()>& prepareChild = [] {})
 {
+    if (!IndicationCounts::aloneToFork())
+        return {"a thread of an earlier test did not end"};
     std::vector<std::function<std::string()>> bodies;
     const std::vector<CallPair> pairs = everyCallPair();
     for (const CallPair& pair : pairs)
@@ -207,8 +220,9 @@ inline std::vector<std::string> playEveryPair(const HoldOffTarget& t,
             return playWithinHoldOff(t, pair, [&](int enables) { return settle(pair, enables); });
         });
     // A guard against a hang only: a child that waited for the hold-off
-    // would never end.
-    std::vector<std::string> answers = testsupport::runChildrenAtOnce(bodies, std::chrono::seconds(240));
+    // would never end. Each child's waits end by themselves when nothing
+    // moves for a minute; this one is for a child stuck elsewhere.
+    std::vector<std::string> answers = testsupport::runChildrenAtOnce(bodies, std::chrono::minutes(10));
     std::vector<std::string> failures;
     for (size_t i = 0; i < pairs.size(); i++)
         if (!answers[i].empty())

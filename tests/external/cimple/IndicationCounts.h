@@ -12,6 +12,8 @@
 
 #include <cimple/Provider.h>
 
+#include "support/TestUtil.h"
+
 namespace cimpletest {
 
 class IndicationCounts {
@@ -52,6 +54,31 @@ public:
 
     // The same for every delivering thread of the process.
     static bool noThreadLeft() { return threadsDownTo(0); }
+
+    // Waits until no delivering thread is left and this thread is the
+    // process's only one but a sanitizer's own, so that a child forked next
+    // holds no lock another thread held: a delivering thread counts itself
+    // out before its end, in which AddressSanitizer's allocator takes its
+    // locks, and a child forked meanwhile kept them taken for good. False
+    // after a minute, a guard against a hang.
+    static bool aloneToFork()
+    {
+        using namespace std::chrono;
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's background thread.
+        const int alone = 2;
+#else
+        const int alone = 1;
+#endif
+        if (!noThreadLeft())
+            return false;
+        for (const auto end = steady_clock::now() + minutes(1); steady_clock::now() < end;) {
+            if (testsupport::runningThreads() <= alone)
+                return true;
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        return false;
+    }
 
 private:
     static bool threadsDownTo(unsigned count)

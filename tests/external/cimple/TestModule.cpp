@@ -4,6 +4,8 @@
 // module's counters. Besides the factories and cimple_module the module
 // exports test_module_set, which sets the knobs by which a test makes a
 // provider hold its state or fail (no client request can reach them).
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -38,6 +40,13 @@ Atomic_Counter alertLoads, alertUnloads, alertsHandedOver;
 // The framework's lines in the module's log: alerts dropped, others; idle
 // cleanups asking the module.
 Atomic_Counter alertsDropped, otherLogLines, moduleAsked;
+// The lines of drops written while the framework's count of drops already
+// held that drop: the framework counts a drop once its line is written, so
+// that a count that balances finds every line. Seen at each line against
+// the count at the module's load; the lines are written one at a time.
+Atomic_Counter droppedCountedBeforeTheirLine;
+const unsigned long long droppedAtLoad = indications_dropped_for_test();
+pthread_mutex_t droppedLinesLock = PTHREAD_MUTEX_INITIALIZER;
 // Knobs: while Link.holds is above 0 TEST_Link cannot be unloaded by an idle
 // cleanup, and while Module.holds is no MI of the module can; that many
 // unloads of TEST_Link throw as Link.unloadFailures says; each enabling of
@@ -47,6 +56,7 @@ Atomic_Counter alertsDropped, otherLogLines, moduleAsked;
 // waits that many milliseconds and then ends the process (exit(0)); while
 // Alert.loadBlocks is set a load of TEST_Alert does not return; while
 // Module.blocks is set the module's answer to an idle cleanup does not come.
+// Alert.droppedCountedBeforeTheirLine, a counter, is set back by the tests.
 Atomic_Counter linkHolds, moduleHolds, linkUnloadFailures, alertCount(3), alertLoop, alertBlocks, widgetExitInCall,
     alertLoadBlocks, moduleBlocks;
 
@@ -65,14 +75,15 @@ const Named_Counter knobs[] = {{"Link.holds", &linkHolds},
                                {"Alert.blocks", &alertBlocks},
                                {"Widget.exitInCall", &widgetExitInCall},
                                {"Alert.loadBlocks", &alertLoadBlocks},
-                               {"Module.blocks", &moduleBlocks}};
+                               {"Module.blocks", &moduleBlocks},
+                               {"Alert.droppedCountedBeforeTheirLine", &droppedCountedBeforeTheirLine}};
 
 const Named_Counter counters[] = {
     {"Widget.loads", &widgetLoads}, {"Widget.unloads", &widgetUnloads}, {"Widget.overlaps", &widgetOverlaps},
     {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
     {"Alert.unloads", &alertUnloads}, {"Alert.handedOver", &alertsHandedOver},
-    {"Alert.dropped", &alertsDropped}, {"Log.other", &otherLogLines},
-    {"Module.asked", &moduleAsked}};
+    {"Alert.dropped", &alertsDropped}, {"Alert.droppedCountedBeforeTheirLine", &droppedCountedBeforeTheirLine},
+    {"Log.other", &otherLogLines}, {"Module.asked", &moduleAsked}};
 
 // The counter of the name in the table; null for an unknown name.
 template <size_t N>
@@ -94,10 +105,18 @@ int moduleCanUnload()
 
 void moduleLog(const char* line)
 {
-    if (std::string(line).find(" was dropped: ") != std::string::npos)
-        alertsDropped.inc();
-    else
+    if (std::string(line).find(" was dropped: ") == std::string::npos) {
         otherLogLines.inc();
+        return;
+    }
+    // The earlier lines are written whole: the drops counted so far are at
+    // most theirs.
+    pthread_mutex_lock(&droppedLinesLock);
+    const unsigned long long counted = indications_dropped_for_test() - droppedAtLoad;
+    if (counted > static_cast<unsigned long long>(alertsDropped.get()))
+        droppedCountedBeforeTheirLine.inc();
+    alertsDropped.inc();
+    pthread_mutex_unlock(&droppedLinesLock);
 }
 
 // Notes requests that run inside one provider at the same time.

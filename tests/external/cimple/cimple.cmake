@@ -12,9 +12,7 @@ if(TARGET cimple)
     target_link_libraries(cimple_tests PRIVATE cimple cim_broker test_support ${CMAKE_DL_LIBS})
     target_compile_definitions(cimple_tests PRIVATE CIMPLE_TEST_MODULE="$<TARGET_FILE:cimple_test_module>")
     add_dependencies(cimple_tests cimple_test_module)
-    # The first delivery's hold-off comes once in a process.
-    tarnell_add_gtest(cimple_tests EACH_CASE CimpleAdapter.CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt
-                                             CimpleAdapter.AStartCallWaitingForItsProvidersLockHoldsTheFirstDelivery)
+    tarnell_add_gtest(cimple_tests)
 
     # A module exports its factories and cimple_module, and this one its
     # tests' knobs, nothing else.

@@ -70,10 +70,11 @@ protected:
         return false;
     }
 
-    // The indications the alert provider handed over so far, and those the
-    // framework dropped (each also said in the indication log).
-    static size_t handedOver() { return static_cast<size_t>(cimple::indications_handed_over_for_test()); }
-    static size_t dropped() { return static_cast<size_t>(cimple::indications_dropped_for_test()); }
+    // The indications the alert provider handed over since the test began,
+    // and those the framework dropped (each also said in the indication
+    // log): the framework's counts are the process's.
+    size_t handedOver() const { return static_cast<size_t>(counts.handedOver()); }
+    size_t dropped() const { return static_cast<size_t>(counts.dropped()); }
     static size_t droppedLines()
     {
         return occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: ");
@@ -164,6 +165,9 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
 {
     // A first thread makes a sanitizer start its own helper thread, if any.
     std::thread([] {}).join();
+    // The framework's delivering threads end on their own once let go (their
+    // count shows it): those of earlier tests first.
+    ASSERT_TRUE(cimpletest::IndicationCounts::noThreadLeft());
     const int threadsBefore = runningThreads();
     const unsigned long unjoinedBefore = moduletest::unjoinedThreads();
     ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
@@ -209,6 +213,7 @@ TEST_F(AlertIndicationModule, ChangesInEachFamilyReachTheBrokerAsTheirClass)
     ASSERT_TRUE(broker->disableIndications(ALERT).ok());
     broker->deactivateFilter(moduletest::NS, ALERT);
     EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
+    EXPECT_TRUE(cimpletest::IndicationCounts::noThreadLeft());
     EXPECT_EQ(threadsSettlingTo(threadsBefore), threadsBefore);
     broker->cleanupAll();
     EXPECT_EQ(moduletest::unjoinedThreads(), unjoinedBefore);
@@ -393,7 +398,7 @@ TEST_F(AlertIndicationModule, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                return broker->enumerateInstances(moduletest::NS,
                                                                                  "KRNA_ControllerCard", cards);
                                            },
-                                           [] { return handedOver(); }, [] { return dropped(); }};
+                                           [this] { return handedOver(); }, [this] { return dropped(); }};
     // Each drop is said in the indication log.
     auto settle = [&](const cimpletest::CallPair& pair, int) {
         std::string wrong = cimpletest::everyIndicationAccounted(target, pair);

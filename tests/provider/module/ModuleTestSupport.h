@@ -2,9 +2,10 @@
 #define TESTS_PROVIDER_MODULE_MODULETESTSUPPORT_H
 
 // Shared by the tests of libkrnacim as a CIM server loads it: every test
-// starts from the default scenarios of the three simulated families, on a
-// clock of its own, with the module loaded by the test broker and its log in
-// the test's directory; it ends with every provider unloaded.
+// starts from the default scenarios of the three simulated families and an
+// empty Tarnell event ring, on a clock of its own, with the module loaded by
+// the test broker and its log in the test's directory; it ends with every
+// provider unloaded.
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,22 @@ protected:
         std::string error;
         ASSERT_TRUE(broker->loadModule(KRNACIM_MODULE, &error)) << error;
         logHere();
+        emptyTarnellEventRing();
+    }
+
+    // The Tarnell library numbers the events of every controller in one
+    // ring, the process's: a Tarnell monitor made by a test hands out the
+    // ring's events from the first on, so that an earlier test's changes
+    // would come again. No monitor runs between tests.
+    static void emptyTarnellEventRing()
+    {
+        void* module = dlopen(KRNACIM_MODULE, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(nullptr, module);
+        // TarnellEvents::resetForTest(), in the libtarnellcore the module loads.
+        auto reset = reinterpret_cast<void (*)()>(dlsym(module, "_ZN13TarnellEvents12resetForTestEv"));
+        dlclose(module);
+        ASSERT_NE(nullptr, reset);
+        reset();
     }
 
     // The loaded module's logs go to this test's directory until
