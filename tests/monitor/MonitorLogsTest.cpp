@@ -70,8 +70,9 @@ TEST_F(MonitorLogs, LongEventsOfSeveralProcessesStayWhole)
         testsupport::expectEntriesWhole(events, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open: the
-// monitor writes its lines into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open,
+// whatever that user left at its older name: the monitor writes its lines
+// into a new file of its own.
 TEST_F(MonitorLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())

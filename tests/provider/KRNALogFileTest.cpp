@@ -488,8 +488,9 @@ TEST_F(ModuleLogs, LongLinesOfSeveralProcessesStayWhole)
             testsupport::expectEntriesWhole(log, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open: the
-// module writes its lines into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open,
+// whatever that user left at its older name: the module writes its lines
+// into a new file of its own.
 TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())

@@ -132,6 +132,12 @@ bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode
     });
 }
 
+bool makeFolderAsNobody(const std::string& path, mode_t mode)
+{
+    return plantAsNobody(path,
+                         [&] { return errnoOr0(mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0); });
+}
+
 bool writeForAllToChange(const std::string& path, const std::string& text)
 {
     return writeFile(path, text) && chmod(path.c_str(), 0666) == 0;

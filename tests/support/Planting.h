@@ -34,6 +34,10 @@ void shareWithEveryone(const std::string& directory);
 // false when it could not be made.
 bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode);
 
+// Makes a folder as nobody (owner nobody, the given mode whatever the
+// umask); false when it could not be made.
+bool makeFolderAsNobody(const std::string& path, mode_t mode);
+
 // Writes a file of the test's own user that every user may write (mode
 // 0666 whatever the umask), as a process started with umask 0 leaves its
 // files; false when it could not be made.

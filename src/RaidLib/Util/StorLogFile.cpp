@@ -277,15 +277,33 @@ bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t 
     struct stat at;
     if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
         return true;
-    if (!renameToOlder(folderFd)) {
-        char text[NAME_MAX + 128];
-        snprintf(text, sizeof text, "not used: other users could open it, and %s cannot take it (%s)",
-                 olderName.c_str(), strerror(errno));
+    const char* const why = "other users could open it (an earlier version made it so)";
+    char text[NAME_MAX + 256];
+    if (renameToOlder(folderFd)) {
+        snprintf(text, sizeof text, "rolled over at once: %s", why);
         StorSayOnce(path.c_str(), text);
-        return false;
+        return true;
     }
-    StorSayOnce(path.c_str(), "rolled over at once: other users could open it (an earlier version made it so)");
-    return true;
+    const int error = errno;
+    // Moved away or removed meanwhile: the path is free.
+    if (error == ENOENT)
+        return true;
+    // The older name cannot take it (a folder, maybe another user's in a
+    // folder shared with everyone, lies there): the file loses its name
+    // instead, as long as it is still the file found, so that a new file
+    // takes the path; what it held goes with it.
+    if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
+        return true;
+    if (unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) {
+        snprintf(text, sizeof text, "removed at once: %s, and %s cannot take it (%s)", why, olderName.c_str(),
+                 strerror(error));
+        StorSayOnce(path.c_str(), text);
+        return true;
+    }
+    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be removed (%s)", why,
+             olderName.c_str(), strerror(error), strerror(errno));
+    StorSayOnce(path.c_str(), text);
+    return false;
 }
 
 bool StorLogFile::renameToOlder(int folderFd)

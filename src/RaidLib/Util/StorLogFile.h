@@ -33,10 +33,12 @@
 // once per path and cause on standard error, and the next entry tries
 // again. A file that group or others may open (an earlier version made its
 // logs 0644) is never narrowed in place, since someone may hold it open from
-// before: it is renamed to "<path>.1" at once (said once), its mode then
-// narrowed there (to 0400, as every file rolled over), and a new file of
-// mode 0600 takes the path, so no descriptor opened on the old file reads a
-// later entry.
+// before: it is renamed to "<path>.1" at once, its mode then narrowed there
+// (to 0400, as every file rolled over); where "<path>.1" cannot take it (a
+// folder lies there, such as one another user made in a folder shared with
+// everyone, as /tmp), its name is removed instead, and what it held with it.
+// Either is said once, and a new file of mode 0600 takes the path, so no
+// descriptor opened on the old file reads a later entry.
 //
 // A writer has a bound. One that rolls over, when an entry would take a
 // non-empty file past the bound, renames the file to "<path>.1" (replacing

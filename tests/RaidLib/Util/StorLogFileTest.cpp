@@ -79,8 +79,9 @@ TEST_F(CoreLogs, LongEntriesOfSeveralProcessesStayWhole)
             testsupport::expectEntriesWhole(log, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open: the
-// library writes its entries into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open,
+// whatever that user left at its older name: the library writes its entries
+// into a new file of its own.
 TEST_F(CoreLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
