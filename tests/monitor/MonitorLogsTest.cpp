@@ -80,3 +80,11 @@ TEST_F(MonitorLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
     for (const LogUnderTest& log : logs())
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
+
+// A second name given to a log's file while the monitor keeps it: the next
+// line goes to a new file, and the other name keeps only what was there.
+TEST_F(MonitorLogs, ASecondNameTakesNoLaterLine)
+{
+    for (const LogUnderTest& log : logs())
+        testsupport::expectASecondNameTakesNoLaterEntry(log);
+}

@@ -499,4 +499,12 @@ TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
 
+// A second name given to a log's file while the module keeps it: the next
+// line goes to a new file, and the other name keeps only what was there.
+TEST_F(ModuleLogs, ASecondNameTakesNoLaterLine)
+{
+    for (const testsupport::LogUnderTest& log : logs())
+        testsupport::expectASecondNameTakesNoLaterEntry(log);
+}
+
 } // namespace

@@ -331,4 +331,34 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
     ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
 }
 
+void expectASecondNameTakesNoLaterEntry(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    const std::string folder = folderOf(log.path);
+    const std::string other = folder + "/another-name";
+    ASSERT_EQ(chmod(".", 0755), 0);
+    shareWithEveryone(folder);
+    unlink(log.path.c_str());
+    unlink((log.path + ".1").c_str());
+    unlink(other.c_str());
+    openLog(log);
+    log.write("before the second name");
+    const std::string before = readFile(log.path);
+    ASSERT_NE(before.find("before the second name"), std::string::npos);
+    ASSERT_TRUE(linkAsNobodyOrRoot(log.path, other));
+    log.write("after the second name");
+    EXPECT_EQ(readFile(other), before) << "an entry went into the file of two names";
+    EXPECT_NE(readFile(log.path).find("after the second name"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(log.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // Whatever rolls over later leaves the other name as it was.
+    for (uint64_t offered = 0; log.rollsOver && offered < 2 * log.bound; offered += 16384)
+        log.write(std::string(16384, 'c'));
+    EXPECT_EQ(readFile(other), before);
+    unlink(other.c_str());
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+}
+
 } // namespace testsupport

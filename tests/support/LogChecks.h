@@ -5,7 +5,8 @@
 // each: it keeps to its bound, its entries stay whole however long they are
 // and whatever other processes write at once, a descriptor that another
 // user opened on an earlier version's file (mode 0644) reads none of them,
-// whatever lies at the older file's name.
+// whatever lies at the older file's name, and a second name given to the
+// file takes none of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,13 @@ void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size);
 // folder there stays as nobody left it, and that the earlier file could not
 // be kept is said once. Root only.
 void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
+
+// A second name (a hard link) given to the log's file while the process
+// keeps it, in the log's folder shared with everyone (as nobody where the
+// kernel lets nobody link root's file, else as root): the next entry goes to
+// a new file of mode 0600 with one name, and the other name keeps only what
+// the file held before, whatever rolls over later.
+void expectASecondNameTakesNoLaterEntry(const LogUnderTest& log);
 
 } // namespace testsupport
 

@@ -135,13 +135,14 @@ void StorLogFile::OpenRolling(const char* pPathIN, bool bEmptyIN)
     Ready();
 }
 
-void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
+void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN, uint64_t linksIN)
 {
     fd = fdIN;
     opener = getpid();
     namedSecond = StorClockSeconds();
     device = deviceIN;
     inode = inodeIN;
+    links = linksIN;
 }
 
 void StorLogFile::unlock()
@@ -163,6 +164,7 @@ void StorLogFile::closeKept()
     fd = -1;
     device = 0;
     inode = 0;
+    links = 0;
 }
 
 void StorLogFile::Close() { closeKept(); }
@@ -177,26 +179,39 @@ long long StorLogFile::Ready()
             return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
                    (seen.mode & 077) == 0;
         };
+        bool atName;
+        time_t second = 0;
         if (folder.IsOpen()) {
             // A path from "/": within a second of the last look at the name,
             // the file kept is looked at through its descriptor, and is still
-            // at its name while no writer marked it rolled over and it has a
-            // name at all; its name is looked at in the folder kept.
-            const time_t second = StorClockSeconds();
+            // at its name while no writer marked it rolled over, it has a
+            // name at all and no more names than then; its name is looked at
+            // in the folder kept.
+            second = StorClockSeconds();
             if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
-                (seen.mode & 07777) == STOR_FILE_MODE)
+                seen.links <= links && (seen.mode & 07777) == STOR_FILE_MODE)
                 return seen.size;
-            if (named(folder.Fd(), name.c_str())) {
-                namedSecond = second;
-                return seen.size;
-            }
-        } else if (named(AT_FDCWD, path.c_str())) {
+            atName = named(folder.Fd(), name.c_str());
+        } else {
             // A relative path, from the current directory, wherever that is.
+            atName = named(AT_FDCWD, path.c_str());
+        }
+        if (atName && seen.links <= links) {
+            links = seen.links;
+            namedSecond = second;
             return seen.size;
         }
-        // Rolled over, moved away or removed, opened to others, or another
-        // current directory.
+        // Given another name since it was opened (where no one could before,
+        // another user may make one in a folder shared with everyone): the
+        // file would stay on disk under it whatever rolls over, with every
+        // entry written to it meanwhile. It is replaced at once, as a file
+        // others could open.
+        const bool replaced = atName && replaceNamedAgain();
+        // Else rolled over, moved away or removed, opened to others, or
+        // another current directory.
         closeKept();
+        if (replaced)
+            return open(true);
     }
     if (!make && !lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen)) {
         lastOpen = STOR_FILE_UNAVAILABLE;
@@ -242,7 +257,8 @@ long long StorLogFile::open(bool makeIN)
             // Exactly its mode, so that a rollover's mark shows.
             if ((st.st_mode & 07777) != STOR_FILE_MODE)
                 fchmod(opened, STOR_FILE_MODE);
-            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                 static_cast<uint64_t>(st.st_nlink));
             // Kept for the look at the name at each entry, for a path from
             // "/"; a relative one is looked at from the current directory.
             if (path[0] != '/')
@@ -252,8 +268,9 @@ long long StorLogFile::open(bool makeIN)
         // Others could open it, and may hold it open from before: it takes
         // no entry, and a new file takes its place, made even for a file
         // that is written only while it exists.
-        const bool replaced = replaceOpenToOthers(folder.Fd(), static_cast<uint64_t>(st.st_dev),
-                                                  static_cast<uint64_t>(st.st_ino));
+        const bool replaced = replaceAtOnce(folder.Fd(), static_cast<uint64_t>(st.st_dev),
+                                            static_cast<uint64_t>(st.st_ino),
+                                            "other users could open it (an earlier version made it so)");
         // What it holds stays, for its owner alone now, marked as every file
         // rolled over is.
         if (replaced)
@@ -269,7 +286,17 @@ long long StorLogFile::open(bool makeIN)
     return -1;
 }
 
-bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t inodeIN)
+bool StorLogFile::replaceNamedAgain()
+{
+    StorFolder current;
+    if (!current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen) ||
+        !replaceAtOnce(current.Fd(), device, inode, "it was given another name (a hard link) while written"))
+        return false;
+    fchmod(fd, ROLLED_OVER_MODE);
+    return true;
+}
+
+bool StorLogFile::replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN)
 {
     // Never locked: whoever holds it open could hold its lock for ever. Two
     // writers that find it at once both see it still named before one
@@ -277,10 +304,9 @@ bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t 
     struct stat at;
     if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
         return true;
-    const char* const why = "other users could open it (an earlier version made it so)";
     char text[NAME_MAX + 256];
     if (renameToOlder(folderFd)) {
-        snprintf(text, sizeof text, "rolled over at once: %s", why);
+        snprintf(text, sizeof text, "rolled over at once: %s", pWhyIN);
         StorSayOnce(path.c_str(), text);
         return true;
     }
@@ -295,12 +321,12 @@ bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t 
     if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
         return true;
     if (unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) {
-        snprintf(text, sizeof text, "removed at once: %s, and %s cannot take it (%s)", why, olderName.c_str(),
+        snprintf(text, sizeof text, "removed at once: %s, and %s cannot take it (%s)", pWhyIN, olderName.c_str(),
                  strerror(error));
         StorSayOnce(path.c_str(), text);
         return true;
     }
-    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be removed (%s)", why,
+    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be removed (%s)", pWhyIN,
              olderName.c_str(), strerror(error), strerror(errno));
     StorSayOnce(path.c_str(), text);
     return false;

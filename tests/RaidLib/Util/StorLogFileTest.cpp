@@ -90,6 +90,14 @@ TEST_F(CoreLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
 
+// A second name given to a log's file while the library keeps it: the next
+// entry goes to a new file, and the other name keeps only what was there.
+TEST_F(CoreLogs, ASecondNameTakesNoLaterEntry)
+{
+    for (const LogUnderTest& log : coreLogs())
+        testsupport::expectASecondNameTakesNoLaterEntry(log);
+}
+
 // The writer of one log: the file it keeps, and how it finds the file the
 // path names.
 TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
