@@ -160,7 +160,6 @@ void StorLogFile::closeKept()
     unlock();
     if (fd >= 0)
         close(fd);
-    folder.Close();
     fd = -1;
     device = 0;
     inode = 0;
@@ -175,27 +174,22 @@ long long StorLogFile::Ready()
         return -1;
     Seen seen;
     if (fd >= 0) {
-        const auto named = [&](int at, const char* asked) {
-            return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
-                   (seen.mode & 077) == 0;
-        };
-        bool atName;
         time_t second = 0;
-        if (folder.IsOpen()) {
-            // A path from "/": within a second of the last look at the name,
-            // the file kept is looked at through its descriptor, and is still
-            // at its name while no writer marked it rolled over, it has a
-            // name at all and no more names than then; its name is looked at
-            // in the folder kept.
+        if (path[0] == '/') {
+            // A path from "/": within the second of the last look at the
+            // path, the file kept is looked at through its descriptor, and is
+            // still at its name while no writer marked it rolled over, it has
+            // a name at all and no more names than then.
             second = StorClockSeconds();
             if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
                 seen.links <= links && (seen.mode & 07777) == STOR_FILE_MODE)
                 return seen.size;
-            atName = named(folder.Fd(), name.c_str());
-        } else {
-            // A relative path, from the current directory, wherever that is.
-            atName = named(AT_FDCWD, path.c_str());
         }
+        // The path, from "/" or from the current directory wherever that is
+        // now, through the folders it names now: a folder moved away (the
+        // file with it) or replaced shows as a moved file does.
+        const bool atName = lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && seen.device == device &&
+                            seen.inode == inode && (seen.mode & 077) == 0;
         if (atName && seen.links <= links) {
             links = seen.links;
             namedSecond = second;
@@ -207,8 +201,8 @@ long long StorLogFile::Ready()
         // entry written to it meanwhile. It is replaced at once, as a file
         // others could open.
         const bool replaced = atName && replaceNamedAgain();
-        // Else rolled over, moved away or removed, opened to others, or
-        // another current directory.
+        // Else rolled over, moved away (or its folder) or removed, opened to
+        // others, or another current directory.
         closeKept();
         if (replaced)
             return open(true);
@@ -224,6 +218,7 @@ long long StorLogFile::open(bool makeIN)
 {
     lastOpen = STOR_FILE_UNAVAILABLE;
     for (int turn = 0; turn < 2; ++turn) {
+        StorFolder folder;
         if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
             return -1;
         mode_t before = 0;
@@ -232,14 +227,11 @@ long long StorLogFile::open(bool makeIN)
             opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
                                   STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE, &before);
         while (opened < 0 && errno == EINTR);
-        if (opened < 0) {
-            folder.Close();
+        if (opened < 0)
             return -1;
-        }
         struct stat st;
         if (fstat(opened, &st) != 0) {
             close(opened);
-            folder.Close();
             lastOpen = STOR_FILE_UNAVAILABLE;
             return -1;
         }
@@ -247,7 +239,6 @@ long long StorLogFile::open(bool makeIN)
             if (emptyAtOpen && st.st_size != 0) {
                 if (ftruncate(opened, 0) != 0) {
                     close(opened);
-                    folder.Close();
                     lastOpen = STOR_FILE_UNAVAILABLE;
                     return -1;
                 }
@@ -259,10 +250,6 @@ long long StorLogFile::open(bool makeIN)
                 fchmod(opened, STOR_FILE_MODE);
             keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
                  static_cast<uint64_t>(st.st_nlink));
-            // Kept for the look at the name at each entry, for a path from
-            // "/"; a relative one is looked at from the current directory.
-            if (path[0] != '/')
-                folder.Close();
             return st.st_size;
         }
         // Others could open it, and may hold it open from before: it takes
@@ -276,7 +263,6 @@ long long StorLogFile::open(bool makeIN)
         if (replaced)
             fchmod(opened, ROLLED_OVER_MODE);
         close(opened);
-        folder.Close();
         if (!replaced) {
             lastOpen = STOR_FILE_OPEN_TO_OTHERS;
             return -1;

@@ -15,20 +15,22 @@
 // write that stops part way is resumed). For a path from "/" the look is at
 // the open file itself: a writer that rolls the file over marks it (mode
 // 0400), a file that was removed has no name left, and one given another
-// name has more names, so that these show at once; its name, in the folder
-// the file was opened in (kept open), is looked at in each second in which
-// an entry comes, so that a file that another tool moved away is followed
-// within a second. A relative path's name is looked at, from the current
-// directory, at every entry, so that it follows the current directory.
-// When the file is no longer at its name (it was rolled over, moved away or
-// removed, or the current directory changed), or others may now open it,
-// the writer opens the file the path names now; so no writer keeps
-// appending to a generation that another rolled over or removed: at most
-// the one entry it was writing as that happened lands there. A file given
-// another name (a hard link) since the writer opened it, which another user
-// can make where the kernel lets them link root's files, is replaced as one
-// that others may open (below): it would stay on disk under that name
-// whatever rolls over, and with it every entry written to it meanwhile.
+// name has more names, so that these show at once; the path itself is
+// looked at, through the folders it names then, in each second in which an
+// entry comes, so that a file that another tool moved away, or whose folder
+// (or one above it) was moved away or renamed, is followed within a second.
+// A relative path is looked at, from the current directory, at every
+// entry, so that it follows the current directory. When the path no longer
+// names the file (it was rolled over, moved away or removed, its folder
+// moved, or the current directory changed), or others may now open it, the
+// writer opens the file the path names now, its folders checked again; so
+// no writer keeps appending to a generation that another rolled over or
+// removed: at most the one entry it was writing as that happened lands
+// there. A file given another name (a hard link) since the writer opened
+// it, which another user can make where the kernel lets them link root's
+// files, is replaced as one that others may open (below): it would stay on
+// disk under that name whatever rolls over, and with it every entry written
+// to it meanwhile.
 //
 // The file is opened as the libraries open every file they write
 // (StorOpenFdAt): its folder checked, no link followed, nothing that is not
@@ -174,14 +176,12 @@ private:
 
     std::string path;
     std::string folderPath;
-    // The folder the file kept was opened in (for a path from "/").
-    StorFolder folder;
     std::string name;
     std::string olderName;
     std::string olderPath;
     int fd = -1;
-    // The process that opened it, and the second its name was last seen to
-    // be the file.
+    // The process that opened it, and the second its path was last seen to
+    // name the file.
     pid_t opener = 0;
     time_t namedSecond = 0;
     // What the file kept is on disk, and the fewest names it was seen with.

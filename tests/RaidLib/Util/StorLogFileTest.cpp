@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -158,6 +159,86 @@ TEST(StorLogFile, AWriterFollowsAFileAnotherRolledOverOrRemovedAtOnce)
     ASSERT_TRUE(first.Append("d\n", 2));
     EXPECT_EQ(testsupport::readFile("both.log"), "d\n");
     StorSetClock(previous);
+}
+
+namespace {
+
+std::atomic<time_t> logClockSeconds{1796738709};
+
+// The core's clock at logClockSeconds, which the test steps, while the
+// object lives.
+class LogClock {
+public:
+    LogClock()
+        : previous(StorSetClock([](struct timeval* now, struct timezone* zone) {
+              now->tv_sec = logClockSeconds.load();
+              now->tv_usec = 0;
+              if (zone)
+                  zone->tz_minuteswest = zone->tz_dsttime = 0;
+              return 0;
+          }))
+    {
+    }
+    ~LogClock() { StorSetClock(previous); }
+    LogClock(const LogClock&) = delete;
+    LogClock& operator=(const LogClock&) = delete;
+
+private:
+    StorClockFunc previous;
+};
+
+} // namespace
+
+// A writer of a log by its path from "/" whose folder is moved away (to
+// "<folder>.old", as a tool that rotates whole folders does): from the next
+// second on, its entries go where the path leads then, never into the moved
+// folder: into the file of a new folder of root's at the name, nowhere while
+// there is none or while another user's folder lies there (in a folder
+// shared with everyone, as /tmp).
+TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
+{
+    const LogClock clock;
+    struct AtTheName {
+        const char* what;
+        bool rootsFolder;
+        bool nobodysFolder;
+    };
+    const AtTheName cases[] = {
+        {"a new folder of root's", true, false},
+        {"nothing", false, false},
+        {"a folder of nobody's", false, true},
+    };
+    testsupport::shareWithEveryone(".");
+    const std::string path = testsupport::inCurrentDirectory("logs/x.log");
+    for (const AtTheName& at : cases) {
+        SCOPED_TRACE(std::string("at the folder's name: ") + at.what);
+        if (at.nobodysFolder && !testsupport::runningAsRoot())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all("logs", ignored);
+        std::filesystem::remove_all("logs.old", ignored);
+        ASSERT_EQ(mkdir("logs", 0755), 0);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(path.c_str()));
+        ASSERT_TRUE(log.Append("a\n", 2));
+        ASSERT_EQ(rename("logs", "logs.old"), 0);
+        if (at.rootsFolder) {
+            ASSERT_EQ(mkdir("logs", 0755), 0);
+        }
+        if (at.nobodysFolder) {
+            ASSERT_TRUE(testsupport::makeFolderAsNobody("logs", 0755));
+        }
+        for (const char* entry : {"b\n", "c\n"}) {
+            logClockSeconds += 1;
+            EXPECT_EQ(log.Append(entry, 2), at.rootsFolder) << entry;
+        }
+        EXPECT_EQ(testsupport::readFile("logs.old/x.log"), "a\n");
+        if (at.rootsFolder) {
+            EXPECT_EQ(testsupport::readFile("logs/x.log"), "b\nc\n");
+        } else {
+            EXPECT_FALSE(testsupport::fileExists("logs/x.log"));
+        }
+    }
 }
 
 // A writer that stops takes entries while the file is below its bound; one
