@@ -195,11 +195,10 @@ long long StorLogFile::Ready()
             namedSecond = second;
             return seen.size;
         }
-        // Given another name since it was opened (where no one could before,
-        // another user may make one in a folder shared with everyone): the
-        // file would stay on disk under it whatever rolls over, with every
-        // entry written to it meanwhile. It is replaced at once, as a file
-        // others could open.
+        // Given another name since it was opened (another user can make one
+        // where the kernel lets them link root's files): the file would stay
+        // on disk under it whatever rolls over, with every entry written to
+        // it meanwhile. It is replaced at once, as a file others could open.
         const bool replaced = atName && replaceNamedAgain();
         // Else rolled over, moved away (or its folder) or removed, opened to
         // others, or another current directory.
@@ -303,7 +302,11 @@ bool StorLogFile::replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeI
     // The older name cannot take it (a folder, maybe another user's in a
     // folder shared with everyone, lies there): the file loses its name
     // instead, as long as it is still the file found, so that a new file
-    // takes the path; what it held goes with it.
+    // takes the path; what it held goes with it. A writer that found it at
+    // the same moment as another may yet remove the new file the other made
+    // between its look and its removal: the other's next entry finds its
+    // file without a name and opens the path again (an entry written there
+    // meanwhile goes with that file).
     if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
         return true;
     if (unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) {
