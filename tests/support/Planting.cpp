@@ -138,6 +138,11 @@ bool makeFolderAsNobody(const std::string& path, mode_t mode)
                          [&] { return errnoOr0(mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0); });
 }
 
+bool symlinkAsNobody(const std::string& target, const std::string& path)
+{
+    return plantAsNobody(path, [&] { return errnoOr0(symlink(target.c_str(), path.c_str()) == 0); });
+}
+
 bool linkAsNobodyOrRoot(const std::string& target, const std::string& path)
 {
     return plantAsNobody(path, [&] { return errnoOr0(link(target.c_str(), path.c_str()) == 0); }, false);

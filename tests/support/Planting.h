@@ -38,6 +38,10 @@ bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode
 // umask); false when it could not be made.
 bool makeFolderAsNobody(const std::string& path, mode_t mode);
 
+// Makes a symbolic link to the target as nobody (its owner nobody); false
+// when it could not be made.
+bool symlinkAsNobody(const std::string& target, const std::string& path);
+
 // Gives the file at the target another name at the path (a hard link), as
 // nobody where the kernel lets nobody link another user's file
 // (fs.protected_hardlinks off), else as root; false when neither could.

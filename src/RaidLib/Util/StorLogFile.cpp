@@ -174,6 +174,11 @@ long long StorLogFile::Ready()
         return -1;
     Seen seen;
     if (fd >= 0) {
+        const auto named = [&](int at, const char* asked) {
+            return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
+                   (seen.mode & 077) == 0;
+        };
+        bool atName;
         time_t second = 0;
         if (path[0] == '/') {
             // A path from "/": within the second of the last look at the
@@ -184,12 +189,17 @@ long long StorLogFile::Ready()
             if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
                 seen.links <= links && (seen.mode & 07777) == STOR_FILE_MODE)
                 return seen.size;
+            // Once in a second: the folder the path names now, reached and
+            // checked as at an opening, and the name in it. A folder moved
+            // away or renamed (the file with it), or another user's folder
+            // or link put in its place, shows here as a moved file does.
+            StorFolder current;
+            atName = current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen) &&
+                     named(current.Fd(), name.c_str());
+        } else {
+            // A relative path, from the current directory, wherever that is.
+            atName = named(AT_FDCWD, path.c_str());
         }
-        // The path, from "/" or from the current directory wherever that is
-        // now, through the folders it names now: a folder moved away (the
-        // file with it) or replaced shows as a moved file does.
-        const bool atName = lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && seen.device == device &&
-                            seen.inode == inode && (seen.mode & 077) == 0;
         if (atName && seen.links <= links) {
             links = seen.links;
             namedSecond = second;

@@ -15,10 +15,11 @@
 // write that stops part way is resumed). For a path from "/" the look is at
 // the open file itself: a writer that rolls the file over marks it (mode
 // 0400), a file that was removed has no name left, and one given another
-// name has more names, so that these show at once; the path itself is
-// looked at, through the folders it names then, in each second in which an
-// entry comes, so that a file that another tool moved away, or whose folder
-// (or one above it) was moved away or renamed, is followed within a second.
+// name has more names, so that these show at once; in each second in which
+// an entry comes, the folder the path names then is reached and checked as
+// at an opening and the name looked at in it, so that a file that another
+// tool moved away, or whose folder (or one above it) was moved away or
+// renamed, is followed within a second.
 // A relative path is looked at, from the current directory, at every
 // entry, so that it follows the current directory. When the path no longer
 // names the file (it was rolled over, moved away or removed, its folder

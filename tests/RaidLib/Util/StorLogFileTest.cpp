@@ -193,26 +193,27 @@ private:
 // "<folder>.old", as a tool that rotates whole folders does): from the next
 // second on, its entries go where the path leads then, never into the moved
 // folder: into the file of a new folder of root's at the name, nowhere while
-// there is none or while another user's folder lies there (in a folder
-// shared with everyone, as /tmp).
+// there is none, or while another user's folder, or link to the folder
+// moved away, lies there (in a folder shared with everyone, as /tmp).
 TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
 {
     const LogClock clock;
+    enum Left { ROOTS_FOLDER, NOTHING, NOBODYS_FOLDER, NOBODYS_LINK };
     struct AtTheName {
         const char* what;
-        bool rootsFolder;
-        bool nobodysFolder;
+        Left left;
     };
     const AtTheName cases[] = {
-        {"a new folder of root's", true, false},
-        {"nothing", false, false},
-        {"a folder of nobody's", false, true},
+        {"a new folder of root's", ROOTS_FOLDER},
+        {"nothing", NOTHING},
+        {"a folder of nobody's", NOBODYS_FOLDER},
+        {"a link of nobody's to the folder moved away", NOBODYS_LINK},
     };
     testsupport::shareWithEveryone(".");
     const std::string path = testsupport::inCurrentDirectory("logs/x.log");
     for (const AtTheName& at : cases) {
         SCOPED_TRACE(std::string("at the folder's name: ") + at.what);
-        if (at.nobodysFolder && !testsupport::runningAsRoot())
+        if ((at.left == NOBODYS_FOLDER || at.left == NOBODYS_LINK) && !testsupport::runningAsRoot())
             continue;
         std::error_code ignored;
         std::filesystem::remove_all("logs", ignored);
@@ -222,20 +223,21 @@ TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
         ASSERT_TRUE(log.SetPath(path.c_str()));
         ASSERT_TRUE(log.Append("a\n", 2));
         ASSERT_EQ(rename("logs", "logs.old"), 0);
-        if (at.rootsFolder) {
+        if (at.left == ROOTS_FOLDER) {
             ASSERT_EQ(mkdir("logs", 0755), 0);
-        }
-        if (at.nobodysFolder) {
+        } else if (at.left == NOBODYS_FOLDER) {
             ASSERT_TRUE(testsupport::makeFolderAsNobody("logs", 0755));
+        } else if (at.left == NOBODYS_LINK) {
+            ASSERT_TRUE(testsupport::symlinkAsNobody("logs.old", "logs"));
         }
         for (const char* entry : {"b\n", "c\n"}) {
             logClockSeconds += 1;
-            EXPECT_EQ(log.Append(entry, 2), at.rootsFolder) << entry;
+            EXPECT_EQ(log.Append(entry, 2), at.left == ROOTS_FOLDER) << entry;
         }
         EXPECT_EQ(testsupport::readFile("logs.old/x.log"), "a\n");
-        if (at.rootsFolder) {
+        if (at.left == ROOTS_FOLDER) {
             EXPECT_EQ(testsupport::readFile("logs/x.log"), "b\nc\n");
-        } else {
+        } else if (at.left != NOBODYS_LINK) {
             EXPECT_FALSE(testsupport::fileExists("logs/x.log"));
         }
     }
