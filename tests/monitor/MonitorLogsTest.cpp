@@ -70,12 +70,21 @@ TEST_F(MonitorLogs, LongEventsOfSeveralProcessesStayWhole)
         testsupport::expectEntriesWhole(events, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open: the
-// monitor writes its lines into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open,
+// whatever that user left at its older name: the monitor writes its lines
+// into a new file of its own.
 TEST_F(MonitorLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
         GTEST_SKIP() << "reading as another user needs root";
     for (const LogUnderTest& log : logs())
         testsupport::expectEarlierReadersReadNothingNew(log);
+}
+
+// A second name given to a log's file while the monitor keeps it: the next
+// line goes to a new file, and the other name keeps only what was there.
+TEST_F(MonitorLogs, ASecondNameTakesNoLaterLine)
+{
+    for (const LogUnderTest& log : logs())
+        testsupport::expectASecondNameTakesNoLaterEntry(log);
 }

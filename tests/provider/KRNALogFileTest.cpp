@@ -488,14 +488,23 @@ TEST_F(ModuleLogs, LongLinesOfSeveralProcessesStayWhole)
             testsupport::expectEntriesWhole(log, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open: the
-// module writes its lines into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open,
+// whatever that user left at its older name: the module writes its lines
+// into a new file of its own.
 TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
         GTEST_SKIP() << "reading as another user needs root";
     for (const testsupport::LogUnderTest& log : logs())
         testsupport::expectEarlierReadersReadNothingNew(log);
+}
+
+// A second name given to a log's file while the module keeps it: the next
+// line goes to a new file, and the other name keeps only what was there.
+TEST_F(ModuleLogs, ASecondNameTakesNoLaterLine)
+{
+    for (const testsupport::LogUnderTest& log : logs())
+        testsupport::expectASecondNameTakesNoLaterEntry(log);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <new>
 #include <utility>
@@ -237,26 +238,127 @@ void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size)
     EXPECT_EQ(repeated, 0) << "entries written twice";
 }
 
-void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
+namespace {
+
+// The folder of a log's path, "." for a name alone.
+std::string folderOf(const std::string& path)
 {
-    SCOPED_TRACE(log.name);
-    // Nobody passes through the test's folder to the file.
-    ASSERT_EQ(chmod(".", 0755), 0);
+    const std::filesystem::path file(path);
+    return file.has_parent_path() ? file.parent_path().string() : ".";
+}
+
+// What lies at "<path>.1" when an earlier version's log is found.
+struct AtOlderName {
+    const char* what;
+    // The mode of the log's folder.
+    mode_t folderMode;
+    // A file of nobody's there; else, with folder, a folder of nobody's,
+    // holding a file of nobody's named inside when given; else nothing.
+    bool file;
+    bool folder;
+    const char* inside;
+};
+
+const AtOlderName AT_OLDER_NAMES[] = {
+    {"nothing", 0755, false, false, nullptr},
+    {"a file of nobody's", 01777, true, false, nullptr},
+    {"an empty folder of nobody's", 01777, false, true, nullptr},
+    {"a folder of nobody's holding a file", 01777, false, true, "inside"},
+};
+
+const char NOBODYS_TEXT[] = "nobody's\n";
+
+void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
+{
+    SCOPED_TRACE(std::string("at the older name: ") + at.what);
     const std::string older = log.path + ".1";
     unlink(log.path.c_str());
-    unlink(older.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(older, ignored);
+    ASSERT_EQ(chmod(folderOf(log.path).c_str(), at.folderMode), 0);
     ASSERT_TRUE(writeFile(log.path, "earlier\n"));
     ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
+    if (at.file) {
+        ASSERT_TRUE(writeAsNobody(older, NOBODYS_TEXT, 0644));
+    }
+    if (at.folder) {
+        ASSERT_TRUE(makeFolderAsNobody(older, 0755));
+    }
+    if (at.inside) {
+        ASSERT_TRUE(writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644));
+    }
     ReaderAsNobody reader(log.path);
     ASSERT_TRUE(reader.reading);
     if (log.open)
         log.open();
     log.write("root's entry");
+    log.write("root's next entry");
     EXPECT_EQ(reader.readNow(), 0) << "nobody read what root wrote since";
-    EXPECT_NE(readFile(log.path).find("root's entry"), std::string::npos);
+    const std::string text = readFile(log.path);
+    EXPECT_NE(text.find("root's entry"), std::string::npos);
+    EXPECT_NE(text.find("root's next entry"), std::string::npos);
     EXPECT_EQ(modeOf(log.path), 0600u);
-    EXPECT_EQ(readFile(older), "earlier\n");
-    EXPECT_EQ(modeOf(older), 0400u);
+    if (!at.folder) {
+        EXPECT_EQ(readFile(older), "earlier\n");
+        EXPECT_EQ(modeOf(older), 0400u);
+        return;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(older.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID) << "nobody's folder was changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(older), std::filesystem::directory_iterator()),
+              at.inside ? 1 : 0);
+    if (at.inside) {
+        EXPECT_EQ(readFile(older + "/" + at.inside), NOBODYS_TEXT);
+    }
+}
+
+} // namespace
+
+void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    // Nobody passes through the test's folder to the file.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ::testing::internal::CaptureStderr();
+    for (const AtOlderName& at : AT_OLDER_NAMES)
+        expectEarlierReplaced(log, at);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // Where the older name could not take the earlier file: said once, naming
+    // that name and why.
+    const std::string base = std::filesystem::path(log.path).filename().string();
+    EXPECT_EQ(linesNaming(said, base + ".1 cannot take it (Is a directory)"), 1) << said;
+    ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
+}
+
+void expectASecondNameTakesNoLaterEntry(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    const std::string folder = folderOf(log.path);
+    const std::string other = folder + "/another-name";
+    ASSERT_EQ(chmod(".", 0755), 0);
+    shareWithEveryone(folder);
+    unlink(log.path.c_str());
+    unlink((log.path + ".1").c_str());
+    unlink(other.c_str());
+    openLog(log);
+    log.write("before the second name");
+    const std::string before = readFile(log.path);
+    ASSERT_NE(before.find("before the second name"), std::string::npos);
+    ASSERT_TRUE(linkAsNobodyOrRoot(log.path, other));
+    log.write("after the second name");
+    EXPECT_EQ(readFile(other), before) << "an entry went into the file of two names";
+    EXPECT_NE(readFile(log.path).find("after the second name"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(log.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    // Whatever rolls over later leaves the other name as it was.
+    for (uint64_t offered = 0; log.rollsOver && offered < 2 * log.bound; offered += 16384)
+        log.write(std::string(16384, 'c'));
+    EXPECT_EQ(readFile(other), before);
+    unlink(other.c_str());
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }
 
 } // namespace testsupport

@@ -3,8 +3,10 @@
 
 // What every log the libraries append to must do, checked the same way for
 // each: it keeps to its bound, its entries stay whole however long they are
-// and whatever other processes write at once, and a descriptor that another
-// user opened on an earlier version's file (mode 0644) reads none of them.
+// and whatever other processes write at once, a descriptor that another
+// user opened on an earlier version's file (mode 0644) reads none of them,
+// whatever lies at the older file's name, and a second name given to the
+// file takes none of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,11 +51,23 @@ void expectBounded(const LogUnderTest& log, size_t size);
 void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size);
 
 // An earlier version's file at the path, with mode 0644, which a process of
-// nobody's opened: once the process has opened its log and written an
-// entry, nobody has read nothing new, the path names a new file of mode 0600
-// holding the entry, and the earlier file lies at "<path>.1", for its owner
-// alone now (0400, as every file rolled over). Root only.
+// nobody's opened, and at "<path>.1" in turn nothing, a file of nobody's, an
+// empty folder of nobody's and one holding a file (the log's folder shared
+// with everyone, as /tmp, where another user can make them): once the
+// process has opened its log and written two entries, nobody has read
+// nothing new and the path names a new file of mode 0600 holding the
+// entries. The earlier file lies at "<path>.1", for its owner alone now
+// (0400, as every file rolled over), where that name could take it; a
+// folder there stays as nobody left it, and that the earlier file could not
+// be kept is said once. Root only.
 void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
+
+// A second name (a hard link) given to the log's file while the process
+// keeps it, in the log's folder shared with everyone (as nobody where the
+// kernel lets nobody link root's file, else as root): the next entry goes to
+// a new file of mode 0600 with one name, and the other name keeps only what
+// the file held before, whatever rolls over later.
+void expectASecondNameTakesNoLaterEntry(const LogUnderTest& log);
 
 } // namespace testsupport
 

@@ -145,6 +145,22 @@ bool fillFolderAsNobody(const std::string& path)
     }) == 0;
 }
 
+bool makeFolderAsNobody(const std::string& path, mode_t mode)
+{
+    return plantAsNobody(path,
+                         [&] { return errnoOr0(mkdir(path.c_str(), mode) == 0 && chmod(path.c_str(), mode) == 0); });
+}
+
+bool symlinkAsNobody(const std::string& target, const std::string& path)
+{
+    return plantAsNobody(path, [&] { return errnoOr0(symlink(target.c_str(), path.c_str()) == 0); });
+}
+
+bool linkAsNobodyOrRoot(const std::string& target, const std::string& path)
+{
+    return plantAsNobody(path, [&] { return errnoOr0(link(target.c_str(), path.c_str()) == 0); }, false);
+}
+
 bool writeForAllToChange(const std::string& path, const std::string& text)
 {
     return writeFile(path, text) && chmod(path.c_str(), 0666) == 0;

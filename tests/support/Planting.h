@@ -39,6 +39,19 @@ bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode
 // is then made: root does not plant it instead).
 bool fillFolderAsNobody(const std::string& path);
 
+// Makes a folder as nobody (owner nobody, the given mode whatever the
+// umask); false when it could not be made.
+bool makeFolderAsNobody(const std::string& path, mode_t mode);
+
+// Makes a symbolic link to the target as nobody (its owner nobody); false
+// when it could not be made.
+bool symlinkAsNobody(const std::string& target, const std::string& path);
+
+// Gives the file at the target another name at the path (a hard link), as
+// nobody where the kernel lets nobody link another user's file
+// (fs.protected_hardlinks off), else as root; false when neither could.
+bool linkAsNobodyOrRoot(const std::string& target, const std::string& path);
+
 // Writes a file of the test's own user that every user may write (mode
 // 0666 whatever the umask), as a process started with umask 0 leaves its
 // files; false when it could not be made.

@@ -135,13 +135,14 @@ void StorLogFile::OpenRolling(const char* pPathIN, bool bEmptyIN)
     Ready();
 }
 
-void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN)
+void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN, uint64_t linksIN)
 {
     fd = fdIN;
     opener = getpid();
     namedSecond = StorClockSeconds();
     device = deviceIN;
     inode = inodeIN;
+    links = linksIN;
 }
 
 void StorLogFile::unlock()
@@ -159,10 +160,10 @@ void StorLogFile::closeKept()
     unlock();
     if (fd >= 0)
         close(fd);
-    folder.Close();
     fd = -1;
     device = 0;
     inode = 0;
+    links = 0;
 }
 
 void StorLogFile::Close() { closeKept(); }
@@ -177,26 +178,43 @@ long long StorLogFile::Ready()
             return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
                    (seen.mode & 077) == 0;
         };
-        if (folder.IsOpen()) {
-            // A path from "/": within a second of the last look at the name,
-            // the file kept is looked at through its descriptor, and is still
-            // at its name while no writer marked it rolled over and it has a
-            // name at all; its name is looked at in the folder kept.
-            const time_t second = StorClockSeconds();
+        bool atName;
+        time_t second = 0;
+        if (path[0] == '/') {
+            // A path from "/": within the second of the last look at the
+            // path, the file kept is looked at through its descriptor, and is
+            // still at its name while no writer marked it rolled over, it has
+            // a name at all and no more names than then.
+            second = StorClockSeconds();
             if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
-                (seen.mode & 07777) == STOR_FILE_MODE)
+                seen.links <= links && (seen.mode & 07777) == STOR_FILE_MODE)
                 return seen.size;
-            if (named(folder.Fd(), name.c_str())) {
-                namedSecond = second;
-                return seen.size;
-            }
-        } else if (named(AT_FDCWD, path.c_str())) {
+            // Once in a second: the folder the path names now, reached and
+            // checked as at an opening, and the name in it. A folder moved
+            // away or renamed (the file with it), or another user's folder
+            // or link put in its place, shows here as a moved file does.
+            StorFolder current;
+            atName = current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen) &&
+                     named(current.Fd(), name.c_str());
+        } else {
             // A relative path, from the current directory, wherever that is.
+            atName = named(AT_FDCWD, path.c_str());
+        }
+        if (atName && seen.links <= links) {
+            links = seen.links;
+            namedSecond = second;
             return seen.size;
         }
-        // Rolled over, moved away or removed, opened to others, or another
-        // current directory.
+        // Given another name since it was opened (another user can make one
+        // where the kernel lets them link root's files): the file would stay
+        // on disk under it whatever rolls over, with every entry written to
+        // it meanwhile. It is replaced at once, as a file others could open.
+        const bool replaced = atName && replaceNamedAgain();
+        // Else rolled over, moved away (or its folder) or removed, opened to
+        // others, or another current directory.
         closeKept();
+        if (replaced)
+            return open(true);
     }
     if (!make && !lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen)) {
         lastOpen = STOR_FILE_UNAVAILABLE;
@@ -209,6 +227,7 @@ long long StorLogFile::open(bool makeIN)
 {
     lastOpen = STOR_FILE_UNAVAILABLE;
     for (int turn = 0; turn < 2; ++turn) {
+        StorFolder folder;
         if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
             return -1;
         mode_t before = 0;
@@ -217,14 +236,11 @@ long long StorLogFile::open(bool makeIN)
             opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
                                   STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE, &before);
         while (opened < 0 && errno == EINTR);
-        if (opened < 0) {
-            folder.Close();
+        if (opened < 0)
             return -1;
-        }
         struct stat st;
         if (fstat(opened, &st) != 0) {
             close(opened);
-            folder.Close();
             lastOpen = STOR_FILE_UNAVAILABLE;
             return -1;
         }
@@ -232,7 +248,6 @@ long long StorLogFile::open(bool makeIN)
             if (emptyAtOpen && st.st_size != 0) {
                 if (ftruncate(opened, 0) != 0) {
                     close(opened);
-                    folder.Close();
                     lastOpen = STOR_FILE_UNAVAILABLE;
                     return -1;
                 }
@@ -242,24 +257,21 @@ long long StorLogFile::open(bool makeIN)
             // Exactly its mode, so that a rollover's mark shows.
             if ((st.st_mode & 07777) != STOR_FILE_MODE)
                 fchmod(opened, STOR_FILE_MODE);
-            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
-            // Kept for the look at the name at each entry, for a path from
-            // "/"; a relative one is looked at from the current directory.
-            if (path[0] != '/')
-                folder.Close();
+            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                 static_cast<uint64_t>(st.st_nlink));
             return st.st_size;
         }
         // Others could open it, and may hold it open from before: it takes
         // no entry, and a new file takes its place, made even for a file
         // that is written only while it exists.
-        const bool replaced = replaceOpenToOthers(folder.Fd(), static_cast<uint64_t>(st.st_dev),
-                                                  static_cast<uint64_t>(st.st_ino));
+        const bool replaced = replaceAtOnce(folder.Fd(), static_cast<uint64_t>(st.st_dev),
+                                            static_cast<uint64_t>(st.st_ino),
+                                            "other users could open it (an earlier version made it so)");
         // What it holds stays, for its owner alone now, marked as every file
         // rolled over is.
         if (replaced)
             fchmod(opened, ROLLED_OVER_MODE);
         close(opened);
-        folder.Close();
         if (!replaced) {
             lastOpen = STOR_FILE_OPEN_TO_OTHERS;
             return -1;
@@ -269,7 +281,17 @@ long long StorLogFile::open(bool makeIN)
     return -1;
 }
 
-bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t inodeIN)
+bool StorLogFile::replaceNamedAgain()
+{
+    StorFolder current;
+    if (!current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen) ||
+        !replaceAtOnce(current.Fd(), device, inode, "it was given another name (a hard link) while written"))
+        return false;
+    fchmod(fd, ROLLED_OVER_MODE);
+    return true;
+}
+
+bool StorLogFile::replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN)
 {
     // Never locked: whoever holds it open could hold its lock for ever. Two
     // writers that find it at once both see it still named before one
@@ -277,15 +299,36 @@ bool StorLogFile::replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t 
     struct stat at;
     if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
         return true;
-    if (!renameToOlder(folderFd)) {
-        char text[NAME_MAX + 128];
-        snprintf(text, sizeof text, "not used: other users could open it, and %s cannot take it (%s)",
-                 olderName.c_str(), strerror(errno));
+    char text[NAME_MAX + 256];
+    if (renameToOlder(folderFd)) {
+        snprintf(text, sizeof text, "rolled over at once: %s", pWhyIN);
         StorSayOnce(path.c_str(), text);
-        return false;
+        return true;
     }
-    StorSayOnce(path.c_str(), "rolled over at once: other users could open it (an earlier version made it so)");
-    return true;
+    const int error = errno;
+    // Moved away or removed meanwhile: the path is free.
+    if (error == ENOENT)
+        return true;
+    // The older name cannot take it (a folder, maybe another user's in a
+    // folder shared with everyone, lies there): the file loses its name
+    // instead, as long as it is still the file found, so that a new file
+    // takes the path; what it held goes with it. A writer that found it at
+    // the same moment as another may yet remove the new file the other made
+    // between its look and its removal: the other's next entry finds its
+    // file without a name and opens the path again (an entry written there
+    // meanwhile goes with that file).
+    if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
+        return true;
+    if (unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) {
+        snprintf(text, sizeof text, "removed at once: %s, and %s cannot take it (%s)", pWhyIN, olderName.c_str(),
+                 strerror(error));
+        StorSayOnce(path.c_str(), text);
+        return true;
+    }
+    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be removed (%s)", pWhyIN,
+             olderName.c_str(), strerror(error), strerror(errno));
+    StorSayOnce(path.c_str(), text);
+    return false;
 }
 
 bool StorLogFile::renameToOlder(int folderFd)

@@ -14,17 +14,24 @@
 // several writers, in this process or others, never cut into each other (a
 // write that stops part way is resumed). For a path from "/" the look is at
 // the open file itself: a writer that rolls the file over marks it (mode
-// 0400), and a file that was removed has no name left, so that both show
-// at once; its name, in the folder the file was opened in (kept open), is
-// looked at in each second in which an entry comes, so that a file that
-// another tool moved away is followed within a second. A relative path's
-// name is looked at, from the current directory, at every entry, so that it
-// follows the current directory. When the file is no longer at its name (it
-// was rolled over, moved away or removed, or the current directory
-// changed), or others may now open it, the writer opens the file the path
-// names now; so no writer keeps appending to a generation that another
-// rolled over or removed: at most the one entry it was writing as that
-// happened lands there.
+// 0400), a file that was removed has no name left, and one given another
+// name has more names, so that these show at once; in each second in which
+// an entry comes, the folder the path names then is reached and checked as
+// at an opening and the name looked at in it, so that a file that another
+// tool moved away, or whose folder (or one above it) was moved away or
+// renamed, is followed within a second.
+// A relative path is looked at, from the current directory, at every
+// entry, so that it follows the current directory. When the path no longer
+// names the file (it was rolled over, moved away or removed, its folder
+// moved, or the current directory changed), or others may now open it, the
+// writer opens the file the path names now, its folders checked again; so
+// no writer keeps appending to a generation that another rolled over or
+// removed: at most the one entry it was writing as that happened lands
+// there. A file given another name (a hard link) since the writer opened
+// it, which another user can make where the kernel lets them link root's
+// files, is replaced as one that others may open (below): it would stay on
+// disk under that name whatever rolls over, and with it every entry written
+// to it meanwhile.
 //
 // The file is opened as the libraries open every file they write
 // (StorOpenFdAt): its folder checked, no link followed, nothing that is not
@@ -33,10 +40,12 @@
 // once per path and cause on standard error, and the next entry tries
 // again. A file that group or others may open (an earlier version made its
 // logs 0644) is never narrowed in place, since someone may hold it open from
-// before: it is renamed to "<path>.1" at once (said once), its mode then
-// narrowed there (to 0400, as every file rolled over), and a new file of
-// mode 0600 takes the path, so no descriptor opened on the old file reads a
-// later entry.
+// before: it is renamed to "<path>.1" at once, its mode then narrowed there
+// (to 0400, as every file rolled over); where "<path>.1" cannot take it (a
+// folder lies there, such as one another user made in a folder shared with
+// everyone, as /tmp), its name is removed instead, and what it held with it.
+// Either is said once, and a new file of mode 0600 takes the path, so no
+// descriptor opened on the old file reads a later entry.
 //
 // A writer has a bound. One that rolls over, when an entry would take a
 // non-empty file past the bound, renames the file to "<path>.1" (replacing
@@ -147,30 +156,35 @@ public:
 
 private:
     long long open(bool makeIN);
-    bool replaceOpenToOthers(int folderFd, uint64_t deviceIN, uint64_t inodeIN);
+    // Replaces the file at the name in the folder, while it is the one
+    // given, by renaming it to "<path>.1", else removing its name; pWhyIN
+    // says why. False when it keeps the name.
+    bool replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN);
+    // The same for the file kept, given another name since it was opened,
+    // which is then marked as rolled over.
+    bool replaceNamedAgain();
     bool rollOver(size_t entrySizeIN, bool bForceIN);
     bool lockKept();
     void unlock();
     bool renameToOlder(int folderFd);
     // The writer keeps the descriptor, with what its file is on disk.
-    void keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN);
+    void keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN, uint64_t linksIN);
     void closeKept();
 
     std::string path;
     std::string folderPath;
-    // The folder the file kept was opened in (for a path from "/").
-    StorFolder folder;
     std::string name;
     std::string olderName;
     std::string olderPath;
     int fd = -1;
-    // The process that opened it, and the second its name was last seen to
-    // be the file.
+    // The process that opened it, and the second its path was last seen to
+    // name the file.
     pid_t opener = 0;
     time_t namedSecond = 0;
-    // What the file kept is on disk.
+    // What the file kept is on disk, and the fewest names it was seen with.
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint64_t links = 0;
     bool locked = false;
     uint64_t maxSize = 0;
     AtBound atBound = ROLL_OVER;

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -79,14 +80,23 @@ TEST_F(CoreLogs, LongEntriesOfSeveralProcessesStayWhole)
             testsupport::expectEntriesWhole(log, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open: the
-// library writes its entries into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open,
+// whatever that user left at its older name: the library writes its entries
+// into a new file of its own.
 TEST_F(CoreLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
         GTEST_SKIP() << "reading as another user needs root";
     for (const LogUnderTest& log : coreLogs())
         testsupport::expectEarlierReadersReadNothingNew(log);
+}
+
+// A second name given to a log's file while the library keeps it: the next
+// entry goes to a new file, and the other name keeps only what was there.
+TEST_F(CoreLogs, ASecondNameTakesNoLaterEntry)
+{
+    for (const LogUnderTest& log : coreLogs())
+        testsupport::expectASecondNameTakesNoLaterEntry(log);
 }
 
 // The writer of one log: the file it keeps, and how it finds the file the
@@ -149,6 +159,88 @@ TEST(StorLogFile, AWriterFollowsAFileAnotherRolledOverOrRemovedAtOnce)
     ASSERT_TRUE(first.Append("d\n", 2));
     EXPECT_EQ(testsupport::readFile("both.log"), "d\n");
     StorSetClock(previous);
+}
+
+namespace {
+
+std::atomic<time_t> logClockSeconds{1796738709};
+
+// The core's clock at logClockSeconds, which the test steps, while the
+// object lives.
+class LogClock {
+public:
+    LogClock()
+        : previous(StorSetClock([](struct timeval* now, struct timezone* zone) {
+              now->tv_sec = logClockSeconds.load();
+              now->tv_usec = 0;
+              if (zone)
+                  zone->tz_minuteswest = zone->tz_dsttime = 0;
+              return 0;
+          }))
+    {
+    }
+    ~LogClock() { StorSetClock(previous); }
+    LogClock(const LogClock&) = delete;
+    LogClock& operator=(const LogClock&) = delete;
+
+private:
+    StorClockFunc previous;
+};
+
+} // namespace
+
+// A writer of a log by its path from "/" whose folder is moved away (to
+// "<folder>.old", as a tool that rotates whole folders does): from the next
+// second on, its entries go where the path leads then, never into the moved
+// folder: into the file of a new folder of root's at the name, nowhere while
+// there is none, or while another user's folder, or link to the folder
+// moved away, lies there (in a folder shared with everyone, as /tmp).
+TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
+{
+    const LogClock clock;
+    enum Left { ROOTS_FOLDER, NOTHING, NOBODYS_FOLDER, NOBODYS_LINK };
+    struct AtTheName {
+        const char* what;
+        Left left;
+    };
+    const AtTheName cases[] = {
+        {"a new folder of root's", ROOTS_FOLDER},
+        {"nothing", NOTHING},
+        {"a folder of nobody's", NOBODYS_FOLDER},
+        {"a link of nobody's to the folder moved away", NOBODYS_LINK},
+    };
+    testsupport::shareWithEveryone(".");
+    const std::string path = testsupport::inCurrentDirectory("logs/x.log");
+    for (const AtTheName& at : cases) {
+        SCOPED_TRACE(std::string("at the folder's name: ") + at.what);
+        if ((at.left == NOBODYS_FOLDER || at.left == NOBODYS_LINK) && !testsupport::runningAsRoot())
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all("logs", ignored);
+        std::filesystem::remove_all("logs.old", ignored);
+        ASSERT_EQ(mkdir("logs", 0755), 0);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(path.c_str()));
+        ASSERT_TRUE(log.Append("a\n", 2));
+        ASSERT_EQ(rename("logs", "logs.old"), 0);
+        if (at.left == ROOTS_FOLDER) {
+            ASSERT_EQ(mkdir("logs", 0755), 0);
+        } else if (at.left == NOBODYS_FOLDER) {
+            ASSERT_TRUE(testsupport::makeFolderAsNobody("logs", 0755));
+        } else if (at.left == NOBODYS_LINK) {
+            ASSERT_TRUE(testsupport::symlinkAsNobody("logs.old", "logs"));
+        }
+        for (const char* entry : {"b\n", "c\n"}) {
+            logClockSeconds += 1;
+            EXPECT_EQ(log.Append(entry, 2), at.left == ROOTS_FOLDER) << entry;
+        }
+        EXPECT_EQ(testsupport::readFile("logs.old/x.log"), "a\n");
+        if (at.left == ROOTS_FOLDER) {
+            EXPECT_EQ(testsupport::readFile("logs/x.log"), "b\nc\n");
+        } else if (at.left != NOBODYS_LINK) {
+            EXPECT_FALSE(testsupport::fileExists("logs/x.log"));
+        }
+    }
 }
 
 // A writer that stops takes entries while the file is below its bound; one
