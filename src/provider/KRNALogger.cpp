@@ -40,6 +40,15 @@ void countFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 const int forksCounted = pthread_atfork(nullptr, nullptr, countFork);
 
+std::atomic<KRNALogger::Clock> lineClock{nullptr};
+
+// The second of a line, by the test seam's clock or time(2).
+time_t lineSecond()
+{
+    const KRNALogger::Clock clock = lineClock.load(std::memory_order_relaxed);
+    return clock ? clock() : time(nullptr);
+}
+
 } // namespace
 
 // One file's writer, shared by every logger of the process on its path: the
@@ -281,6 +290,8 @@ void KRNALogger::setLogDirectory(const char* dir)
     }
 }
 
+void KRNALogger::setClock(Clock clock) { lineClock.store(clock, std::memory_order_relaxed); }
+
 bool KRNALogger::pathFromMapsLine(const std::string& line, const std::string& fileNameIN, std::string& dir,
                                   std::string& pathOUT)
 {
@@ -367,7 +378,7 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
             if (shared->file.resting(path))
                 return;
         }
-        const time_t now = time(nullptr);
+        const time_t now = lineSecond();
         if (now != stampSecond) {
             if (!ctime_r(&now, stamp))
                 stamp[0] = '\0';

@@ -99,6 +99,11 @@ public:
     // The directory of the test seam; empty when none is set.
     static std::string redirectedDirectory();
 
+    // Test seam: the clock of every logger's lines, whose second stamps each
+    // line and tells when lines held are a second old (null: time(2)).
+    typedef time_t (*Clock)();
+    static void setClock(Clock clock);
+
     // The log directory and file path that a "/proc/self/maps" line naming
     // the module gives; false (both empty) when the line gives none.
     static bool pathFromMapsLine(const std::string& line, const std::string& fileName, std::string& dir,

@@ -420,6 +420,52 @@ TEST_F(KRNALoggerTest, HeldLinesStayWithin64KiBAndInTheProcessThatWroteThem)
     EXPECT_EQ(1, childs);
 }
 
+// The seconds of the loggers' clock (KRNALogger::setClock), moved by the
+// tests, and the clock set for a test's length.
+std::atomic<time_t> lineSeconds{1796738709};
+
+time_t lineClock() { return lineSeconds.load(); }
+
+struct LineClock {
+    LineClock() { KRNALogger::setClock(lineClock); }
+    ~LineClock() { KRNALogger::setClock(nullptr); }
+};
+
+// "[<time>] " as a line of that second begins.
+std::string stampOf(time_t second)
+{
+    char text[64] = "";
+    ctime_r(&second, text);
+    return "[" + std::string(text, strcspn(text, "\n")) + "] ";
+}
+
+// The debug lines held in a request go out at the first line of a later
+// second (of the loggers' clock), not only at its end, so a long request
+// keeps no line in memory for more than its second; each line carries the
+// second it was written in.
+TEST_F(KRNALoggerTest, HeldLinesAreWrittenAtTheFirstLineOfALaterSecond)
+{
+    LineClock clock;
+    const time_t start = lineSeconds.load();
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    {
+        KRNADebugTrace request("Thing::request()");
+        logger.debug("one");
+        logger.debug("two");
+        EXPECT_EQ(std::vector<std::string>(), logLines()) << "written within their second";
+        lineSeconds += 1;
+        logger.debug("three");
+        EXPECT_EQ((std::vector<std::string>{stampOf(start) + "[debug] ENTERING Thing::request()",
+                                            stampOf(start) + "[debug] one", stampOf(start) + "[debug] two"}),
+                  logLines());
+        logger.debug("four");
+    }
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_EQ(stampOf(start + 1) + "[debug] three", lines[3]);
+    EXPECT_EQ(stampOf(start + 1) + "[debug] EXITING Thing::request()", lines[5]);
+}
+
 // A file that cannot be opened drops the lines of the next second (of the
 // framework's clock) without another try; a new place is tried at once.
 TEST_F(KRNALoggerTest, AFileThatCannotBeOpenedIsTriedAgainAfterASecond)
