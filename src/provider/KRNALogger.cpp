@@ -484,9 +484,17 @@ void KRNALogger::_rollover()
     }
 }
 
+KRNALogScope::KRNALogScope() { ++traceDepth; }
+
+KRNALogScope::~KRNALogScope()
+{
+    // The end of the outermost scope: the lines held go out.
+    if (--traceDepth == 0)
+        KRNALogger::writeHeldLines();
+}
+
 KRNADebugTrace::KRNADebugTrace(const char* functionName) : name(functionName)
 {
-    ++traceDepth;
     traceLogger.traceLine("ENTERING ", name ? name : "");
 }
 
@@ -494,9 +502,6 @@ KRNADebugTrace::~KRNADebugTrace()
 {
     if (name)
         traceLogger.traceLine("EXITING ", name);
-    // The end of the outermost scope: the lines held go out.
-    if (--traceDepth == 0)
-        KRNALogger::writeHeldLines();
 }
 
 // The module's test seam for its logs, reached by name: every logger writes

@@ -140,8 +140,19 @@ private:
     char stamp[64] = "";
 };
 
-// Writes "ENTERING <name>" when built and "EXITING <name>" when it ends. The
-// name is not copied: pass a constant.
+// A provider operation's span on this thread: the debug lines written
+// within it (and the scopes it opens) are held, and written at the end of
+// the outermost one (see KRNALogger.cpp). Writes no line of its own.
+class KRNALogScope {
+public:
+    KRNALogScope();
+    ~KRNALogScope();
+    KRNALogScope(const KRNALogScope&) = delete;
+    KRNALogScope& operator=(const KRNALogScope&) = delete;
+};
+
+// Writes "ENTERING <name>" when built and "EXITING <name>" when it ends, both
+// within its scope. The name is not copied: pass a constant.
 class KRNADebugTrace {
 public:
     explicit KRNADebugTrace(const char* functionName);
@@ -150,6 +161,7 @@ public:
     KRNADebugTrace& operator=(const KRNADebugTrace&) = delete;
 
 private:
+    KRNALogScope scope;
     const char* name;
 };
 

@@ -18,6 +18,7 @@
 #include "KRNADiagUtils.h"
 #include "KRNALogger.h"
 #include "KRNAProvUtil.h"
+#include "KRNAStoragePattern.h"
 #include "ProviderTestSupport.h"
 #include "VeskAdapter.h"
 #include "VeskSim.h"
@@ -385,6 +386,25 @@ TEST_F(KRNALoggerTest, TheDebugLinesOfARequestAreWrittenInOrderAtItsEndOrWithAnE
     ASSERT_EQ(8u, lines.size());
     EXPECT_EQ("[debug] four", lines[6]);
     EXPECT_EQ("[debug] EXITING Thing::request()", lines[7]);
+}
+
+// An operation marked by a line of its own rather than by a trace
+// (KRNADebugLine) holds the debug lines within it as a traced one does: the
+// traces it opens are not the outermost, and write nothing before it ends.
+TEST_F(KRNALoggerTest, AnOperationMarkedByALineHoldsItsDebugLinesUntilItEnds)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    {
+        KRNADebugLine operation("(Thing) work()");
+        {
+            KRNADebugTrace build("Thing::build()");
+            logger.debug("built");
+        }
+        EXPECT_EQ(std::vector<std::string>(), logLines()) << "written before the operation ended";
+    }
+    EXPECT_EQ((std::vector<std::string>{"[debug] (Thing) work()", "[debug] ENTERING Thing::build()", "[debug] built",
+                                        "[debug] EXITING Thing::build()"}),
+              messagesOf("krnaprov.log"));
 }
 
 // A request's lines are written before those held would pass 64 KiB, and
