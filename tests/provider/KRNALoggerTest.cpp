@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -386,6 +388,45 @@ TEST_F(KRNALoggerTest, TheDebugLinesOfARequestAreWrittenInOrderAtItsEndOrWithAnE
     ASSERT_EQ(8u, lines.size());
     EXPECT_EQ("[debug] four", lines[6]);
     EXPECT_EQ("[debug] EXITING Thing::request()", lines[7]);
+}
+
+// Two requests on two threads at once, their lines written in turns: each
+// request's lines are held for it alone and go to the file together when it
+// ends, in one piece, whatever the other request does meanwhile.
+TEST_F(KRNALoggerTest, EachRequestsLinesGoTogetherWhenItEnds)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int turn = 0; // even: the first request's, odd: the second's
+    const auto request = [&](int parity, const char* name) {
+        std::unique_lock<std::mutex> lock(mutex);
+        {
+            KRNADebugTrace trace(name);
+            for (int line = 0; line < 3; line++) {
+                changed.wait(lock, [&] { return turn % 2 == parity; });
+                logger.debug("%s line %d", name, line);
+                turn++;
+                changed.notify_all();
+            }
+            // The first request ends while the second still runs.
+            changed.wait(lock, [&] { return turn >= 6 + parity; });
+        }
+        turn++;
+        changed.notify_all();
+    };
+    std::thread first(request, 0, "First::request()");
+    std::thread second(request, 1, "Second::request()");
+    first.join();
+    second.join();
+    std::vector<std::string> expected;
+    for (const char* name : {"First::request()", "Second::request()"}) {
+        expected.push_back(std::string("[debug] ENTERING ") + name);
+        for (int line = 0; line < 3; line++)
+            expected.push_back(std::string("[debug] ") + name + " line " + std::to_string(line));
+        expected.push_back(std::string("[debug] EXITING ") + name);
+    }
+    EXPECT_EQ(expected, messagesOf("krnaprov.log"));
 }
 
 // An operation marked by a line of its own rather than by a trace
