@@ -474,8 +474,8 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
         if (hold && line.Size() <= HELD_LINES_SIZE) {
             if (!held && (held = takeHeldLines(log, lineMaxSize)))
                 here.held = held;
-            // This request's lines go to another file: this one is written
-            // at once.
+            // Held; written at once when this request's lines are held for
+            // another file (or no memory holds them).
             if (held && held->log == log) {
                 held->hold(line, lineMaxSize, now);
                 return;
