@@ -12,14 +12,30 @@
 // time with the logs written against the time without them, and their
 // ratio (in the console's format).
 //
+// And a management station's mixed load over the default simulated
+// controllers of the three families (BM_MixedLoad): every class enumerated,
+// a GetInstance of each instance class, the associators of each
+// association's two ends, a diagnostic and its job, made once a pass by 8
+// client threads at the same time, each taking every eighth request. Each
+// iteration makes one pass with the logs written and one with their folder
+// absent, in turns (written first in one iteration, absent first in the
+// next), each timed by the process's CPU clock. The row's time is that of
+// both passes; its label and the summary give the CPU time of a pass in
+// each mode (medians) and the median of the pairs' ratios.
+//
 // The program links the simulated libtarnellapi.so, so the core's dlopen
 // finds this copy, and the family stand-ins, whose simulations it sets.
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchCimModule.h"
@@ -30,10 +46,33 @@ namespace {
 
 const unsigned CONTROLLERS = 16;
 
-// The broker with the module over the full controllers.
-cimbroker::Broker& broker()
+// The controllers a benchmark runs over: the full Tarnell ones alone, or
+// the default ones of the three families.
+enum class Controllers { FULL, DEFAULT };
+
+// The broker with the module over those controllers. A change unloads every
+// provider first (the family builders go with the last), as a server's
+// provider process ends, and moves the clock past the family caches.
+cimbroker::Broker& broker(Controllers controllers)
 {
-    static cimbroker::Broker& b = (tarnellsim::reset(tarnellsim::fullScenario(CONTROLLERS)), moduleBroker());
+    static bool set = false;
+    static Controllers current = Controllers::FULL;
+    cimbroker::Broker& b = moduleBroker();
+    if (set && current == controllers)
+        return b;
+    b.cleanupAll();
+    if (controllers == Controllers::FULL) {
+        tarnellsim::reset(tarnellsim::fullScenario(CONTROLLERS));
+        vesksim::reset(vesksim::Scenario{});
+        pelmsim::reset(pelmsim::Scenario{});
+    } else {
+        tarnellsim::reset();
+        vesksim::reset();
+        pelmsim::reset();
+    }
+    benchNow() += 181ull * 1000000ull;
+    set = true;
+    current = controllers;
     return b;
 }
 
@@ -48,7 +87,7 @@ void setLogs(bool written)
 void enumerateClass(benchmark::State& state, const char* cls, size_t expected)
 {
     const bool cold = state.range(0) != 0;
-    cimbroker::Broker& b = broker(); // the scenario set before the module sees it
+    cimbroker::Broker& b = broker(Controllers::FULL);
     setLogs(state.range(1) != 0);
     std::vector<cimbroker::Inst> instances;
     b.enumerateInstances("root/krna", cls, instances); // load and first use
@@ -87,6 +126,217 @@ BENCHMARK(BM_EnumerateVolumes)->Apply(modes);
 BENCHMARK(BM_EnumerateDiskDrives)->Apply(modes);
 BENCHMARK(BM_EnumerateDiskDriveSystemDevices)->Apply(modes);
 
+// ---- the mixed load --------------------------------------------------------------------------
+
+const unsigned MIX_CLIENTS = 8;
+const char* const NS = "root/krna";
+
+// One pass of the mix: every class of the module's providers but the
+// indication provider's enumerated, each followed by a GetInstance of its
+// first instance or, for an association, by the associators of its first
+// instance's two ends; and a diagnostic of a controller followed by its job
+// (the service's jobs through KRNA_OwningJobElement, then the newest job).
+struct MixPlan {
+    struct Step {
+        // Empty: the diagnostic and its job.
+        std::string cls;
+        bool association = false;
+        // The first instance's path, or an association's two ends.
+        std::vector<cimbroker::Path> paths;
+    };
+    std::vector<Step> steps;
+    cimbroker::Path service;
+    cimbroker::Path device;
+    bool ready = false;
+};
+
+// The plan over the default controllers, made once from their first
+// enumerations; not ready when the diagnostic runs on none of them.
+const MixPlan& mixPlan()
+{
+    static const MixPlan& plan = *[] {
+        MixPlan* made = new MixPlan;
+        cimbroker::Broker& b = broker(Controllers::DEFAULT);
+        const std::vector<std::string> classes = inventoryClasses();
+        for (size_t i = 0; i < classes.size(); i++) {
+            // The diagnostic amid the enumerations.
+            if (i == classes.size() / 2)
+                made->steps.push_back(MixPlan::Step());
+            MixPlan::Step step;
+            step.cls = classes[i];
+            step.association = b.hasFactory(step.cls, cimbroker::MIKind::Association);
+            std::vector<cimbroker::Inst> instances;
+            b.enumerateInstances(NS, step.cls, instances);
+            if (!instances.empty() && !step.association)
+                step.paths.push_back(instances[0].path);
+            for (const auto& property : instances.empty() ? cimbroker::Named() : instances[0].props)
+                if (step.association && property.second.type == CMPI_ref && property.second.ref)
+                    step.paths.push_back(*property.second.ref);
+            made->steps.push_back(step);
+        }
+        std::vector<cimbroker::Inst> services, devices;
+        b.enumerateInstances(NS, "KRNA_DiagService", services);
+        b.enumerateInstances(NS, "KRNA_Device", devices);
+        for (const cimbroker::Inst& service : services) {
+            const cimbroker::Value* name = service.prop("Name");
+            if (name && name->text == "TestAdapterInfo")
+                made->service = service.path;
+        }
+        for (const cimbroker::Inst& device : devices) {
+            cimbroker::Named out;
+            cimbroker::Value ret;
+            if (b.invokeMethod(made->service, "RunKRNADiagnostic",
+                               {{"ManagedElement", cimbroker::Value::reference(device.path)}}, out, ret)
+                    .ok() &&
+                cimbroker::valueText(ret) == "0") {
+                made->device = device.path;
+                made->ready = true;
+                break;
+            }
+        }
+        return made;
+    }();
+    return plan;
+}
+
+// The requests of one step; the instances they received, or -1 when one
+// failed.
+long mixStep(const MixPlan& plan, const MixPlan::Step& step)
+{
+    cimbroker::Broker& b = moduleBroker();
+    if (step.cls.empty()) {
+        cimbroker::Named out;
+        cimbroker::Value ret;
+        std::vector<cimbroker::Inst> jobs;
+        cimbroker::Inst job;
+        if (!b.invokeMethod(plan.service, "RunKRNADiagnostic",
+                            {{"ManagedElement", cimbroker::Value::reference(plan.device)}}, out, ret)
+                 .ok() ||
+            !b.associators("KRNA_OwningJobElement", plan.service, nullptr, nullptr, nullptr, nullptr, jobs).ok() ||
+            jobs.empty() || !b.getInstance(jobs.back().path, job).ok())
+            return -1;
+        return static_cast<long>(jobs.size()) + 1;
+    }
+    std::vector<cimbroker::Inst> instances;
+    if (!b.enumerateInstances(NS, step.cls, instances).ok())
+        return -1;
+    long received = static_cast<long>(instances.size());
+    for (const cimbroker::Path& path : step.paths) {
+        if (step.association) {
+            std::vector<cimbroker::Inst> ends;
+            if (!b.associators(step.cls, path, nullptr, nullptr, nullptr, nullptr, ends).ok())
+                return -1;
+            received += static_cast<long>(ends.size());
+        } else {
+            cimbroker::Inst instance;
+            if (!b.getInstance(path, instance).ok())
+                return -1;
+            received++;
+        }
+    }
+    return received;
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One round: a pass of the mix made by the clients at once, each client
+// taking every clients-th step from a place of its own; with the logs
+// written or their folder absent. Before it the clock moves past the
+// diagnostics' jobs (five minutes) and the family caches, which one request
+// then reads. Its process CPU time in seconds, and the instances the pass
+// received; false when a request failed.
+bool mixRound(const MixPlan& plan, unsigned clients, bool written, double& cpu, long& received)
+{
+    setLogs(written);
+    benchNow() += 301ull * 1000000ull;
+    std::vector<cimbroker::Inst> warmUp;
+    moduleBroker().enumerateInstances(NS, "KRNA_ControllerComputerSystem", warmUp);
+    std::vector<long> parts(clients, 0);
+    std::vector<std::thread> threads;
+    const double start = processCpuSeconds();
+    for (unsigned c = 0; c < clients; c++)
+        threads.emplace_back([&plan, &parts, c, clients] {
+            for (size_t i = c; i < plan.steps.size() && parts[c] >= 0; i += clients) {
+                const long got = mixStep(plan, plan.steps[i]);
+                parts[c] = got < 0 ? -1 : parts[c] + got;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    cpu = processCpuSeconds() - start;
+    received = 0;
+    for (long part : parts) {
+        if (part < 0)
+            return false;
+        received += part;
+    }
+    return true;
+}
+
+// The rounds of each mode of every run of the benchmark (repetitions
+// included), for the summary.
+struct MixFigures {
+    std::vector<double> written, absent, ratios;
+};
+MixFigures& mixFigures()
+{
+    static MixFigures& figures = *new MixFigures;
+    return figures;
+}
+
+void BM_MixedLoad(benchmark::State& state)
+{
+    const unsigned clients = static_cast<unsigned>(state.range(0));
+    QuietStdout quiet;
+    const MixPlan& plan = mixPlan();
+    if (!plan.ready) {
+        state.SkipWithError("the diagnostic runs on no controller");
+        return;
+    }
+    MixFigures run;
+    long received = 0;
+    bool writtenFirst = true;
+    for (auto _ : state) {
+        double cpu[2] = {0, 0}; // written, absent
+        bool ok = true;
+        for (int r = 0; r < 2 && ok; r++) {
+            const bool written = (r == 0) == writtenFirst;
+            ok = mixRound(plan, clients, written, cpu[written ? 0 : 1], received);
+        }
+        if (!ok) {
+            state.SkipWithError("a request of the mix failed");
+            break;
+        }
+        writtenFirst = !writtenFirst;
+        state.SetIterationTime(cpu[0] + cpu[1]);
+        run.written.push_back(cpu[0]);
+        run.absent.push_back(cpu[1]);
+        run.ratios.push_back(cpu[0] / cpu[1]);
+    }
+    setLogs(true);
+    if (run.ratios.empty())
+        return;
+    MixFigures& all = mixFigures();
+    all.written.insert(all.written.end(), run.written.begin(), run.written.end());
+    all.absent.insert(all.absent.end(), run.absent.begin(), run.absent.end());
+    all.ratios.insert(all.ratios.end(), run.ratios.begin(), run.ratios.end());
+    char label[128];
+    snprintf(label, sizeof label, "written/absent=%.3f written=%.2fms absent=%.2fms", medianOf(run.ratios),
+             medianOf(run.written) * 1e3, medianOf(run.absent) * 1e3);
+    state.SetLabel(label);
+    // The instances of a pass; the time per instance of both passes.
+    state.counters["instances"] = static_cast<double>(received);
+    state.counters["per_instance"] = benchmark::Counter(
+        static_cast<double>(received) * 2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_MixedLoad)->ArgNames({"clients"})->Arg(MIX_CLIENTS)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // A warm enumeration of the benchmark with the logs written against one
 // without them.
 void printLogCost(BenchmarkResults& results, const SummaryReporter& r, const char* benchmark, const char* cls)
@@ -109,5 +359,11 @@ int main(int argc, char** argv)
             printLogCost(results, r, "BM_EnumerateVolumes", "KRNA_StorageVolume");
             printLogCost(results, r, "BM_EnumerateDiskDrives", "KRNA_DiskDrive");
             printLogCost(results, r, "BM_EnumerateDiskDriveSystemDevices", "KRNA_DiskDriveSystemDevice");
+            const MixFigures& mix = mixFigures();
+            if (!mix.ratios.empty())
+                results.print("%-28s %u clients: logs written %7.2f ms, logs' folder absent %7.2f ms a pass, "
+                              "ratio %.2f (%zu passes each)\n",
+                              "mixed load", MIX_CLIENTS, medianOf(mix.written) * 1e3, medianOf(mix.absent) * 1e3,
+                              medianOf(mix.ratios), mix.ratios.size());
         });
 }

@@ -130,7 +130,7 @@ HardDrive* krnaChunkDrive(Chunk* chunk)
     return device && device->isInstanceOf("HardDrive") ? dynamic_cast<HardDrive*>(device) : nullptr;
 }
 
-KRNADebugLine::KRNADebugLine(const char* line) { diskLogger.debug("%s", line); }
+KRNADebugLine::KRNADebugLine(const char* line) { diskLogger.debug("%s\n", line); }
 
 // ---- the disk drive -----------------------------------------------------------------------
 
@@ -419,11 +419,11 @@ const KRNA_DiskDriveRealizesPhysicalPackage_Provider::TraceNames&
 KRNA_DiskDriveRealizesPhysicalPackage_Provider::traceNames()
 {
     static const TraceNames& names =
-        *new TraceNames{"(KRNA_DiskDriveRealizesPhysicalPackage_Provider) load()\n",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) unload()\n",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) enum_instances()\n",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) getInstance()\n",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance()\n"};
+        *new TraceNames{"(KRNA_DiskDriveRealizesPhysicalPackage_Provider) load()",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) unload()",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) enum_instances()",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) getInstance()",
+                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance()"};
     return names;
 }
 

@@ -17,7 +17,10 @@ bool KRNALogFile::resting(const std::string& path) const
 
 bool KRNALogFile::use(const std::string& path, long long maxSize)
 {
-    if (path.empty() || resting(path) || !file.SetPath(path.c_str()))
+    // The writer is asked to take a path only when it changes: its call,
+    // with buffers for a relative path on the stack, costs a thread started
+    // for one request (as a CIM server starts them) page faults of its own.
+    if (path.empty() || resting(path) || (path != file.Path() && !file.SetPath(path.c_str())))
         return false;
     file.SetBound(maxSize > 0 ? static_cast<uint64_t>(maxSize) : 0, StorLogFile::ROLL_OVER);
     return true;

@@ -22,15 +22,11 @@
 
 namespace {
 
-// The debug lines written within a traced scope (a request of the server)
-// are held, up to this many bytes, and written together: at the end of the
-// outermost scope, at a line of another severity or outside every scope,
-// when they would pass this size, and when the first of them is a second
-// old.
+// The debug lines a thread writes within its scopes (a request of the
+// server) are held, up to this many bytes, and written together: at the end
+// of the outermost scope, before a line of another severity, when they would
+// pass this size, and at the first line of a later second.
 const size_t HELD_LINES_SIZE = 65536;
-
-// The traced scopes open on this thread.
-thread_local int traceDepth = 0;
 
 // Counts the processes forked from this one, in the child: lines held before
 // a fork are the parent's to write, and the child's copy of them is dropped.
@@ -40,71 +36,141 @@ void countFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
 
 const int forksCounted = pthread_atfork(nullptr, nullptr, countFork);
 
+std::atomic<KRNALogger::Clock> lineClock{nullptr};
+
+// The second of a line, by the test seam's clock or time(2).
+time_t lineSecond()
+{
+    const KRNALogger::Clock clock = lineClock.load(std::memory_order_relaxed);
+    return clock ? clock() : time(nullptr);
+}
+
 } // namespace
 
 // One file's writer, shared by every logger of the process on its path: the
 // process keeps one descriptor per log, and the lines of all its loggers go
-// to the file one at a time, so that their rollovers are one.
+// to the file one write at a time, so that their rollovers are one.
 struct KRNASharedLog {
     std::string path;
     // Taken after a logger's own mutex, and last of all.
     cimple::Mutex mutex;
     KRNALogFile file;
-    // The loggers pointed at it; it goes with the last.
-    int users = 0;
-    // The lines held, the second of the first and the fork generation they
-    // were held in, and the maximum size of the file they go to.
-    std::string held;
-    time_t heldSince = 0;
-    unsigned heldIn = 0;
-    long long heldMaxSize = 0;
-
-    // Drops a copy of lines held that a forked process inherited.
-    void dropInherited()
-    {
-        if (!held.empty() && heldIn != forkGeneration.load(std::memory_order_relaxed))
-            held.clear();
-    }
-
-    // Writes the lines held.
-    void writeHeld()
-    {
-        dropInherited();
-        if (held.empty())
-            return;
-        file.appendLines(path, held.data(), held.size(), heldMaxSize);
-        held.clear();
-    }
-
-    // Writes the line, after those held, or holds it.
-    void write(const StorLogText& line, long long maxSize, time_t now, bool hold)
-    {
-        dropInherited();
-        if (hold && line.Size() <= HELD_LINES_SIZE) {
-            if (!held.empty() && (held.size() + line.Size() > HELD_LINES_SIZE || now != heldSince))
-                writeHeld();
-            if (held.empty()) {
-                // Made to its full size once, outside any lock of the file.
-                held.reserve(HELD_LINES_SIZE);
-                heldSince = now;
-                heldIn = forkGeneration.load(std::memory_order_relaxed);
-            }
-            held.append(line.Data(), line.Size());
-            heldMaxSize = maxSize;
-            return;
-        }
-        if (!held.empty()) {
-            held.append(line.Data(), line.Size());
-            heldMaxSize = maxSize;
-            writeHeld();
-        } else {
-            // One write of the whole line.
-            file.appendLines(path, line.Data(), line.Size(), maxSize);
-        }
-    }
+    // The loggers pointed at it and the threads that hold lines for it; it
+    // goes with the last, under the registry's lock, which a count that
+    // stays above zero needs not take. A thread counts itself in while it
+    // holds the mutex of a logger pointed at it, which keeps the count above
+    // zero.
+    std::atomic<int> users{0};
 };
 
 namespace {
+
+// The debug lines one thread holds within its scopes, all for one file:
+// taken from the spare ones at the first of a request, given back at the end
+// of its outermost scope.
+struct HeldLines {
+    // The file, whose users they are counted among while they are held.
+    KRNASharedLog* log = nullptr;
+    // The second of the first line held, the fork generation they were held
+    // in, and the maximum size of the file.
+    time_t since = 0;
+    unsigned generation = 0;
+    long long maxSize = 0;
+    size_t size = 0;
+    HeldLines* nextSpare = nullptr;
+    char lines[HELD_LINES_SIZE];
+
+    // Drops a copy that a forked process inherited: its lines are the
+    // parent's to write.
+    void dropInherited()
+    {
+        const unsigned now = forkGeneration.load(std::memory_order_relaxed);
+        if (generation != now) {
+            size = 0;
+            generation = now;
+        }
+    }
+
+    // Writes the lines held. Under the file's mutex.
+    void write()
+    {
+        dropInherited();
+        if (size > 0)
+            log->file.appendLines(log->path, lines, size, maxSize);
+        size = 0;
+    }
+
+    // Adds the line after those held, when it fits.
+    bool add(const StorLogText& line, long long maxSizeIN)
+    {
+        dropInherited();
+        if (size + line.Size() > HELD_LINES_SIZE)
+            return false;
+        memcpy(lines + size, line.Data(), line.Size());
+        size += line.Size();
+        maxSize = maxSizeIN;
+        return true;
+    }
+
+    // Holds the line (at most HELD_LINES_SIZE bytes), after writing those
+    // held when it would take them past that size or comes in a later second
+    // than the first of them.
+    void hold(const StorLogText& line, long long maxSizeIN, time_t now)
+    {
+        dropInherited();
+        if (size > 0 && (size + line.Size() > HELD_LINES_SIZE || now != since)) {
+            cimple::Auto_Mutex fileLock(log->mutex);
+            write();
+        }
+        if (size == 0)
+            since = now;
+        add(line, maxSizeIN);
+    }
+};
+
+// What a thread keeps for its lines: the scopes it has open, the lines it
+// holds (none outside a request), and how its lines of a second begin,
+// "[<time>] ", with that second. Plain data, so that a thread's end runs
+// nothing; one thread-local object, found once a line.
+struct ThreadLines {
+    int depth;
+    HeldLines* held;
+    time_t stampSecond;
+    size_t stampSize;
+    char stampText[72];
+};
+thread_local ThreadLines threadLines = {0, nullptr, -1, 0, ""};
+
+// The spare ones, never freed: as many as requests ever held lines at once.
+pthread_mutex_t spareLock = PTHREAD_MUTEX_INITIALIZER;
+HeldLines* spare = nullptr;
+
+// One for this thread's lines for the file; null when there is no memory.
+HeldLines* takeHeldLines(KRNASharedLog* log, long long maxSize)
+{
+    pthread_mutex_lock(&spareLock);
+    HeldLines* taken = spare;
+    if (taken)
+        spare = taken->nextSpare;
+    pthread_mutex_unlock(&spareLock);
+    if (!taken && !(taken = new (std::nothrow) HeldLines))
+        return nullptr;
+    taken->log = log;
+    taken->size = 0;
+    taken->generation = forkGeneration.load(std::memory_order_relaxed);
+    taken->maxSize = maxSize;
+    log->users.fetch_add(1, std::memory_order_relaxed);
+    return taken;
+}
+
+void giveBack(HeldLines* lines)
+{
+    lines->log = nullptr;
+    pthread_mutex_lock(&spareLock);
+    lines->nextSpare = spare;
+    spare = lines;
+    pthread_mutex_unlock(&spareLock);
+}
 
 // Every logger with a file name, the writers of their files, and the
 // directory the test seam set.
@@ -121,6 +187,17 @@ Registry& registry()
 {
     static Registry& r = *new Registry;
     return r;
+}
+
+// A logger or a thread is no longer a user of the file's writer, which goes
+// with its last user: then no line is being written to it. Under the
+// registry's lock.
+void letGo(Registry& r, KRNASharedLog* log)
+{
+    if (log->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return;
+    r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), log), r.logs.end());
+    delete log;
 }
 
 const char* const STDOUT_PATH = "stdout";
@@ -204,8 +281,8 @@ void KRNALogger::copyFields(const KRNALogger& other)
         locatedPath = other.locatedPath;
         level = other.level;
         timestamp = other.timestamp;
-        maxSize = other.maxSize;
-        rollover = other.rollover;
+        maxSize = other.maxSize.load();
+        rollover = other.rollover.load();
     }
     setPath(otherPath);
 }
@@ -229,14 +306,10 @@ void KRNALogger::setPath(const std::string& newPath)
         next->users++;
     }
     path.swap(assigned);
-    KRNASharedLog* previous = shared;
-    shared = next;
-    // No logger is on it any more, so no line is being written to it.
-    if (previous && --previous->users == 0) {
-        r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), previous), r.logs.end());
-        previous->writeHeld();
-        delete previous;
-    }
+    KRNASharedLog* previous = shared.load(std::memory_order_relaxed);
+    shared.store(next, std::memory_order_release);
+    if (previous)
+        letGo(r, previous);
 }
 
 void KRNALogger::setLogLevel(int levelIN) { level = levelIN; }
@@ -280,6 +353,8 @@ void KRNALogger::setLogDirectory(const char* dir)
         l->setPath(r.redirected ? r.directory + "/" + l->fileName : l->locatedPath);
     }
 }
+
+void KRNALogger::setClock(Clock clock) { lineClock.store(clock, std::memory_order_relaxed); }
 
 bool KRNALogger::pathFromMapsLine(const std::string& line, const std::string& fileNameIN, std::string& dir,
                                   std::string& pathOUT)
@@ -357,39 +432,83 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
     // of memory is dropped: the logs are written from destructors and failure
     // paths too.
     try {
-        cimple::Auto_Mutex lock(mutex);
-        const bool toStdout = path == STDOUT_PATH;
-        if (path.empty() || (!toStdout && !shared))
-            return;
-        // A line the file would drop is not formatted.
-        if (!toStdout && shared->file.mayRest()) {
-            cimple::Auto_Mutex fileLock(shared->mutex);
-            if (shared->file.resting(path))
+        ThreadLines& here = threadLines;
+        const bool hold = severity == DEBUG_FLAG && here.depth > 0;
+        // A debug line of a request whose lines this thread holds for this
+        // logger's file already, the file not resting: held without a lock
+        // (the thread's count keeps the file's writer, and so its address,
+        // while it holds lines for it).
+        HeldLines* held = here.held;
+        if (hold && held && held->log == shared.load(std::memory_order_acquire) && !held->log->file.mayRest()) {
+            const time_t now = lineSecond();
+            StorLogText line;
+            startLine(line, now, severity);
+            message(line);
+            if (line.Size() <= HELD_LINES_SIZE) {
+                held->hold(line, rollover.load(std::memory_order_relaxed) ? maxSize.load(std::memory_order_relaxed) : 0,
+                           now);
                 return;
-        }
-        const time_t now = time(nullptr);
-        if (now != stampSecond) {
-            if (!ctime_r(&now, stamp))
-                stamp[0] = '\0';
-            stamp[strcspn(stamp, "\n")] = '\0';
-            stampSecond = now;
+            }
         }
 
+        cimple::Auto_Mutex lock(mutex);
+        KRNASharedLog* log = shared.load(std::memory_order_relaxed);
+        const bool toStdout = path == STDOUT_PATH;
+        if (path.empty() || (!toStdout && !log))
+            return;
+        // A line the file would drop is not formatted.
+        if (!toStdout && log->file.mayRest()) {
+            cimple::Auto_Mutex fileLock(log->mutex);
+            if (log->file.resting(path))
+                return;
+        }
+        const time_t now = lineSecond();
         StorLogText line;
-        line.Add("[", 1);
-        line.Add(stamp);
-        line.Add("] ", 2);
-        line.Add(severityTag(severity));
-        line.Add(" ", 1);
+        startLine(line, now, severity);
         message(line);
         if (toStdout) {
             StorWriteAll(STDOUT_FILENO, line.Data(), line.Size());
             return;
         }
-        cimple::Auto_Mutex fileLock(shared->mutex);
-        shared->write(line, rollover ? maxSize : 0, now, severity == DEBUG_FLAG && traceDepth > 0);
+        const long long lineMaxSize = rollover ? maxSize.load(std::memory_order_relaxed) : 0;
+        if (hold && line.Size() <= HELD_LINES_SIZE) {
+            if (!held && (held = takeHeldLines(log, lineMaxSize)))
+                here.held = held;
+            // Held; written at once when this request's lines are held for
+            // another file (or no memory holds them).
+            if (held && held->log == log) {
+                held->hold(line, lineMaxSize, now);
+                return;
+            }
+        }
+        cimple::Auto_Mutex fileLock(log->mutex);
+        if (held && held->log == log) {
+            // After the lines held, in the same write when it fits.
+            const bool added = held->add(line, lineMaxSize);
+            held->write();
+            if (added)
+                return;
+        }
+        log->file.appendLines(path, line.Data(), line.Size(), lineMaxSize);
     } catch (const std::bad_alloc&) {
     }
+}
+
+void KRNALogger::startLine(StorLogText& line, time_t now, int severity)
+{
+    ThreadLines& here = threadLines;
+    if (now != here.stampSecond) {
+        char text[64];
+        if (!ctime_r(&now, text))
+            text[0] = '\0';
+        text[strcspn(text, "\n")] = '\0';
+        const int size = snprintf(here.stampText, sizeof here.stampText, "[%s] ", text);
+        here.stampSize = std::min(size > 0 ? static_cast<size_t>(size) : 0, sizeof here.stampText - 1);
+        here.stampSecond = now;
+    }
+    line.Add(here.stampText, here.stampSize);
+    line.Add(severityTag(severity));
+    line.Add(" ", 1);
 }
 
 void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
@@ -420,15 +539,27 @@ void KRNALogger::traceLine(const char* what, const char* name)
 
 void KRNALogger::writeHeldLines()
 {
+    HeldLines* held = threadLines.held;
+    if (!held)
+        return;
+    threadLines.held = nullptr;
     try {
-        Registry& r = registry();
-        cimple::Auto_Mutex lock(r.mutex);
-        for (KRNASharedLog* log : r.logs) {
-            cimple::Auto_Mutex fileLock(log->mutex);
-            log->writeHeld();
-        }
+        cimple::Auto_Mutex fileLock(held->log->mutex);
+        held->write();
     } catch (const std::bad_alloc&) {
     }
+    // Counted out without the registry's lock while others count in; the
+    // last user lets the writer go under it.
+    KRNASharedLog* log = held->log;
+    int users = log->users.load(std::memory_order_relaxed);
+    while (users > 1 && !log->users.compare_exchange_weak(users, users - 1, std::memory_order_acq_rel))
+        ;
+    if (users <= 1) {
+        Registry& r = registry();
+        cimple::Auto_Mutex lock(r.mutex);
+        letGo(r, log);
+    }
+    giveBack(held);
 }
 
 void KRNALogger::log(int severity, const char* fmt, ...)
@@ -464,18 +595,30 @@ void KRNALogger::_rollover()
 {
     try {
         cimple::Auto_Mutex lock(mutex);
-        if (!shared)
+        KRNASharedLog* log = shared.load(std::memory_order_relaxed);
+        if (!log)
             return;
-        cimple::Auto_Mutex fileLock(shared->mutex);
-        shared->writeHeld();
-        shared->file.rollOver(path);
+        cimple::Auto_Mutex fileLock(log->mutex);
+        // What this thread holds for the file goes into it first.
+        HeldLines* held = threadLines.held;
+        if (held && held->log == log)
+            held->write();
+        log->file.rollOver(path);
     } catch (const std::bad_alloc&) {
     }
 }
 
+KRNALogScope::KRNALogScope() { ++threadLines.depth; }
+
+KRNALogScope::~KRNALogScope()
+{
+    // The end of the outermost scope: the lines held go out.
+    if (--threadLines.depth == 0)
+        KRNALogger::writeHeldLines();
+}
+
 KRNADebugTrace::KRNADebugTrace(const char* functionName) : name(functionName)
 {
-    ++traceDepth;
     traceLogger.traceLine("ENTERING ", name ? name : "");
 }
 
@@ -483,9 +626,6 @@ KRNADebugTrace::~KRNADebugTrace()
 {
     if (name)
         traceLogger.traceLine("EXITING ", name);
-    // The end of the outermost scope: the lines held go out.
-    if (--traceDepth == 0)
-        KRNALogger::writeHeldLines();
 }
 
 // The module's test seam for its logs, reached by name: every logger writes

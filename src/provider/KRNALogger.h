@@ -2,18 +2,22 @@
 #define KRNALOGGER_H
 
 // The provider module's own diagnostic log. Every source unit of the module
-// has one file-scope KRNALogger on "krnaprov.log" (unitLogger); each line is
-// appended by one write of its own, beginning with the time and the severity
-// tag, so lines of different loggers never mix. KRNADebugTrace writes "ENTERING" and
+// has one file-scope KRNALogger on "krnaprov.log" (unitLogger); each line
+// begins with the time and the severity tag and is written whole, so lines
+// of different loggers never mix. KRNADebugTrace writes "ENTERING" and
 // "EXITING" lines around a scope.
 //
 // The loggers of one file in a process share one writer of it
-// (KRNALogFile), which keeps the file open and writes each line with one
-// write after one look at the path, so a moved, removed or rotated log is
-// followed at the next line; their lines go to it one at a time, under the
-// writer's own mutex. When the file cannot be opened, the lines of the next
-// second (of the framework's clock, cimple::Time) are dropped without
-// another try, before they are formatted.
+// (KRNALogFile), which keeps the file open and writes with one write after
+// one look at the path, so a moved, removed or rotated log is followed at
+// the next write; writes go to it one at a time, under the writer's own
+// mutex. A line is written at once, but for the debug lines of a request
+// (within a KRNALogScope, which every trace opens): each thread holds those
+// of its request, without a lock, and writes them together, up to 64 KiB at
+// a time, at the end of the outermost scope, before a line of another
+// severity, and at the first line of a later second. When the file cannot be
+// opened, the lines of the next second (of the framework's clock,
+// cimple::Time) are dropped without another try, before they are formatted.
 //
 // The file is bounded: when a line would take it past the maximum size
 // (DEFAULT_MAX_SIZE unless set), the logger renames it to "<path>.1",
@@ -32,6 +36,7 @@
 // line is missing, every line is dropped. Tests point every logger, those
 // built at load included, at a directory of their own with setLogDirectory.
 
+#include <atomic>
 #include <cstdarg>
 #include <ctime>
 #include <string>
@@ -87,7 +92,8 @@ public:
 
     // A line of the scope tracer: "ENTERING " or "EXITING " and the name.
     void traceLine(const char* what, const char* name);
-    // Writes the debug lines held within traced scopes, of every file.
+    // Writes the debug lines this thread holds, and lets them go: the end
+    // of its outermost scope does.
     static void writeHeldLines();
 
     // The file the next line goes to; empty when it was not found.
@@ -99,6 +105,11 @@ public:
     // The directory of the test seam; empty when none is set.
     static std::string redirectedDirectory();
 
+    // Test seam: the clock of every logger's lines, whose second stamps each
+    // line and tells when lines held are a second old (null: time(2)).
+    typedef time_t (*Clock)();
+    static void setClock(Clock clock);
+
     // The log directory and file path that a "/proc/self/maps" line naming
     // the module gives; false (both empty) when the line gives none.
     static bool pathFromMapsLine(const std::string& line, const std::string& fileName, std::string& dir,
@@ -109,6 +120,9 @@ public:
 
 private:
     void writeLine(int severity, const char* format, va_list args);
+    // Starts the line with the time of its second and the severity's tag:
+    // "[<time>] <tag> ".
+    static void startLine(StorLogText& line, time_t now, int severity);
     // A line of the severity whose text after the tag `message` adds.
     template <class Message> void writeText(int severity, Message message);
     void locate();
@@ -120,23 +134,32 @@ private:
     int level;
     bool timestamp;
     std::string path;
-    int maxSize;
-    bool rollover;
+    // Read without the mutex by the lines a request holds.
+    std::atomic<int> maxSize;
+    std::atomic<bool> rollover;
     cimple::Mutex mutex;
     // What the test seam re-points: the file name, and the path found.
     std::string fileName;
     std::string locatedPath;
     // The writer of the file at path; none for the standard output or
-    // without a path.
-    KRNASharedLog* shared = nullptr;
-    // The time of the last line as ctime writes it (without its line end),
-    // and its second: the lines of one second share it.
-    time_t stampSecond = -1;
-    char stamp[64] = "";
+    // without a path. Set under the mutex; read without it by a thread that
+    // holds lines for a file, to see whether it is this one.
+    std::atomic<KRNASharedLog*> shared{nullptr};
 };
 
-// Writes "ENTERING <name>" when built and "EXITING <name>" when it ends. The
-// name is not copied: pass a constant.
+// A provider operation's span on this thread: the debug lines written
+// within it (and the scopes it opens) are held, and written at the end of
+// the outermost one (see KRNALogger.cpp). Writes no line of its own.
+class KRNALogScope {
+public:
+    KRNALogScope();
+    ~KRNALogScope();
+    KRNALogScope(const KRNALogScope&) = delete;
+    KRNALogScope& operator=(const KRNALogScope&) = delete;
+};
+
+// Writes "ENTERING <name>" when built and "EXITING <name>" when it ends, both
+// within its scope. The name is not copied: pass a constant.
 class KRNADebugTrace {
 public:
     explicit KRNADebugTrace(const char* functionName);
@@ -145,6 +168,7 @@ public:
     KRNADebugTrace& operator=(const KRNADebugTrace&) = delete;
 
 private:
+    KRNALogScope scope;
     const char* name;
 };
 

@@ -68,10 +68,15 @@ cimple::Array_uint16 krnaDriveOperationalStatus(int state);
 HardDrive* krnaChunkDrive(Chunk* chunk);
 
 // Marks an operation by one debug line when it starts, in place of a scope
-// trace (the line is the operation's "name").
+// trace (the line is the operation's "name", which has no line end of its
+// own: the logger adds one only where the format lacks it). The debug lines
+// of the operation are held as within a trace.
 class KRNADebugLine {
 public:
     explicit KRNADebugLine(const char* line);
+
+private:
+    KRNALogScope scope;
 };
 
 // One association per object of Derived::WALKED_CLASS in the configuration:

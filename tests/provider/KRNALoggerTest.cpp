@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -18,6 +20,7 @@
 #include "KRNADiagUtils.h"
 #include "KRNALogger.h"
 #include "KRNAProvUtil.h"
+#include "KRNAStoragePattern.h"
 #include "ProviderTestSupport.h"
 #include "VeskAdapter.h"
 #include "VeskSim.h"
@@ -387,6 +390,64 @@ TEST_F(KRNALoggerTest, TheDebugLinesOfARequestAreWrittenInOrderAtItsEndOrWithAnE
     EXPECT_EQ("[debug] EXITING Thing::request()", lines[7]);
 }
 
+// Two requests on two threads at once, their lines written in turns: each
+// request's lines are held for it alone and go to the file together when it
+// ends, in one piece, whatever the other request does meanwhile.
+TEST_F(KRNALoggerTest, EachRequestsLinesGoTogetherWhenItEnds)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int turn = 0; // even: the first request's, odd: the second's
+    const auto request = [&](int parity, const char* name) {
+        std::unique_lock<std::mutex> lock(mutex);
+        {
+            KRNADebugTrace trace(name);
+            for (int line = 0; line < 3; line++) {
+                changed.wait(lock, [&] { return turn % 2 == parity; });
+                logger.debug("%s line %d", name, line);
+                turn++;
+                changed.notify_all();
+            }
+            // The first request ends while the second still runs.
+            changed.wait(lock, [&] { return turn >= 6 + parity; });
+        }
+        turn++;
+        changed.notify_all();
+    };
+    std::thread first(request, 0, "First::request()");
+    std::thread second(request, 1, "Second::request()");
+    first.join();
+    second.join();
+    std::vector<std::string> expected;
+    for (const char* name : {"First::request()", "Second::request()"}) {
+        expected.push_back(std::string("[debug] ENTERING ") + name);
+        for (int line = 0; line < 3; line++)
+            expected.push_back(std::string("[debug] ") + name + " line " + std::to_string(line));
+        expected.push_back(std::string("[debug] EXITING ") + name);
+    }
+    EXPECT_EQ(expected, messagesOf("krnaprov.log"));
+}
+
+// An operation marked by a line of its own rather than by a trace
+// (KRNADebugLine) holds the debug lines within it as a traced one does: the
+// traces it opens are not the outermost, and write nothing before it ends.
+TEST_F(KRNALoggerTest, AnOperationMarkedByALineHoldsItsDebugLinesUntilItEnds)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    {
+        KRNADebugLine operation("(Thing) work()");
+        {
+            KRNADebugTrace build("Thing::build()");
+            logger.debug("built");
+        }
+        EXPECT_EQ(std::vector<std::string>(), logLines()) << "written before the operation ended";
+    }
+    EXPECT_EQ((std::vector<std::string>{"[debug] (Thing) work()", "[debug] ENTERING Thing::build()", "[debug] built",
+                                        "[debug] EXITING Thing::build()"}),
+              messagesOf("krnaprov.log"));
+}
+
 // A request's lines are written before those held would pass 64 KiB, and
 // a process forked while lines are held writes none of them (its parent
 // does), only its own.
@@ -418,6 +479,52 @@ TEST_F(KRNALoggerTest, HeldLinesStayWithin64KiBAndInTheProcessThatWroteThem)
     }
     EXPECT_EQ(200, held);
     EXPECT_EQ(1, childs);
+}
+
+// The seconds of the loggers' clock (KRNALogger::setClock), moved by the
+// tests, and the clock set for a test's length.
+std::atomic<time_t> lineSeconds{1796738709};
+
+time_t lineClock() { return lineSeconds.load(); }
+
+struct LineClock {
+    LineClock() { KRNALogger::setClock(lineClock); }
+    ~LineClock() { KRNALogger::setClock(nullptr); }
+};
+
+// "[<time>] " as a line of that second begins.
+std::string stampOf(time_t second)
+{
+    char text[64] = "";
+    ctime_r(&second, text);
+    return "[" + std::string(text, strcspn(text, "\n")) + "] ";
+}
+
+// The debug lines held in a request go out at the first line of a later
+// second (of the loggers' clock), not only at its end, so a long request
+// keeps no line in memory for more than its second; each line carries the
+// second it was written in.
+TEST_F(KRNALoggerTest, HeldLinesAreWrittenAtTheFirstLineOfALaterSecond)
+{
+    LineClock clock;
+    const time_t start = lineSeconds.load();
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    {
+        KRNADebugTrace request("Thing::request()");
+        logger.debug("one");
+        logger.debug("two");
+        EXPECT_EQ(std::vector<std::string>(), logLines()) << "written within their second";
+        lineSeconds += 1;
+        logger.debug("three");
+        EXPECT_EQ((std::vector<std::string>{stampOf(start) + "[debug] ENTERING Thing::request()",
+                                            stampOf(start) + "[debug] one", stampOf(start) + "[debug] two"}),
+                  logLines());
+        logger.debug("four");
+    }
+    const std::vector<std::string> lines = logLines();
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_EQ(stampOf(start + 1) + "[debug] three", lines[3]);
+    EXPECT_EQ(stampOf(start + 1) + "[debug] EXITING Thing::request()", lines[5]);
 }
 
 // A file that cannot be opened drops the lines of the next second (of the

@@ -335,6 +335,10 @@ bool StorLogFile::renameToOlder(int folderFd)
 {
     if (RolloverHook hook = rolloverHook.load())
         hook(olderPath.c_str());
+    // The older file is removed first: a rename that replaces a file makes
+    // ext4 write the renamed one to disk at once (its auto_da_alloc), a cost
+    // each rollover would pay; what cannot be removed is left to the rename.
+    unlinkat(folderFd, olderName.c_str(), 0);
     return renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
 }
 
@@ -465,11 +469,12 @@ bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
         const long long size = Ready();
         if (size < 0)
             return false;
-        // The whole lines that fit below the bound; at least the first one
-        // into an empty file.
+        // The whole lines that fit below the bound (all of them without a
+        // look at each when they fit); at least the first one into an empty
+        // file.
         const uint64_t room = static_cast<uint64_t>(size) < maxSize ? maxSize - static_cast<uint64_t>(size) : 0;
-        size_t part = 0;
-        for (size_t at = 0; at < sizeIN && (at < room || part == 0);) {
+        size_t part = sizeIN <= room ? sizeIN : 0;
+        for (size_t at = part; at < sizeIN && (at < room || part == 0);) {
             const char* end = static_cast<const char*>(memchr(pLinesIN + at, '\n', sizeIN - at));
             const size_t next = end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN;
             if (next > room && (part > 0 || size > 0))

@@ -8,6 +8,7 @@
 #include <cimple/Provider.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,4 +87,58 @@ TEST_F(KrnaModuleClasses, EveryClassIsEnumeratedAndGottenAsTheClassTableHasIt)
     // Empty in the default scenarios: the diagnostics' job, its two records
     // and their three associations, and the power supplies' collection.
     EXPECT_EQ(served - 7, listed);
+}
+
+// Every line the module logs has text: for each class, whatever its providers
+// write to the module's log while they are loaded, enumerate, get or traverse
+// from each end of an association, and are unloaded.
+TEST_F(KrnaModuleClasses, EveryLineTheProvidersLogHasText)
+{
+    broker->answerHostUpcalls();
+    cimple::Module* module = krnaModule();
+    ASSERT_NE(module, nullptr);
+    const cimbroker::MIKind kinds[] = {cimbroker::MIKind::Instance, cimbroker::MIKind::Method,
+                                       cimbroker::MIKind::Association};
+    for (cimple::Registration* r = module->registrations; r; r = r->next) {
+        if (r->kind == cimple::Registration::INDICATION)
+            continue;
+        const std::string name = r->provider_name;
+        const std::string cls = name.substr(0, name.size() - std::string("_Provider").size());
+        SCOPED_TRACE(cls);
+        // A new log for each class: the module follows a removed file.
+        std::remove("krnaprov.log");
+        std::remove("krnaprov.log.1");
+        for (cimbroker::MIKind kind : kinds) {
+            if (broker->hasFactory(cls, kind)) {
+                ASSERT_TRUE(broker->loadMI(cls, kind).ok());
+            }
+        }
+        const std::vector<cimbroker::Inst> all = enumerate(cls);
+        if (!all.empty() && broker->hasFactory(cls, cimbroker::MIKind::Association)) {
+            for (const auto& end : all.front().props) {
+                if (end.second.type != CMPI_ref || !end.second.ref)
+                    continue;
+                std::vector<cimbroker::Inst> others;
+                EXPECT_TRUE(broker->associators(cls, *end.second.ref, nullptr, nullptr, nullptr, nullptr, others).ok())
+                    << end.first;
+            }
+        } else if (!all.empty()) {
+            cimbroker::Inst got;
+            EXPECT_TRUE(broker->getInstance(all.front().path, got).ok());
+        }
+        for (cimbroker::MIKind kind : kinds)
+            if (broker->hasFactory(cls, kind))
+                broker->cleanupMI(cls, kind, true);
+        const std::string log = testsupport::readFile("krnaprov.log.1") + testsupport::readFile("krnaprov.log");
+        std::string previous;
+        size_t number = 0;
+        for (size_t at = 0; at < log.size();) {
+            const size_t end = std::min(log.find('\n', at), log.size());
+            const std::string line = log.substr(at, end - at);
+            number++;
+            EXPECT_FALSE(line.empty()) << "line " << number << " is empty, after \"" << previous << '"';
+            previous = line;
+            at = end + 1;
+        }
+    }
 }
