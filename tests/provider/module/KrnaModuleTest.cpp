@@ -66,8 +66,7 @@ TEST_F(KrnaModuleClasses, EveryClassIsEnumeratedAndGottenAsTheClassTableHasIt)
     for (cimple::Registration* r = module->registrations; r; r = r->next) {
         if (r->kind == cimple::Registration::INDICATION)
             continue;
-        const std::string name = r->provider_name;
-        const std::string cls = name.substr(0, name.size() - std::string("_Provider").size());
+        const std::string cls = moduletest::servedClass(*r);
         SCOPED_TRACE(cls);
         served++;
         const std::vector<cimbroker::Inst> all = enumerate(cls);
@@ -102,8 +101,7 @@ TEST_F(KrnaModuleClasses, EveryLineTheProvidersLogHasText)
     for (cimple::Registration* r = module->registrations; r; r = r->next) {
         if (r->kind == cimple::Registration::INDICATION)
             continue;
-        const std::string name = r->provider_name;
-        const std::string cls = name.substr(0, name.size() - std::string("_Provider").size());
+        const std::string cls = moduletest::servedClass(*r);
         SCOPED_TRACE(cls);
         // A new log for each class: the module follows a removed file.
         std::remove("krnaprov.log");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <cimple/Provider.h>
 #include <cimple/Thread.h>
 #include <cimple/Time.h>
 
@@ -51,6 +52,14 @@ inline cimbroker::Path diagService(const std::string& name) { return hostElement
 inline cimbroker::Path diagDevice(const std::string& id) { return hostElementPath("KRNA_Device", "DeviceID", id); }
 
 using cimbroker::hostName;
+
+// The class a registration of the module serves: its provider's name
+// without "_Provider".
+inline std::string servedClass(const cimple::Registration& r)
+{
+    const std::string name = r.provider_name;
+    return name.substr(0, name.size() - std::string("_Provider").size());
+}
 
 inline std::string currentDirectory()
 {

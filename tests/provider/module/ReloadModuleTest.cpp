@@ -57,8 +57,7 @@ protected:
         for (cimple::Registration* r = entry ? entry()->registrations : nullptr; r; r = r->next) {
             if (r->kind == cimple::Registration::INDICATION)
                 continue;
-            const std::string name = r->provider_name;
-            const std::string cls = name.substr(0, name.size() - std::string("_Provider").size());
+            const std::string cls = moduletest::servedClass(*r);
             std::vector<std::string>& texts = out[cls];
             for (const Inst& i : enumerate(cls))
                 texts.push_back(mofText(i));
