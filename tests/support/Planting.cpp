@@ -188,11 +188,11 @@ Planted::Planted(Plant kindIN, std::string pathIN) : kind(kindIN), path(std::mov
     switch (kind) {
     case Plant::LinkToRootFile:
         target = newTargetName(path, "root-file");
-        ok = makeRootFile(target) && plantAsNobody(path, [&] { return errnoOr0(symlink(target.c_str(), path.c_str()) == 0); });
+        ok = makeRootFile(target) && symlinkAsNobody(target, path);
         break;
     case Plant::LinkToNewPath:
         target = newTargetName(path, "nothing-yet");
-        ok = plantAsNobody(path, [&] { return errnoOr0(symlink(target.c_str(), path.c_str()) == 0); });
+        ok = symlinkAsNobody(target, path);
         break;
     case Plant::Fifo:
         ok = plantAsNobody(path, [&] { return errnoOr0(mkfifo(path.c_str(), 0666) == 0); });
