@@ -16,7 +16,8 @@
 # the programs), and 1 when no benchmark would run, and runs the programs
 # in the build folder; what the installation and the build print goes to
 # standard error; a build folder that another user made or can change is
-# refused (status 2) before anything is built.
+# refused (status 2) before anything is built; scripts/install-deps waits
+# for the package lock, saying so every minute, for up to 30 minutes.
 #
 # The cases run in parts, as many at once as there are processors (nproc):
 # a part is a function, or a share of a table's rows, run in a folder of its
@@ -29,7 +30,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(mktemp -d /tmp/check-scripts.XXXXXX)
 cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-unset TARNELL_JOBS TARNELL_FUZZ_SECONDS
+unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
 
 # cmake and apt-get stand-ins, made in each part's folder, note a call and
 # fail, so that a script that would build or install cannot. The cmake one
@@ -280,6 +281,9 @@ cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic 'ManagedElement=K
 cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic 'ManagedElement=KRNA_Device.DeviceID="x'|cim-enum: not an object path: 'KRNA_Device.DeviceID="x'
 cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --list|cim-enum: --list needs a value: a class name
 cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --list KRNA_DiagServiceRecord --list 9a|cim-enum: --list takes a class name, not '9a'
+install-deps|TARNELL_LOCK_PAUSE=0||install-deps: TARNELL_LOCK_PAUSE takes a whole number of seconds from 1 to 60, not '0'
+install-deps|TARNELL_LOCK_PAUSE=61||install-deps: TARNELL_LOCK_PAUSE takes a whole number of seconds from 1 to 60, not '61'
+install-deps|TARNELL_LOCK_PAUSE=5s||install-deps: TARNELL_LOCK_PAUSE takes a whole number of seconds from 1 to 60, not '5s'
 TABLE
 # The benchmark options: refused by scripts/bench before it builds as the
 # benchmark programs refuse them (the cases of tests/bench/check-options.sh,
@@ -349,6 +353,8 @@ bench||--benchmark_out=results.json '--benchmark_filter=-^BM_[^G]'|4
 cim-enum||--invoke KRNA_DiagService RunKRNADiagnostic|4
 cim-enum||--invoke 'KRNA_DiagService.Name="x\\",Key=a"b,Other=' RunKRNADiagnostic 'A=KRNA_Device.DeviceID=x' B=Any.thing --list X|4
 ../.ci/run|||1
+install-deps|DPKG_STATUS=1 TARNELL_LOCK_PAUSE=60||1
+install-deps|DPKG_STATUS=1 TARNELL_LOCK_PAUSE=001||1
 TABLE
 lanes() {
     # scripts/check --lane: the lanes named, in their order, and only their
@@ -455,8 +461,10 @@ start_part build-refusals build_refusals
 
 # scripts/install-deps waits while another apt or dpkg holds the package
 # lock: it tries apt-get again after each pause (a stand-in of sleep that
-# notes it), says so once, and fails as apt-get does once the lock is still
-# held after its last pause; another failure of apt-get ends it at once.
+# notes it; TARNELL_LOCK_PAUSE sets the pause, 5 seconds without it), says
+# so when it starts to wait and after each whole minute of pauses, and once
+# the lock is still held after 30 minutes of pauses it fails as apt-get
+# does, saying that it gave up; another failure of apt-get ends it at once.
 # The apt-get stand-in finds the lock held for its first LOCK_HELD calls,
 # or fails otherwise with LOCK_HELD=none.
 lock_waits() {
@@ -475,27 +483,39 @@ fi
 EOF_APT
     printf '#!/bin/sh\necho "sleep $*" >> "%s/pauses"\n' "$work" > locked/sleep
     chmod +x locked/*
-    local waiting="waiting up to 5 minutes for the package lock: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
-    # LOCK_HELD|status|apt-get calls|pauses of 5 seconds|lines saying it waits|the last line on standard error
-    while IFS='|' read -r held expected calls pauses said last; do
+    local lock="Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
+    # LOCK_HELD|TARNELL_LOCK_PAUSE|status|apt-get calls|pauses|minutes said waited|the last line on standard error
+    while IFS='|' read -r held pause expected calls pauses minutes last; do
         : > "$work/apt-calls"
         : > "$work/pauses"
         echo 0 > "$work/apt-count"
         status=0
-        PATH=$work/locked:$top/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held "$scripts/install-deps" \
-            > locked.out 2> locked.err || status=$?
-        case="install-deps with the lock held for $held calls"
+        # shellcheck disable=SC2086 # no pause set when empty
+        env PATH="$work/locked:$top/packages:$PATH" DPKG_STATUS=1 LOCK_HELD="$held" ${pause:+TARNELL_LOCK_PAUSE=$pause} \
+            "$scripts/install-deps" > locked.out 2> locked.err || status=$?
+        case="install-deps with the lock held for $held calls, pausing ${pause:-5} seconds"
         [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<locked.err)"
-        [ "$(wc -l < "$work/apt-calls")" = "$calls" ] || fail "$case called apt-get $(wc -l < "$work/apt-calls") times"
-        [ "$(grep -cx 'sleep 5' "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
+        mapfile -t called < "$work/apt-calls"
+        [ ${#called[@]} = "$calls" ] || fail "$case called apt-get ${#called[@]} times"
+        [ "$(grep -cx "sleep ${pause:-5}" "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
             fail "$case paused: $(sort "$work/pauses" | uniq -c)"
-        [ "$(grep -cxF "$waiting" locked.out)" = "$said" ] || fail "$case said: $(<locked.out)"
+        # What it says after the packages it installs: that it waits, once,
+        # when it paused at all, then after each minute.
+        said=()
+        [ "$pauses" = 0 ] || said+=("waiting up to 30 minutes for the package lock: $lock")
+        for ((minute = 1; minute <= minutes; minute++)); do
+            said+=("still waiting for the package lock after $minute min (at most 30)")
+        done
+        mapfile -t lines < locked.out
+        [[ ${lines[0]-} == "installing: "* ]] && [ "$(printf '%s\n' "${lines[@]:1}")" = "$(printf '%s\n' "${said[@]}")" ] ||
+            fail "$case said: $(<locked.out)"
         [ "$(tail -1 locked.err)" = "$last" ] || fail "$case ended with: $(<locked.err)"
     done <<'TABLE'
-0|0|2|0|0|
-3|0|5|3|1|
-1000|1|61|60|1|E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?
-none|1|1|0|0|E: Unable to locate package cmake
+0||0|2|0|0|
+3||0|5|3|0|
+13||0|15|13|1|
+1000|45|1|41|40|30|install-deps: gave up waiting for the package lock after 30 minutes
+none||1|1|0|0|E: Unable to locate package cmake
 TABLE
 }
 start_part lock-waits lock_waits
