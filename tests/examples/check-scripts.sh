@@ -16,8 +16,9 @@
 # the programs), and 1 when no benchmark would run, and runs the programs
 # in the build folder; what the installation and the build print goes to
 # standard error; a build folder that another user made or can change is
-# refused (status 2) before anything is built; scripts/install-deps waits
-# for the package lock, saying so every minute, for up to 30 minutes.
+# refused (status 2) before anything is built; scripts/check removes its
+# temporary folder however it ends; scripts/install-deps waits for the
+# package lock, saying so every minute, for up to 30 minutes.
 #
 # The cases run in parts, as many at once as there are processors (nproc):
 # a part is a function, or a share of a table's rows, run in a folder of its
@@ -690,6 +691,74 @@ else
     echo "scripts: build folders of other users not checked (planting as another user needs root)"
 fi
 
+# scripts/check removes its temporary folder (its lane logs) however it
+# ends: after a step that failed, and at once on a signal while a step runs
+# (SIGTERM, as a cancelled CI job sends, to the check alone; SIGINT; SIGHUP),
+# which stops that step too and ends the check by that signal. Stand-ins:
+# mktemp notes the folders it makes; cmake notes its process, then fails
+# (ENDED_BY=failure) or waits until it is stopped.
+check_ends() {
+    mkdir ends
+    cat > ends/mktemp <<EOF_MKTEMP
+#!/bin/sh
+made=\$(command -p mktemp "\$@") && echo "\$made" >> "$work/made" && echo "\$made"
+EOF_MKTEMP
+    cat > ends/cmake <<EOF_CMAKE
+#!/bin/sh
+echo \$\$ > "$work/cmake.pid"
+[ "\$ENDED_BY" != failure ] || exit 1
+exec sleep 600
+EOF_CMAKE
+    chmod +x ends/*
+    # Whether the process runs (neither gone nor a zombie).
+    runs() {
+        local key value
+        [ -r "/proc/$1/status" ] || return 1
+        while read -r key value; do
+            [ "$key" != State: ] || { [[ $value != Z* ]]; return; }
+        done < "/proc/$1/status"
+        return 1
+    }
+    # how it ends|its status
+    while IFS='|' read -r how expected; do
+        rm -f "$work/made" "$work/cmake.pid"
+        case="check ended by $how"
+        # A job of its own, so that it does not ignore SIGINT as a command in
+        # the background does.
+        set -m
+        ENDED_BY=$how PATH=$work/ends:$top/packages:$PATH "$scripts/check" --lane x64 > ends.out 2> ends.err &
+        pid=$!
+        set +m
+        # Guards against a hang: 60 seconds for the step to start, 30 for
+        # the check to end.
+        for ((i = 0; i < 600; i++)); do
+            [ ! -s cmake.pid ] || break
+            sleep 0.1
+        done
+        [ -s cmake.pid ] || fail "$case: its step did not start: $(<ends.err)"
+        [ "$how" = failure ] || kill -s "$how" "$pid"
+        for ((i = 0; i < 300; i++)); do
+            runs "$pid" || break
+            sleep 0.1
+        done
+        ! runs "$pid" || kill -KILL "$pid"
+        status=0
+        wait "$pid" || status=$?
+        step=$(<cmake.pid) stopped=yes
+        ! runs "$step" || { kill -KILL "$step"; stopped=no; }
+        [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected (137: it did not end at once)"
+        read -r made < made || fail "$case made no temporary folder"
+        [ ! -e "$made" ] || { rm -rf "$made"; fail "$case left its temporary folder $made"; }
+        [ "$stopped" = yes ] || fail "$case left its step running"
+    done <<'TABLE'
+failure|1
+TERM|143
+INT|130
+HUP|129
+TABLE
+}
+start_part check-ends check_ends
+
 # Every part ends; those that failed show their output.
 while [ ${#running[@]} -gt 0 ]; do
     reap_part
@@ -701,4 +770,4 @@ if [ ${#failed[@]} -gt 0 ]; then
     done >&2
     exit 1
 fi
-echo "scripts: usages, bad arguments, unusable output, build output and build folders checked"
+echo "scripts: usages, bad arguments, unusable output, build output, build folders and the check's ends checked"
