@@ -20,15 +20,16 @@
 # temporary folder however it ends; scripts/install-deps waits for the
 # package lock, saying so every minute, for up to 30 minutes.
 #
-# The cases run in parts, as many at once as there are processors (nproc):
-# a part is a function, or a share of a table's rows, run in a folder of its
-# own ($work) with stand-ins of its own; the output of a part that fails is
-# shown.
+# The cases run in parts (tests/support/parts.sh), as many at once as there
+# are processors: a part is a function, or a share of a table's rows, run in
+# a folder of its own ($work) with stand-ins of its own.
 set -euo pipefail
 umask 022
 scripts=$1
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/parts.sh"
 top=$(mktemp -d /tmp/check-scripts.XXXXXX)
+trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
@@ -53,66 +54,15 @@ nothing_built() {
     [ ! -e "$work/build-root" ] || fail "$*: the build root was made"
 }
 
-# start_part NAME FUNCTION [ARGUMENT]...: runs the function in the
-# background, once fewer than $jobs parts run, in the folder NAME, with the
-# stand-ins first in PATH and every build folder the scripts could use
-# under its build-root (which must stay absent). Each part is a job of its
-# own, so that what it starts in the background does not ignore SIGINT.
-jobs=$(nproc)
-declare -A running=()
-failed=()
-start_part() {
-    local name=$1
-    shift
-    while [ ${#running[@]} -ge "$jobs" ]; do
-        reap_part
-    done
-    set -m
-    (
-        work=$top/$name
-        mkdir -p "$work/bin"
-        cd "$work"
-        export TARNELL_BUILD_ROOT=$work/build-root
-        standins
-        PATH=$work/bin:$PATH
-        "$@"
-    ) > "$top/$name.log" 2>&1 &
-    running[$!]=$name
-    set +m
+# Each part (tests/support/parts.sh) has the stand-ins first in PATH, and
+# every build folder the scripts could use under its build-root, which must
+# stay absent.
+enter_part() {
+    export TARNELL_BUILD_ROOT=$work/build-root
+    mkdir bin
+    standins
+    PATH=$work/bin:$PATH
 }
-# Waits for a part to end, and notes it when it failed.
-reap_part() {
-    local pid status=0
-    wait -n -p pid "${!running[@]}" || status=$?
-    [ "$status" = 0 ] || failed+=("${running[$pid]}")
-    unset "running[$pid]"
-}
-# table_parts COUNT NAME FUNCTION: the function over the rows of the table
-# on standard input, in up to COUNT parts (NAME.1, ...), each of every
-# COUNT-th row.
-table_parts() {
-    local count=$1 name=$2 function=$3 rows i j
-    mapfile -t rows
-    for ((i = 0; i < count && i < ${#rows[@]}; i++)); do
-        share=
-        for ((j = i; j < ${#rows[@]}; j += count)); do
-            share+=${rows[j]}$'\n'
-        done
-        start_part "$name.$((i + 1))" rows_to "$function"
-    done
-}
-rows_to() { "$1" <<<"${share%$'\n'}"; }
-# The parts still running are stopped when the check ends early.
-stop_parts() {
-    local pid
-    for pid in "${!running[@]}"; do
-        kill -TERM -- "-$pid" 2>/dev/null || true
-    done
-    wait
-    rm -rf "$top"
-}
-trap stop_parts EXIT
-trap 'exit 1' TERM INT HUP
 
 # Stand-ins that every part may put first in PATH: dpkg-query finds every
 # package installed, or none with DPKG_STATUS=1; those of a build whose
@@ -759,15 +709,5 @@ TABLE
 }
 start_part check-ends check_ends
 
-# Every part ends; those that failed show their output.
-while [ ${#running[@]} -gt 0 ]; do
-    reap_part
-done
-if [ ${#failed[@]} -gt 0 ]; then
-    for name in "${failed[@]}"; do
-        echo "-- $name"
-        cat "$top/$name.log"
-    done >&2
-    exit 1
-fi
+end_parts
 echo "scripts: usages, bad arguments, unusable output, build output, build folders and the check's ends checked"
