@@ -930,6 +930,12 @@ void Broker::startLikeSfcb(std::chrono::milliseconds window, std::chrono::millis
     _internals->lastStartCall = std::chrono::steady_clock::now();
 }
 
+void Broker::endStart()
+{
+    std::lock_guard<std::mutex> g(_internals->startMutex);
+    _internals->startPlayed = false;
+}
+
 std::chrono::steady_clock::time_point Broker::lastStartCall() const
 {
     std::lock_guard<std::mutex> g(_internals->startMutex);

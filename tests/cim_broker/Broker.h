@@ -219,6 +219,10 @@ public:
     // (sfcb blocks it for good; the broker lets it go after `hang`, so that
     // a test fails rather than hangs.)
     void startLikeSfcb(std::chrono::milliseconds window, std::chrono::milliseconds hang = std::chrono::seconds(10));
+    // The played start is over now, however long its window: deliveries go
+    // at once (a test that needs a delivery inside the window gives it one
+    // that no load outlasts, and ends it here).
+    void endStart();
 
     Status enumerateInstances(const std::string& ns, const std::string& cls, std::vector<Inst>& out,
                               const std::vector<std::string>* props = nullptr);

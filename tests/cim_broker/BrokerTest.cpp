@@ -691,12 +691,14 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
 // sfcb's start: until a while after the last activateFilter or
 // enableIndications returned, a delivery blocks (for good in sfcb; here for
 // the hang given) holding the process's up-calls, and is noted; once the
-// server has started, deliveries go at once.
+// server has started, deliveries go at once. The window is one that no load
+// outlasts, ended by the test, so that the first delivery falls inside it
+// however slowly the test runs.
 TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
 {
     using std::chrono::milliseconds;
     using Clock = std::chrono::steady_clock;
-    const milliseconds window(300), hang(400);
+    const milliseconds window(std::chrono::hours(1)), hang(400);
     broker.setUpcallInstances("root/zeqag", "TEST_Host", {});
     broker.startLikeSfcb(window, hang);
     ASSERT_TRUE(broker.activateFilter(NS, "TEST_Alert").ok());
@@ -743,6 +745,7 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
     EXPECT_NE(broker.violations()[0].find("still starting"), std::string::npos) << broker.violations()[0];
 
     // Started: no block (a blocked delivery is noted), nothing noted.
+    broker.endStart();
     RequestScope scope(&broker);
     prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
     deliver();
