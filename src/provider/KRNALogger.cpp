@@ -280,9 +280,9 @@ void* runWriter(void* stopsBefore)
     }
 }
 
-// Starts the writer when none runs; false when it cannot start (the lines
-// are then written as they were before it: at the end of their request, or
-// the first line of a later second).
+// Starts the writer when none runs. Where no thread can be started, the
+// lines are written as they were before it: at the end of their request, or
+// at its first line of a later second.
 void startWriter()
 {
     // The stops asked before it runs are not its own: one asked once it
