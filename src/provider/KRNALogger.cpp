@@ -2,6 +2,7 @@
 #include "KRNALogger.h"
 
 #include <semaphore.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -252,6 +253,33 @@ void waitForNextLook()
         ;
 }
 
+// The writer's stack, made once and never given back, with a guard page
+// below it; null when none could be made. A stack of its own: the C library
+// keeps the stacks of ended threads for new ones and frees them, with their
+// thread-local blocks, in a thread that starts or ends when it keeps too
+// many; a writer that comes and goes with the requests would free those of
+// the requests' threads in its own (which ThreadSanitizer cannot see as
+// ordered after them). The last writer that ended is joined by the next one's
+// starter before it takes the stack. The starters' lock guards the stack,
+// the thread started and whether one is left to join; a writer lets
+// writerState go under it.
+const size_t WRITER_STACK_SIZE = 1024 * 1024;
+const size_t WRITER_GUARD_SIZE = 65536;
+pthread_mutex_t writerStartLock = PTHREAD_MUTEX_INITIALIZER;
+void* writerStack = nullptr;
+pthread_t writerThread;
+bool writerToJoin = false;
+
+void* makeWriterStack()
+{
+    void* made = mmap(nullptr, WRITER_STACK_SIZE + WRITER_GUARD_SIZE, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (made == MAP_FAILED)
+        return nullptr;
+    mprotect(made, WRITER_GUARD_SIZE, PROT_NONE);
+    return static_cast<char*>(made) + WRITER_GUARD_SIZE;
+}
+
 void* runWriter(void* stopsBefore)
 {
     unsigned answered = static_cast<unsigned>(reinterpret_cast<uintptr_t>(stopsBefore));
@@ -266,11 +294,14 @@ void* runWriter(void* stopsBefore)
             continue;
         // Ends, unless a request took held lines meanwhile and the module
         // goes on: the thread that holds a line sees the writer gone, or the
-        // writer sees its lines in use.
+        // writer sees its lines in use. Under the starters' lock, so that
+        // the next starter finds this thread to join.
+        pthread_mutex_lock(&writerStartLock);
         writerState.store(WRITER_NONE);
         int none = WRITER_NONE;
         const bool goesOn = !writerEnding.load() && heldLinesInUse() &&
                             writerState.compare_exchange_strong(none, WRITER_RUNNING);
+        pthread_mutex_unlock(&writerStartLock);
         if (stopping) {
             answered = stops;
             stopsDone.store(stops);
@@ -291,13 +322,22 @@ void startWriter()
     int none = WRITER_NONE;
     if (writerEnding.load() || !writerState.compare_exchange_strong(none, WRITER_RUNNING))
         return;
+    pthread_mutex_lock(&writerStartLock);
+    // The last writer has let writerState go, and ends at once.
+    if (writerToJoin)
+        pthread_join(writerThread, nullptr);
+    writerToJoin = false;
+    if (!writerStack)
+        writerStack = makeWriterStack();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    if (pthread_create(&thread, &attr, runWriter, reinterpret_cast<void*>(stops)) != 0)
-        writerState.store(WRITER_NONE);
+    const bool started = writerStack && pthread_attr_setstack(&attr, writerStack, WRITER_STACK_SIZE) == 0 &&
+                         pthread_create(&writerThread, &attr, runWriter, reinterpret_cast<void*>(stops)) == 0;
     pthread_attr_destroy(&attr);
+    writerToJoin = started;
+    if (!started)
+        writerState.store(WRITER_NONE);
+    pthread_mutex_unlock(&writerStartLock);
 }
 
 // Has the writer write every line held and end; waits for it a short time
@@ -306,16 +346,26 @@ void stopHeldLinesWriter(bool ending)
 {
     if (ending)
         writerEnding.store(true);
-    if (writerState.load() == WRITER_NONE)
-        return;
-    const unsigned ticket = stopsAsked.fetch_add(1) + 1;
-    sem_post(&writerWake);
-    for (int waited = 0; waited <= WRITER_STOP_WAIT_MS; waited++) {
-        if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
-            return;
-        const timespec millisecond = {0, 1000000};
-        nanosleep(&millisecond, nullptr);
+    if (writerState.load() != WRITER_NONE) {
+        const unsigned ticket = stopsAsked.fetch_add(1) + 1;
+        sem_post(&writerWake);
+        for (int waited = 0; waited <= WRITER_STOP_WAIT_MS; waited++) {
+            if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
+                break;
+            const timespec millisecond = {0, 1000000};
+            nanosleep(&millisecond, nullptr);
+        }
     }
+    // A writer that has ended is joined, unless a writer is being started
+    // (whose starter joins it): the lock is tried, not waited for, and the
+    // thread has let writerState go under it, so that the join is at once.
+    if (pthread_mutex_trylock(&writerStartLock) != 0)
+        return;
+    if (writerToJoin && writerState.load() == WRITER_NONE) {
+        pthread_join(writerThread, nullptr);
+        writerToJoin = false;
+    }
+    pthread_mutex_unlock(&writerStartLock);
 }
 
 // The module's end (it is unloaded, or the process exits): the writer writes
@@ -350,15 +400,30 @@ void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_
     startWriter();
 }
 
-// Around a fork: no look of the writer is under way; in the child no writer
-// runs, and the only lines in use are the forking thread's own (the others'
-// threads are the parent's; their lines are left as they are).
-void beforeFork() { pthread_mutex_lock(&heldListLock); }
-void afterForkInParent() { pthread_mutex_unlock(&heldListLock); }
+// Around a fork: no writer is being started and no look of the writer is
+// under way; in the child no writer runs, and the only lines in use are the
+// forking thread's own (the others' threads are the parent's; their lines
+// are left as they are).
+void beforeFork()
+{
+    pthread_mutex_lock(&writerStartLock);
+    pthread_mutex_lock(&heldListLock);
+}
+void afterForkInParent()
+{
+    pthread_mutex_unlock(&heldListLock);
+    pthread_mutex_unlock(&writerStartLock);
+}
 void afterForkInChild()
 {
+    pthread_mutex_unlock(&writerStartLock);
     forkGeneration.fetch_add(1, std::memory_order_relaxed);
     writerState.store(WRITER_NONE);
+    // The parent's writer, if any, is not the child's to join, and its
+    // stack, where its thread's id lies, is left to it: a writer of the
+    // child gets a stack and an id of its own.
+    writerToJoin = false;
+    writerStack = nullptr;
     inUse = threadLines.held;
     if (inUse)
         inUse->previous = inUse->next = nullptr;

@@ -46,13 +46,12 @@ struct LineClock {
 
 // Every test runs on the loggers' clock, which moves only when the test
 // moves it: a request's lines are held until it ends, or the test moves the
-// clock, wherever the wall clock's second falls. The writer of held lines
-// is stopped after each test, its seams set back.
+// clock, wherever the wall clock's second falls. The seams of the writer of
+// held lines are set back after each test (which stops the writer).
 class KRNALoggerTest : public providertest::ProviderTest {
 protected:
     void TearDown() override
     {
-        KRNALogger::stopWriter();
         KRNALogger::setWriterHook(nullptr);
         KRNALogger::setWriterInterval(0);
         providertest::ProviderTest::TearDown();
