@@ -267,7 +267,15 @@ group_sfcb() {
         said "sfcb removal, the module's folder not known" "not registered"
     same_state "sfcb removal, the module's folder not known" "$initial" "$(sfcb_state)"
     : >"$moddir/libkrnacim.so"
+}
 
+# What sfcb refuses to take, nothing changed: another module in its
+# provider folders, a schema that lacks a class; and no sfcb at all.
+group_sfcb_refused() {
+    use_module mod
+    setup_sfcb
+    local initial before name other expected how
+    initial=$(sfcb_state)
     # Another module in providerDirs: refused, with the command that takes it
     # out (its own krnacim-register, or an edit of sfcb.cfg), which works.
     for how in command edit; do
@@ -335,8 +343,10 @@ EOF
     fi
 }
 
-# ---- OpenPegasus, with the real module
-group_pegasus() {
+# ---- OpenPegasus, with the real module: what it refuses to take, nothing
+# changed: no schema named for the two classes root/PG_InterOp lacks, a
+# schema that others could change, another module in its provider folders.
+group_pegasus_refused() {
     use_module mod
     setup_pegasus
     local initial registered now providers other expected how name case cases
@@ -388,7 +398,13 @@ group_pegasus() {
         PATH=$pegasus/bin:$PATH eval "$expected" >/dev/null 2>&1 || fail "$name: $expected failed"
         same_state "$name, taken out" "$initial" "$(pegasus_state)"
     done
+}
 
+# The real module registered and removed.
+group_pegasus() {
+    use_module mod
+    setup_pegasus
+    local registered now providers
     if run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"; then
         for ns in root/krna root/PG_InterOp; do
             "$pegasus/bin/cimcli" nc -n "$ns" -di >"$w/classes"
@@ -478,11 +494,15 @@ group_pegasus_folder() {
     now=$(pegasus_state)
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal after --folder-only: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     [ ! -e "$record" ] || fail "pegasus removal after --folder-only: $record is left"
+}
 
-    # The module's folder the only entry of providerDir: --folder-only, and
-    # a removal, leave the server's default "lib" there, the one value
-    # without the folder that OpenPegasus takes.
-    run "pegasus registration again" 0 pegasus --prefix "$pegasus" --schema "$schema"
+# The module's folder the only entry of providerDir: --folder-only, and a
+# removal, leave the server's default "lib" there, the one value without
+# the folder that OpenPegasus takes.
+group_pegasus_folder_alone() {
+    use_module small
+    setup_pegasus
+    run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"
     "$pegasus/bin/cimconfig" -s "providerDir=$moddir" -p
     "$pegasus/bin/cimserver" -s
     run "pegasus --folder-only, the folder alone in providerDir" 0 pegasus --remove --folder-only --prefix "$pegasus" &&
@@ -496,13 +516,7 @@ group_pegasus_folder() {
         fail "pegasus removal, the folder alone in providerDir: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
 }
 
-# ---- both servers, then every recorded registration removed at once, and
-# the module's folder alone out of both (OpenPegasus stopped, sfcb started
-# with the module before, its alerts stored): each starts with the folder
-# gone and sfcb's subscription in place; sfcb's alert indication
-# provider, which its start would wait for, is set aside until a
-# registration takes it back; then every registration is removed with the
-# server running, and nothing of the module is left in sfcb.
+# ---- both servers, then every recorded registration removed at once.
 group_both() {
     use_module small
     setup_sfcb
@@ -516,7 +530,20 @@ group_both() {
     same_state "all --remove" "$sfcb_initial" "$(sfcb_state)"
     "$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 && fail "all --remove: KRNA_Module is left in OpenPegasus"
     [ ! -e "$record" ] || fail "all --remove: $record is left"
+}
 
+# Both servers, then the module's folder alone out of both (OpenPegasus
+# stopped, sfcb started with the module before, its alerts stored): each
+# starts with the folder gone and sfcb's subscription in place; sfcb's alert
+# indication provider, which its start would wait for, is set aside until a
+# registration takes it back; then every registration is removed with the
+# server running, and nothing of the module is left in sfcb.
+group_both_folder_only() {
+    use_module small
+    setup_sfcb
+    setup_pegasus
+    local sfcb_initial registered_reg stanzas
+    sfcb_initial=$(sfcb_state)
     run "both again: sfcb" 0 sfcb --prefix "$sfcb"
     run "both again: pegasus" 0 pegasus --prefix "$pegasus" --schema "$schema"
     sfcb_starts "sfcb start, registered" "$sfcb/bin/sfcbd"
@@ -603,13 +630,15 @@ group_usage() {
 
 # ---- the groups, side by side; each one's output is printed once all
 # have ended, in this order.
-parts=(sfcb sfcb_full_disk pegasus pegasus_folder both usage)
+parts=(pegasus both_folder_only both pegasus_folder pegasus_folder_alone sfcb sfcb_refused pegasus_refused
+       sfcb_full_disk usage)
 for injection in FAIL=sfcbstage:1 FAIL=sfcbstage:2 FAIL=sfcbrepos:1 HANG=sfcbrepos:1 HANG=sfcbstage:2; do
     parts+=("sfcb_injected $injection")
 done
 for injection in FAIL=cimconfig:2 FAIL=cimmof:1 FAIL=cimmof:2 FAIL=cimmof:3 FAIL=cimmof:4 FAIL=cimmof:5 HANG=cimmof:2; do
     parts+=("pegasus_injected $injection")
 done
+started=$SECONDS
 for i in "${!parts[@]}"; do
     (
         w=$work/job$i
@@ -618,6 +647,7 @@ for i in "${!parts[@]}"; do
         export TMPDIR=$w/tmp
         mkdir "$TMPDIR"
         group_${parts[i]}
+        echo "$SECONDS" >"$work/job$i.seconds"
         exit 0
     ) >"$work/job$i.log" 2>&1 &
     groups+=($!)
@@ -628,10 +658,10 @@ done
 groups=()
 faults=0
 for i in "${!parts[@]}"; do
-    if [ -s "$work/job$i.log" ]; then
-        echo "== ${parts[i]}"
-        cat "$work/job$i.log"
-    fi
+    took=?
+    [ ! -f "$work/job$i.seconds" ] || took=$(($(<"$work/job$i.seconds") - started))
+    echo "== ${parts[i]} ($took s)"
+    [ ! -s "$work/job$i.log" ] || cat "$work/job$i.log"
     faults=$((faults + $(grep -c '^FAIL: ' "$work/job$i.log")))
 done
 if [ "$faults" -gt 0 ]; then
