@@ -642,10 +642,9 @@ started=$SECONDS
 for i in "${!parts[@]}"; do
     (
         w=$work/job$i
-        mkdir "$w" && cd "$w" || exit 1
-        # The command's own work folders (kept when an undo fails).
+        # The command's own work folders (kept when an undo fails) in tmp.
+        mkdir -p "$w/tmp" && cd "$w" || exit 1
         export TMPDIR=$w/tmp
-        mkdir "$TMPDIR"
         group_${parts[i]}
         echo "$SECONDS" >"$work/job$i.seconds"
         exit 0
