@@ -389,7 +389,8 @@ status=0
 in_root env STANDIN_CALLS="$scratch/calls-kept" STANDIN_FAIL=cimconfig:2 dpkg -r tarnell-krnacim >"$work/kept.out" 2>&1 ||
     status=$?
 [ "$status" != 0 ] || fail "the removal whose fallback fails passes"
-[ "$(in_root dpkg-query -W -f '${Status}' tarnell-krnacim 2>&1)" = "install ok installed" ] ||
+# (dpkg keeps the removal asked for as the package's selection: "deinstall".)
+[ "$(in_root dpkg-query -W -f '${db:Status-Status}' tarnell-krnacim 2>&1)" = installed ] ||
     fail "the removal whose fallback fails: tarnell-krnacim is left $(in_root dpkg-query -W -f '${Status}' tarnell-krnacim 2>&1)"
 registered_in sfcb || fail "the removal whose fallback fails: the module is not registered in sfcb again: $(grep tarnell-krnacim "$work/kept.out")"
 [ "$(sort "$root/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(sort <<<"$servers")" ] ||
