@@ -35,6 +35,7 @@
 #include "ProviderTestSupport.h"
 #include "RaidLib/Util/IpcTestSupport.h"
 #include "support/LogChecks.h"
+#include "support/LogClock.h"
 #include "support/Planting.h"
 
 namespace {
@@ -131,11 +132,13 @@ int writeUnderSignals(const Writer& writer, int process, int maxSize)
 }
 
 // Called before each rollover, holding the lock of the full file: keeps the
-// file that the previous rollover left in "<path>.1", before the rename
-// replaces it, under a name that records its size then:
+// file that the previous rollover left in "<path>.1", before the rollover
+// removes it, under a name that records its size then:
 // "<path>.1-<pid>-<n>-<size>".
-void keepOlderFile(const char* older)
+void keepOlderFile(StorLogFile::RolloverStep step, const char* older)
 {
+    if (step != StorLogFile::ROLLING)
+        return;
     static std::atomic<int> kept{0};
     struct stat st;
     if (stat(older, &st) != 0)
@@ -199,6 +202,9 @@ protected:
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process status " << status;
         }
     }
+
+    // What the writers do once a second does not depend on the wall clock.
+    const testsupport::HeldLogClock clock;
 
     void TearDown() override
     {
@@ -334,8 +340,10 @@ TEST_P(LogFileTest, ARolloverThatNeverFindsTheFileAtItsPathUnlockedDropsItsLine)
 // file a second name, "kept-<pid>-<n>", as a host that keeps every
 // generation of its logs does. Processes that open the file meanwhile see
 // it with two names.
-void keepByLink(const char* older)
+void keepByLink(StorLogFile::RolloverStep step, const char* older)
 {
+    if (step != StorLogFile::ROLLING)
+        return;
     static std::atomic<int> kept{0};
     const std::string current(older, strlen(older) - 2);
     link(current.c_str(), ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
@@ -453,6 +461,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, LogFileTest, ::testing::ValuesIn(WRITERS),
 
 class ModuleLogs : public providertest::ProviderTest {
 protected:
+    const testsupport::HeldLogClock clock;
+
     // The module's logs at their own bounds, each written by a logger made
     // once, as the module's are.
     std::vector<testsupport::LogUnderTest> logs()
@@ -499,12 +509,24 @@ TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
 
-// A second name given to a log's file while the module keeps it: the next
-// line goes to a new file, and the other name keeps only what was there.
-TEST_F(ModuleLogs, ASecondNameTakesNoLaterLine)
+// A second name given to a log's file, while the module keeps it or before
+// it opens it: no line and no older file is lost to it.
+TEST_F(ModuleLogs, ASecondNameCostsNoLine)
 {
+    for (const testsupport::LogUnderTest& log : logs()) {
+        testsupport::expectASecondNameCostsNoGeneration(log);
+        testsupport::expectASecondNameAtOpeningCostsNoEntry(log);
+    }
+}
+
+// Another user's thing at a log's name in a folder shared with everyone: the
+// module takes the name back and writes its log.
+TEST_F(ModuleLogs, AnotherUsersThingAtItsNameIsMovedAside)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
     for (const testsupport::LogUnderTest& log : logs())
-        testsupport::expectASecondNameTakesNoLaterEntry(log);
+        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
 }
 
 } // namespace
