@@ -248,92 +248,6 @@ std::string folderOf(const std::string& path)
     return file.has_parent_path() ? file.parent_path().string() : ".";
 }
 
-// What lies at "<path>.1" when an earlier version's log is found.
-struct AtOlderName {
-    const char* what;
-    // The mode of the log's folder.
-    mode_t folderMode;
-    // A file of nobody's there; else, with folder, a folder of nobody's,
-    // holding a file of nobody's named inside when given; else nothing.
-    bool file;
-    bool folder;
-    const char* inside;
-};
-
-const AtOlderName AT_OLDER_NAMES[] = {
-    {"nothing", 0755, false, false, nullptr},
-    {"a file of nobody's", 01777, true, false, nullptr},
-    {"an empty folder of nobody's", 01777, false, true, nullptr},
-    {"a folder of nobody's holding a file", 01777, false, true, "inside"},
-};
-
-const char NOBODYS_TEXT[] = "nobody's\n";
-
-void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
-{
-    SCOPED_TRACE(std::string("at the older name: ") + at.what);
-    const std::string older = log.path + ".1";
-    unlink(log.path.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(older, ignored);
-    ASSERT_EQ(chmod(folderOf(log.path).c_str(), at.folderMode), 0);
-    ASSERT_TRUE(writeFile(log.path, "earlier\n"));
-    ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
-    if (at.file) {
-        ASSERT_TRUE(writeAsNobody(older, NOBODYS_TEXT, 0644));
-    }
-    if (at.folder) {
-        ASSERT_TRUE(makeFolderAsNobody(older, 0755));
-    }
-    if (at.inside) {
-        ASSERT_TRUE(writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644));
-    }
-    ReaderAsNobody reader(log.path);
-    ASSERT_TRUE(reader.reading);
-    if (log.open)
-        log.open();
-    log.write("root's entry");
-    log.write("root's next entry");
-    EXPECT_EQ(reader.readNow(), 0) << "nobody read what root wrote since";
-    const std::string text = readFile(log.path);
-    EXPECT_NE(text.find("root's entry"), std::string::npos);
-    EXPECT_NE(text.find("root's next entry"), std::string::npos);
-    EXPECT_EQ(modeOf(log.path), 0600u);
-    if (!at.folder) {
-        EXPECT_EQ(readFile(older), "earlier\n");
-        EXPECT_EQ(modeOf(older), 0400u);
-        return;
-    }
-    struct stat st;
-    ASSERT_EQ(lstat(older.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID) << "nobody's folder was changed";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(older), std::filesystem::directory_iterator()),
-              at.inside ? 1 : 0);
-    if (at.inside) {
-        EXPECT_EQ(readFile(older + "/" + at.inside), NOBODYS_TEXT);
-    }
-}
-
-} // namespace
-
-void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
-{
-    SCOPED_TRACE(log.name);
-    // Nobody passes through the test's folder to the file.
-    ASSERT_EQ(chmod(".", 0755), 0);
-    ::testing::internal::CaptureStderr();
-    for (const AtOlderName& at : AT_OLDER_NAMES)
-        expectEarlierReplaced(log, at);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    // Where the older name could not take the earlier file: said once, naming
-    // that name and why.
-    const std::string base = std::filesystem::path(log.path).filename().string();
-    EXPECT_EQ(linesNaming(said, base + ".1 cannot take it (Is a directory)"), 1) << said;
-    ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
-}
-
-namespace {
-
 // The path as the writers say it: made absolute with the current directory.
 std::string asSaid(const std::string& path) { return path[0] == '/' ? path : inCurrentDirectory(path); }
 
@@ -363,7 +277,97 @@ ino_t inodeOf(const std::string& path)
 
 const std::chrono::seconds LIMIT(30);
 
+// What lies at "<path>.1" when an earlier version's log is found.
+struct AtOlderName {
+    const char* what;
+    // The mode of the log's folder.
+    mode_t folderMode;
+    // A file of nobody's there; else, with folder, a folder of nobody's,
+    // holding a file of nobody's named inside when given; else nothing.
+    bool file;
+    bool folder;
+    const char* inside;
+};
+
+const AtOlderName AT_OLDER_NAMES[] = {
+    {"nothing", 0755, false, false, nullptr},
+    {"a file of nobody's", 01777, true, false, nullptr},
+    {"an empty folder of nobody's", 01777, false, true, nullptr},
+    {"a folder of nobody's holding a file", 01777, false, true, "inside"},
+};
+
+const char NOBODYS_TEXT[] = "nobody's\n";
+
+void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
+{
+    SCOPED_TRACE(std::string("at the older name: ") + at.what);
+    const std::string older = log.path + ".1";
+    unlink(log.path.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(older, ignored);
+    removeMovedAside(log);
+    ASSERT_EQ(chmod(folderOf(log.path).c_str(), at.folderMode), 0);
+    ASSERT_TRUE(writeFile(log.path, "earlier\n"));
+    ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
+    if (at.file) {
+        ASSERT_TRUE(writeAsNobody(older, NOBODYS_TEXT, 0644));
+    }
+    if (at.folder) {
+        ASSERT_TRUE(makeFolderAsNobody(older, 0755));
+    }
+    if (at.inside) {
+        ASSERT_TRUE(writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644));
+    }
+    ReaderAsNobody reader(log.path);
+    ASSERT_TRUE(reader.reading);
+    if (log.open)
+        log.open();
+    log.write("root's entry");
+    log.write("root's next entry");
+    EXPECT_EQ(reader.readNow(), 0) << "nobody read what root wrote since";
+    const std::string text = readFile(log.path);
+    EXPECT_NE(text.find("root's entry"), std::string::npos);
+    EXPECT_NE(text.find("root's next entry"), std::string::npos);
+    EXPECT_EQ(modeOf(log.path), 0600u);
+    if (!at.folder) {
+        EXPECT_EQ(readFile(older), "earlier\n");
+        EXPECT_EQ(modeOf(older), 0400u);
+        return;
+    }
+    // The older name cannot take it: it lies whole at a name of its own, for
+    // its owner alone.
+    const std::vector<std::string> moved = movedAside(log);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(readFile(moved[0]), "earlier\n");
+    EXPECT_EQ(modeOf(moved[0]), 0400u);
+    removeMovedAside(log);
+    struct stat st;
+    ASSERT_EQ(lstat(older.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID) << "nobody's folder was changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(older), std::filesystem::directory_iterator()),
+              at.inside ? 1 : 0);
+    if (at.inside) {
+        EXPECT_EQ(readFile(older + "/" + at.inside), NOBODYS_TEXT);
+    }
+}
+
 } // namespace
+
+void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    // Nobody passes through the test's folder to the file.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ::testing::internal::CaptureStderr();
+    for (const AtOlderName& at : AT_OLDER_NAMES)
+        expectEarlierReplaced(log, at);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // Where the older name could not take the earlier file: said once, naming
+    // that name and why.
+    const std::string base = std::filesystem::path(log.path).filename().string();
+    EXPECT_EQ(linesNaming(said, base + ".1 cannot take it (Is a directory)"), 1) << said;
+    ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
+}
 
 void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
 {
