@@ -812,13 +812,6 @@ void makeTemporaryName(const char* name, char* out, size_t size)
 
 const int MAX_NAME_TRIES = 16;
 
-// The name that what another user held a path with is moved aside to.
-void makeMovedName(const char* name, char* out, size_t size)
-{
-    snprintf(out, size, "%s.moved%d-%llu", name, static_cast<int>(getpid()),
-             static_cast<unsigned long long>(randomBits()));
-}
-
 const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it took its place";
 
 } // namespace
@@ -826,7 +819,14 @@ const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it to
 bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT, size_t sizeIN)
 {
     for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
-        makeMovedName(pBaseIN, pMovedOUT, sizeIN);
+        // The base cut where the whole would be longer than a name may be,
+        // so that the random digits are always there.
+        char suffix[64];
+        const int suffixLength = snprintf(suffix, sizeof suffix, ".moved%d-%llu", static_cast<int>(getpid()),
+                                          static_cast<unsigned long long>(randomBits()));
+        size_t room = sizeIN - 1 < NAME_MAX ? sizeIN - 1 : NAME_MAX;
+        room = room > static_cast<size_t>(suffixLength) ? room - static_cast<size_t>(suffixLength) : 0;
+        snprintf(pMovedOUT, sizeIN, "%.*s%s", static_cast<int>(room), pBaseIN, suffix);
         if (renameat2(folderFdIN, pNameIN, folderFdIN, pMovedOUT, RENAME_NOREPLACE) == 0)
             return true;
         // A file system without RENAME_NOREPLACE: a plain rename, which

@@ -287,8 +287,9 @@ STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
 
 // Renames the name in the folder (an open folder's descriptor) to
 // "<pBaseIN>.moved<pid>-<digits>", 64 random bits that no one can guess or
-// make first (another when one is taken), never replacing anything; the new
-// name goes into pMovedOUT. False with errno set when it could not (ENOENT:
+// make first (another when one is taken; the base cut where the whole would
+// be longer than a name may be), never replacing anything; the new name
+// goes into pMovedOUT. False with errno set when it could not (ENOENT:
 // nothing lies at the name).
 STOR_EXPORT bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT,
                                size_t sizeIN);
