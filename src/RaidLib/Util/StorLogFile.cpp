@@ -297,7 +297,7 @@ long long StorLogFile::open(bool makeIN)
         // Others could open it, and may hold it open from before: it takes
         // no entry, and a new file takes its place, made even for a file
         // that is written only while it exists.
-        const bool replaced = replaceAtOnce(folder.Fd(), static_cast<uint64_t>(st.st_dev),
+        const bool replaced = replaceAtOnce(folder.Fd(), opened, static_cast<uint64_t>(st.st_dev),
                                             static_cast<uint64_t>(st.st_ino),
                                             "other users could open it (an earlier version made it so)");
         // What it holds stays, for its owner alone now, marked as every file
@@ -334,13 +334,13 @@ bool StorLogFile::takeNameBack(const StorFolder& folderIN)
     return taken.TakeName(heldBy);
 }
 
-bool StorLogFile::replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN)
+bool StorLogFile::replaceAtOnce(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN)
 {
     // Never locked: whoever holds it open could hold its lock for ever. Two
     // writers that find it at once both roll it over; the rule of toOlder
     // lets neither remove what the other rolled over.
     char text[2 * NAME_MAX + 256];
-    switch (toOlder(folderFd, deviceIN, inodeIN)) {
+    switch (toOlder(folderFd, fdIN, deviceIN, inodeIN)) {
     case ROLLED:
         snprintf(text, sizeof text, "rolled over at once: %s", pWhyIN);
         StorSayOnce(path.c_str(), text);
@@ -377,7 +377,7 @@ bool StorLogFile::replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeI
     return false;
 }
 
-StorLogFile::Rolled StorLogFile::toOlder(int folderFd, uint64_t deviceIN, uint64_t inodeIN)
+StorLogFile::Rolled StorLogFile::toOlder(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 {
     const RolloverHook hook = rolloverHook.load();
     if (hook)
@@ -422,19 +422,28 @@ StorLogFile::Rolled StorLogFile::toOlder(int folderFd, uint64_t deviceIN, uint64
     const int error = renamed ? 0 : errno;
     if (hook)
         hook(RENAMED, olderPath.c_str());
-    // The older file is removed only once the file rolled over lies at the
-    // older name in its place (renamed here, or moved there by another
-    // meanwhile), and only a file of the process's own user: another user's
-    // thing found there is kept aside. Otherwise it goes back.
     struct stat at;
     const bool inPlace = fstatat(folderFd, olderName.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
                          sameFile(at, deviceIN, inodeIN);
-    const bool ours = S_ISREG(older.st_mode) && older.st_uid == geteuid();
+    // No longer at the name: marked, so that the writers that keep it open
+    // find it rolled over at their next entry, and those that wait for its
+    // lock find the path moved.
+    if (renamed || inPlace)
+        fchmod(fdIN, ROLLED_OVER_MODE);
+    // The older file is removed only when a rollover made it older (it bears
+    // the mark: a file a tool moved there may still be written by writers
+    // that have not looked at the path since) and the file rolled over lies
+    // at the older name in its place (renamed here, or moved there by
+    // another meanwhile). Otherwise it goes back, or, when the file rolled
+    // over took its place, is kept aside: a file of the log's that a tool
+    // moved there, another user's thing.
+    const bool ours =
+        S_ISREG(older.st_mode) && older.st_uid == geteuid() && (older.st_mode & 07777) == ROLLED_OVER_MODE;
     if (aside[0] && inPlace && ours) {
         unlinkat(folderFd, aside, 0);
     } else if (aside[0] && inPlace) {
         char text[2 * NAME_MAX + 128];
-        snprintf(text, sizeof text, "%s %s lay at %s: moved aside to %s in its folder",
+        snprintf(text, sizeof text, "%s %s that no rollover made older lay at %s: moved aside to %s in its folder",
                  older.st_uid != geteuid() ? "another user's" : "a", StorKindOf(older.st_mode), olderName.c_str(),
                  aside);
         StorSayOnceKeyed(path.c_str(), "older name held", text);
@@ -530,12 +539,8 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             unlock();
             return true;
         }
-        const Rolled rolled = toOlder(current.Fd(), device, inode);
+        const Rolled rolled = toOlder(current.Fd(), fd, device, inode);
         if (rolled == ROLLED) {
-            // Marked: the writers that keep it open find it rolled over at
-            // their next entry, and those that wait for its lock find the
-            // path moved.
-            fchmod(fd, ROLLED_OVER_MODE);
             closeKept();
             return open(true) >= 0;
         }

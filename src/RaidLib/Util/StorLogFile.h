@@ -72,14 +72,18 @@
 // same steps run unlocked. Nothing allocates memory while the lock is held.
 //
 // One rule says who removes a generation: a rollover removes the older
-// file it found at "<path>.1" only once the file it rolled over lies there
-// in its place. Renames that take no lock (another process's replacement
-// of a file others could open, a tool's "mv x.log x.log.1" as logrotate
-// does) may move files between the two names at any moment, so the older
-// file is first moved aside to a name no one can guess, the full file then
-// renamed to "<path>.1" without replacing anything, and the older file
-// removed only when "<path>.1" is then the full file; otherwise it is put
-// back where its name is free, or left at its own name and said once.
+// file it found at "<path>.1" only when a rollover made it older (it bears
+// the mark) and the file it rolled over lies there in its place. Renames
+// that take no lock (another process's replacement of a file others could
+// open, a tool's "mv x.log x.log.1" as logrotate does) may move files
+// between the two names at any moment, so the older file is first moved
+// aside to a name no one can guess, the full file then renamed to
+// "<path>.1" without replacing anything, and the older file removed only
+// when "<path>.1" is then the full file; otherwise it is put back where its
+// name is free, or left at its own name and said once. A file that a tool
+// moved to "<path>.1", which writers that have not looked at the path since
+// may still write, is never removed: a rollover that finds it there keeps
+// it aside, said once.
 // Nothing else removes a file of a log. Where "<path>.1" cannot take the
 // file (a folder lies there), the full file is emptied instead, so that it
 // keeps its bound, and that is said once. Between processes the bound is
@@ -197,17 +201,18 @@ private:
     // a folder others may write; false when it is not to be taken or could
     // not be (said once).
     bool takeNameBack(const StorFolder& folderIN);
-    // Rolls the file at the name in the folder, while it is the one given,
-    // over to "<path>.1" under the rule above; the one place that removes a
+    // Rolls the file at the name in the folder, while it is the one given
+    // (open as fdIN), over to "<path>.1" under the rule above, and marks it
+    // once it is no longer at the name; the one place that removes a
     // generation.
-    Rolled toOlder(int folderFd, uint64_t deviceIN, uint64_t inodeIN);
+    Rolled toOlder(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN);
     // Puts the older file moved aside back at "<path>.1" where that is
     // free, else says where it stays.
     void putOlderBack(int folderFd, const char* pAsideIN);
     // Replaces the file at the name in the folder, while it is the one
     // given, by rolling it over at once, else moving it aside; pWhyIN says
     // why. False when it keeps the name.
-    bool replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN);
+    bool replaceAtOnce(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN);
     bool rollOver(size_t entrySizeIN, bool bForceIN);
     bool lockKept();
     void unlock();

@@ -556,9 +556,16 @@ int writeStressEntries(int process, const std::string& path)
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
     std::atomic<int> done{0}, dropped{0};
+    std::atomic<bool> go{false};
     std::vector<std::thread> threads;
+    const struct timespec pause = {0, 200 * 1000};
     for (int t = 0; t < STRESS_THREADS; t++)
         threads.emplace_back([&, t] {
+            // They start once a signal has been taken: a sanitizer that
+            // delivers signals only at its own points could otherwise let
+            // them finish before any arrived.
+            while (!go)
+                nanosleep(&pause, nullptr);
             StorLogFile log;
             log.SetPath(path.c_str());
             log.SetBound(STRESS_BOUND, StorLogFile::ROLL_OVER);
@@ -568,12 +575,13 @@ int writeStressEntries(int process, const std::string& path)
             }
             done++;
         });
-    const struct timespec pause = {0, 200 * 1000};
     while (done < STRESS_THREADS) {
         for (std::thread& t : threads)
             pthread_kill(t.native_handle(), SIGUSR1);
         testsupport::HeldLogClock::Step();
         nanosleep(&pause, nullptr);
+        if (stressSignals > 0)
+            go = true;
     }
     for (std::thread& t : threads)
         t.join();
@@ -629,7 +637,8 @@ TEST(StorLogFile, ManyWritersLoseNoEntryToSignalsLinksOrAnOutsideMove)
     StorLogFile::SetRolloverHook(nullptr);
     ASSERT_EQ(statuses.size(), children.size()) << "the writers did not end within two minutes";
     for (int status : statuses)
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "writer status " << status << " (exit code: entries not written, 101 no signal)";
     EXPECT_GT(links, 0);
     EXPECT_GT(moves, 0);
 
