@@ -546,9 +546,11 @@ void keepOlderForCounting(StorLogFile::RolloverStep step, const char* older)
 // its own, while this thread fires SIGUSR1 at them (handled without
 // SA_RESTART, as CIM servers install their handlers, so that lock waits end
 // early) and moves the core's clock on, so that the writers' once-a-second
-// look comes often. Its exit code: how many entries were not written (at
-// most 100), 101 when no signal arrived.
-int writeStressEntries(int process, const std::string& path)
+// look comes often. Halfway the threads wait until the pipe `resume` is
+// closed (by the test, once it has linked and moved the log). Its exit
+// code: how many entries were not written (at most 100), 101 when no signal
+// arrived.
+int writeStressEntries(int process, const std::string& path, int resume)
 {
     struct sigaction action;
     memset(&action, 0, sizeof action);
@@ -556,7 +558,7 @@ int writeStressEntries(int process, const std::string& path)
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
     std::atomic<int> done{0}, dropped{0};
-    std::atomic<bool> go{false};
+    std::atomic<bool> go{false}, resumed{false};
     std::vector<std::thread> threads;
     const struct timespec pause = {0, 200 * 1000};
     for (int t = 0; t < STRESS_THREADS; t++)
@@ -570,6 +572,8 @@ int writeStressEntries(int process, const std::string& path)
             log.SetPath(path.c_str());
             log.SetBound(STRESS_BOUND, StorLogFile::ROLL_OVER);
             for (int n = 0; n < STRESS_ENTRIES; n++) {
+                while (n == STRESS_ENTRIES / 2 && !resumed)
+                    nanosleep(&pause, nullptr);
                 const std::string entry = stressEntry(process, t, n);
                 dropped += !log.Append(entry.data(), entry.size());
             }
@@ -582,6 +586,10 @@ int writeStressEntries(int process, const std::string& path)
         nanosleep(&pause, nullptr);
         if (stressSignals > 0)
             go = true;
+        pollfd closed = {resume, POLLIN, 0};
+        char none;
+        if (!resumed && poll(&closed, 1, 0) == 1 && read(resume, &none, 1) == 0)
+            resumed = true;
     }
     for (std::thread& t : threads)
         t.join();
@@ -601,23 +609,27 @@ TEST(StorLogFile, ManyWritersLoseNoEntryToSignalsLinksOrAnOutsideMove)
     const testsupport::HeldLogClock clock;
     const std::string path = testsupport::inCurrentDirectory("x.log");
     StorLogFile::SetRolloverHook(keepOlderForCounting);
-    int go[2];
+    int go[2], resume[2];
     ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(resume), 0);
     std::vector<pid_t> children;
     for (int p = 0; p < STRESS_PROCESSES; p++) {
         const pid_t pid = fork();
         if (pid == 0) {
             close(go[1]);
+            close(resume[1]);
             char start;
-            _exit(read(go[0], &start, 1) == 0 ? writeStressEntries(p, path) : 102);
+            _exit(read(go[0], &start, 1) == 0 ? writeStressEntries(p, path, resume[0]) : 102);
         }
         ASSERT_GT(pid, 0);
         children.push_back(pid);
     }
     close(go[0]);
     close(go[1]);
+    close(resume[0]);
     // Meanwhile, from outside: links to both files, and the log moved to its
-    // older name once that is free (what lay there kept first).
+    // older name once that is free (what lay there kept first). The writers
+    // finish their second halves once both were done at least once.
     int links = 0, keptAside = 0, moves = 0;
     std::vector<int> statuses;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
@@ -626,12 +638,18 @@ TEST(StorLogFile, ManyWritersLoseNoEntryToSignalsLinksOrAnOutsideMove)
         links += link("x.log.1", ("kept-link-" + std::to_string(links)).c_str()) == 0;
         keptAside += rename("x.log.1", ("kept-moved-" + std::to_string(keptAside)).c_str()) == 0;
         moves += renameat2(AT_FDCWD, "x.log", AT_FDCWD, "x.log.1", RENAME_NOREPLACE) == 0;
+        if (links > 0 && moves > 0 && resume[1] >= 0) {
+            close(resume[1]);
+            resume[1] = -1;
+        }
         const struct timespec pause = {0, 300 * 1000};
         nanosleep(&pause, nullptr);
         int status = 0;
         for (pid_t pid = waitpid(-1, &status, WNOHANG); pid > 0; pid = waitpid(-1, &status, WNOHANG))
             statuses.push_back(status);
     }
+    if (resume[1] >= 0)
+        close(resume[1]);
     for (pid_t pid : children)
         kill(pid, SIGKILL);
     StorLogFile::SetRolloverHook(nullptr);
