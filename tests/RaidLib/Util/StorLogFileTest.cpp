@@ -491,6 +491,29 @@ TEST(StorLogFile, ARolloverRemovesOnlyTheOlderFileItReplaced)
     }
 }
 
+// A tool moves the log to its older name ("mv x.log x.log.1") while a
+// writer keeps it; another writer fills the new file at the path and rolls
+// it over within the second. The file the tool moved was made older by the
+// tool, not by a rollover, and may still take the first writer's entries:
+// the rollover keeps it aside, whole, rather than remove it.
+TEST(StorLogFile, AFileAToolMovedToTheOlderNameIsNeverRemoved)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    StorLogFile kept, other;
+    ASSERT_TRUE(kept.SetPath(path.c_str()));
+    ASSERT_TRUE(other.SetPath(path.c_str()));
+    other.SetBound(16, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(kept.Append("moved by the tool\n", 18));
+    ASSERT_EQ(rename("x.log", "x.log.1"), 0);
+    ASSERT_TRUE(other.Append("the next file\n", 14));
+    ASSERT_TRUE(other.Append("after\n", 6));
+    const auto files = filesOf({"x.log"});
+    EXPECT_EQ(timesFound(files, "moved by the tool\n"), 1);
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "the next file\n");
+    EXPECT_EQ(testsupport::readFile("x.log"), "after\n");
+}
+
 // A refused log is tried again at the first entry of a later second of the
 // core's clock, not at each entry: while the cause stays, its entries cost
 // no walk of its path.
