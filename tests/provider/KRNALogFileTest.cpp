@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -385,9 +386,11 @@ TEST_P(LogFileTest, ASecondNameOfTheFileLosesNoLine)
     EXPECT_EQ(landed.size(), static_cast<size_t>(PROCESSES * THREADS * LINES)) << "lines lost";
 }
 
-// Another user made a folder at the rotated name, "<file>.1", in a log folder
-// shared as /tmp is: the file cannot be rolled over, so it is emptied at its
-// bound instead (said once), and never grows past it.
+// A folder at the rotated name, "<file>.1", in a log folder shared as /tmp
+// is: root's own keeps the file from being rolled over, so it is emptied at
+// its bound instead (said once) and never grows past it; another user's,
+// made there first, is moved aside (said once) and the file rolls over, no
+// line lost.
 TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
 {
     if (geteuid() != 0)
@@ -396,18 +399,44 @@ TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
     const int maxSize = smallMaximum(writer);
     const std::string path = writer.file;
     chmod(".", 01777);
-    ASSERT_EQ(ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; }), 0);
     const WriteMessage write = writer.make(maxSize);
-    ::testing::internal::CaptureStderr();
-    long long largest = 0;
-    for (int i = 0; i < 5 * LINES_PER_FILE; i++) {
-        write(message(0, 0, i));
-        largest = std::max(largest, sizeOf(path));
+    const struct {
+        const char* whose;
+        bool nobodys;
+    } folders[] = {{"root's", false}, {"nobody's", true}};
+    int first = 0;
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.whose);
+        std::filesystem::remove(path);
+        ASSERT_EQ(folder.nobodys
+                      ? ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; })
+                      : mkdir((path + ".1").c_str(), 0755),
+                  0);
+        ::testing::internal::CaptureStderr();
+        long long largest = 0;
+        const int last = first + 5 * LINES_PER_FILE;
+        for (int i = first; i < last; i++) {
+            write(message(0, 0, i));
+            largest = std::max(largest, sizeOf(path));
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_LE(largest, maxSize);
+        EXPECT_NE(testsupport::readFile(path).find(message(0, 0, last - 1)), std::string::npos);
+        if (!folder.nobodys) {
+            EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
+        } else {
+            EXPECT_EQ(testsupport::linesNaming(said, "emptied"), 0) << said;
+            EXPECT_EQ(testsupport::linesNaming(said, "another user's folder that no rollover made older lay at " +
+                                                         path + ".1: moved aside to " + path + ".1.moved"),
+                      1)
+                << said;
+            // The last generation before the current one is whole.
+            EXPECT_NE(testsupport::readFile(path + ".1").find(message(0, 0, last - LINES_PER_FILE - 1)),
+                      std::string::npos);
+        }
+        std::filesystem::remove_all(path + ".1");
+        first = last;
     }
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_LE(largest, maxSize);
-    EXPECT_NE(testsupport::readFile(path).find(message(0, 0, 5 * LINES_PER_FILE - 1)), std::string::npos);
-    EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
 }
 
 // Descriptors of this process on a generation of the file that is no longer

@@ -37,6 +37,13 @@ bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
     return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
 }
 
+// A folder at the older name that a rollover leaves there (and so cannot
+// roll over): any but another user's in a folder others may write.
+bool blocking(const struct stat& st, bool sharedFolder)
+{
+    return S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || !sharedFolder);
+}
+
 // What a file is.
 struct Seen {
     uint64_t device = 0;
@@ -297,7 +304,7 @@ long long StorLogFile::open(bool makeIN)
         // Others could open it, and may hold it open from before: it takes
         // no entry, and a new file takes its place, made even for a file
         // that is written only while it exists.
-        const bool replaced = replaceAtOnce(folder.Fd(), opened, static_cast<uint64_t>(st.st_dev),
+        const bool replaced = replaceAtOnce(folder, opened, static_cast<uint64_t>(st.st_dev),
                                             static_cast<uint64_t>(st.st_ino),
                                             "other users could open it (an earlier version made it so)");
         // What it holds stays, for its owner alone now, marked as every file
@@ -334,13 +341,15 @@ bool StorLogFile::takeNameBack(const StorFolder& folderIN)
     return taken.TakeName(heldBy);
 }
 
-bool StorLogFile::replaceAtOnce(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN)
+bool StorLogFile::replaceAtOnce(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN,
+                                const char* pWhyIN)
 {
+    const int folderFd = folderIN.Fd();
     // Never locked: whoever holds it open could hold its lock for ever. Two
     // writers that find it at once both roll it over; the rule of toOlder
     // lets neither remove what the other rolled over.
     char text[2 * NAME_MAX + 256];
-    switch (toOlder(folderFd, fdIN, deviceIN, inodeIN)) {
+    switch (toOlder(folderIN, fdIN, deviceIN, inodeIN)) {
     case ROLLED:
         snprintf(text, sizeof text, "rolled over at once: %s", pWhyIN);
         StorSayOnce(path.c_str(), text);
@@ -377,14 +386,19 @@ bool StorLogFile::replaceAtOnce(int folderFd, int fdIN, uint64_t deviceIN, uint6
     return false;
 }
 
-StorLogFile::Rolled StorLogFile::toOlder(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN)
+StorLogFile::Rolled StorLogFile::toOlder(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 {
+    const int folderFd = folderIN.Fd();
+    const bool shared = folderIN.OthersMayWrite();
     const RolloverHook hook = rolloverHook.load();
     if (hook)
         hook(ROLLING, olderPath.c_str());
-    // A folder at the older name takes no file.
+    // A folder at the older name takes no file; but another user's in a
+    // folder others may write (made there first) is moved aside below, as
+    // any thing of theirs there is, so that it cannot keep the log from
+    // rolling over.
     struct stat older;
-    if (fstatat(folderFd, olderName.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(older.st_mode)) {
+    if (fstatat(folderFd, olderName.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 && blocking(older, shared)) {
         errno = EISDIR;
         return OLDER_BLOCKED;
     }
@@ -398,9 +412,10 @@ StorLogFile::Rolled StorLogFile::toOlder(int folderFd, int fdIN, uint64_t device
     if (StorMoveAside(folderFd, olderName.c_str(), olderName.c_str(), aside, sizeof aside)) {
         if (fstatat(folderFd, aside, &older, AT_SYMLINK_NOFOLLOW) != 0) {
             aside[0] = '\0';
-        } else if (sameFile(older, deviceIN, inodeIN) || S_ISDIR(older.st_mode)) {
+        } else if (sameFile(older, deviceIN, inodeIN) || blocking(older, shared)) {
             // The file to roll over, moved to the older name meanwhile, or a
-            // folder put there since the look: back where it lay.
+            // folder that takes no file put there since the look: back where
+            // it lay.
             putOlderBack(folderFd, aside);
             if (!S_ISDIR(older.st_mode))
                 return MOVED_AWAY;
@@ -416,7 +431,10 @@ StorLogFile::Rolled StorLogFile::toOlder(int folderFd, int fdIN, uint64_t device
     // A file system without RENAME_NOREPLACE (EINVAL) renames over it, as
     // the rollover of before did: a file that another process put there
     // between the move aside and this rename is then lost.
-    bool renamed = renameat2(folderFd, name.c_str(), folderFd, olderName.c_str(), RENAME_NOREPLACE) == 0;
+    bool renamed;
+    do
+        renamed = renameat2(folderFd, name.c_str(), folderFd, olderName.c_str(), RENAME_NOREPLACE) == 0;
+    while (!renamed && errno == EINTR);
     if (!renamed && errno == EINVAL)
         renamed = renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
     const int error = renamed ? 0 : errno;
@@ -539,7 +557,7 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             unlock();
             return true;
         }
-        const Rolled rolled = toOlder(current.Fd(), fd, device, inode);
+        const Rolled rolled = toOlder(current, fd, device, inode);
         if (rolled == ROLLED) {
             closeKept();
             return open(true) >= 0;
@@ -551,13 +569,17 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
                 return reopened == ROOM;
             continue;
         }
-        // The older name cannot be taken (a folder lies there): emptied, so
-        // that the file keeps its bound.
+        // The older name cannot be taken. A folder of this user's lies
+        // there: the file is emptied, so that it keeps its bound. Any other
+        // failure of the rename loses no entry: the file is written on past
+        // its bound, and the next entry tries again.
+        const int error = errno;
         char text[NAME_MAX + 128];
-        snprintf(text, sizeof text, "emptied at its bound: %s cannot take it (%s)", olderName.c_str(),
-                 strerror(errno));
+        const bool folder = error == EISDIR;
+        snprintf(text, sizeof text, "%s: %s cannot take it (%s)",
+                 folder ? "emptied at its bound" : "written on past its bound", olderName.c_str(), strerror(error));
         StorSayOnce(path.c_str(), text);
-        const bool emptied = ftruncate(fd, 0) == 0;
+        const bool emptied = !folder || ftruncate(fd, 0) == 0;
         unlock();
         if (!emptied)
             closeKept();

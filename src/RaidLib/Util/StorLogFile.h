@@ -52,8 +52,8 @@
 // someone may hold it open from before: it is rolled over at once (below,
 // without the lock, which its other readers could hold), its mode then
 // narrowed to 0400, as every file rolled over; where "<path>.1" cannot
-// take it (a folder lies there, such as one another user made in a folder
-// shared with everyone), it is moved aside to a name of its own instead.
+// take it (a folder of this user's lies there), it is moved aside to a
+// name of its own instead.
 // Either is said once, and a new file of mode 0600 takes the path, so no
 // descriptor opened on the old file reads a later entry.
 //
@@ -84,9 +84,13 @@
 // moved to "<path>.1", which writers that have not looked at the path since
 // may still write, is never removed: a rollover that finds it there keeps
 // it aside, said once.
-// Nothing else removes a file of a log. Where "<path>.1" cannot take the
-// file (a folder lies there), the full file is emptied instead, so that it
-// keeps its bound, and that is said once. Between processes the bound is
+// Nothing else removes a file of a log. Another user's folder (or other
+// thing) at "<path>.1" is moved aside as a file there is. Where "<path>.1"
+// cannot take the file because a folder of the process's own user lies
+// there, the full file is emptied instead, so that it keeps its bound, and
+// that is said once; where the rename fails otherwise, the file is written
+// on past its bound (said once), and the next entry tries again. A rename
+// that a signal cuts short is tried again. Between processes the bound is
 // kept to an entry per writer: writers that find the file just below it at
 // the same moment may each add their entry.
 //
@@ -205,14 +209,15 @@ private:
     // (open as fdIN), over to "<path>.1" under the rule above, and marks it
     // once it is no longer at the name; the one place that removes a
     // generation.
-    Rolled toOlder(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN);
+    Rolled toOlder(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN);
     // Puts the older file moved aside back at "<path>.1" where that is
     // free, else says where it stays.
     void putOlderBack(int folderFd, const char* pAsideIN);
     // Replaces the file at the name in the folder, while it is the one
     // given, by rolling it over at once, else moving it aside; pWhyIN says
     // why. False when it keeps the name.
-    bool replaceAtOnce(int folderFd, int fdIN, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN);
+    bool replaceAtOnce(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN,
+                       const char* pWhyIN);
     bool rollOver(size_t entrySizeIN, bool bForceIN);
     bool lockKept();
     void unlock();

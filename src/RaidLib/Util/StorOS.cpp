@@ -816,6 +816,22 @@ const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it to
 
 } // namespace
 
+namespace {
+
+// renameat2 with RENAME_NOREPLACE, tried again where a signal cut it short
+// (a network or FUSE file system may answer EINTR, and so does an emulator
+// when a signal is pending).
+int renameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
+{
+    int renamed;
+    do
+        renamed = renameat2(folderFdIN, pFromIN, folderFdIN, pToIN, RENAME_NOREPLACE);
+    while (renamed != 0 && errno == EINTR);
+    return renamed;
+}
+
+} // namespace
+
 bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT, size_t sizeIN)
 {
     for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
@@ -827,7 +843,7 @@ bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, cha
         size_t room = sizeIN - 1 < NAME_MAX ? sizeIN - 1 : NAME_MAX;
         room = room > static_cast<size_t>(suffixLength) ? room - static_cast<size_t>(suffixLength) : 0;
         snprintf(pMovedOUT, sizeIN, "%.*s%s", static_cast<int>(room), pBaseIN, suffix);
-        if (renameat2(folderFdIN, pNameIN, folderFdIN, pMovedOUT, RENAME_NOREPLACE) == 0)
+        if (renameNoReplace(folderFdIN, pNameIN, pMovedOUT) == 0)
             return true;
         // A file system without RENAME_NOREPLACE: a plain rename, which
         // replaces nothing either, since no one can have made that name.
@@ -844,7 +860,7 @@ bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, cha
 
 bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
 {
-    if (renameat2(folderFdIN, pFromIN, folderFdIN, pToIN, RENAME_NOREPLACE) == 0)
+    if (renameNoReplace(folderFdIN, pFromIN, pToIN) == 0)
         return true;
     if (errno != EINVAL)
         return false;

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -514,6 +515,32 @@ TEST(StorLogFile, AFileAToolMovedToTheOlderNameIsNeverRemoved)
     EXPECT_EQ(testsupport::readFile("x.log"), "after\n");
 }
 
+// A rename of a rollover that fails for another cause than a folder at the
+// older name (here the log is a mount point, which no rename moves) loses no
+// entry: the file is written on past its bound, said once, and rolled over
+// once the rename can be made.
+TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a mount point needs root";
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(path.c_str()));
+    log.SetBound(20, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(log.Append("first entry\n", 12));
+    ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(log.Append("second entry\n", 13));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(umount2(path.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(testsupport::readFile("x.log"), "first entry\nsecond entry\n");
+    EXPECT_EQ(testsupport::linesNaming(said, "x.log: written on past its bound: x.log.1 cannot take it"), 1) << said;
+    EXPECT_TRUE(log.Append("third\n", 6));
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "first entry\nsecond entry\n");
+    EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
+}
+
 // A refused log is tried again at the first entry of a later second of the
 // core's clock, not at each entry: while the cause stays, its entries cost
 // no walk of its path.
@@ -572,9 +599,12 @@ void keepOlderForCounting(StorLogFile::RolloverStep step, const char* older)
 // look comes often. Halfway the threads wait until the pipe `resume` is
 // closed (by the test, once it has linked and moved the log). Its exit
 // code: how many entries were not written (at most 100), 101 when no signal
-// arrived.
+// arrived. Under the 32-bit lane's emulator no signal is sent: qemu-i386
+// (7.2) corrupts the registers of a thread that a signal interrupts while it
+// copies memory, so that its heap breaks whatever the code under test does.
 int writeStressEntries(int process, const std::string& path, int resume)
 {
+    const bool signalled = !testsupport::underLaneEmulator();
     struct sigaction action;
     memset(&action, 0, sizeof action);
     action.sa_handler = countStressSignal;
@@ -603,11 +633,12 @@ int writeStressEntries(int process, const std::string& path, int resume)
             done++;
         });
     while (done < STRESS_THREADS) {
-        for (std::thread& t : threads)
-            pthread_kill(t.native_handle(), SIGUSR1);
+        if (signalled)
+            for (std::thread& t : threads)
+                pthread_kill(t.native_handle(), SIGUSR1);
         testsupport::HeldLogClock::Step();
         nanosleep(&pause, nullptr);
-        if (stressSignals > 0)
+        if (stressSignals > 0 || !signalled)
             go = true;
         pollfd closed = {resume, POLLIN, 0};
         char none;
@@ -616,7 +647,7 @@ int writeStressEntries(int process, const std::string& path, int resume)
     }
     for (std::thread& t : threads)
         t.join();
-    return stressSignals == 0 ? 101 : std::min(dropped.load(), 100);
+    return signalled && stressSignals == 0 ? 101 : std::min(dropped.load(), 100);
 }
 
 } // namespace
