@@ -282,21 +282,37 @@ struct AtOlderName {
     const char* what;
     // The mode of the log's folder.
     mode_t folderMode;
-    // A file of nobody's there; else, with folder, a folder of nobody's,
-    // holding a file of nobody's named inside when given; else nothing.
+    // A file of nobody's there; else, with folder, a folder (of nobody's,
+    // or of root's), holding a file named inside when given; else nothing.
     bool file;
     bool folder;
+    bool nobodys;
     const char* inside;
 };
 
 const AtOlderName AT_OLDER_NAMES[] = {
-    {"nothing", 0755, false, false, nullptr},
-    {"a file of nobody's", 01777, true, false, nullptr},
-    {"an empty folder of nobody's", 01777, false, true, nullptr},
-    {"a folder of nobody's holding a file", 01777, false, true, "inside"},
+    {"nothing", 0755, false, false, false, nullptr},
+    {"a file of nobody's", 01777, true, false, true, nullptr},
+    {"an empty folder of nobody's", 01777, false, true, true, nullptr},
+    {"a folder of nobody's holding a file", 01777, false, true, true, "inside"},
+    {"a folder of root's holding a file", 0755, false, true, false, "inside"},
 };
 
 const char NOBODYS_TEXT[] = "nobody's\n";
+
+// The folder at the older name, or the folder moved aside from there, is as
+// it was made.
+void expectFolderAsMade(const std::string& folder, const AtOlderName& at)
+{
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == (at.nobodys ? NOBODY_UID : 0)) << "the folder was changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+              at.inside ? 1 : 0);
+    if (at.inside) {
+        EXPECT_EQ(readFile(folder + "/" + at.inside), NOBODYS_TEXT);
+    }
+}
 
 void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
 {
@@ -306,6 +322,9 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
     std::error_code ignored;
     std::filesystem::remove_all(older, ignored);
     removeMovedAside(log);
+    for (const std::string& name : generationsOf(log.path))
+        if (name.find(".1.moved") != std::string::npos)
+            std::filesystem::remove_all(folderOf(log.path) + "/" + name, ignored);
     ASSERT_EQ(chmod(folderOf(log.path).c_str(), at.folderMode), 0);
     ASSERT_TRUE(writeFile(log.path, "earlier\n"));
     ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
@@ -313,10 +332,11 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
         ASSERT_TRUE(writeAsNobody(older, NOBODYS_TEXT, 0644));
     }
     if (at.folder) {
-        ASSERT_TRUE(makeFolderAsNobody(older, 0755));
+        ASSERT_TRUE(at.nobodys ? makeFolderAsNobody(older, 0755) : mkdir(older.c_str(), 0755) == 0);
     }
     if (at.inside) {
-        ASSERT_TRUE(writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644));
+        ASSERT_TRUE(at.nobodys ? writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644)
+                               : writeFile(older + "/" + at.inside, NOBODYS_TEXT));
     }
     ReaderAsNobody reader(log.path);
     ASSERT_TRUE(reader.reading);
@@ -329,9 +349,19 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
     EXPECT_NE(text.find("root's entry"), std::string::npos);
     EXPECT_NE(text.find("root's next entry"), std::string::npos);
     EXPECT_EQ(modeOf(log.path), 0600u);
-    if (!at.folder) {
+    if (!at.folder || at.nobodys) {
         EXPECT_EQ(readFile(older), "earlier\n");
         EXPECT_EQ(modeOf(older), 0400u);
+        if (at.folder) {
+            // Nobody's folder, made first at the older name in a folder
+            // shared with everyone, lies whole at a name of its own.
+            std::vector<std::string> aside;
+            for (const std::string& name : generationsOf(log.path))
+                if (name.find(".1.moved") != std::string::npos)
+                    aside.push_back(folderOf(log.path) + "/" + name);
+            ASSERT_EQ(aside.size(), 1u);
+            expectFolderAsMade(aside[0], at);
+        }
         return;
     }
     // The older name cannot take it: it lies whole at a name of its own, for
@@ -341,14 +371,7 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
     EXPECT_EQ(readFile(moved[0]), "earlier\n");
     EXPECT_EQ(modeOf(moved[0]), 0400u);
     removeMovedAside(log);
-    struct stat st;
-    ASSERT_EQ(lstat(older.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID) << "nobody's folder was changed";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(older), std::filesystem::directory_iterator()),
-              at.inside ? 1 : 0);
-    if (at.inside) {
-        EXPECT_EQ(readFile(older + "/" + at.inside), NOBODYS_TEXT);
-    }
+    expectFolderAsMade(older, at);
 }
 
 } // namespace
