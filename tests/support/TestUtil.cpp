@@ -175,6 +175,8 @@ std::vector<std::string> laneCommand(const std::string& program)
     return words;
 }
 
+bool underLaneEmulator() { return laneCommand("").size() > 1; }
+
 std::string laneShellCommand(const std::string& program)
 {
     std::string command;

@@ -97,6 +97,8 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
 std::vector<std::string> laneCommand(const std::string& program);
 // The same as text for a shell command line, each word quoted.
 std::string laneShellCommand(const std::string& program);
+// Whether this build's programs run under the lane's emulator.
+bool underLaneEmulator();
 // The path of this test program (under an emulator too).
 std::string ownProgram();
 // Replaces this process with the program, given the arguments, started as

@@ -157,6 +157,9 @@ const int STOR_OPEN_KEEP_MODE = 1;
 const int STOR_OPEN_TRUSTED = 2;
 // Besides, believed only when group and others have no access at all.
 const int STOR_OPEN_OWN_ONLY = 4;
+// A refusal of the file itself is not said: the caller says it, or takes
+// the name back (the logs, StorLogFile).
+const int STOR_OPEN_UNSAID = 8;
 
 // Opens a file the libraries write, as open(2) with the access mode and
 // O_CREAT, O_EXCL, O_TRUNC and O_APPEND of flagsIN (others are ignored);
@@ -248,11 +251,23 @@ public:
     // which bSayRemovedIN false leaves to the caller to say).
     // *pWrittenOUT, when given: the new file's status right after the rename.
     bool Commit(struct stat* pWrittenOUT = nullptr, bool bSayRemovedIN = true);
+    // Puts the new file at the path in place of what holds the name there,
+    // without replacing it (a log's name held by another user's thing, or
+    // by a file with a second name, in a folder others may write): the two
+    // change places in one step, and what held the name is moved aside to
+    // "<path>.moved<pid>-<digits>", said once as "<pHeldIN> held its name:
+    // moved aside to ...". A name found free meanwhile is taken as it is;
+    // one that something took meanwhile is not replaced. False (errno set,
+    // said once) when the name could not be taken.
+    bool TakeName(const char* pHeldIN);
 
 private:
     void fail(const char* pWhatIN, int errorIN);
     void step(Step stepIN, const char* pTemporaryIN) const;
-    int takeNameFromAnotherUser(const char* pKindIN);
+    bool nameTemporary();
+    // pHeldIN: what held the name, as said; bReplaceIN: a name found free
+    // meanwhile is taken whatever came there since.
+    int takeNameFromAnotherUser(const char* pHeldIN, bool bReplaceIN);
 
     char path[4096];
     const char* name = nullptr;
@@ -270,6 +285,21 @@ private:
 // last name: "<base>.tmp<pid>-<digits>".
 STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
 
+// Renames the name in the folder (an open folder's descriptor) to
+// "<pBaseIN>.moved<pid>-<digits>", 64 random bits that no one can guess or
+// make first (another when one is taken; the base cut where the whole would
+// be longer than a name may be), never replacing anything; the new name
+// goes into pMovedOUT. False with errno set when it could not (ENOENT:
+// nothing lies at the name).
+STOR_EXPORT bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT,
+                               size_t sizeIN);
+// Renames a name in the folder to another where nothing lies (EEXIST
+// otherwise); false with errno set.
+STOR_EXPORT bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN);
+// What a file's mode makes it, as a word: "file", "folder", "link",
+// "FIFO", "socket", "device".
+STOR_EXPORT const char* StorKindOf(mode_t modeIN);
+
 // Says on standard error, the first time a path is refused for a reason in
 // this process, that the file is not used and why ("<path>" made absolute
 // with the current directory). The openers above call it for every refusal.
@@ -280,6 +310,9 @@ STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
 // process (as far as a table of the last 64 remembers), the path made
 // absolute with the current directory; true when it said it now.
 STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
+// The same once per path and key, whatever the text (one that names a
+// random name says it once per cause).
+STOR_EXPORT bool StorSayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN);
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing. The
