@@ -53,6 +53,8 @@ const char USAGE[] =
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
     "the instances its provider gives for CLASS as MOF-like text.\n"
     "  --module FILE   the provider module; default" DEFAULT_MODULE_TEXT ".\n"
+    "                  A FILE that is not a regular file (a FIFO, a device, a\n"
+    "                  folder) is refused without being opened.\n"
     "  --namespace NS  the namespace of the request; default the module's own\n"
     "                  (root/krna for libkrnacim, whose registered profiles and\n"
     "                  their associations are in root/PG_InterOp, also named\n"

@@ -734,18 +734,55 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
-int StorOpenInputFd(const char* pPathIN)
+bool StorIsRegularInput(const char* pPathIN)
 {
     if (!pPathIN || !*pPathIN) {
         errno = pPathIN ? ENOENT : EINVAL;
+        return false;
+    }
+    struct stat st;
+    if (stat(pPathIN, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENXIO;
+        return false;
+    }
+    return true;
+}
+
+int StorOpenInputFd(const char* pPathIN)
+{
+    if (!StorIsRegularInput(pPathIN))
+        return -1;
+    // The file the name leads to now, held without opening it; what is not
+    // a regular file (the name changed since it was looked at) is refused.
+    const int held = open(pPathIN, O_PATH | O_CLOEXEC);
+    if (held < 0)
+        return -1;
+    struct stat heldStatus;
+    const bool heldLooked = fstat(held, &heldStatus) == 0;
+    if (!heldLooked || !S_ISREG(heldStatus.st_mode)) {
+        const int error = heldLooked ? ENXIO : errno;
+        close(held);
+        errno = error;
         return -1;
     }
-    // A FIFO without a writer opens at once for reading without blocking,
-    // and a device without waiting for it; either is then refused.
+    // Opened through the held descriptor: that very file, whatever its name
+    // names by now. Without /proc the name is opened again; a FIFO without a
+    // writer then opens at once without blocking, and a device without
+    // waiting for it, and either is refused below.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = open(pPathIN, flags);
-    if (fd < 0)
+    char byDescriptor[64];
+    snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", held);
+    int fd = open(byDescriptor, flags);
+    if (fd < 0 && errno == ENOENT)
+        fd = open(pPathIN, flags);
+    const int openError = errno;
+    close(held);
+    if (fd < 0) {
+        errno = openError;
         return -1;
+    }
     struct stat st;
     const bool looked = fstat(fd, &st) == 0;
     if (!looked || !S_ISREG(st.st_mode)) {

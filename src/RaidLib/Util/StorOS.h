@@ -188,13 +188,27 @@ STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT 
 STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr,
                                       bool bOwnOnlyIN = false);
 
+// Whether a path that the caller names (a firmware image, a library to
+// load) leads to a regular file, looked at without opening anything (stat:
+// links followed, as an open of the path follows them). False with errno
+// set otherwise: ENXIO for what is not a regular file (a FIFO, a device, a
+// socket, a directory), stat's own error else. An open can have effects
+// (a tape device rewinds, a FIFO's writer is let go) and can wait for ever
+// (a FIFO without a writer, for a blocking open): what is not a regular
+// file is never opened.
+STOR_EXPORT bool StorIsRegularInput(const char* pPathIN);
+
 // Opens for reading a file that the caller names (a firmware image): the
 // caller's path is followed as it is, links included, but what is not a
 // regular file (a FIFO, a device, a socket, a directory) is refused at once,
-// never waited on: it is opened without blocking and checked on the
-// descriptor, which then blocks again as a regular file's does. Close-on-
-// exec, above descriptor 2. -1 (null) with errno set on failure, ENXIO for
-// what is not a regular file; nothing is said.
+// never opened nor waited on: the path is looked at first
+// (StorIsRegularInput), and the file it leads to then is taken by a
+// descriptor that opens nothing (O_PATH), checked again, and only then
+// opened through that descriptor, so that a name changed in between (a link
+// to a device put in its place) opens no device either. The descriptor
+// blocks as a regular file's does. Close-on-exec, above descriptor 2. -1
+// (null) with errno set on failure, ENXIO for what is not a regular file;
+// nothing is said.
 STOR_EXPORT int StorOpenInputFd(const char* pPathIN);
 STOR_EXPORT FILE* StorOpenInputFile(const char* pPathIN);
 
