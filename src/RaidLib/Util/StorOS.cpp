@@ -852,7 +852,20 @@ void makeMovedName(const char* name, char* out, size_t size)
 
 const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it took its place";
 
+// StorNewFile::setNamedFromTheStartForTest.
+std::atomic<bool> namedFromTheStart{false};
+
+// Whether the name in the folder still names the open file.
+bool stillNamed(int folderFd, const char* pNameIN, int fd)
+{
+    struct stat named, opened;
+    return fstatat(folderFd, pNameIN, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 } // namespace
+
+void StorNewFile::setNamedFromTheStartForTest(bool namedIN) { namedFromTheStart = namedIN; }
 
 bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
 {
@@ -878,6 +891,32 @@ bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
     return true;
 }
 
+bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN)
+{
+    if (!folderIN.IsOpen() || !pNameIN || !*pNameIN || strchr(pNameIN, '/'))
+        return false;
+    // Looked at before it is opened: nothing but a regular file of the
+    // process's own user is opened, and that file is checked again on its
+    // descriptor.
+    struct stat named;
+    if (fstatat(folderIN.Fd(), pNameIN, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != geteuid())
+        return false;
+    const int fd = openat(folderIN.Fd(), pNameIN, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    // The writer's lock is held while the writer lives (or a process it
+    // forked keeps its descriptor); once that is free, the file is this
+    // call's until it closes it, and goes while its name names it still.
+    const bool abandoned = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                           st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
+                           flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(folderIN.Fd(), pNameIN, fd) &&
+                           unlinkat(folderIN.Fd(), pNameIN, 0) == 0;
+    close(fd);
+    return abandoned;
+}
+
 StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, void* pHookContextIN)
     : hook(hookIN), hookContext(pHookContextIN)
 {
@@ -898,15 +937,36 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
         failed = true;
         return;
     }
-    fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+    // The writer's lock is taken before the file has a name, so that a
+    // reader who removes the files of writers that ended
+    // (StorRemoveAbandonedTemporary) never takes this one for such a file.
+    if (namedFromTheStart) {
+        fd = -1;
+        errno = EOPNOTSUPP;
+    } else {
+        fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
+    }
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-        // No unnamed files here: a name of 64 random bits, made new.
+        // No unnamed files here: a name of 64 random bits, made new. Such a
+        // file has its name before its lock: one that a reader took for a
+        // dead writer's meanwhile (it holds the lock, or has removed the
+        // name) is left to that reader, and another name made.
         for (int attempt = 0; attempt < MAX_NAME_TRIES && fd < 0; ++attempt) {
             makeTemporaryName(name, temporary, sizeof temporary);
             fd = openat(folder.Fd(), temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         modeIN & 07777);
             if (fd < 0 && errno != EEXIST)
                 break;
+            // (On a file system without locks the file stays unlocked; a
+            // reader's lock fails there too, and it removes nothing.)
+            if (fd >= 0 && ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                            !stillNamed(folder.Fd(), temporary, fd))) {
+                close(fd);
+                fd = -1;
+                errno = EEXIST;
+            }
         }
         if (fd < 0)
             temporary[0] = '\0';
@@ -926,10 +986,11 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
 
 StorNewFile::~StorNewFile()
 {
-    if (fd >= 0)
-        close(fd);
+    // The name goes while the lock is still held.
     if (temporary[0])
         unlinkat(folder.Fd(), temporary, 0);
+    if (fd >= 0)
+        close(fd);
 }
 
 void StorNewFile::step(Step stepIN, const char* pTemporaryIN) const

@@ -224,7 +224,12 @@ STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
 // files, under a name made of the process number and 64 random bits that no
 // one can guess or make first; Commit then links it under such a name
 // (another one when that is taken) and renames it over the path, in the
-// path's folder, which is opened and checked as for every file. A folder at
+// path's folder, which is opened and checked as for every file. The writer
+// holds an exclusive lock (flock) on the new file while it lives, taken
+// before the file has a name (on a file system without unnamed files, a
+// name that lost its file before the lock was taken is given up for
+// another), so that StorRemoveAbandonedTemporary never removes it; the lock
+// never waits, as no one else can have the file open. A folder at
 // the path is removed first when it is empty. In a folder others may write
 // (sticky), what another user holds the path with and the rename cannot
 // replace (a folder of theirs that holds something) is moved aside, in the
@@ -243,6 +248,10 @@ public:
     // name, and it was renamed over the path.
     enum Step { MADE, LINKED, RENAMED };
     typedef void (*StepHook)(void* pContextIN, Step stepIN, const char* pTemporaryIN);
+
+    // Test seam: with true, new files are made as on a file system without
+    // unnamed files (under their temporary name from the start).
+    static void setNamedFromTheStartForTest(bool namedIN);
 
     // The hook, when given, is called at each step with the temporary name
     // (empty while the file has none).
@@ -283,6 +292,17 @@ private:
 // Whether the name is that of a temporary file of StorNewFile for the given
 // last name: "<base>.tmp<pid>-<digits>".
 STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
+
+// Removes a temporary file of StorNewFile (a name StorIsTemporaryName takes)
+// from the folder when its writer has ended without renaming it (killed in
+// between): a regular file of the process's own user whose lock no one
+// holds. Its writer holds an exclusive lock (flock) on it from before it has
+// a name until it is renamed or abandoned, so the lock tells a live writer,
+// in any process, from one that has ended; the file is removed while this
+// call holds its lock, and only while its name still names it. A live
+// writer's file, another user's, a link or anything else at the name is
+// left as it is. True when the file was removed.
+STOR_EXPORT bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN);
 
 // Says on standard error, the first time a path is refused for a reason in
 // this process, that the file is not used and why ("<path>" made absolute
