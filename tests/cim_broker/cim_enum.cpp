@@ -31,6 +31,7 @@
 #include <cimple/Served_Namespaces.h>
 
 #include "Broker.h"
+#include "HelpOption.h"
 #include "StandardOutput.h"
 #include "WholeNumber.h"
 
@@ -594,6 +595,18 @@ std::string defaultModule()
 int main(int argc, char** argv)
 try {
     reportBrokenPipes();
+    // The arguments after --invoke are the method call's (a NAME=VALUE).
+    switch (askedForHelp("cim_enum", argc, argv, "--invoke")) {
+    case HelpAsked::ALONE:
+        errno = 0;
+        if (fputs(USAGE, stdout) == EOF)
+            noteOutputError();
+        return finish(0, "the usage");
+    case HelpAsked::REFUSED:
+        return 2;
+    case HelpAsked::NO:
+        break;
+    }
     std::string module = defaultModule();
     std::string ns;
     bool nsGiven = false;
@@ -623,11 +636,6 @@ try {
             listed.push_back(argv[++i]);
         } else if (invoking) {
             invokeArgs.push_back(arg);
-        } else if (arg == "--help" || arg == "-h") {
-            errno = 0;
-            if (fputs(USAGE, stdout) == EOF)
-                noteOutputError();
-            return finish(0, "the usage");
         } else if (arg == "--module") {
             if (!hasValue)
                 return refuse("--module needs a value: the provider module's file");
