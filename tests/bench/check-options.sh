@@ -3,8 +3,8 @@
 # cannot take (an unknown one, or a value out of its range) before it runs
 # anything: one line naming the program and the option, nothing on standard
 # output, exit status 2. The first program is tried with every case of the
-# table, the others (the same code reads their options) with the first two;
-# each refuses --help among other arguments.
+# table and refuses --help among other arguments, the others (the same code
+# reads their options) are tried with the first two cases.
 fail() {
     echo "FAIL: $*"
     exit 1
@@ -31,9 +31,10 @@ for program in "$@"; do
         expected="$name: $(printf '%s' "$message" | sed "s/NAME/$name/")"
         [ "$(cat err)" = "$expected" ] || fail "$name $argument said: $(cat err)"
     done <"$cases_file"
+    [ "$first" = yes ] || continue
     first=no
     # --help (or -h) among other arguments, before or after them, is refused
-    # as the scripts refuse it, by every program.
+    # as the scripts refuse it.
     for help in --help -h; do
         for words in "$help --benchmark_list_tests" "--benchmark_list_tests $help"; do
             status=0

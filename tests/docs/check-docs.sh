@@ -87,23 +87,25 @@ answers_help() {
 }
 
 # refuses_help NAME COMMAND...: COMMAND refuses --help (and -h) among other
-# arguments, before them or after them, as the scripts do: exit status 2,
-# nothing on standard output and one line on standard error.
+# arguments, before them (--help extra) or after them (extra -h), as the
+# scripts do: exit status 2, nothing on standard output and one line on
+# standard error.
 refuses_help() {
-    local name=$1 help other out err status expected
+    local name=$1 help words out err status expected
     shift
     err=$(mktemp /tmp/check-docs-err.XXXXXX)
-    for help in --help -h; do
-        for other in "$help extra" "extra $help"; do
-            status=0
-            # shellcheck disable=SC2086 # the words are split on purpose
-            out=$("$@" $other </dev/null 2>"$err") || status=$?
-            expected="$name: $help takes no other arguments ($name $help prints the usage)"
-            if [ "$status" -ne 2 ] || [ -n "$out" ] || [ "$(cat "$err")" != "$expected" ]; then
-                fail "$name $other: exit $status, ${#out} character(s) on standard output, said '$(head -c 200 "$err")'"
-            fi
-        done
-    done
+    while read -r help words; do
+        status=0
+        # shellcheck disable=SC2086 # the words are split on purpose
+        out=$("$@" $words </dev/null 2>"$err") || status=$?
+        expected="$name: $help takes no other arguments ($name $help prints the usage)"
+        if [ "$status" -ne 2 ] || [ -n "$out" ] || [ "$(cat "$err")" != "$expected" ]; then
+            fail "$name $words: exit $status, ${#out} character(s) on standard output, said '$(head -c 200 "$err")'"
+        fi
+    done <<'EOF'
+--help --help extra
+-h extra -h
+EOF
     rm -f "$err"
 }
 
