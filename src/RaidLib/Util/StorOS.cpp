@@ -740,18 +740,55 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
-int StorOpenInputFd(const char* pPathIN)
+bool StorIsRegularInput(const char* pPathIN)
 {
     if (!pPathIN || !*pPathIN) {
         errno = pPathIN ? ENOENT : EINVAL;
+        return false;
+    }
+    struct stat st;
+    if (stat(pPathIN, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENXIO;
+        return false;
+    }
+    return true;
+}
+
+int StorOpenInputFd(const char* pPathIN)
+{
+    if (!StorIsRegularInput(pPathIN))
+        return -1;
+    // The file the name leads to now, held without opening it; what is not
+    // a regular file (the name changed since it was looked at) is refused.
+    const int held = open(pPathIN, O_PATH | O_CLOEXEC);
+    if (held < 0)
+        return -1;
+    struct stat heldStatus;
+    const bool heldLooked = fstat(held, &heldStatus) == 0;
+    if (!heldLooked || !S_ISREG(heldStatus.st_mode)) {
+        const int error = heldLooked ? ENXIO : errno;
+        close(held);
+        errno = error;
         return -1;
     }
-    // A FIFO without a writer opens at once for reading without blocking,
-    // and a device without waiting for it; either is then refused.
+    // Opened through the held descriptor: that very file, whatever its name
+    // names by now. Without /proc the name is opened again; a FIFO without a
+    // writer then opens at once without blocking, and a device without
+    // waiting for it, and either is refused below.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = open(pPathIN, flags);
-    if (fd < 0)
+    char byDescriptor[64];
+    snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", held);
+    int fd = open(byDescriptor, flags);
+    if (fd < 0 && errno == ENOENT)
+        fd = open(pPathIN, flags);
+    const int openError = errno;
+    close(held);
+    if (fd < 0) {
+        errno = openError;
         return -1;
+    }
     struct stat st;
     const bool looked = fstat(fd, &st) == 0;
     if (!looked || !S_ISREG(st.st_mode)) {
@@ -813,6 +850,17 @@ void makeTemporaryName(const char* name, char* out, size_t size)
 const int MAX_NAME_TRIES = 16;
 
 const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it took its place";
+
+// StorNewFile::setNamedFromTheStartForTest.
+std::atomic<bool> namedFromTheStart{false};
+
+// Whether the name in the folder still names the open file.
+bool stillNamed(int folderFd, const char* pNameIN, int fd)
+{
+    struct stat named, opened;
+    return fstatat(folderFd, pNameIN, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
 
 } // namespace
 
@@ -888,6 +936,8 @@ const char* StorKindOf(mode_t modeIN)
     return "file";
 }
 
+void StorNewFile::setNamedFromTheStartForTest(bool namedIN) { namedFromTheStart = namedIN; }
+
 bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
 {
     if (!pNameIN || !pBaseIN)
@@ -912,6 +962,32 @@ bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
     return true;
 }
 
+bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN)
+{
+    if (!folderIN.IsOpen() || !pNameIN || !*pNameIN || strchr(pNameIN, '/'))
+        return false;
+    // Looked at before it is opened: nothing but a regular file of the
+    // process's own user is opened, and that file is checked again on its
+    // descriptor.
+    struct stat named;
+    if (fstatat(folderIN.Fd(), pNameIN, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != geteuid())
+        return false;
+    const int fd = openat(folderIN.Fd(), pNameIN, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    // The writer's lock is held while the writer lives (or a process it
+    // forked keeps its descriptor); once that is free, the file is this
+    // call's until it closes it, and goes while its name names it still.
+    const bool abandoned = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                           st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
+                           flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(folderIN.Fd(), pNameIN, fd) &&
+                           unlinkat(folderIN.Fd(), pNameIN, 0) == 0;
+    close(fd);
+    return abandoned;
+}
+
 StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, void* pHookContextIN)
     : hook(hookIN), hookContext(pHookContextIN)
 {
@@ -932,15 +1008,36 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
         failed = true;
         return;
     }
-    fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+    // The writer's lock is taken before the file has a name, so that a
+    // reader who removes the files of writers that ended
+    // (StorRemoveAbandonedTemporary) never takes this one for such a file.
+    if (namedFromTheStart) {
+        fd = -1;
+        errno = EOPNOTSUPP;
+    } else {
+        fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
+    }
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-        // No unnamed files here: a name of 64 random bits, made new.
+        // No unnamed files here: a name of 64 random bits, made new. Such a
+        // file has its name before its lock: one that a reader took for a
+        // dead writer's meanwhile (it holds the lock, or has removed the
+        // name) is left to that reader, and another name made.
         for (int attempt = 0; attempt < MAX_NAME_TRIES && fd < 0; ++attempt) {
             makeTemporaryName(name, temporary, sizeof temporary);
             fd = openat(folder.Fd(), temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         modeIN & 07777);
             if (fd < 0 && errno != EEXIST)
                 break;
+            // (On a file system without locks the file stays unlocked; a
+            // reader's lock fails there too, and it removes nothing.)
+            if (fd >= 0 && ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                            !stillNamed(folder.Fd(), temporary, fd))) {
+                close(fd);
+                fd = -1;
+                errno = EEXIST;
+            }
         }
         if (fd < 0)
             temporary[0] = '\0';
@@ -960,10 +1057,11 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
 
 StorNewFile::~StorNewFile()
 {
-    if (fd >= 0)
-        close(fd);
+    // The name goes while the lock is still held.
     if (temporary[0])
         unlinkat(folder.Fd(), temporary, 0);
+    if (fd >= 0)
+        close(fd);
 }
 
 void StorNewFile::step(Step stepIN, const char* pTemporaryIN) const
