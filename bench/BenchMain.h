@@ -9,7 +9,7 @@
 // them: an unknown one, or a value outside what the usage gives (a value the
 // library would misread, abort on or run forever with), is refused with one
 // line on standard error and exit status 2 before anything runs. --help
-// prints the usage.
+// prints the usage; among other arguments it is refused so too.
 //
 // Results that cannot be written fail the program: one line on standard
 // error with the system's reason, exit status 2. A standard output that is
@@ -50,6 +50,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "HelpOption.h"
 #include "StandardOutput.h"
 #include "WholeNumber.h"
 
@@ -314,20 +315,26 @@ inline bool readerGone(int fd)
 } // namespace benchmain
 
 // Checks the options and hands them to the library; false when the program
-// ends here, with its exit status in `status`: 0 after the usage (--help),
-// 2 for an option refused, a usage or results that cannot be written or a
-// standard output that cannot be used (said in one line on standard error).
+// ends here, with its exit status in `status`: 0 after the usage (--help
+// alone), 2 for --help among other arguments, an option refused, a usage or
+// results that cannot be written or a standard output that cannot be used
+// (said in one line on standard error).
 // `environment`, when given, is the usage's account of the environment.
 inline bool startBenchmarks(int& argc, char** argv, int& status, const char* environment = nullptr)
 {
     reportBrokenPipes();
     const char* program = benchmarkProgramName(argv[0]);
     status = 2;
+    switch (askedForHelp(program, argc, argv)) {
+    case HelpAsked::ALONE:
+        status = benchmain::printUsage(program, environment);
+        return false;
+    case HelpAsked::REFUSED:
+        return false;
+    case HelpAsked::NO:
+        break;
+    }
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            status = benchmain::printUsage(program, environment);
-            return false;
-        }
         if (!benchmain::takeOption(program, argv[i]))
             return false;
     }

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,10 +159,9 @@ const MixPlan& mixPlan()
         MixPlan* made = new MixPlan;
         cimbroker::Broker& b = broker(Controllers::DEFAULT);
         const std::vector<std::string> classes = inventoryClasses();
+        // The diagnostic first (see mixRound).
+        made->steps.push_back(MixPlan::Step());
         for (size_t i = 0; i < classes.size(); i++) {
-            // The diagnostic amid the enumerations.
-            if (i == classes.size() / 2)
-                made->steps.push_back(MixPlan::Step());
             MixPlan::Step step;
             step.cls = classes[i];
             step.association = b.hasFactory(step.cls, cimbroker::MIKind::Association);
@@ -244,38 +244,49 @@ double processCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// One round: a pass of the mix made by the clients at once, each client
-// taking every clients-th step from a place of its own; with the logs
-// written or their folder absent. Before it the clock moves past the
-// diagnostics' jobs (five minutes) and the family caches, which one request
-// then reads. Its process CPU time in seconds, and the instances the pass
-// received; false when a request failed.
-bool mixRound(const MixPlan& plan, unsigned clients, bool written, double& cpu, long& received)
+// One round: a pass of the mix, its diagnostic first and then the other
+// steps by the clients at once, each client taking every clients-th step
+// from a place of its own; with the logs written or their folder absent.
+// The diagnostic comes first so that the enumerations of its job, its
+// records and their associations list the same instances in every pass
+// (made amid the enumerations, it came before some of them in one pass and
+// after them in the next, as the threads happened to run). Before it the
+// clock moves past the diagnostics' jobs (five minutes) and the family
+// caches, which one request then reads. Its process CPU time in seconds,
+// and the instances each step received; false when a request failed.
+bool mixRound(const MixPlan& plan, unsigned clients, bool written, double& cpu, std::vector<long>& received)
 {
     setLogs(written);
     benchNow() += 301ull * 1000000ull;
     std::vector<cimbroker::Inst> warmUp;
     moduleBroker().enumerateInstances(NS, "KRNA_ControllerComputerSystem", warmUp);
-    std::vector<long> parts(clients, 0);
+    received.assign(plan.steps.size(), 0);
     std::vector<std::thread> threads;
     const double start = processCpuSeconds();
-    for (unsigned c = 0; c < clients; c++)
-        threads.emplace_back([&plan, &parts, c, clients] {
-            for (size_t i = c; i < plan.steps.size() && parts[c] >= 0; i += clients) {
-                const long got = mixStep(plan, plan.steps[i]);
-                parts[c] = got < 0 ? -1 : parts[c] + got;
-            }
+    received[0] = mixStep(plan, plan.steps[0]);
+    for (unsigned c = 0; c < clients && received[0] >= 0; c++)
+        threads.emplace_back([&plan, &received, c, clients] {
+            for (size_t i = 1 + c; i < plan.steps.size(); i += clients)
+                if ((received[i] = mixStep(plan, plan.steps[i])) < 0)
+                    break;
         });
     for (std::thread& t : threads)
         t.join();
     cpu = processCpuSeconds() - start;
-    received = 0;
-    for (long part : parts) {
-        if (part < 0)
-            return false;
-        received += part;
-    }
-    return true;
+    return std::find(received.begin(), received.end(), -1) == received.end();
+}
+
+// The steps whose instances differ between two passes, with both counts;
+// empty when they received the same.
+std::string differingSteps(const MixPlan& plan, const std::vector<long>& first, const std::vector<long>& second)
+{
+    std::string differing;
+    for (size_t i = 0; i < plan.steps.size(); i++)
+        if (first[i] != second[i])
+            differing += (differing.empty() ? "" : ", ") +
+                         (plan.steps[i].cls.empty() ? std::string("the diagnostic") : plan.steps[i].cls) + " " +
+                         std::to_string(first[i]) + "/" + std::to_string(second[i]);
+    return differing;
 }
 
 // The rounds of each mode of every run of the benchmark (repetitions
@@ -299,17 +310,31 @@ void BM_MixedLoad(benchmark::State& state)
         return;
     }
     MixFigures run;
-    long received = 0;
+    // The instances each step received in the pass with the logs written,
+    // and in the one with their folder absent: the same in every pass as
+    // in the first.
+    std::vector<long> received[2], first;
     bool writtenFirst = true;
     for (auto _ : state) {
         double cpu[2] = {0, 0}; // written, absent
         bool ok = true;
         for (int r = 0; r < 2 && ok; r++) {
             const bool written = (r == 0) == writtenFirst;
-            ok = mixRound(plan, clients, written, cpu[written ? 0 : 1], received);
+            ok = mixRound(plan, clients, written, cpu[written ? 0 : 1], received[written ? 0 : 1]);
         }
         if (!ok) {
             state.SkipWithError("a request of the mix failed");
+            break;
+        }
+        if (first.empty())
+            first = received[0];
+        std::string differing = differingSteps(plan, first, received[0]);
+        if (differing.empty())
+            differing = differingSteps(plan, first, received[1]);
+        if (!differing.empty()) {
+            const std::string message = "the passes received different instances (the first pass's/this one's): " +
+                                        differing;
+            state.SkipWithError(message.c_str());
             break;
         }
         writtenFirst = !writtenFirst;
@@ -330,9 +355,10 @@ void BM_MixedLoad(benchmark::State& state)
              medianOf(run.written) * 1e3, medianOf(run.absent) * 1e3);
     state.SetLabel(label);
     // The instances of a pass; the time per instance of both passes.
-    state.counters["instances"] = static_cast<double>(received);
+    const long instances = std::accumulate(received[0].begin(), received[0].end(), 0l);
+    state.counters["instances"] = static_cast<double>(instances);
     state.counters["per_instance"] = benchmark::Counter(
-        static_cast<double>(received) * 2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        static_cast<double>(instances) * 2, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_MixedLoad)->ArgNames({"clients"})->Arg(MIX_CLIENTS)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "HelpOption.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/ProgressCollection.h"
 #include "RaidModel/Filters/FilterCollection.h"
@@ -135,12 +136,18 @@ int tasksDocument(TarnellLib& lib, std::string& document)
 int main(int argc, char** argv)
 try {
     reportBrokenPipes();
+    switch (askedForHelp("show_config", argc, argv)) {
+    case HelpAsked::ALONE:
+        return writeUsage("show_config", USAGE);
+    case HelpAsked::REFUSED:
+        return 2;
+    case HelpAsked::NO:
+        break;
+    }
     bool tasks = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tasks") == 0) {
             tasks = true;
-        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return writeUsage("show_config", USAGE);
         } else {
             std::fprintf(stderr, "show_config: unknown %s '%s' (show_config --help lists the options)\n",
                          argv[i][0] == '-' ? "option" : "argument", argv[i]);

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "HelpOption.h"
 #include "PelmLib.h"
 #include "PelmSim.h"
 #include "RaidLib/TarnellLib.h"
@@ -258,14 +259,10 @@ const char* const FAMILIES = "tarnell or pelm";
 const char* const CHANGES = "none, disk-fails or rebuild-ends";
 const char* const POLLS = "a whole number from 1 to 100000";
 
-bool parse(int argc, char** argv, bool& fresh, bool& help)
+bool parse(int argc, char** argv, bool& fresh)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            help = true;
-            continue;
-        }
         if (arg == "--fresh") {
             fresh = true;
             continue;
@@ -332,11 +329,13 @@ void watch(BaseRaidMonitor& monitor)
 int main(int argc, char** argv)
 try {
     reportBrokenPipes();
-    bool fresh = false;
-    bool help = false;
-    if (!parse(argc, argv, fresh, help))
+    const HelpAsked help = askedForHelp("watch_events", argc, argv);
+    if (help == HelpAsked::REFUSED)
         return 2;
-    if (help) {
+    bool fresh = false;
+    if (help == HelpAsked::NO && !parse(argc, argv, fresh))
+        return 2;
+    if (help == HelpAsked::ALONE) {
         errno = 0;
         if (std::fputs(USAGE, stdout) == EOF)
             noteOutputError();

@@ -232,15 +232,13 @@ void NRMConfigBuilder::removeAbandonedFiles()
             close(listing);
         return;
     }
+    // Only files whose writer has ended: a live writer (another monitor that
+    // shares the folder, in this process or another) holds its file's lock
+    // until it has renamed it. Another user's file of such a name is not
+    // ours to remove.
     while (const dirent64* entry = readdir64(dir)) {
-        // Another user's file of such a name is not ours to remove; in a
-        // folder where only the owner of a name may remove it, that name
-        // stays ours until the unlink.
-        struct stat st;
-        if (StorIsTemporaryName(entry->d_name, base) &&
-            fstatat(folder.Fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == geteuid())
-            unlinkat(folder.Fd(), entry->d_name, 0);
+        if (StorIsTemporaryName(entry->d_name, base))
+            StorRemoveAbandonedTemporary(folder, entry->d_name);
     }
     closedir(dir);
 }

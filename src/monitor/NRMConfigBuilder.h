@@ -68,9 +68,10 @@ public:
     void writeXML();
     // Removes the temporary files that writers which died between naming
     // their file and renaming it left beside the snapshot file (those of the
-    // process's own user; a live writer whose file is removed so writes
-    // another), then replaces the tree by the one
-    // stored in the snapshot file; afterwards there is always a root. A
+    // process's own user whose writer has ended: a live writer, in this
+    // process or another, holds its file's lock until it is renamed, and its
+    // file is left to it: StorRemoveAbandonedTemporary), then replaces the
+    // tree by the one stored in the snapshot file; afterwards there is always a root. A
     // missing, empty, unreadable, malformed or truncated file gives a root
     // without children, so every controller counts as new; so does a file
     // that is not believed (a link, not a regular file, owned by a user other

@@ -10,16 +10,19 @@
 // tells whether the path still names the file kept and how large it is; the
 // file the path names is opened anew when it no longer does (moved away,
 // removed, or rolled over by another writer). A line that would take the
-// file past its maximum size first renames it to "<path>.1", replacing an
-// older one, under an advisory lock on the full file (flock), and goes to a
-// new file. A file that others could open (an earlier version made them
-// 0644) is rolled over at once, unlocked, and a new file of mode 0600 takes
-// its place.
+// file past its maximum size first renames it to "<path>.1" under an
+// advisory lock on the full file (flock), and goes to a new file; the older
+// file that lay at "<path>.1" is removed only once the file rolled over lies
+// there in its place. A file that others could open (an earlier version
+// made them 0644) is rolled over at once, unlocked, and a new file of mode
+// 0600 takes its place; another user's thing at the name in a folder
+// others may write is moved aside and the name taken back.
 //
 // When the file cannot be opened (missing, no permission), the lines of the
 // next second (of the framework's clock, cimple::Time) are dropped without
 // another try; a file or folder that is refused (said once per cause on
-// standard error) is tried again at the next line.
+// standard error) is tried again at the first line of a later second (of
+// the core's clock, StorClockSeconds).
 
 #include <atomic>
 #include <cstddef>
@@ -49,8 +52,9 @@ public:
     // lines, so that each file holds at most its maximum size and one line.
     bool appendLines(const std::string& path, const char* lines, size_t size, long long maxSize);
 
-    // Renames the file at path to "<path>.1" (replacing an older one); the
-    // next line starts a new file. Nothing when there is no file.
+    // Renames the file at path to "<path>.1" (the older one removed once it
+    // lies there); the next line starts a new file. Nothing when there is
+    // no file.
     void rollOver(const std::string& path);
 
     void close();
@@ -63,9 +67,9 @@ public:
     // it is not resting then. Read without the owner's mutex.
     bool mayRest() const { return failed.load(std::memory_order_relaxed); }
 
-    // Test seam: called in the process that rolls a file over, right before
-    // it renames it, with the path it renames it to (where the previous one
-    // still lies); at the bound it holds the file's lock then. Null: none.
+    // Test seam: called in the process that rolls a file over at each step
+    // of the rollover (StorLogFile::SetRolloverHook); at the bound it holds
+    // the file's lock then. Null: none.
     using RolloverHook = StorLogFile::RolloverHook;
     static void setRolloverHook(RolloverHook hook);
 

@@ -1,6 +1,8 @@
 // The provider module's logger and scope tracer.
 #include "KRNALogger.h"
 
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -25,16 +28,20 @@ namespace {
 // The debug lines a thread writes within its scopes (a request of the
 // server) are held, up to this many bytes, and written together: at the end
 // of the outermost scope, before a line of another severity, when they would
-// pass this size, and at the first line of a later second.
+// pass this size, at the first line of a later second, and by the writer of
+// held lines (below) once their second has passed.
 const size_t HELD_LINES_SIZE = 65536;
+
+// How many of them are kept for the next requests once theirs have ended;
+// the memory of the others goes back at once.
+const size_t SPARE_HELD_LINES = 4;
+
+// How long a stop of the writer of held lines waits for it, at most.
+const int WRITER_STOP_WAIT_MS = 250;
 
 // Counts the processes forked from this one, in the child: lines held before
 // a fork are the parent's to write, and the child's copy of them is dropped.
 std::atomic<unsigned> forkGeneration{0};
-
-void countFork() { forkGeneration.fetch_add(1, std::memory_order_relaxed); }
-
-const int forksCounted = pthread_atfork(nullptr, nullptr, countFork);
 
 std::atomic<KRNALogger::Clock> lineClock{nullptr};
 
@@ -45,6 +52,14 @@ time_t lineSecond()
     return clock ? clock() : time(nullptr);
 }
 
+std::atomic<KRNALogger::WriterHook> writerHook{nullptr};
+
+void hookSays(KRNALogger::WriterEvent event)
+{
+    if (const KRNALogger::WriterHook hook = writerHook.load(std::memory_order_acquire))
+        hook(event);
+}
+
 } // namespace
 
 // One file's writer, shared by every logger of the process on its path: the
@@ -52,7 +67,8 @@ time_t lineSecond()
 // to the file one write at a time, so that their rollovers are one.
 struct KRNASharedLog {
     std::string path;
-    // Taken after a logger's own mutex, and last of all.
+    // Taken after a logger's own mutex and the lock of a thread's held
+    // lines, and last of all.
     cimple::Mutex mutex;
     KRNALogFile file;
     // The loggers pointed at it and the threads that hold lines for it; it
@@ -66,9 +82,13 @@ struct KRNASharedLog {
 namespace {
 
 // The debug lines one thread holds within its scopes, all for one file:
-// taken from the spare ones at the first of a request, given back at the end
-// of its outermost scope.
+// taken at the first of a request, given back at the end of its outermost
+// scope. Its thread and the writer of held lines take its lock around what
+// they do with the lines, so that each line goes to the file once, after
+// those held before it; the thread finds it free but while the writer
+// writes them (once a second at most).
 struct HeldLines {
+    pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
     // The file, whose users they are counted among while they are held.
     KRNASharedLog* log = nullptr;
     // The second of the first line held, the fork generation they were held
@@ -77,8 +97,13 @@ struct HeldLines {
     unsigned generation = 0;
     long long maxSize = 0;
     size_t size = 0;
-    HeldLines* nextSpare = nullptr;
+    // The neighbours among those in use (under heldListLock), or the next
+    // spare one.
+    HeldLines* previous = nullptr;
+    HeldLines* next = nullptr;
     char lines[HELD_LINES_SIZE];
+
+    ~HeldLines() { pthread_mutex_destroy(&lock); }
 
     // Drops a copy that a forked process inherited: its lines are the
     // parent's to write.
@@ -91,16 +116,20 @@ struct HeldLines {
         }
     }
 
-    // Writes the lines held. Under the file's mutex.
+    // Writes the lines held; those that cannot be for want of memory are
+    // dropped. Under the lock and the file's mutex.
     void write()
     {
         dropInherited();
-        if (size > 0)
-            log->file.appendLines(log->path, lines, size, maxSize);
+        try {
+            if (size > 0)
+                log->file.appendLines(log->path, lines, size, maxSize);
+        } catch (const std::bad_alloc&) {
+        }
         size = 0;
     }
 
-    // Adds the line after those held, when it fits.
+    // Adds the line after those held, when it fits. Under the lock.
     bool add(const StorLogText& line, long long maxSizeIN)
     {
         dropInherited();
@@ -111,21 +140,25 @@ struct HeldLines {
         maxSize = maxSizeIN;
         return true;
     }
+};
 
-    // Holds the line (at most HELD_LINES_SIZE bytes), after writing those
-    // held when it would take them past that size or comes in a later second
-    // than the first of them.
-    void hold(const StorLogText& line, long long maxSizeIN, time_t now)
+// The lock of a thread's own held lines, taken by that thread: at once, but
+// while the writer of held lines writes them (said to the test seam).
+class OwnLines {
+public:
+    explicit OwnLines(HeldLines* heldIN) : held(heldIN)
     {
-        dropInherited();
-        if (size > 0 && (size + line.Size() > HELD_LINES_SIZE || now != since)) {
-            cimple::Auto_Mutex fileLock(log->mutex);
-            write();
-        }
-        if (size == 0)
-            since = now;
-        add(line, maxSizeIN);
+        if (pthread_mutex_trylock(&held->lock) == 0)
+            return;
+        hookSays(KRNALogger::OWNER_WAITS);
+        pthread_mutex_lock(&held->lock);
     }
+    ~OwnLines() { pthread_mutex_unlock(&held->lock); }
+    OwnLines(const OwnLines&) = delete;
+    OwnLines& operator=(const OwnLines&) = delete;
+
+private:
+    HeldLines* held;
 };
 
 // What a thread keeps for its lines: the scopes it has open, the lines it
@@ -141,35 +174,314 @@ struct ThreadLines {
 };
 thread_local ThreadLines threadLines = {0, nullptr, -1, 0, ""};
 
-// The spare ones, never freed: as many as requests ever held lines at once.
-pthread_mutex_t spareLock = PTHREAD_MUTEX_INITIALIZER;
+// The held lines in use, newest first, and the spare ones (at most
+// SPARE_HELD_LINES); the writer of held lines takes the lock for its whole
+// look at them, and each one's lock within it.
+pthread_mutex_t heldListLock = PTHREAD_MUTEX_INITIALIZER;
+HeldLines* inUse = nullptr;
 HeldLines* spare = nullptr;
+size_t spareCount = 0;
+// Those in use and spare, for the test seam.
+std::atomic<size_t> heldLinesCount{0};
+
+// ---- the writer of held lines ---------------------------------------------------------
+//
+// A thread of the logger's own, started by the first line a thread holds
+// while none runs: about once a second (just after each second of the wall
+// clock begins) it writes the lines that threads hold from an earlier second
+// (of the lines' clock), so that a request that blocks, or is never heard
+// from again, has its lines in the file within about a second. It ends at a
+// look that finds no held lines in use (no request holding lines under way),
+// and when stopped: a stop (the module's unload, and its destructor function
+// at exit or when it is unloaded) has it write every line held and end, and
+// waits for it WRITER_STOP_WAIT_MS at most, taking no lock. Once the module
+// ends no writer starts again, and a line is written as soon as it is held.
+
+enum { WRITER_NONE, WRITER_RUNNING };
+std::atomic<int> writerState{WRITER_NONE};
+std::atomic<bool> writerEnding{false};
+// Stops asked, and the last that the writer has answered.
+std::atomic<unsigned> stopsAsked{0}, stopsDone{0};
+std::atomic<unsigned long> writerPassCount{0};
+std::atomic<int> writerIntervalMs{0};
+// Posted to wake the writer: a stop.
+sem_t writerWake;
+const int writerWakeMade = sem_init(&writerWake, 0, 0);
+
+// Whether a request holding lines is under way.
+bool heldLinesInUse()
+{
+    pthread_mutex_lock(&heldListLock);
+    const bool any = inUse != nullptr;
+    pthread_mutex_unlock(&heldListLock);
+    return any;
+}
+
+// One look of the writer: writes the lines held from an earlier second than
+// now, or every line held (all).
+void writeOlderLines(bool all)
+{
+    const time_t now = lineSecond();
+    pthread_mutex_lock(&heldListLock);
+    for (HeldLines* held = inUse; held; held = held->next) {
+        pthread_mutex_lock(&held->lock);
+        held->dropInherited();
+        if (held->size > 0 && (all || held->since != now)) {
+            hookSays(KRNALogger::WRITER_WRITES);
+            cimple::Auto_Mutex fileLock(held->log->mutex);
+            held->write();
+        }
+        pthread_mutex_unlock(&held->lock);
+    }
+    pthread_mutex_unlock(&heldListLock);
+}
+
+// Waits until just after the next second of the wall clock begins (or the
+// test seam's interval), or a stop.
+void waitForNextLook()
+{
+    timespec wall{}, deadline{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int interval = writerIntervalMs.load(std::memory_order_relaxed);
+    const long long wait =
+        interval > 0 ? interval * 1000000ll : 1000000000ll - wall.tv_nsec + 20000000ll; // 20 ms past the second
+    const long long end = deadline.tv_nsec + wait;
+    deadline.tv_sec += static_cast<time_t>(end / 1000000000ll);
+    deadline.tv_nsec = static_cast<long>(end % 1000000000ll);
+    while (sem_clockwait(&writerWake, CLOCK_MONOTONIC, &deadline) != 0 && errno == EINTR)
+        ;
+}
+
+// The writer's stack, made once and never given back, with a guard page
+// below it; null when none could be made. A stack of its own: the C library
+// keeps the stacks of ended threads for new ones and frees them, with their
+// thread-local blocks, in a thread that starts or ends when it keeps too
+// many; a writer that comes and goes with the requests would free those of
+// the requests' threads in its own (which ThreadSanitizer cannot see as
+// ordered after them). The last writer that ended is joined by the next one's
+// starter before it takes the stack. The starters' lock guards the stack,
+// the thread started and whether one is left to join; a writer lets
+// writerState go under it.
+const size_t WRITER_STACK_SIZE = 1024 * 1024;
+const size_t WRITER_GUARD_SIZE = 65536;
+pthread_mutex_t writerStartLock = PTHREAD_MUTEX_INITIALIZER;
+void* writerStack = nullptr;
+pthread_t writerThread;
+bool writerToJoin = false;
+
+void* makeWriterStack()
+{
+    void* made = mmap(nullptr, WRITER_STACK_SIZE + WRITER_GUARD_SIZE, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (made == MAP_FAILED)
+        return nullptr;
+    mprotect(made, WRITER_GUARD_SIZE, PROT_NONE);
+    return static_cast<char*>(made) + WRITER_GUARD_SIZE;
+}
+
+void* runWriter(void* stopsBefore)
+{
+    unsigned answered = static_cast<unsigned>(reinterpret_cast<uintptr_t>(stopsBefore));
+    for (;;) {
+        waitForNextLook();
+        const unsigned stops = stopsAsked.load();
+        const bool stopping = stops != answered;
+        writeOlderLines(stopping);
+        writerPassCount.fetch_add(1);
+        hookSays(KRNALogger::WRITER_PASS_ENDS);
+        if (!stopping && heldLinesInUse())
+            continue;
+        // Ends, unless a request took held lines meanwhile and the module
+        // goes on: the thread that holds a line sees the writer gone, or the
+        // writer sees its lines in use. Under the starters' lock, so that
+        // the next starter finds this thread to join.
+        pthread_mutex_lock(&writerStartLock);
+        writerState.store(WRITER_NONE);
+        int none = WRITER_NONE;
+        const bool goesOn = !writerEnding.load() && heldLinesInUse() &&
+                            writerState.compare_exchange_strong(none, WRITER_RUNNING);
+        pthread_mutex_unlock(&writerStartLock);
+        if (stopping) {
+            answered = stops;
+            stopsDone.store(stops);
+        }
+        if (!goesOn)
+            return nullptr;
+    }
+}
+
+// Starts the writer when none runs. Where no thread can be started, the
+// lines are written as they were before it: at the end of their request, or
+// at its first line of a later second.
+void startWriter()
+{
+    // The stops asked before it runs are not its own: one asked once it
+    // runs finds it running, and is answered.
+    const uintptr_t stops = stopsAsked.load();
+    int none = WRITER_NONE;
+    if (writerEnding.load() || !writerState.compare_exchange_strong(none, WRITER_RUNNING))
+        return;
+    pthread_mutex_lock(&writerStartLock);
+    // The last writer has let writerState go, and ends at once.
+    if (writerToJoin)
+        pthread_join(writerThread, nullptr);
+    writerToJoin = false;
+    if (!writerStack)
+        writerStack = makeWriterStack();
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    const bool started = writerStack && pthread_attr_setstack(&attr, writerStack, WRITER_STACK_SIZE) == 0 &&
+                         pthread_create(&writerThread, &attr, runWriter, reinterpret_cast<void*>(stops)) == 0;
+    pthread_attr_destroy(&attr);
+    writerToJoin = started;
+    if (!started)
+        writerState.store(WRITER_NONE);
+    pthread_mutex_unlock(&writerStartLock);
+}
+
+// Has the writer write every line held and end; waits for it a short time
+// at most, and takes no lock. With `ending`, no writer starts again.
+void stopHeldLinesWriter(bool ending)
+{
+    if (ending)
+        writerEnding.store(true);
+    if (writerState.load() != WRITER_NONE) {
+        const unsigned ticket = stopsAsked.fetch_add(1) + 1;
+        sem_post(&writerWake);
+        for (int waited = 0; waited <= WRITER_STOP_WAIT_MS; waited++) {
+            if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
+                break;
+            const timespec millisecond = {0, 1000000};
+            nanosleep(&millisecond, nullptr);
+        }
+    }
+    // A writer that has ended is joined, unless a writer is being started
+    // (whose starter joins it): the lock is tried, not waited for, and the
+    // thread has let writerState go under it, so that the join is at once.
+    if (pthread_mutex_trylock(&writerStartLock) != 0)
+        return;
+    if (writerToJoin && writerState.load() == WRITER_NONE) {
+        pthread_join(writerThread, nullptr);
+        writerToJoin = false;
+    }
+    pthread_mutex_unlock(&writerStartLock);
+}
+
+// The module's end (it is unloaded, or the process exits): the writer writes
+// what is held, and none starts again.
+__attribute__((destructor)) void endHeldLinesWriter() { stopHeldLinesWriter(true); }
+
+// Holds the line in the thread's own held lines (at most HELD_LINES_SIZE
+// bytes), after writing those held when it would take them past that size
+// or comes in a later second than the first of them; and sees that a writer
+// runs (or, once the module ends, writes them at once).
+void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_t now)
+{
+    {
+        OwnLines own(held);
+        held->dropInherited();
+        if (held->size > 0 && (held->size + line.Size() > HELD_LINES_SIZE || now != held->since)) {
+            cimple::Auto_Mutex fileLock(held->log->mutex);
+            held->write();
+        }
+        if (held->size == 0)
+            held->since = now;
+        held->add(line, maxSize);
+    }
+    if (writerState.load() == WRITER_RUNNING)
+        return;
+    if (writerEnding.load()) {
+        OwnLines own(held);
+        cimple::Auto_Mutex fileLock(held->log->mutex);
+        held->write();
+        return;
+    }
+    startWriter();
+}
+
+// Around a fork: no writer is being started and no look of the writer is
+// under way; in the child no writer runs, and the only lines in use are the
+// forking thread's own (the others' threads are the parent's; their lines
+// are left as they are).
+void beforeFork()
+{
+    pthread_mutex_lock(&writerStartLock);
+    pthread_mutex_lock(&heldListLock);
+}
+void afterForkInParent()
+{
+    pthread_mutex_unlock(&heldListLock);
+    pthread_mutex_unlock(&writerStartLock);
+}
+void afterForkInChild()
+{
+    pthread_mutex_unlock(&writerStartLock);
+    forkGeneration.fetch_add(1, std::memory_order_relaxed);
+    writerState.store(WRITER_NONE);
+    // The parent's writer, if any, is not the child's to join, and its
+    // stack, where its thread's id lies, is left to it: a writer of the
+    // child gets a stack and an id of its own.
+    writerToJoin = false;
+    writerStack = nullptr;
+    inUse = threadLines.held;
+    if (inUse)
+        inUse->previous = inUse->next = nullptr;
+    pthread_mutex_unlock(&heldListLock);
+}
+
+const int forksCounted = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
 
 // One for this thread's lines for the file; null when there is no memory.
 HeldLines* takeHeldLines(KRNASharedLog* log, long long maxSize)
 {
-    pthread_mutex_lock(&spareLock);
+    pthread_mutex_lock(&heldListLock);
     HeldLines* taken = spare;
-    if (taken)
-        spare = taken->nextSpare;
-    pthread_mutex_unlock(&spareLock);
-    if (!taken && !(taken = new (std::nothrow) HeldLines))
-        return nullptr;
+    if (taken) {
+        spare = taken->next;
+        spareCount--;
+    }
+    pthread_mutex_unlock(&heldListLock);
+    if (!taken) {
+        if (!(taken = new (std::nothrow) HeldLines))
+            return nullptr;
+        heldLinesCount.fetch_add(1, std::memory_order_relaxed);
+    }
     taken->log = log;
     taken->size = 0;
     taken->generation = forkGeneration.load(std::memory_order_relaxed);
     taken->maxSize = maxSize;
     log->users.fetch_add(1, std::memory_order_relaxed);
+    pthread_mutex_lock(&heldListLock);
+    taken->previous = nullptr;
+    taken->next = inUse;
+    if (inUse)
+        inUse->previous = taken;
+    inUse = taken;
+    pthread_mutex_unlock(&heldListLock);
     return taken;
 }
 
+// Out of use: kept as a spare, or its memory given back.
 void giveBack(HeldLines* lines)
 {
+    pthread_mutex_lock(&heldListLock);
+    (lines->previous ? lines->previous->next : inUse) = lines->next;
+    if (lines->next)
+        lines->next->previous = lines->previous;
     lines->log = nullptr;
-    pthread_mutex_lock(&spareLock);
-    lines->nextSpare = spare;
-    spare = lines;
-    pthread_mutex_unlock(&spareLock);
+    lines->previous = nullptr;
+    const bool kept = spareCount < SPARE_HELD_LINES;
+    if (kept) {
+        lines->next = spare;
+        spare = lines;
+        spareCount++;
+    }
+    pthread_mutex_unlock(&heldListLock);
+    if (!kept) {
+        heldLinesCount.fetch_sub(1, std::memory_order_relaxed);
+        delete lines;
+    }
 }
 
 // Every logger with a file name, the writers of their files, and the
@@ -435,9 +747,11 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
         ThreadLines& here = threadLines;
         const bool hold = severity == DEBUG_FLAG && here.depth > 0;
         // A debug line of a request whose lines this thread holds for this
-        // logger's file already, the file not resting: held without a lock
-        // (the thread's count keeps the file's writer, and so its address,
-        // while it holds lines for it).
+        // logger's file already, the file not resting: held without the
+        // logger's mutex, under the lock of the thread's own held lines,
+        // which the thread finds free but while the writer of held lines
+        // writes them (the thread's count keeps the file's writer, and so its
+        // address, while it holds lines for it).
         HeldLines* held = here.held;
         if (hold && held && held->log == shared.load(std::memory_order_acquire) && !held->log->file.mayRest()) {
             const time_t now = lineSecond();
@@ -445,8 +759,8 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
             startLine(line, now, severity);
             message(line);
             if (line.Size() <= HELD_LINES_SIZE) {
-                held->hold(line, rollover.load(std::memory_order_relaxed) ? maxSize.load(std::memory_order_relaxed) : 0,
-                           now);
+                holdLine(held, line,
+                         rollover.load(std::memory_order_relaxed) ? maxSize.load(std::memory_order_relaxed) : 0, now);
                 return;
             }
         }
@@ -477,18 +791,21 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
             // Held; written at once when this request's lines are held for
             // another file (or no memory holds them).
             if (held && held->log == log) {
-                held->hold(line, lineMaxSize, now);
+                holdLine(held, line, lineMaxSize, now);
                 return;
             }
         }
-        cimple::Auto_Mutex fileLock(log->mutex);
         if (held && held->log == log) {
             // After the lines held, in the same write when it fits.
+            OwnLines own(held);
+            cimple::Auto_Mutex fileLock(log->mutex);
             const bool added = held->add(line, lineMaxSize);
             held->write();
-            if (added)
-                return;
+            if (!added)
+                log->file.appendLines(path, line.Data(), line.Size(), lineMaxSize);
+            return;
         }
+        cimple::Auto_Mutex fileLock(log->mutex);
         log->file.appendLines(path, line.Data(), line.Size(), lineMaxSize);
     } catch (const std::bad_alloc&) {
     }
@@ -543,14 +860,16 @@ void KRNALogger::writeHeldLines()
     if (!held)
         return;
     threadLines.held = nullptr;
-    try {
-        cimple::Auto_Mutex fileLock(held->log->mutex);
+    KRNASharedLog* log = held->log;
+    {
+        OwnLines own(held);
+        cimple::Auto_Mutex fileLock(log->mutex);
         held->write();
-    } catch (const std::bad_alloc&) {
     }
+    // Out of the writer's sight first: the file's writer may go below.
+    giveBack(held);
     // Counted out without the registry's lock while others count in; the
     // last user lets the writer go under it.
-    KRNASharedLog* log = held->log;
     int users = log->users.load(std::memory_order_relaxed);
     while (users > 1 && !log->users.compare_exchange_weak(users, users - 1, std::memory_order_acq_rel))
         ;
@@ -559,8 +878,17 @@ void KRNALogger::writeHeldLines()
         cimple::Auto_Mutex lock(r.mutex);
         letGo(r, log);
     }
-    giveBack(held);
 }
+
+void KRNALogger::stopWriter() { stopHeldLinesWriter(false); }
+
+void KRNALogger::setWriterHook(WriterHook hook) { writerHook.store(hook, std::memory_order_release); }
+
+unsigned long KRNALogger::writerPasses() { return writerPassCount.load(); }
+
+void KRNALogger::setWriterInterval(int milliseconds) { writerIntervalMs.store(milliseconds); }
+
+size_t KRNALogger::heldLinesKept() { return heldLinesCount.load(std::memory_order_relaxed); }
 
 void KRNALogger::log(int severity, const char* fmt, ...)
 {
@@ -598,11 +926,16 @@ void KRNALogger::_rollover()
         KRNASharedLog* log = shared.load(std::memory_order_relaxed);
         if (!log)
             return;
-        cimple::Auto_Mutex fileLock(log->mutex);
         // What this thread holds for the file goes into it first.
         HeldLines* held = threadLines.held;
-        if (held && held->log == log)
+        if (held && held->log == log) {
+            OwnLines own(held);
+            cimple::Auto_Mutex fileLock(log->mutex);
             held->write();
+            log->file.rollOver(path);
+            return;
+        }
+        cimple::Auto_Mutex fileLock(log->mutex);
         log->file.rollOver(path);
     } catch (const std::bad_alloc&) {
     }

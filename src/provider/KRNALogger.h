@@ -13,11 +13,26 @@
 // the next write; writes go to it one at a time, under the writer's own
 // mutex. A line is written at once, but for the debug lines of a request
 // (within a KRNALogScope, which every trace opens): each thread holds those
-// of its request, without a lock, and writes them together, up to 64 KiB at
-// a time, at the end of the outermost scope, before a line of another
-// severity, and at the first line of a later second. When the file cannot be
-// opened, the lines of the next second (of the framework's clock,
-// cimple::Time) are dropped without another try, before they are formatted.
+// of its request, under a lock of their own that only the writer of held
+// lines below ever makes it wait for, and writes them together, up to 64
+// KiB at a time, at the end of the outermost scope, before a line of another
+// severity, and at the first line of a later second. A request's lines go
+// to the file in their order, each once. When the file cannot be opened,
+// the lines of the next second (of the framework's clock, cimple::Time) are
+// dropped without another try, before they are formatted.
+//
+// The writer of held lines, a thread of the logger's own, runs while
+// requests that hold lines are under way: just after each second of the
+// wall clock begins it writes the lines held from an earlier second (of the
+// lines' clock, setClock), so that the lines of a request that blocks reach
+// the file within about a second; it ends at the first look that finds no
+// such request. stopWriter (the module's unload) has it write every line
+// held and end; the module's destructor function (at exit(), or when it is
+// unloaded) does the same, after which no writer starts again and lines are
+// written as soon as they are held. A stop waits for the writer a quarter of
+// a second at most and takes no lock. The memory of held lines goes back
+// when their request ends, but for four of them (256 KiB) kept for the next
+// requests.
 //
 // The file is bounded: when a line would take it past the maximum size
 // (DEFAULT_MAX_SIZE unless set), the logger renames it to "<path>.1",
@@ -38,6 +53,7 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <ctime>
 #include <string>
 
@@ -95,6 +111,10 @@ public:
     // Writes the debug lines this thread holds, and lets them go: the end
     // of its outermost scope does.
     static void writeHeldLines();
+    // Has the writer of held lines write every line held and end (a later
+    // held line starts another); waits for it a quarter of a second at
+    // most, and takes no lock that a line written meanwhile may hold.
+    static void stopWriter();
 
     // The file the next line goes to; empty when it was not found.
     std::string getPath();
@@ -109,6 +129,25 @@ public:
     // line and tells when lines held are a second old (null: time(2)).
     typedef time_t (*Clock)();
     static void setClock(Clock clock);
+
+    // Test seams of the writer of held lines: a hook told what it and the
+    // threads that hold lines do (null: none; called with the held lines'
+    // locks taken: it writes no line), the count of its looks, and the time
+    // between them (0: until just after the next second of the wall clock).
+    enum WriterEvent {
+        // The writer is about to write a thread's held lines, holding them.
+        WRITER_WRITES,
+        // A look of the writer has ended.
+        WRITER_PASS_ENDS,
+        // A thread waits for its held lines while the writer writes them.
+        OWNER_WAITS
+    };
+    typedef void (*WriterHook)(WriterEvent event);
+    static void setWriterHook(WriterHook hook);
+    static unsigned long writerPasses();
+    static void setWriterInterval(int milliseconds);
+    // Test seam: the held lines' buffers the module has, in use or spare.
+    static size_t heldLinesKept();
 
     // The log directory and file path that a "/proc/self/maps" line naming
     // the module gives; false (both empty) when the line gives none.

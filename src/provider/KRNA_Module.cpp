@@ -1,9 +1,11 @@
 // The CIM provider module: registers the module "KRNA_Module" with the
-// provider framework, with its answer to an idle cleanup of any of its MIs
-// and its log of what the framework says about them.
+// provider framework, with its answer to an idle cleanup of any of its MIs,
+// its log of what the framework says about them, and its step after each
+// unload of a provider.
 // Each provider registers itself in its own source unit.
 #include "KRNADiagUtils.h"
 #include "KRNAIndicationLog.h"
+#include "KRNALogger.h"
 #include "KRNA_Classes.h"
 #include "KRNA_RaidMonitorAlertIndication_Provider.h"
 
@@ -32,7 +34,19 @@ void frameworkLine(const char* line) noexcept
     }
 }
 
+// A provider was unloaded (the server stops the module, or found it idle):
+// the debug lines held by requests under way go to the log, and the log's
+// writer of held lines ends (a later request starts it again).
+void providerUnloaded() noexcept
+{
+    try {
+        KRNALogger::stopWriter();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 CIMPLE_MODULE_CAN_UNLOAD(moduleCanUnload);
 CIMPLE_MODULE_LOG(frameworkLine);
+CIMPLE_MODULE_UNLOADED(providerUnloaded);

@@ -1,5 +1,7 @@
 #include "storagedll/dll.h"
 
+#include "RaidLib/Util/StorOS.h"
+
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -55,7 +57,11 @@ int DynamicLinkLibKrna::LoadDLL() {
     // dlopen(NULL) would hand back the main program, so without a name
     // nothing is opened.
     noMemory = false;
-    if (name != nullptr) {
+    // A name with a '/' is the caller's path: what is not a regular file
+    // there (a FIFO, which the loader would wait on for ever, a device,
+    // whose open can have effects) is refused without being opened. A name
+    // without one is looked for in the loader's folders, which are root's.
+    if (name != nullptr && (strchr(name, '/') == nullptr || StorIsRegularInput(name))) {
         handle = dlopen(name, RTLD_NOW);
         if (handle == nullptr) {
             const char* error = dlerror();

@@ -18,7 +18,9 @@ extern "C" STOR_EXPORT DlHookProc procr;
 
 class STOR_EXPORT DynamicLinkLibKrna {
 public:
-    // Copies the name and opens the library. A null name opens nothing.
+    // Copies the name and opens the library. A null name opens nothing; a
+    // name with a '/' (a path) that does not lead to a regular file is
+    // refused without being opened (StorIsRegularInput).
     explicit DynamicLinkLibKrna(const char* name);
     ~DynamicLinkLibKrna();
 

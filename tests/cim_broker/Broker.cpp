@@ -1,6 +1,7 @@
 // The broker: its services to providers (thread attachment, indications,
 // up-calls) and the operations it drives on them.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -511,8 +512,37 @@ void Broker::cleanupAll()
 
 void Broker::playServer(Server server) { _internals->server = static_cast<int>(server); }
 
+namespace {
+
+// Why the path a caller names cannot be a module, looked at without opening
+// it (stat, links followed as the loader follows them); empty when it leads
+// to a regular file or to nothing (the loader then says what is missing).
+// A name without a '/' is looked for in the loader's folders instead.
+std::string notAModuleFile(const std::string& path)
+{
+    struct stat st;
+    if (path.find('/') == std::string::npos || stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return "";
+    const char* kind = S_ISFIFO(st.st_mode)                          ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISDIR(st.st_mode)                         ? "a folder"
+                                                                     : "a socket";
+    return std::string("not a regular file (") + kind + ")";
+}
+
+} // namespace
+
 bool Broker::loadModule(const std::string& path, std::string* error)
 {
+    // Looked at before the loader opens it. The loader opens the name again:
+    // whoever could put something else there in between could as well put a
+    // module of their own there, which the loader would run.
+    const std::string refused = notAModuleFile(path);
+    if (!refused.empty()) {
+        if (error)
+            *error = refused;
+        return false;
+    }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
     if (!handle) {
         if (error)
@@ -928,6 +958,12 @@ void Broker::startLikeSfcb(std::chrono::milliseconds window, std::chrono::millis
     _internals->startWindow = window;
     _internals->startHang = hang;
     _internals->lastStartCall = std::chrono::steady_clock::now();
+}
+
+void Broker::endStart()
+{
+    std::lock_guard<std::mutex> g(_internals->startMutex);
+    _internals->startPlayed = false;
 }
 
 std::chrono::steady_clock::time_point Broker::lastStartCall() const

@@ -138,7 +138,10 @@ public:
     Broker& operator=(const Broker&) = delete;
 
     // Opens a provider module (kept open) and takes in the classes it was
-    // built with; false with a reason on failure.
+    // built with; false with a reason on failure. A path (a name with a '/')
+    // that does not lead to a regular file (a FIFO, which the loader would
+    // wait on for ever, a device, whose open can have effects, a folder) is
+    // refused without being opened: "not a regular file (a FIFO)".
     bool loadModule(const std::string& path, std::string* error = nullptr);
     // Closes a module loadModule opened (dlclose), as a server closes the
     // library of a module whose providers it unloaded; false with a reason
@@ -219,6 +222,10 @@ public:
     // (sfcb blocks it for good; the broker lets it go after `hang`, so that
     // a test fails rather than hangs.)
     void startLikeSfcb(std::chrono::milliseconds window, std::chrono::milliseconds hang = std::chrono::seconds(10));
+    // The played start is over now, however long its window: deliveries go
+    // at once (a test that needs a delivery inside the window gives it one
+    // that no load outlasts, and ends it here).
+    void endStart();
 
     Status enumerateInstances(const std::string& ns, const std::string& cls, std::vector<Inst>& out,
                               const std::vector<std::string>* props = nullptr);

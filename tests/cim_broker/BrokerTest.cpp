@@ -12,10 +12,14 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "Objects.h"
+#include "support/Planting.h"
+#include "support/TestUtil.h"
 
 using namespace cimbroker;
 
@@ -691,12 +695,14 @@ TEST_F(StrictBroker, AReturnedInstanceIsTheResultsAsItWasReturned)
 // sfcb's start: until a while after the last activateFilter or
 // enableIndications returned, a delivery blocks (for good in sfcb; here for
 // the hang given) holding the process's up-calls, and is noted; once the
-// server has started, deliveries go at once.
+// server has started, deliveries go at once. The window is one that no load
+// outlasts, ended by the test, so that the first delivery falls inside it
+// however slowly the test runs.
 TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
 {
     using std::chrono::milliseconds;
     using Clock = std::chrono::steady_clock;
-    const milliseconds window(300), hang(400);
+    const milliseconds window(std::chrono::hours(1)), hang(400);
     broker.setUpcallInstances("root/zeqag", "TEST_Host", {});
     broker.startLikeSfcb(window, hang);
     ASSERT_TRUE(broker.activateFilter(NS, "TEST_Alert").ok());
@@ -743,6 +749,7 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
     EXPECT_NE(broker.violations()[0].find("still starting"), std::string::npos) << broker.violations()[0];
 
     // Started: no block (a blocked delivery is noted), nothing noted.
+    broker.endStart();
     RequestScope scope(&broker);
     prepared = mb()->bft->prepareAttachThread(mb(), scope.ctx());
     deliver();
@@ -908,5 +915,43 @@ TEST_F(StrictBroker, WhatWasHandedToAResultCannotBeChanged)
         EXPECT_EQ(broker.violations(), std::vector<std::string>{std::string("a provider changed a ") + type + " (" +
                                                                 c.call + ") it had handed to a result"});
         broker.internals().violations.clear();
+    }
+}
+
+// A module path that does not lead to a regular file is refused at once and
+// never opened: a FIFO (the loader's open would wait for ever on one without
+// a writer), a link to one, a folder. Each load runs in a child that must end
+// within a generous limit, so that one that waits fails the test instead of
+// hanging it.
+TEST(BrokerModule, APathThatIsNotARegularFileIsRefusedUnopened)
+{
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(symlink("fifo", "to-fifo"), 0);
+    ASSERT_EQ(mkdir("folder", 0700), 0);
+    const struct {
+        const char* path;
+        const char* watched;
+        const char* reason;
+    } cases[] = {
+        {"./fifo", "fifo", "not a regular file (a FIFO)"},
+        {"./to-fifo", "fifo", "not a regular file (a FIFO)"},
+        {"./folder", "folder", "not a regular file (a folder)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        testsupport::OpenWatch watch(c.watched);
+        ASSERT_TRUE(watch.watching());
+        const testsupport::BoundedRun run = testsupport::runBounded(
+            [&] {
+                Broker broker;
+                std::string error;
+                const bool refused = !broker.loadModule(c.path, &error) && error == c.reason;
+                if (!refused)
+                    fprintf(stderr, "loadModule said: %s\n", error.c_str());
+                return refused;
+            },
+            1, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 0) << (run.status == -1 ? "the load waited until it was stopped" : run.errors);
+        EXPECT_FALSE(watch.opened());
     }
 }

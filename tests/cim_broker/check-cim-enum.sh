@@ -111,6 +111,24 @@ expect_exit 1 --module "$module" --namespace root/test TEST_Alert
 expect_exit 1 --module "$module" TEST_Nothing
 expect_error 1 "libkrnacim.so enumerates KRNA_Nothing" KRNA_Nothing
 expect_exit 2 --module /nonexistent/libnothing.so TEST_Widget
+# A module that does not lead to a regular file is refused at once, unopened,
+# with 2 and one line saying what it is: a FIFO (which the loader would wait
+# on for ever), a link to one, a device, a folder. Each run has a generous
+# limit, so that one that waits fails instead of hanging the check.
+mkfifo "$work/fifo" && ln -s fifo "$work/to-fifo" && mkdir "$work/folder" || fail "cannot make the FIFO and folder"
+while IFS='|' read -r path kind; do
+    status=0
+    timeout 30 "$cim_enum" --module "$path" TEST_Widget >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" = 2 ] || fail "cim_enum --module $path: exit $status, not 2: $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "cim_enum --module $path printed $(cat "$work/out")"
+    [ "$(cat "$work/err")" = "cim_enum: cannot load $path: not a regular file ($kind)" ] ||
+        fail "cim_enum --module $path said: $(cat "$work/err")"
+done <<EOF
+$work/fifo|a FIFO
+$work/to-fifo|a FIFO
+/dev/null|a device
+$work/folder|a folder
+EOF
 # A library that loads but has no providers: 1 for a class and for its class
 # list alike.
 expect_error 1 "no provider of $noproviders enumerates TEST_Widget" --module "$noproviders" TEST_Widget

@@ -31,6 +31,7 @@
 #include <cimple/Served_Namespaces.h>
 
 #include "Broker.h"
+#include "HelpOption.h"
 #include "StandardOutput.h"
 #include "WholeNumber.h"
 
@@ -53,6 +54,8 @@ const char USAGE[] =
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
     "the instances its provider gives for CLASS as MOF-like text.\n"
     "  --module FILE   the provider module; default" DEFAULT_MODULE_TEXT ".\n"
+    "                  A FILE that is not a regular file (a FIFO, a device, a\n"
+    "                  folder) is refused without being opened.\n"
     "  --namespace NS  the namespace of the request; default the module's own\n"
     "                  (root/krna for libkrnacim, whose registered profiles and\n"
     "                  their associations are in root/PG_InterOp, also named\n"
@@ -592,6 +595,18 @@ std::string defaultModule()
 int main(int argc, char** argv)
 try {
     reportBrokenPipes();
+    // The arguments after --invoke are the method call's (a NAME=VALUE).
+    switch (askedForHelp("cim_enum", argc, argv, "--invoke")) {
+    case HelpAsked::ALONE:
+        errno = 0;
+        if (fputs(USAGE, stdout) == EOF)
+            noteOutputError();
+        return finish(0, "the usage");
+    case HelpAsked::REFUSED:
+        return 2;
+    case HelpAsked::NO:
+        break;
+    }
     std::string module = defaultModule();
     std::string ns;
     bool nsGiven = false;
@@ -621,11 +636,6 @@ try {
             listed.push_back(argv[++i]);
         } else if (invoking) {
             invokeArgs.push_back(arg);
-        } else if (arg == "--help" || arg == "-h") {
-            errno = 0;
-            if (fputs(USAGE, stdout) == EOF)
-                noteOutputError();
-            return finish(0, "the usage");
         } else if (arg == "--module") {
             if (!hasValue)
                 return refuse("--module needs a value: the provider module's file");

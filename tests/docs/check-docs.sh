@@ -8,7 +8,8 @@
 # build folder, every CMake target it names (after --target or
 # scripts/plain-build in a command, as "target `name`", or as bin/<name>)
 # exists in that build, and every program of that table answers --help there
-# with its usage; given javac and the bridges' class folder, every ```java
+# with its usage and refuses it among other arguments as the scripts do;
+# given javac and the bridges' class folder, every ```java
 # block compiles against them.
 # Reports every fault, then exits 1 if there was one.
 set -euo pipefail
@@ -85,6 +86,29 @@ answers_help() {
     rm -f "$err"
 }
 
+# refuses_help NAME COMMAND...: COMMAND refuses --help (and -h) among other
+# arguments, before them (--help extra) or after them (extra -h), as the
+# scripts do: exit status 2, nothing on standard output and one line on
+# standard error.
+refuses_help() {
+    local name=$1 help words out err status expected
+    shift
+    err=$(mktemp /tmp/check-docs-err.XXXXXX)
+    while read -r help words; do
+        status=0
+        # shellcheck disable=SC2086 # the words are split on purpose
+        out=$("$@" $words </dev/null 2>"$err") || status=$?
+        expected="$name: $help takes no other arguments ($name $help prints the usage)"
+        if [ "$status" -ne 2 ] || [ -n "$out" ] || [ "$(cat "$err")" != "$expected" ]; then
+            fail "$name $words: exit $status, ${#out} character(s) on standard output, said '$(head -c 200 "$err")'"
+        fi
+    done <<'EOF'
+--help --help extra
+-h extra -h
+EOF
+    rm -f "$err"
+}
+
 # The scripts the documents tell a reader to run: each answers --help
 # (without building anything).
 scripts=$(grep -oh 'scripts/[a-z][a-z-]*' "${docs[@]}" | sort -u)
@@ -98,7 +122,7 @@ done
 
 # The reference's table of exit codes has a column for every script and for
 # every program it names; given the build folder, each such program answers
-# --help there.
+# --help there, and refuses it among other arguments.
 reference=docs/reference.md
 header=$(grep -m 1 '^| status |' "$reference" 2>/dev/null || true)
 [ -n "$header" ] || fail "$reference has no table of exit codes (a row beginning '| status |')"
@@ -114,6 +138,7 @@ if [ -n "$build" ]; then
     for program in $programs; do
         if [ -x "$build/bin/$program" ]; then
             answers_help "$program" env -C "$help_dir" "$build/bin/$program"
+            refuses_help "$program" env -C "$help_dir" "$build/bin/$program"
         else
             fail "$program has a column in the table of exit codes of $reference but is not in $build/bin"
         fi

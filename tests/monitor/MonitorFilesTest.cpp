@@ -140,7 +140,8 @@ TEST_F(MonitorFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
 
 // Another user who watches the library folder and locks each new file in it
 // as it appears never holds up root's snapshot: the new file has no name
-// until it is complete, none of theirs to open, and no writer locks it.
+// until it is complete, none of theirs to open, and its writer's own lock
+// on it never waits.
 TEST_F(MonitorFiles, AWatcherThatLocksEachNewFileNeverHoldsUpTheSnapshot)
 {
     if (!runningAsRoot())

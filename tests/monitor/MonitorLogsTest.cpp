@@ -16,6 +16,7 @@
 #include "monitor/NRMDebug.h"
 #include "monitor/NRMEventCollection.h"
 #include "support/LogChecks.h"
+#include "support/LogClock.h"
 #include "support/Planting.h"
 
 using namespace monitortest;
@@ -46,6 +47,7 @@ protected:
         };
     }
 
+    const testsupport::HeldLogClock clock;
     MonitorDir dir;
     std::unique_ptr<TestRaidMonitor> monitor;
 };
@@ -81,10 +83,22 @@ TEST_F(MonitorLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
 
-// A second name given to a log's file while the monitor keeps it: the next
-// line goes to a new file, and the other name keeps only what was there.
-TEST_F(MonitorLogs, ASecondNameTakesNoLaterLine)
+// A second name given to a log's file, while the monitor keeps it or before
+// it opens it: no line and no older file is lost to it.
+TEST_F(MonitorLogs, ASecondNameCostsNoLine)
 {
+    for (const LogUnderTest& log : logs()) {
+        testsupport::expectASecondNameCostsNoGeneration(log);
+        testsupport::expectASecondNameAtOpeningCostsNoEntry(log);
+    }
+}
+
+// Another user's thing at a log's name in a folder shared with everyone: the
+// monitor takes the name back and writes its log.
+TEST_F(MonitorLogs, AnotherUsersThingAtItsNameIsMovedAside)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
     for (const LogUnderTest& log : logs())
-        testsupport::expectASecondNameTakesNoLaterEntry(log);
+        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -390,24 +391,93 @@ TEST_F(NRMConfigBuilderFiles, ReadingRemovesTheTemporaryFilesWritersLeft)
     EXPECT_EQ(left, expected);
 }
 
-// A reader that removes a writer's complete file between its naming and its
-// rename (taking it for a dead writer's) costs the writer nothing: it
-// writes another.
+// A reader that starts while another writer's file has its temporary name
+// (two monitors that share a folder) leaves that file alone, at every write:
+// the writer's first file takes its place. That holds for a file named only
+// once complete and for one named from the start (a file system without
+// unnamed files), whose reader comes while it is written.
+TEST_F(NRMConfigBuilderFiles, AReaderLeavesALiveWritersFileAlone)
+{
+    const struct {
+        const char* what;
+        bool namedFromTheStart;
+        nrmsnapshot::WriteStep step;
+    } cases[] = {
+        {"named once complete", false, nrmsnapshot::WRITE_LINKED},
+        {"named from the start", true, nrmsnapshot::WRITE_CREATED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(FILE_NAME);
+        NRMConfigBuilder builder(FILE_NAME);
+        const std::string before = writeLiveSnapshot(builder);
+        NRMConfigBuilder reader(FILE_NAME);
+        StorNewFile::setNamedFromTheStartForTest(c.namedFromTheStart);
+        int named = 0, kept = 0;
+        std::string written;
+        {
+            WriteStepAction readerBetween(c.step, [&](const std::string& path) {
+                ++named;
+                reader.readXML();
+                kept += !path.empty() && testsupport::fileExists(path);
+            });
+            written = writeLiveSnapshot(builder, 2);
+        }
+        StorNewFile::setNamedFromTheStartForTest(false);
+        EXPECT_EQ(named, 1);
+        EXPECT_EQ(kept, 1);
+        EXPECT_FALSE(written == before);
+        EXPECT_NE(written.find("<ProgressCollection>"), std::string::npos);
+        EXPECT_EQ(filesNamed(FILE_NAME), std::vector<std::string>{FILE_NAME});
+    }
+}
+
+// The file of a writer that ended between naming its file and renaming it
+// (killed there) is abandoned with its writer's lock: the next reading
+// removes it.
+TEST_F(NRMConfigBuilderFiles, AWriterThatEndedBeforeItsRenameLeavesAFileTheNextReadingRemoves)
+{
+    NRMConfigBuilder builder(FILE_NAME);
+    const std::string before = writeLiveSnapshot(builder);
+    NRMProgressCollection tasks;
+    builder.build(lib.getNewSystem(), &tasks);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        nrmsnapshot::setWriteHookForTest([](nrmsnapshot::WriteStep step, const std::string&) {
+            if (step == nrmsnapshot::WRITE_LINKED)
+                _exit(0);
+        });
+        builder.writeXML();
+        _exit(1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer did not end at the naming";
+    std::vector<std::string> left = filesNamed(FILE_NAME);
+    ASSERT_EQ(left.size(), 2u);
+
+    NRMConfigBuilder reader(FILE_NAME);
+    reader.readXML();
+    EXPECT_EQ(filesNamed(FILE_NAME), std::vector<std::string>{FILE_NAME});
+    EXPECT_TRUE(readFile(FILE_NAME) == before);
+}
+
+// A writer whose complete file is removed between its naming and its rename
+// (by hand, or by a reader of an earlier version, which took every
+// temporary file for a dead writer's) loses nothing: it writes another.
 TEST_F(NRMConfigBuilderFiles, WriterWhoseNamedFileIsRemovedBeforeItsRenameWritesAnother)
 {
     NRMConfigBuilder builder(FILE_NAME);
     const std::string before = writeLiveSnapshot(builder);
-    NRMConfigBuilder reader(FILE_NAME);
     int removals = 0;
     {
-        // The first file only: a reader at every naming would leave the
+        // The first file only: a removal at every naming would leave the
         // writer none (it gives up after a few).
-        WriteStepAction readerBetween(nrmsnapshot::WRITE_LINKED, [&](const std::string& path) {
+        WriteStepAction removalBetween(nrmsnapshot::WRITE_LINKED, [&](const std::string& path) {
             if (removals > 0)
                 return;
-            const bool present = testsupport::fileExists(path);
-            reader.readXML();
-            removals += present && !testsupport::fileExists(path);
+            removals += unlink(path.c_str()) == 0;
         });
         const std::string written = writeLiveSnapshot(builder, 2);
         EXPECT_FALSE(written == before);

@@ -17,22 +17,27 @@
 #    installed on a host without a CIM server (said), stand-ins of sfcb
 #    (with a subscription that sfcb stored) and OpenPegasus (standins/)
 #    installed later under /usr and the module registered in both with
-#    krnacim-register, the installed programs run (show_config,
-#    watch_events, every class of the module through cim_enum, a Java
-#    program through the jar and the JNI library, show_config built against
-#    the development files with pkg-config and with CMake, the CMake one
-#    also installed), the upgrade (logs, snapshots, configuration and the
-#    registrations kept), the removal with OpenPegasus stopped, and then
-#    sfcb's tools failing too, with apt as the documents print it (the
-#    module's package removed, its folder out of the servers' provider
-#    folders so that they start without it, what stays in them said once
-#    with the kept command that takes it out, which a reinstallation takes
-#    back and which then works; configuration and state kept, nothing of
-#    the module left in the servers, tarnell-libs alone left to purge) and
-#    the purge (nothing left, nothing of another user's at the names of the
-#    files it removes, a lock's file that a process holds kept, and a
-#    thousand names another user planted said in one line, escaped, without
-#    a process each).
+#    krnacim-register (sfcb then started, storing the alerts it cannot
+#    deliver), the installed programs run (show_config, watch_events, every
+#    class of the module through cim_enum, a Java program through the jar
+#    and the JNI library, show_config built against the development files
+#    with pkg-config and with CMake, the CMake one also installed), the
+#    upgrade (logs, snapshots, configuration and the registrations kept),
+#    a removal with OpenPegasus stopped whose fallback fails too (the
+#    package kept installed, and registered again where the removal took
+#    it out), the removal with OpenPegasus stopped, and then sfcb's tools
+#    failing too, with apt as the documents print it (the module's package
+#    removed, its folder out of the servers' provider folders and sfcb's
+#    alert indication provider set aside, so that they start without it
+#    with sfcb's subscription in place, what stays in them said once with
+#    the kept command that takes it out, which a reinstallation takes back
+#    and which then works; configuration and state kept, nothing of the
+#    module left in the servers, tarnell-libs alone left to purge) and the
+#    purge (nothing left, nothing of another user's at the names of the
+#    files it removes, a lock's file that a process holds kept, in / and
+#    in /run/tarnell with the folder, and a thousand names another user
+#    planted said in one line, escaped, without a process each). Each start
+#    of sfcb that hangs, as sfcb's does, is killed and said.
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -129,6 +134,8 @@ mount --rbind /dev "$root/dev"
 mkdir -p "$root/run/lock"
 chmod 1777 "$root/run/lock"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+# . fixtures.sh: sfcb_starts (and, in the root, the stand-in servers)
+. "$here/fixtures.sh"
 
 # No manual page index rebuilt at each installation in the throw-away root.
 rm -f "$root/var/lib/man-db/auto-update"
@@ -197,6 +204,11 @@ for server in sfcb pegasus; do
         fail "krnacim-register $server: $(tail -n 5 "$work/register.log")"
     registered_in $server || fail "installed: the module is not registered in $server"
 done
+# sfcb started with the module: it stores the alerts of its subscription,
+# which no listener takes, in root/krna, which the removal takes out.
+sfcb_starts "installed: sfcb's start" in_root sfcbd
+[ -s "$root/var/lib/sfcb/registration/repository/root/krna/krna_raidmonitoralertindication" ] ||
+    fail "installed: sfcb's start stored no alert in root/krna"
 for folder in /etc/tarnell /var/lib/tarnell /var/log/tarnell; do
     [ "$(stat -c '%U %a' "$root$folder" 2>/dev/null)" = "root 755" ] ||
         fail "installed: $folder is not root's with mode 755: $(stat -c '%U %a' "$root$folder" 2>&1)"
@@ -368,6 +380,26 @@ pegasus_unlisted=$(sed "s|^\(\./providerDir\.planned:lib\):$moddir\$|\1|" <<<"$p
 pegasus_ctl() { in_root env PEGASUS_HOME=/var/lib/pegasus cimserver "$@"; }
 sfcb_dirs() { in_root sed -n 's/^providerDirs: //p' /etc/sfcb/sfcb.cfg; }
 pegasus_ctl -s
+# First the module's folder cannot be taken out of OpenPegasus's providerDir
+# either (its cimconfig failing): the removal stops, and the package stays
+# installed and registered where it was: sfcb, which the removal had taken
+# the module out of, gets it back, and the record names both servers.
+mkdir -p "$root$scratch/calls-kept"
+status=0
+in_root env STANDIN_CALLS="$scratch/calls-kept" STANDIN_FAIL=cimconfig:2 dpkg -r tarnell-krnacim >"$work/kept.out" 2>&1 ||
+    status=$?
+[ "$status" != 0 ] || fail "the removal whose fallback fails passes"
+# (dpkg keeps the removal asked for as the package's selection: "deinstall".)
+[ "$(in_root dpkg-query -W -f '${db:Status-Status}' tarnell-krnacim 2>&1)" = installed ] ||
+    fail "the removal whose fallback fails: tarnell-krnacim is left $(in_root dpkg-query -W -f '${Status}' tarnell-krnacim 2>&1)"
+registered_in sfcb || fail "the removal whose fallback fails: the module is not registered in sfcb again: $(grep tarnell-krnacim "$work/kept.out")"
+[ "$(sort "$root/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(sort <<<"$servers")" ] ||
+    fail "the removal whose fallback fails: the record is $(cat "$root/var/lib/tarnell/krnacim-servers" 2>&1), not $servers"
+[ "$(pegasus_state)" = "$pegasus_registered" ] ||
+    fail "the removal whose fallback fails: OpenPegasus changed: $(diff <(echo "$pegasus_registered") <(pegasus_state) | head -n 5)"
+grep -q "^tarnell-krnacim: .*: the package stays installed; it is registered again in sfcb under /usr, which this removal had taken it out of; start or repair the server, then remove the package again\$" "$work/kept.out" ||
+    fail "the removal whose fallback fails: what became of the servers is not said: $(grep tarnell-krnacim "$work/kept.out")"
+phase "kept installed and registered where the fallback of the removal failed"
 mkdir -p "$root$scratch/calls"
 for round in krnacim all; do
     status=0
@@ -408,6 +440,7 @@ for round in krnacim all; do
         [ "$(sort "$root/var/lib/tarnell/krnacim-servers" 2>&1)" = "$(sort <<<"$servers")" ] ||
             fail "reinstalled: the record is $(cat "$root/var/lib/tarnell/krnacim-servers" 2>&1), not $servers"
         registered_in sfcb || fail "reinstalled: the module is not registered in sfcb"
+        sfcb_starts "reinstalled: sfcb's start" in_root sfcbd
         ;;
     all)
         # sfcb's removal was undone, but for the folder.
@@ -425,9 +458,10 @@ done
 # Both servers start without the folder, and the kept command then takes
 # the module out of them.
 pegasus_ctl >"$work/start.log" 2>&1 || fail "OpenPegasus does not start after the removal: $(cat "$work/start.log")"
-in_root sfcbd >"$work/start.log" 2>&1 || fail "sfcb does not start after the removal: $(cat "$work/start.log")"
+sfcb_starts "removed: sfcb's start, its subscription in place" in_root sfcbd
 in_root "$kit/sbin/krnacim-register" all --remove >"$work/kept.log" 2>&1 ||
     fail "the kept command does not take the module out of the servers: $(tail -n 5 "$work/kept.log")"
+sfcb_starts "removed by the kept command: sfcb's start" in_root sfcbd
 [ "$(sfcb_state)" = "$sfcb_before" ] || fail "removed: sfcb is not as it was: $(diff <(echo "$sfcb_before") <(sfcb_state) | head -n 5)"
 [ "$(pegasus_state)" = "$pegasus_before" ] ||
     fail "removed: OpenPegasus is not as it was: $(diff <(echo "$pegasus_before") <(pegasus_state) | head -n 5)"
@@ -443,16 +477,21 @@ phase "removed with OpenPegasus stopped, reinstalled, removed with sfcb failing,
 # and of the locks' files only those whose lock no process holds: a folder,
 # another user's file, a link (to a file of root's) and a lock's file held
 # by a running process (a program of a build without the packages) stay.
-# What stays is said in one line, with every name escaped, whatever another
+# So does, in /run/tarnell, a lock's file whose lock a process of the
+# libraries holds (a console or a server still running), with the folder;
+# the folder's other files go, a lock's file whose lock no one holds and a
+# record queue. What stays is said in one line, with every name escaped, whatever another
 # user planted in /var/lock (a thousand names, a name that would move the
 # terminal's cursor and write a line of its own, a name with the "\c" that
 # cuts echo's output), with no process for each name; the purge succeeds.
-own_files=(/StorLock1792 /var/lock/StorShMem-512)
+own_files=(/StorLock1792 /var/lock/StorShMem-512 /run/tarnell/StorLock1792 /run/tarnell/StorShMem-512)
 others=(/StorLock7 /StorLock9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
-held=/StorLock512
+held=/StorLock512 run_held=/run/tarnell/StorLock512
 forged="StorShMem-1$(printf '\033[2K\r')tarnell-libs: purge complete"
 in_root /bin/sh -ec '
-    for file in /StorLock512 /StorLock1792 /var/lock/StorShMem-512; do : >"$file"; chmod 600 "$file"; done
+    for file in /StorLock512 /StorLock1792 /var/lock/StorShMem-512 /run/tarnell/StorLock512 /run/tarnell/StorLock1792 /run/tarnell/StorShMem-512; do
+        : >"$file"; chmod 600 "$file"
+    done
     mkdir /StorLock7 /var/lock/StorShMem-7
     echo "nobody'"'"'s" >/var/lock/StorShMem-7/kept
     chown -R nobody /var/lock/StorShMem-7
@@ -463,14 +502,15 @@ in_root setpriv --reuid=nobody --regid=nogroup --clear-groups /bin/bash -c '
     cd /var/lock && touch StorShMem-{1000..1999} "$1" "StorShMem-2\c"' planter "$forged" ||
     fail "nobody cannot plant names in /var/lock"
 planted=$((${#others[@]} + 1002))
-# The held lock: a process of root's holding the lock of /StorLock512 (as
-# the libraries do, flock), said once it holds it.
+# The held locks: a process of root's holding the locks of /StorLock512 and
+# /run/tarnell/StorLock512 (as the libraries do, flock), said once it holds
+# them.
 rm -f "$root$scratch/held"
-in_root /bin/sh -c "exec 9</StorLock512 && flock 9 && : >$scratch/held && exec sleep 600" &
+in_root /bin/sh -c "exec 9<$held 8<$run_held && flock 9 && flock 8 && : >$scratch/held && exec sleep 600" &
 holder=$!
 # A guard against a hang only: the holder locks at once.
 for _ in $(seq 300); do [ -e "$root$scratch/held" ] && break; sleep 0.1; done
-[ -e "$root$scratch/held" ] || fail "the holder of $held did not take its lock"
+[ -e "$root$scratch/held" ] || fail "the holder of $held and $run_held did not take their locks"
 pids_before=$(cat "$root/proc/sys/kernel/ns_last_pid")
 in_root apt-get purge -y tarnell-libs >"$work/purge.out" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.out")"
 processes=$(($(cat "$root/proc/sys/kernel/ns_last_pid") - pids_before))
@@ -482,19 +522,23 @@ done
 for path in "${others[@]}" "/var/lock/$forged" '/var/lock/StorShMem-2\c' /var/lock/StorShMem-1999; do
     in_root test -e "$path" -o -L "$path" || fail "purged: $path, which is not root's to remove, was removed"
 done
-in_root test -e "$held" || fail "purged: $held, whose lock a running process holds, was removed"
+for path in "$held" "$run_held"; do
+    in_root test -e "$path" || fail "purged: $path, whose lock a running process holds, was removed"
+done
+[ "$(in_root ls -A /run/tarnell 2>&1)" = "${run_held##*/}" ] ||
+    fail "purged: /run/tarnell holds $(in_root ls -A /run/tarnell 2>&1), not ${run_held##*/} alone"
 [ "$(in_root cat /var/lock/StorShMem-7/kept /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
 nobody's
 root's" ] || fail "purged: what was planted changed"
 said=$(grep '^tarnell-libs: ' "$work/purge.log")
-[ "$said" = "tarnell-libs: the purge left at the names of earlier versions' lock files (/StorLock...) and record queues (/var/lock/StorShMem-...): $planted name(s) that are not regular files of root's (another user's, or a folder or a link); $held, whose lock a running process holds (a program of a build without the packages)" ] ||
-    fail "purged: what the purge left is not said in one line, with the held lock's file named: $(head -c 600 <<<"$said" | od -c | head -n 12)"
+[ "$said" = "tarnell-libs: the purge left /run/tarnell with $run_held, whose lock a running process of the libraries holds (a console or a CIM server still running); at the names of earlier versions' lock files (/StorLock...) and record queues (/var/lock/StorShMem-...): $planted name(s) that are not regular files of root's (another user's, or a folder or a link); $held, whose lock a running process holds (a program of a build without the packages)" ] ||
+    fail "purged: what the purge left is not said in one line, with the held locks' files named: $(head -c 800 <<<"$said" | od -c | head -n 16)"
 raw=$(LC_ALL=C grep -a 'tarnell\|Stor' "$work/purge.log" | LC_ALL=C grep -a $'[\001-\010\013-\037\177]')
 [ -z "$raw" ] || fail "purged: a name another user planted reached the output as it is: $(head -c 300 <<<"$raw" | od -c | head -n 6)"
 [ "$processes" -lt 1000 ] || fail "purged: $processes processes for the $planted names planted"
 kill "$holder"
 wait "$holder" 2>/dev/null
-in_root rm -rf "${others[@]}" "$held" /root/linked
+in_root rm -rf "${others[@]}" "$held" /run/tarnell /root/linked
 rm -rf "$root"/run/lock/StorShMem-*
 while read -r path type; do
     case /$path in

@@ -57,22 +57,55 @@ stand_in() {
 }
 
 # install_sfcb PREFIX SCHEMA: sfcb under PREFIX (its files under /etc and
-# /var for /usr, with its provider folders, which sfcb.cfg names) with the
-# schema, its own interop namespace staged and a first repository.
+# /var for /usr) with its provider folders PREFIX/lib/sfcb and
+# PREFIX/lib/cmpi, which sfcb.cfg names, the schema, its own interop
+# namespace staged and a first repository.
 install_sfcb() {
     local prefix=$1 schema=$2 etc=$1/etc var=$1/var
     if [ "$prefix" = /usr ]; then
         etc=/etc var=/var
-        mkdir -p /usr/lib/sfcb /usr/lib/cmpi
     fi
+    mkdir -p "$prefix/lib/sfcb" "$prefix/lib/cmpi"
     stand_in sfcb-tool "$prefix/bin" sfcbstage sfcbunstage sfcbrepos sfcbd
     mkdir -p "$etc/sfcb" "$var/lib/sfcb/stage/mofs/root/interop" "$var/lib/sfcb/stage/regs" "$prefix/share/sfcb/CIM"
-    printf 'httpPort: 5988\nproviderDirs: /usr/lib/sfcb /usr/lib/cmpi\n' >"$etc/sfcb/sfcb.cfg"
+    printf 'httpPort: 5988\nproviderDirs: %s/lib/sfcb %s/lib/cmpi\n' "$prefix" "$prefix" >"$etc/sfcb/sfcb.cfg"
     echo "// sfcb's own classes of the interop namespace (none that the tests need)" \
         >"$var/lib/sfcb/stage/mofs/root/interop/interop.mof"
     cp -r "$schema/." "$prefix/share/sfcb/CIM/"
     cp "$schema/cim_schema_2.49.0.mof" "$prefix/share/sfcb/CIM/CIM_Schema.mof"
     "$prefix/bin/sfcbrepos" -f
+}
+
+# sfcb_starts NAME COMMAND...: a start of the stand-in sfcbd (which COMMAND
+# runs) that answers ("started, answering") and ends; what it said is in
+# $start_said. A start that says it hangs, as sfcb's start hangs (it then
+# waits for ever, deaf to SIGTERM), is killed, and is a fault, as is a start
+# refused. (The guard of five minutes is against a hang only: the stand-in ends,
+# or says that it hangs, at once.)
+sfcb_starts() {
+    local name=$1 line pid= status= fd
+    shift
+    start_said=
+    exec {fd}< <("$@" 2>&1 & echo "pid $!"; wait $!; echo "exit $?")
+    while IFS= read -r -t 300 -u "$fd" line; do
+        case $line in
+        "pid "*) pid=${line#pid } ;;
+        "exit "*) status=${line#exit }; break ;;
+        *)
+            start_said+="$line"$'\n'
+            [[ $line != *"the start hangs"* ]] || break
+            ;;
+        esac
+    done
+    if [ -z "$status" ]; then
+        [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null
+        exec {fd}<&-
+        fail "$name: sfcb's start hangs (killed): $start_said"
+        return 1
+    fi
+    exec {fd}<&-
+    [ "$status" = 0 ] && [[ $start_said == *"started, answering"* ]] ||
+        { fail "$name: sfcb does not start (status $status): $start_said"; return 1; }
 }
 
 # sfcb_store_subscription NAMESPACE-FOLDER: a subscription to the module's

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "ProviderTestSupport.h"
 #include "RaidLib/Util/IpcTestSupport.h"
 #include "support/LogChecks.h"
+#include "support/LogClock.h"
 #include "support/Planting.h"
 
 namespace {
@@ -131,11 +133,13 @@ int writeUnderSignals(const Writer& writer, int process, int maxSize)
 }
 
 // Called before each rollover, holding the lock of the full file: keeps the
-// file that the previous rollover left in "<path>.1", before the rename
-// replaces it, under a name that records its size then:
+// file that the previous rollover left in "<path>.1", before the rollover
+// removes it, under a name that records its size then:
 // "<path>.1-<pid>-<n>-<size>".
-void keepOlderFile(const char* older)
+void keepOlderFile(StorLogFile::RolloverStep step, const char* older)
 {
+    if (step != StorLogFile::ROLLING)
+        return;
     static std::atomic<int> kept{0};
     struct stat st;
     if (stat(older, &st) != 0)
@@ -199,6 +203,9 @@ protected:
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer process status " << status;
         }
     }
+
+    // What the writers do once a second does not depend on the wall clock.
+    const testsupport::HeldLogClock clock;
 
     void TearDown() override
     {
@@ -334,8 +341,10 @@ TEST_P(LogFileTest, ARolloverThatNeverFindsTheFileAtItsPathUnlockedDropsItsLine)
 // file a second name, "kept-<pid>-<n>", as a host that keeps every
 // generation of its logs does. Processes that open the file meanwhile see
 // it with two names.
-void keepByLink(const char* older)
+void keepByLink(StorLogFile::RolloverStep step, const char* older)
 {
+    if (step != StorLogFile::ROLLING)
+        return;
     static std::atomic<int> kept{0};
     const std::string current(older, strlen(older) - 2);
     link(current.c_str(), ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
@@ -377,9 +386,11 @@ TEST_P(LogFileTest, ASecondNameOfTheFileLosesNoLine)
     EXPECT_EQ(landed.size(), static_cast<size_t>(PROCESSES * THREADS * LINES)) << "lines lost";
 }
 
-// Another user made a folder at the rotated name, "<file>.1", in a log folder
-// shared as /tmp is: the file cannot be rolled over, so it is emptied at its
-// bound instead (said once), and never grows past it.
+// A folder at the rotated name, "<file>.1", in a log folder shared as /tmp
+// is: root's own keeps the file from being rolled over, so it is emptied at
+// its bound instead (said once) and never grows past it; another user's,
+// made there first, is moved aside (said once) and the file rolls over, no
+// line lost.
 TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
 {
     if (geteuid() != 0)
@@ -388,18 +399,44 @@ TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
     const int maxSize = smallMaximum(writer);
     const std::string path = writer.file;
     chmod(".", 01777);
-    ASSERT_EQ(ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; }), 0);
     const WriteMessage write = writer.make(maxSize);
-    ::testing::internal::CaptureStderr();
-    long long largest = 0;
-    for (int i = 0; i < 5 * LINES_PER_FILE; i++) {
-        write(message(0, 0, i));
-        largest = std::max(largest, sizeOf(path));
+    const struct {
+        const char* whose;
+        bool nobodys;
+    } folders[] = {{"root's", false}, {"nobody's", true}};
+    int first = 0;
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.whose);
+        std::filesystem::remove(path);
+        ASSERT_EQ(folder.nobodys
+                      ? ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; })
+                      : mkdir((path + ".1").c_str(), 0755),
+                  0);
+        ::testing::internal::CaptureStderr();
+        long long largest = 0;
+        const int last = first + 5 * LINES_PER_FILE;
+        for (int i = first; i < last; i++) {
+            write(message(0, 0, i));
+            largest = std::max(largest, sizeOf(path));
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_LE(largest, maxSize);
+        EXPECT_NE(testsupport::readFile(path).find(message(0, 0, last - 1)), std::string::npos);
+        if (!folder.nobodys) {
+            EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
+        } else {
+            EXPECT_EQ(testsupport::linesNaming(said, "emptied"), 0) << said;
+            EXPECT_EQ(testsupport::linesNaming(said, "another user's folder that no rollover made older lay at " +
+                                                         path + ".1: moved aside to " + path + ".1.moved"),
+                      1)
+                << said;
+            // The last generation before the current one is whole.
+            EXPECT_NE(testsupport::readFile(path + ".1").find(message(0, 0, last - LINES_PER_FILE - 1)),
+                      std::string::npos);
+        }
+        std::filesystem::remove_all(path + ".1");
+        first = last;
     }
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_LE(largest, maxSize);
-    EXPECT_NE(testsupport::readFile(path).find(message(0, 0, 5 * LINES_PER_FILE - 1)), std::string::npos);
-    EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
 }
 
 // Descriptors of this process on a generation of the file that is no longer
@@ -453,6 +490,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, LogFileTest, ::testing::ValuesIn(WRITERS),
 
 class ModuleLogs : public providertest::ProviderTest {
 protected:
+    const testsupport::HeldLogClock clock;
+
     // The module's logs at their own bounds, each written by a logger made
     // once, as the module's are.
     std::vector<testsupport::LogUnderTest> logs()
@@ -499,12 +538,24 @@ TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
 
-// A second name given to a log's file while the module keeps it: the next
-// line goes to a new file, and the other name keeps only what was there.
-TEST_F(ModuleLogs, ASecondNameTakesNoLaterLine)
+// A second name given to a log's file, while the module keeps it or before
+// it opens it: no line and no older file is lost to it.
+TEST_F(ModuleLogs, ASecondNameCostsNoLine)
 {
+    for (const testsupport::LogUnderTest& log : logs()) {
+        testsupport::expectASecondNameCostsNoGeneration(log);
+        testsupport::expectASecondNameAtOpeningCostsNoEntry(log);
+    }
+}
+
+// Another user's thing at a log's name in a folder shared with everyone: the
+// module takes the name back and writes its log.
+TEST_F(ModuleLogs, AnotherUsersThingAtItsNameIsMovedAside)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
     for (const testsupport::LogUnderTest& log : logs())
-        testsupport::expectASecondNameTakesNoLaterEntry(log);
+        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -31,7 +33,32 @@ using providertest::logMessages;
 
 namespace {
 
-class KRNALoggerTest : public providertest::ProviderTest {};
+// The seconds of the loggers' clock (KRNALogger::setClock), moved by the
+// tests, and the clock set for a test's length.
+std::atomic<time_t> lineSeconds{1796738709};
+
+time_t lineClock() { return lineSeconds.load(); }
+
+struct LineClock {
+    LineClock() { KRNALogger::setClock(lineClock); }
+    ~LineClock() { KRNALogger::setClock(nullptr); }
+};
+
+// Every test runs on the loggers' clock, which moves only when the test
+// moves it: a request's lines are held until it ends, or the test moves the
+// clock, wherever the wall clock's second falls. The seams of the writer of
+// held lines are set back after each test (which stops the writer).
+class KRNALoggerTest : public providertest::ProviderTest {
+protected:
+    void TearDown() override
+    {
+        KRNALogger::setWriterHook(nullptr);
+        KRNALogger::setWriterInterval(0);
+        providertest::ProviderTest::TearDown();
+    }
+
+    LineClock lineClockSet;
+};
 
 // The lines of a log file without their time ("[info]  text").
 std::vector<std::string> messagesOf(const std::string& file)
@@ -481,17 +508,6 @@ TEST_F(KRNALoggerTest, HeldLinesStayWithin64KiBAndInTheProcessThatWroteThem)
     EXPECT_EQ(1, childs);
 }
 
-// The seconds of the loggers' clock (KRNALogger::setClock), moved by the
-// tests, and the clock set for a test's length.
-std::atomic<time_t> lineSeconds{1796738709};
-
-time_t lineClock() { return lineSeconds.load(); }
-
-struct LineClock {
-    LineClock() { KRNALogger::setClock(lineClock); }
-    ~LineClock() { KRNALogger::setClock(nullptr); }
-};
-
 // "[<time>] " as a line of that second begins.
 std::string stampOf(time_t second)
 {
@@ -506,7 +522,6 @@ std::string stampOf(time_t second)
 // second it was written in.
 TEST_F(KRNALoggerTest, HeldLinesAreWrittenAtTheFirstLineOfALaterSecond)
 {
-    LineClock clock;
     const time_t start = lineSeconds.load();
     KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
     {
@@ -525,6 +540,245 @@ TEST_F(KRNALoggerTest, HeldLinesAreWrittenAtTheFirstLineOfALaterSecond)
     ASSERT_EQ(6u, lines.size());
     EXPECT_EQ(stampOf(start + 1) + "[debug] three", lines[3]);
     EXPECT_EQ(stampOf(start + 1) + "[debug] EXITING Thing::request()", lines[5]);
+}
+
+// ---- the writer of held lines ---------------------------------------------------------
+
+// Waits until the condition holds, or a minute has passed (a guard against a
+// hang, not a measure); whether it holds.
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Moves the loggers' clock a second on, and waits for two looks of the
+// writer of held lines: the second began after the clock moved.
+bool secondPassesForTheWriter()
+{
+    lineSeconds += 1;
+    const unsigned long passes = KRNALogger::writerPasses();
+    return waitUntil([passes] { return KRNALogger::writerPasses() >= passes + 2; });
+}
+
+// A request on a thread of its own that holds its lines and blocks, as one
+// that waits on a slow controller, until the test lets it go on.
+class BlockedRequest {
+public:
+    BlockedRequest(KRNALogger& logger, const char* line)
+        : thread([this, &logger, line] {
+              KRNADebugTrace trace("Slow::request()");
+              logger.debug("%s", line);
+              std::unique_lock<std::mutex> lock(mutex);
+              blocked = true;
+              changed.notify_all();
+              changed.wait(lock, [this] { return released; });
+          })
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return blocked; });
+    }
+    ~BlockedRequest() { release(); }
+    BlockedRequest(const BlockedRequest&) = delete;
+    BlockedRequest& operator=(const BlockedRequest&) = delete;
+
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            released = true;
+        }
+        changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool blocked = false, released = false;
+    std::thread thread;
+};
+
+// A request that blocks has its lines in the file once their second has
+// passed, while it still blocks: the writer of held lines, which wakes by
+// itself (here every 10 ms, through the seam), writes them; the lines of
+// the second under way stay held. The request's later lines follow.
+TEST_F(KRNALoggerTest, ABlockedRequestsLinesReachTheFileWhileItBlocks)
+{
+    KRNALogger::setWriterInterval(10);
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    BlockedRequest request(logger, "waiting on the controller");
+    EXPECT_EQ(std::vector<std::string>(), messagesOf("krnaprov.log")) << "written within their second";
+    ASSERT_TRUE(secondPassesForTheWriter());
+    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Slow::request()", "[debug] waiting on the controller"}),
+              messagesOf("krnaprov.log"));
+    request.release();
+    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Slow::request()", "[debug] waiting on the controller",
+                                        "[debug] EXITING Slow::request()"}),
+              messagesOf("krnaprov.log"));
+}
+
+// Where the server stops the module (a provider's unload, through the
+// module's step after it), the lines held by a request that still blocks go
+// to the file, whatever their second.
+TEST_F(KRNALoggerTest, ABlockedRequestsLinesAreWrittenWhenTheModuleIsUnloaded)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    BlockedRequest request(logger, "waiting on the controller");
+    ASSERT_NE(nullptr, cimple::cimple_module_record.unloaded);
+    cimple::cimple_module_record.unloaded();
+    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Slow::request()", "[debug] waiting on the controller"}),
+              messagesOf("krnaprov.log"));
+}
+
+// What the writer's hook saw, and when the request of the test below ended.
+struct WriterRace {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false, ownerWaited = false, requestEnded = false;
+};
+WriterRace& writerRace = *new WriterRace;
+
+void raceHook(KRNALogger::WriterEvent event)
+{
+    std::unique_lock<std::mutex> lock(writerRace.mutex);
+    if (event == KRNALogger::OWNER_WAITS) {
+        writerRace.ownerWaited = true;
+        writerRace.changed.notify_all();
+    } else if (event == KRNALogger::WRITER_WRITES && !writerRace.writing) {
+        // Holding the request's lines, the writer lets the request end, and
+        // writes once the request waits for it (or has ended without it).
+        writerRace.writing = true;
+        writerRace.changed.notify_all();
+        writerRace.changed.wait_for(lock, std::chrono::minutes(1),
+                                    [] { return writerRace.ownerWaited || writerRace.requestEnded; });
+    }
+}
+
+// A request's lines stay in their order when the writer of held lines
+// writes some of them: those of an earlier second, and then, while the
+// writer writes the next ones, the request ends; its last lines wait for the
+// writer and go after them.
+TEST_F(KRNALoggerTest, ARequestsLinesKeepTheirOrderWhenTheWriterWritesSome)
+{
+    {
+        std::lock_guard<std::mutex> lock(writerRace.mutex);
+        writerRace.writing = writerRace.ownerWaited = writerRace.requestEnded = false;
+    }
+    KRNALogger::setWriterInterval(10);
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int step = 0; // what the request has done, or may do next
+    std::thread request([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        {
+            KRNADebugTrace trace("Thing::request()");
+            logger.debug("one");
+            step = 1;
+            changed.notify_all();
+            changed.wait(lock, [&] { return step == 2; });
+            logger.debug("two");
+            step = 3;
+            changed.notify_all();
+            lock.unlock();
+            {
+                std::unique_lock<std::mutex> race(writerRace.mutex);
+                writerRace.changed.wait_for(race, std::chrono::minutes(1), [] { return writerRace.writing; });
+            }
+            logger.debug("three");
+        }
+        std::lock_guard<std::mutex> ended(writerRace.mutex);
+        writerRace.requestEnded = true;
+        writerRace.changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return step == 1; });
+    }
+    ASSERT_TRUE(secondPassesForTheWriter());
+    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Thing::request()", "[debug] one"}),
+              messagesOf("krnaprov.log"));
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        step = 2;
+        changed.notify_all();
+        changed.wait(lock, [&] { return step == 3; });
+    }
+    KRNALogger::setWriterHook(raceHook);
+    lineSeconds += 1;
+    request.join();
+    KRNALogger::setWriterHook(nullptr);
+    EXPECT_TRUE(writerRace.ownerWaited);
+    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Thing::request()", "[debug] one", "[debug] two",
+                                        "[debug] three", "[debug] EXITING Thing::request()"}),
+              messagesOf("krnaprov.log"));
+}
+
+// A process that exits (exit(), as a CIM server's provider process does at
+// its stop, with requests still under way) writes the lines its requests
+// hold first: the module's destructor function has the writer write them.
+// The test starts this program again as the child that holds a line and
+// exits.
+const char* const EXIT_CHILD = "KRNA_LOGGER_EXIT_CHILD";
+
+TEST_F(KRNALoggerTest, HeldLinesAreWrittenWhenTheProcessExits)
+{
+    if (const char* dir = getenv(EXIT_CHILD)) {
+        KRNALogger::setLogDirectory(dir);
+        static KRNALogger& logger = *new KRNALogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+        // Still blocked when the process ends.
+        static BlockedRequest& request = *new BlockedRequest(logger, "held at exit");
+        (void)request;
+        exit(0);
+    }
+    const std::string dir = providertest::currentDirectory();
+    const testsupport::ChildEnd end = testsupport::runChild(
+        [&dir](int) {
+            setenv(EXIT_CHILD, dir.c_str(), 1);
+            testsupport::execInLane(testsupport::ownProgram(),
+                                    {"--gtest_filter=KRNALoggerTest.HeldLinesAreWrittenWhenTheProcessExits"});
+            _exit(127);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    ASSERT_EQ(0, end.status);
+    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Slow::request()", "[debug] held at exit"}),
+              messagesOf("krnaprov.log"));
+}
+
+// The memory of held lines goes back when their requests end: after 256
+// requests that held lines at once, the module keeps four buffers at most.
+TEST_F(KRNALoggerTest, TheMemoryOfHeldLinesGoesBackWhenRequestsEnd)
+{
+    const int requests = 256;
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    size_t keptAtOnce = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < requests; i++)
+        threads.emplace_back([&, i] {
+            KRNADebugTrace trace("Burst::request()");
+            logger.debug("request %d", i);
+            std::unique_lock<std::mutex> lock(mutex);
+            if (++holding == requests) {
+                keptAtOnce = KRNALogger::heldLinesKept();
+                changed.notify_all();
+            }
+            changed.wait(lock, [&] { return holding == requests; });
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_GE(keptAtOnce, static_cast<size_t>(requests));
+    EXPECT_LE(KRNALogger::heldLinesKept(), 4u);
+    EXPECT_EQ(static_cast<size_t>(requests), logMessages("[debug] request ").size());
 }
 
 // A file that cannot be opened drops the lines of the next second (of the

@@ -17,6 +17,7 @@
 #include "KRNALogger.h"
 #include "ProviderTestSupport.h"
 #include "RaidLib/Util/IpcTestSupport.h"
+#include "support/LogClock.h"
 #include "support/Planting.h"
 
 using namespace testsupport;
@@ -25,7 +26,11 @@ namespace {
 
 const std::chrono::seconds LIMIT(30);
 
-class ProviderFiles : public providertest::ProviderTest {};
+class ProviderFiles : public providertest::ProviderTest {
+protected:
+    // What the writers do once a second comes where a test steps it.
+    const testsupport::HeldLogClock clock;
+};
 
 bool moduleLogLine()
 {
@@ -48,6 +53,9 @@ const struct {
     {"KRNA_Debug.log", diagnosticsLine},
 };
 
+// What nobody planted at a log's name, in a folder shared as /tmp is: root's
+// loggers never wait on it and change nothing of it (what they take the
+// name back from is moved aside whole), and say so once.
 TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
@@ -138,12 +146,15 @@ TEST_F(ProviderFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
     }
 }
 
-// A log's folder is checked when its file is opened. While the file stays
-// under its name in the folder it was opened in, root's alone, it takes the
-// lines, whatever became of the folder's path (another folder of nobody's
-// put in its place) or its mode (opened to others). Once the file is gone,
-// the next line opens the path anew, and the folder is refused (said
-// once): no line of root's goes into it.
+// A log's folder is checked when its file is opened, and again at the first
+// line of each later second (of the core's clock, which the test steps:
+// where the wall clock's second fell between two lines decided this case
+// once). Within the second, the file kept under its name in the folder it
+// was opened in, root's alone, takes the lines, whatever became of the
+// folder's path (another folder of nobody's put in its place) or its mode
+// (opened to others). In the next second the path is looked at again, and
+// the folder is refused (said once): no line of root's goes into it, nor
+// into the file kept.
 TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
 {
     if (!runningAsRoot())
@@ -175,13 +186,17 @@ TEST_F(ProviderFiles, ALogFolderIsCheckedAgainWhenItsFileIsOpenedAgain)
         ASSERT_TRUE(c.change());
         EXPECT_TRUE(file.append(path, "second\n", 0));
         EXPECT_EQ(readFile(c.keptAt), "first\nsecond\n");
-        ASSERT_EQ(unlink(c.keptAt.c_str()), 0);
         testing::internal::CaptureStderr();
+        HeldLogClock::Step();
         EXPECT_FALSE(file.append(path, "third\n", 0));
+        HeldLogClock::Step();
         EXPECT_FALSE(file.append(path, "fourth\n", 0));
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(linesNaming(said, path + ": not used"), 1) << said;
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(readFile(c.keptAt), "first\nsecond\n");
+        if (c.keptAt != path) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        }
     }
 }
 

@@ -167,6 +167,9 @@ protected:
         }
         KRNAProvider::providerCount = 0;
         corvanecimple::KRNAProvUtil::setHostNameLookup(nullptr);
+        // The writer of held lines ends with the test, as at the module's
+        // unload (a thread left would outlive the program's last test).
+        KRNALogger::stopWriter();
         KRNALogger::setLogDirectory(nullptr);
         cimple::Time::set_clock(previousClock);
         tarnellsim::reset();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -247,26 +248,71 @@ std::string folderOf(const std::string& path)
     return file.has_parent_path() ? file.parent_path().string() : ".";
 }
 
+// The path as the writers say it: made absolute with the current directory.
+std::string asSaid(const std::string& path) { return path[0] == '/' ? path : inCurrentDirectory(path); }
+
+// The names in the log's folder that begin with "<name>.moved".
+std::vector<std::string> movedAside(const LogUnderTest& log)
+{
+    const std::string base = std::filesystem::path(log.path).filename().string() + ".moved";
+    std::vector<std::string> names;
+    for (const std::string& name : generationsOf(log.path))
+        if (name.compare(0, base.size(), base) == 0)
+            names.push_back(folderOf(log.path) + "/" + name);
+    return names;
+}
+
+void removeMovedAside(const LogUnderTest& log)
+{
+    std::error_code ignored;
+    for (const std::string& name : movedAside(log))
+        std::filesystem::remove_all(name, ignored);
+}
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+const std::chrono::seconds LIMIT(30);
+
 // What lies at "<path>.1" when an earlier version's log is found.
 struct AtOlderName {
     const char* what;
     // The mode of the log's folder.
     mode_t folderMode;
-    // A file of nobody's there; else, with folder, a folder of nobody's,
-    // holding a file of nobody's named inside when given; else nothing.
+    // A file of nobody's there; else, with folder, a folder (of nobody's,
+    // or of root's), holding a file named inside when given; else nothing.
     bool file;
     bool folder;
+    bool nobodys;
     const char* inside;
 };
 
 const AtOlderName AT_OLDER_NAMES[] = {
-    {"nothing", 0755, false, false, nullptr},
-    {"a file of nobody's", 01777, true, false, nullptr},
-    {"an empty folder of nobody's", 01777, false, true, nullptr},
-    {"a folder of nobody's holding a file", 01777, false, true, "inside"},
+    {"nothing", 0755, false, false, false, nullptr},
+    {"a file of nobody's", 01777, true, false, true, nullptr},
+    {"an empty folder of nobody's", 01777, false, true, true, nullptr},
+    {"a folder of nobody's holding a file", 01777, false, true, true, "inside"},
+    {"a folder of root's holding a file", 0755, false, true, false, "inside"},
 };
 
 const char NOBODYS_TEXT[] = "nobody's\n";
+
+// The folder at the older name, or the folder moved aside from there, is as
+// it was made.
+void expectFolderAsMade(const std::string& folder, const AtOlderName& at)
+{
+    struct stat st;
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == (at.nobodys ? NOBODY_UID : 0)) << "the folder was changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+              at.inside ? 1 : 0);
+    if (at.inside) {
+        EXPECT_EQ(readFile(folder + "/" + at.inside), NOBODYS_TEXT);
+    }
+}
 
 void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
 {
@@ -275,6 +321,10 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
     unlink(log.path.c_str());
     std::error_code ignored;
     std::filesystem::remove_all(older, ignored);
+    removeMovedAside(log);
+    for (const std::string& name : generationsOf(log.path))
+        if (name.find(".1.moved") != std::string::npos)
+            std::filesystem::remove_all(folderOf(log.path) + "/" + name, ignored);
     ASSERT_EQ(chmod(folderOf(log.path).c_str(), at.folderMode), 0);
     ASSERT_TRUE(writeFile(log.path, "earlier\n"));
     ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
@@ -282,10 +332,11 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
         ASSERT_TRUE(writeAsNobody(older, NOBODYS_TEXT, 0644));
     }
     if (at.folder) {
-        ASSERT_TRUE(makeFolderAsNobody(older, 0755));
+        ASSERT_TRUE(at.nobodys ? makeFolderAsNobody(older, 0755) : mkdir(older.c_str(), 0755) == 0);
     }
     if (at.inside) {
-        ASSERT_TRUE(writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644));
+        ASSERT_TRUE(at.nobodys ? writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644)
+                               : writeFile(older + "/" + at.inside, NOBODYS_TEXT));
     }
     ReaderAsNobody reader(log.path);
     ASSERT_TRUE(reader.reading);
@@ -298,19 +349,29 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
     EXPECT_NE(text.find("root's entry"), std::string::npos);
     EXPECT_NE(text.find("root's next entry"), std::string::npos);
     EXPECT_EQ(modeOf(log.path), 0600u);
-    if (!at.folder) {
+    if (!at.folder || at.nobodys) {
         EXPECT_EQ(readFile(older), "earlier\n");
         EXPECT_EQ(modeOf(older), 0400u);
+        if (at.folder) {
+            // Nobody's folder, made first at the older name in a folder
+            // shared with everyone, lies whole at a name of its own.
+            std::vector<std::string> aside;
+            for (const std::string& name : generationsOf(log.path))
+                if (name.find(".1.moved") != std::string::npos)
+                    aside.push_back(folderOf(log.path) + "/" + name);
+            ASSERT_EQ(aside.size(), 1u);
+            expectFolderAsMade(aside[0], at);
+        }
         return;
     }
-    struct stat st;
-    ASSERT_EQ(lstat(older.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID) << "nobody's folder was changed";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(older), std::filesystem::directory_iterator()),
-              at.inside ? 1 : 0);
-    if (at.inside) {
-        EXPECT_EQ(readFile(older + "/" + at.inside), NOBODYS_TEXT);
-    }
+    // The older name cannot take it: it lies whole at a name of its own, for
+    // its owner alone.
+    const std::vector<std::string> moved = movedAside(log);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(readFile(moved[0]), "earlier\n");
+    EXPECT_EQ(modeOf(moved[0]), 0400u);
+    removeMovedAside(log);
+    expectFolderAsMade(older, at);
 }
 
 } // namespace
@@ -331,33 +392,184 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
     ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
 }
 
-void expectASecondNameTakesNoLaterEntry(const LogUnderTest& log)
+void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    const std::string folder = folderOf(log.path);
+    const std::string other = folder + "/another-name";
+    const std::string older = log.path + ".1";
+    const std::string olderText = "the older file\n";
+    ASSERT_EQ(chmod(".", 0755), 0);
+    shareWithEveryone(folder);
+    unlink(log.path.c_str());
+    unlink(older.c_str());
+    unlink(other.c_str());
+    if (log.rollsOver) {
+        ASSERT_TRUE(writeFile(older, olderText));
+        ASSERT_EQ(chmod(older.c_str(), 0400), 0);
+    }
+    openLog(log);
+    log.write("before the second name");
+    ASSERT_TRUE(linkAsNobodyOrRoot(log.path, other));
+    ::testing::internal::CaptureStderr();
+    log.write("after the second name");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string text = readFile(log.path);
+    EXPECT_NE(text.find("before the second name"), std::string::npos);
+    EXPECT_NE(text.find("after the second name"), std::string::npos) << "not written on";
+    EXPECT_EQ(inodeOf(other), inodeOf(log.path)) << "the file was replaced";
+    if (log.rollsOver) {
+        EXPECT_EQ(readFile(older), olderText) << "the older file went";
+    }
+    EXPECT_EQ(linesNaming(said, asSaid(log.path) + ": given another name (a hard link) while written"), 1) << said;
+    EXPECT_EQ(linesNaming(said, asSaid(log.path)), 1) << said;
+    // At its bound it rolls over as always: the older name takes the file
+    // of two names, whose other name keeps it (entries short enough for
+    // every writer: a monitor cuts its debug lines at 1023 characters).
+    for (uint64_t offered = 0; log.rollsOver && inodeOf(older) != inodeOf(other) && offered < 2 * log.bound;
+         offered += 900)
+        log.write(std::string(900, 'c'));
+    if (log.rollsOver) {
+        EXPECT_EQ(inodeOf(older), inodeOf(other)) << "never rolled over";
+        EXPECT_NE(readFile(older).find("after the second name"), std::string::npos);
+    }
+    unlink(other.c_str());
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+}
+
+void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log)
 {
     SCOPED_TRACE(log.name);
     const std::string folder = folderOf(log.path);
     const std::string other = folder + "/another-name";
     ASSERT_EQ(chmod(".", 0755), 0);
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "in a folder shared with everyone" : "in a folder only root writes");
+        ASSERT_EQ(chmod(folder.c_str(), shared ? 01777 : 0755), 0);
+        unlink(log.path.c_str());
+        unlink(other.c_str());
+        removeMovedAside(log);
+        ASSERT_TRUE(writeFile(log.path, "root's file\n"));
+        ASSERT_EQ(chmod(log.path.c_str(), 0600), 0);
+        ASSERT_EQ(link(log.path.c_str(), other.c_str()), 0);
+        const BoundedRun run = runBounded(
+            [&] {
+                openLog(log);
+                log.write("root's entry");
+                return true;
+            },
+            2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::string text = readFile(log.path);
+        const std::vector<std::string> moved = movedAside(log);
+        if (!shared) {
+            // Written into, as any file of its own.
+            EXPECT_EQ(inodeOf(log.path), inodeOf(other));
+            EXPECT_NE(text.find("root's entry"), std::string::npos);
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path)), 0) << run.errors;
+        } else if (log.onlyWhileItExists) {
+            // Not made by what lies there: left as it is.
+            EXPECT_EQ(text, "root's file\n");
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path) + ": not used: it has more than one name"), 1)
+                << run.errors;
+        } else {
+            // The file of two names whole at a name of its own, the entries
+            // in a new file.
+            EXPECT_NE(text.find("root's entry"), std::string::npos);
+            EXPECT_EQ(text.find("root's file"), std::string::npos);
+            ASSERT_EQ(moved.size(), 1u);
+            EXPECT_EQ(inodeOf(moved[0]), inodeOf(other));
+            EXPECT_EQ(readFile(other), "root's file\n");
+            EXPECT_EQ(modeOf(log.path), 0600u);
+            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path) + ": a file with more than one name (a hard link) "
+                                                                 "held its name: moved aside to "),
+                      1)
+                << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path)), 1) << run.errors;
+        }
+        unlink(other.c_str());
+        removeMovedAside(log);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+}
+
+void expectAnotherUsersThingAtItsNameMovedAside(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    const std::string folder = folderOf(log.path);
+    const std::string path = asSaid(log.path);
+    // What nobody leaves at the name, and what it is then.
+    const struct {
+        const char* what;
+        const char* kind;
+        std::function<bool()> plant;
+    } things[] = {
+        {"an empty file of nobody's", "file", [&] { return writeAsNobody(log.path, "", 0644); }},
+        {"an empty folder of nobody's", "folder", [&] { return makeFolderAsNobody(log.path, 0755); }},
+        {"a folder of nobody's holding a file", "folder", [&] { return fillFolderAsNobody(log.path); }},
+        {"a FIFO of nobody's", "FIFO", nullptr},
+        {"a link of nobody's to a file of root's", "link", nullptr},
+    };
+    ASSERT_EQ(chmod(".", 0755), 0);
     shareWithEveryone(folder);
-    unlink(log.path.c_str());
-    unlink((log.path + ".1").c_str());
-    unlink(other.c_str());
-    openLog(log);
-    log.write("before the second name");
-    const std::string before = readFile(log.path);
-    ASSERT_NE(before.find("before the second name"), std::string::npos);
-    ASSERT_TRUE(linkAsNobodyOrRoot(log.path, other));
-    log.write("after the second name");
-    EXPECT_EQ(readFile(other), before) << "an entry went into the file of two names";
-    EXPECT_NE(readFile(log.path).find("after the second name"), std::string::npos);
-    struct stat st;
-    ASSERT_EQ(stat(log.path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_nlink, 1u);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
-    // Whatever rolls over later leaves the other name as it was.
-    for (uint64_t offered = 0; log.rollsOver && offered < 2 * log.bound; offered += 16384)
-        log.write(std::string(16384, 'c'));
-    EXPECT_EQ(readFile(other), before);
-    unlink(other.c_str());
+    for (const auto& thing : things) {
+        SCOPED_TRACE(thing.what);
+        std::error_code ignored;
+        std::filesystem::remove_all(log.path, ignored);
+        removeMovedAside(log);
+        // The FIFO and the link as every planting test plants them.
+        std::unique_ptr<Planted> planted;
+        if (thing.plant) {
+            ASSERT_TRUE(thing.plant());
+        } else {
+            planted.reset(new Planted(std::string(thing.kind) == "FIFO" ? Plant::Fifo : Plant::LinkToRootFile, path));
+            ASSERT_TRUE(planted->planted());
+        }
+        struct stat before;
+        ASSERT_EQ(lstat(log.path.c_str(), &before), 0);
+        const BoundedRun run = runBounded(
+            [&] {
+                if (log.open)
+                    log.open();
+                log.write("root's entry");
+                return true;
+            },
+            2, LIMIT);
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::vector<std::string> moved = movedAside(log);
+        struct stat at;
+        ASSERT_EQ(lstat(log.path.c_str(), &at), 0);
+        if (log.onlyWhileItExists) {
+            EXPECT_EQ(at.st_ino, before.st_ino) << "taken from nobody";
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(linesNaming(run.errors, path + ": not used"), 1) << run.errors;
+        } else {
+            EXPECT_TRUE(S_ISREG(at.st_mode) && at.st_uid == geteuid() && (at.st_mode & 07777) == 0600);
+            EXPECT_NE(readFile(log.path).find("root's entry"), std::string::npos);
+            ASSERT_EQ(moved.size(), 1u);
+            struct stat aside;
+            ASSERT_EQ(lstat(moved[0].c_str(), &aside), 0);
+            EXPECT_EQ(aside.st_ino, before.st_ino) << "not what nobody left";
+            EXPECT_EQ(aside.st_uid, NOBODY_UID);
+            if (std::string(thing.what).find("holding") != std::string::npos) {
+                EXPECT_TRUE(fileExists(moved[0] + "/x"));
+            }
+            EXPECT_EQ(linesNaming(run.errors, path + ": another user's " + thing.kind +
+                                                  " held its name: moved aside to " +
+                                                  std::filesystem::path(moved[0]).filename().string()),
+                      1)
+                << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
+        }
+        if (planted) {
+            EXPECT_EQ(planted->changes(), "");
+        }
+        planted.reset();
+        std::filesystem::remove_all(log.path, ignored);
+        removeMovedAside(log);
+    }
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }
 

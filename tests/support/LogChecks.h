@@ -64,10 +64,27 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
 
 // A second name (a hard link) given to the log's file while the process
 // keeps it, in the log's folder shared with everyone (as nobody where the
-// kernel lets nobody link root's file, else as root): the next entry goes to
-// a new file of mode 0600 with one name, and the other name keeps only what
-// the file held before, whatever rolls over later.
-void expectASecondNameTakesNoLaterEntry(const LogUnderTest& log);
+// kernel lets nobody link root's file, else as root): the next entry goes
+// on into the file (the other name shows it too), the older file stays, and
+// that the file has another name is said once; at its bound the file is
+// rolled over as always, the older name taking the file of two names.
+void expectASecondNameCostsNoGeneration(const LogUnderTest& log);
+
+// A file with a second name at the log's path when the process opens it.
+// In a folder shared with everyone, where the other name could be another
+// user's link to a file of root's: the file is moved aside whole to
+// "<name>.moved<pid>-<digits>", said once, and the entries go to a new file
+// (a log written only while it exists is not written, and that is said
+// once). In a folder only root writes, the entries go into it.
+void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log);
+
+// Another user's file, empty folder, folder holding a file, FIFO and link
+// at the log's path in its folder shared with everyone: the log takes its
+// name back (its entries in a new file of root's, mode 0600), and what held
+// it lies whole and unchanged at "<name>.moved<pid>-<digits>", said once. A
+// log written only while it exists is not made so: it leaves the thing as
+// it is and says so once. Root only.
+void expectAnotherUsersThingAtItsNameMovedAside(const LogUnderTest& log);
 
 } // namespace testsupport
 

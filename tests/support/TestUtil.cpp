@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <fstream>
 #include <sstream>
@@ -174,6 +175,8 @@ std::vector<std::string> laneCommand(const std::string& program)
     words.push_back(program);
     return words;
 }
+
+bool underLaneEmulator() { return laneCommand("").size() > 1; }
 
 std::string laneShellCommand(const std::string& program)
 {
@@ -383,6 +386,33 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
         answers.push_back(answer);
     }
     return answers;
+}
+
+OpenWatch::OpenWatch(const std::string& path)
+{
+    fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd >= 0)
+        watch = inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_DONT_FOLLOW);
+}
+
+OpenWatch::~OpenWatch()
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+bool OpenWatch::opened()
+{
+    alignas(struct inotify_event) char events[4096];
+    ssize_t got;
+    while (fd >= 0 && (got = read(fd, events, sizeof events)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const struct inotify_event* event = reinterpret_cast<const struct inotify_event*>(events + at);
+            at += static_cast<ssize_t>(sizeof *event + event->len);
+            seen = seen || (event->wd == watch && (event->mask & IN_OPEN));
+        }
+    }
+    return seen;
 }
 
 } // namespace testsupport

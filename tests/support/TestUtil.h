@@ -97,6 +97,8 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
 std::vector<std::string> laneCommand(const std::string& program);
 // The same as text for a shell command line, each word quoted.
 std::string laneShellCommand(const std::string& program);
+// Whether this build's programs run under the lane's emulator.
+bool underLaneEmulator();
 // The path of this test program (under an emulator too).
 std::string ownProgram();
 // Replaces this process with the program, given the arguments, started as
@@ -105,6 +107,29 @@ void execInLane(const std::string& program, const std::vector<std::string>& argu
 
 // What a function writes to a FILE*, as a string.
 std::string captureFile(const std::function<void(FILE*)>& write);
+
+// Watches a file, FIFO, device or folder (inotify) for opens of it by any
+// process, from its construction on; the path's last name is not followed
+// when it is a link (so the link's target is watched through its own path).
+// opened() reads what has been seen so far: an open is seen once it has
+// happened, without waiting. An open without access (O_PATH) is not an open.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path);
+    ~OpenWatch();
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    // False when the watch could not be set (the test then fails).
+    bool watching() const { return watch >= 0; }
+    // Whether the path was opened since the watch was set.
+    bool opened();
+
+private:
+    int fd = -1;
+    int watch = -1;
+    bool seen = false;
+};
 
 } // namespace testsupport
 

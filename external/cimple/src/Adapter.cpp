@@ -1274,6 +1274,8 @@ CMPIStatus release_adapter(Adapter* a, const CMPIContext* ctx, bool terminating,
         call(a, OPERATION_DESTROY_PROVIDER);
         a->provider = 0;
     }
+    if (void (*unloaded)() = a->registration->module->unloaded)
+        unloaded();
     a->mis[kind] = 0;
     a->indications_enabled = false;
     free(a->indication_ns);

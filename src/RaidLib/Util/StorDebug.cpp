@@ -521,7 +521,10 @@ void StorDebugInfo::ConfigPrintf(const char* pXmlIN)
              now.DayOfWeekAbbrev(), static_cast<int>(now.dayOfMonth), now.MonthAbbrev(), static_cast<int>(now.year),
              static_cast<int>(now.timeZone), static_cast<int>(now.hour), static_cast<int>(now.minute),
              static_cast<int>(now.second), static_cast<int>(now.msecs), appName());
-    if (configFile.Write(head) && configFile.Write(pXmlIN) && configFile.Write("\n"))
+    // The document ends with one line end: its own, or one added.
+    const size_t length = strlen(pXmlIN);
+    const bool ended = length > 0 && pXmlIN[length - 1] == '\n';
+    if (configFile.Write(head) && configFile.Write(pXmlIN) && (ended || configFile.Write("\n")))
         configFile.Commit();
 }
 

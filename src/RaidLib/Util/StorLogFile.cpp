@@ -37,6 +37,13 @@ bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
     return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
 }
 
+// A folder at the older name that a rollover leaves there (and so cannot
+// roll over): any but another user's in a folder others may write.
+bool blocking(const struct stat& st, bool sharedFolder)
+{
+    return S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || !sharedFolder);
+}
+
 // What a file is.
 struct Seen {
     uint64_t device = 0;
@@ -104,6 +111,7 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     if (pPathIN && !name.empty() && path == pPathIN)
         return true;
     closeKept();
+    refused = false;
     path.clear();
     folderPath.clear();
     name.clear();
@@ -183,16 +191,17 @@ long long StorLogFile::Ready()
         if (path[0] == '/') {
             // A path from "/": within the second of the last look at the
             // path, the file kept is looked at through its descriptor, and is
-            // still at its name while no writer marked it rolled over, it has
-            // a name at all and no more names than then.
+            // still at its name while no writer marked it rolled over and it
+            // has as many names as then (none when it was removed).
             second = StorClockSeconds();
-            if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links > 0 &&
-                seen.links <= links && (seen.mode & 07777) == STOR_FILE_MODE)
+            if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links == links &&
+                (seen.mode & 07777) == STOR_FILE_MODE)
                 return seen.size;
-            // Once in a second: the folder the path names now, reached and
-            // checked as at an opening, and the name in it. A folder moved
-            // away or renamed (the file with it), or another user's folder
-            // or link put in its place, shows here as a moved file does.
+            // Once in a second, or when its names changed: the folder the
+            // path names now, reached and checked as at an opening, and the
+            // name in it. A folder moved away or renamed (the file with it),
+            // or another user's folder or link put in its place, shows here
+            // as a moved file does.
             StorFolder current;
             atName = current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen) &&
                      named(current.Fd(), name.c_str());
@@ -200,44 +209,75 @@ long long StorLogFile::Ready()
             // A relative path, from the current directory, wherever that is.
             atName = named(AT_FDCWD, path.c_str());
         }
-        if (atName && seen.links <= links) {
+        if (atName) {
+            // Given another name (a hard link: root's backup by `cp -al`, or
+            // another user where the kernel lets them link root's files): it
+            // is this writer's file still, written on and rolled over at its
+            // bound; the other name keeps what it holds then.
+            if (seen.links > links)
+                StorSayOnce(path.c_str(), "given another name (a hard link) while written: written on and rolled "
+                                          "over at its bound as always; the other name keeps what it holds then");
             links = seen.links;
             namedSecond = second;
             return seen.size;
         }
-        // Given another name since it was opened (another user can make one
-        // where the kernel lets them link root's files): the file would stay
-        // on disk under it whatever rolls over, with every entry written to
-        // it meanwhile. It is replaced at once, as a file others could open.
-        const bool replaced = atName && replaceNamedAgain();
-        // Else rolled over, moved away (or its folder) or removed, opened to
+        // Rolled over, moved away (or its folder) or removed, opened to
         // others, or another current directory.
         closeKept();
-        if (replaced)
-            return open(true);
     }
+    // Refused in this second: tried again in a later one, so that a refused
+    // log costs an entry no walk of its path.
+    if (refused && StorClockSeconds() == refusedSecond)
+        return -1;
     if (!make && !lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen)) {
         lastOpen = STOR_FILE_UNAVAILABLE;
+        refused = false;
         return -1;
     }
     return open(make);
 }
 
+long long StorLogFile::failedOpen()
+{
+    refused = lastOpen != STOR_FILE_UNAVAILABLE && lastOpen != STOR_FILE_ACCEPTED;
+    if (refused)
+        refusedSecond = StorClockSeconds();
+    return -1;
+}
+
 long long StorLogFile::open(bool makeIN)
 {
     lastOpen = STOR_FILE_UNAVAILABLE;
-    for (int turn = 0; turn < 2; ++turn) {
+    refused = false;
+    // A turn for the name taken back, one for a file others could open
+    // replaced, and the file opened then.
+    for (int turn = 0; turn < 3; ++turn) {
         StorFolder folder;
         if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
-            return -1;
+            return failedOpen();
         mode_t before = 0;
         int opened;
         do
             opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
-                                  STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE, &before);
+                                  STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE | STOR_OPEN_UNSAID, &before);
         while (opened < 0 && errno == EINTR);
-        if (opened < 0)
-            return -1;
+        if (opened < 0) {
+            if (lastOpen == STOR_FILE_UNAVAILABLE)
+                return failedOpen();
+            // Another user's thing, or a file with a second name, at the
+            // name in a folder others may write: a log that is made when
+            // missing takes its name back. A log written only while it
+            // exists is not made by what another user put there.
+            if (makeIN && folder.OthersMayWrite()) {
+                const StorFileRefusal why = lastOpen;
+                if (takeNameBack(folder))
+                    continue;
+                lastOpen = why;
+                return failedOpen();
+            }
+            StorSayRefusal(path.c_str(), lastOpen);
+            return failedOpen();
+        }
         struct stat st;
         if (fstat(opened, &st) != 0) {
             close(opened);
@@ -264,7 +304,7 @@ long long StorLogFile::open(bool makeIN)
         // Others could open it, and may hold it open from before: it takes
         // no entry, and a new file takes its place, made even for a file
         // that is written only while it exists.
-        const bool replaced = replaceAtOnce(folder.Fd(), static_cast<uint64_t>(st.st_dev),
+        const bool replaced = replaceAtOnce(folder, opened, static_cast<uint64_t>(st.st_dev),
                                             static_cast<uint64_t>(st.st_ino),
                                             "other users could open it (an earlier version made it so)");
         // What it holds stays, for its owner alone now, marked as every file
@@ -274,72 +314,176 @@ long long StorLogFile::open(bool makeIN)
         close(opened);
         if (!replaced) {
             lastOpen = STOR_FILE_OPEN_TO_OTHERS;
-            return -1;
+            return failedOpen();
         }
         makeIN = true;
     }
     return -1;
 }
 
-bool StorLogFile::replaceNamedAgain()
+bool StorLogFile::takeNameBack(const StorFolder& folderIN)
 {
-    StorFolder current;
-    if (!current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen) ||
-        !replaceAtOnce(current.Fd(), device, inode, "it was given another name (a hard link) while written"))
+    struct stat held;
+    if (fstatat(folderIN.Fd(), name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+        // Gone meanwhile: the name is free.
+        return errno == ENOENT;
+    char heldBy[128];
+    if (held.st_uid != geteuid())
+        snprintf(heldBy, sizeof heldBy, "another user's %s", StorKindOf(held.st_mode));
+    else if (S_ISREG(held.st_mode) && held.st_nlink > 1)
+        snprintf(heldBy, sizeof heldBy, "a file with more than one name (a hard link)");
+    else {
+        // The process's own user's link, folder or FIFO: left as it is.
+        StorSayRefusal(path.c_str(), lastOpen);
         return false;
-    fchmod(fd, ROLLED_OVER_MODE);
-    return true;
+    }
+    StorNewFile taken(path.c_str(), STOR_FILE_MODE);
+    return taken.TakeName(heldBy);
 }
 
-bool StorLogFile::replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN)
+bool StorLogFile::replaceAtOnce(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN,
+                                const char* pWhyIN)
 {
+    const int folderFd = folderIN.Fd();
     // Never locked: whoever holds it open could hold its lock for ever. Two
-    // writers that find it at once both see it still named before one
-    // renames it; the other's rename then finds the new file, or none.
-    struct stat at;
-    if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
-        return true;
-    char text[NAME_MAX + 256];
-    if (renameToOlder(folderFd)) {
+    // writers that find it at once both roll it over; the rule of toOlder
+    // lets neither remove what the other rolled over.
+    char text[2 * NAME_MAX + 256];
+    switch (toOlder(folderIN, fdIN, deviceIN, inodeIN)) {
+    case ROLLED:
         snprintf(text, sizeof text, "rolled over at once: %s", pWhyIN);
         StorSayOnce(path.c_str(), text);
         return true;
-    }
-    const int error = errno;
-    // Moved away or removed meanwhile: the path is free.
-    if (error == ENOENT)
+    case MOVED_AWAY:
         return true;
+    case OLDER_BLOCKED:
+        break;
+    }
     // The older name cannot take it (a folder, maybe another user's in a
-    // folder shared with everyone, lies there): the file loses its name
-    // instead, as long as it is still the file found, so that a new file
-    // takes the path; what it held goes with it. A writer that found it at
-    // the same moment as another may yet remove the new file the other made
-    // between its look and its removal: the other's next entry finds its
-    // file without a name and opens the path again (an entry written there
-    // meanwhile goes with that file).
+    // folder shared with everyone, lies there): it is moved aside to a name
+    // of its own instead, whole, as long as it is still the file found, so
+    // that a new file takes the path.
+    const int error = errno;
+    struct stat at;
+    char moved[NAME_MAX + 1];
     if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
         return true;
-    if (unlinkat(folderFd, name.c_str(), 0) == 0 || errno == ENOENT) {
-        snprintf(text, sizeof text, "removed at once: %s, and %s cannot take it (%s)", pWhyIN, olderName.c_str(),
-                 strerror(error));
-        StorSayOnce(path.c_str(), text);
+    if (StorMoveAside(folderFd, name.c_str(), name.c_str(), moved, sizeof moved)) {
+        // Another writer's new file, put at the name between the look and
+        // the move, goes back where it was.
+        if (fstatat(folderFd, moved, &at, AT_SYMLINK_NOFOLLOW) == 0 && !sameFile(at, deviceIN, inodeIN))
+            StorRenameNoReplace(folderFd, moved, name.c_str());
+        snprintf(text, sizeof text, "moved aside at once to %s in its folder: %s, and %s cannot take it (%s)", moved,
+                 pWhyIN, olderName.c_str(), strerror(error));
+        StorSayOnceKeyed(path.c_str(), "moved aside at once", text);
         return true;
     }
-    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be removed (%s)", pWhyIN,
+    if (errno == ENOENT)
+        return true;
+    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be moved aside (%s)", pWhyIN,
              olderName.c_str(), strerror(error), strerror(errno));
     StorSayOnce(path.c_str(), text);
     return false;
 }
 
-bool StorLogFile::renameToOlder(int folderFd)
+StorLogFile::Rolled StorLogFile::toOlder(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN)
 {
-    if (RolloverHook hook = rolloverHook.load())
-        hook(olderPath.c_str());
-    // The older file is removed first: a rename that replaces a file makes
-    // ext4 write the renamed one to disk at once (its auto_da_alloc), a cost
-    // each rollover would pay; what cannot be removed is left to the rename.
-    unlinkat(folderFd, olderName.c_str(), 0);
-    return renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
+    const int folderFd = folderIN.Fd();
+    const bool shared = folderIN.OthersMayWrite();
+    const RolloverHook hook = rolloverHook.load();
+    if (hook)
+        hook(ROLLING, olderPath.c_str());
+    // A folder at the older name takes no file; but another user's in a
+    // folder others may write (made there first) is moved aside below, as
+    // any thing of theirs there is, so that it cannot keep the log from
+    // rolling over.
+    struct stat older;
+    if (fstatat(folderFd, olderName.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 && blocking(older, shared)) {
+        errno = EISDIR;
+        return OLDER_BLOCKED;
+    }
+    // The older file is moved aside, to a name no one can guess, rather
+    // than removed or renamed over: what lies at the older name may have
+    // come there a moment ago (the file to roll over itself, moved by a
+    // tool). A rename that replaces a file would besides make ext4 write the
+    // renamed one to disk at once (its auto_da_alloc), a cost each rollover
+    // would pay.
+    char aside[NAME_MAX + 1] = "";
+    if (StorMoveAside(folderFd, olderName.c_str(), olderName.c_str(), aside, sizeof aside)) {
+        if (fstatat(folderFd, aside, &older, AT_SYMLINK_NOFOLLOW) != 0) {
+            aside[0] = '\0';
+        } else if (sameFile(older, deviceIN, inodeIN) || blocking(older, shared)) {
+            // The file to roll over, moved to the older name meanwhile, or a
+            // folder that takes no file put there since the look: back where
+            // it lay.
+            putOlderBack(folderFd, aside);
+            if (!S_ISDIR(older.st_mode))
+                return MOVED_AWAY;
+            errno = EISDIR;
+            return OLDER_BLOCKED;
+        }
+    } else if (errno != ENOENT) {
+        return OLDER_BLOCKED;
+    }
+    if (hook)
+        hook(OLDER_ASIDE, olderPath.c_str());
+    // Renamed without replacing what may have come to the older name since.
+    // A file system without RENAME_NOREPLACE (EINVAL) renames over it, as
+    // the rollover of before did: a file that another process put there
+    // between the move aside and this rename is then lost.
+    bool renamed;
+    do
+        renamed = renameat2(folderFd, name.c_str(), folderFd, olderName.c_str(), RENAME_NOREPLACE) == 0;
+    while (!renamed && errno == EINTR);
+    if (!renamed && errno == EINVAL)
+        renamed = renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
+    const int error = renamed ? 0 : errno;
+    if (hook)
+        hook(RENAMED, olderPath.c_str());
+    struct stat at;
+    const bool inPlace = fstatat(folderFd, olderName.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         sameFile(at, deviceIN, inodeIN);
+    // No longer at the name: marked, so that the writers that keep it open
+    // find it rolled over at their next entry, and those that wait for its
+    // lock find the path moved.
+    if (renamed || inPlace)
+        fchmod(fdIN, ROLLED_OVER_MODE);
+    // The older file is removed only when a rollover made it older (it bears
+    // the mark: a file a tool moved there may still be written by writers
+    // that have not looked at the path since) and the file rolled over lies
+    // at the older name in its place (renamed here, or moved there by
+    // another meanwhile). Otherwise it goes back, or, when the file rolled
+    // over took its place, is kept aside: a file of the log's that a tool
+    // moved there, another user's thing.
+    const bool ours =
+        S_ISREG(older.st_mode) && older.st_uid == geteuid() && (older.st_mode & 07777) == ROLLED_OVER_MODE;
+    if (aside[0] && inPlace && ours) {
+        unlinkat(folderFd, aside, 0);
+    } else if (aside[0] && inPlace) {
+        char text[2 * NAME_MAX + 128];
+        snprintf(text, sizeof text, "%s %s that no rollover made older lay at %s: moved aside to %s in its folder",
+                 older.st_uid != geteuid() ? "another user's" : "a", StorKindOf(older.st_mode), olderName.c_str(),
+                 aside);
+        StorSayOnceKeyed(path.c_str(), "older name held", text);
+    } else if (aside[0]) {
+        putOlderBack(folderFd, aside);
+    }
+    if (renamed || inPlace)
+        return ROLLED;
+    errno = error;
+    // Gone from the name (ENOENT), or something came to the older name
+    // (EEXIST): the path is looked at again.
+    return error == ENOENT || error == EEXIST ? MOVED_AWAY : OLDER_BLOCKED;
+}
+
+void StorLogFile::putOlderBack(int folderFd, const char* pAsideIN)
+{
+    if (StorRenameNoReplace(folderFd, pAsideIN, olderName.c_str()))
+        return;
+    char text[2 * NAME_MAX + 128];
+    snprintf(text, sizeof text, "the file that lay at %s is kept as %s in its folder: another took %s meanwhile",
+             olderName.c_str(), pAsideIN, olderName.c_str());
+    StorSayOnceKeyed(path.c_str(), "older file kept aside", text);
 }
 
 bool StorLogFile::lockKept()
@@ -413,28 +557,29 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             unlock();
             return true;
         }
-        if (renameToOlder(current.Fd())) {
-            // Marked: the writers that keep it open find it rolled over at
-            // their next entry, and those that wait for its lock find the
-            // path moved.
-            fchmod(fd, ROLLED_OVER_MODE);
+        const Rolled rolled = toOlder(current, fd, device, inode);
+        if (rolled == ROLLED) {
             closeKept();
             return open(true) >= 0;
         }
-        if (errno == ENOENT) {
-            // Removed by someone who does not lock: the path again.
+        if (rolled == MOVED_AWAY) {
+            // Moved away by someone who does not lock: the path again.
             const Reopened reopened = reopen();
             if (reopened != FULL)
                 return reopened == ROOM;
             continue;
         }
-        // The older name cannot be taken (a folder, or a file that cannot be
-        // replaced, lies there): emptied, so that the file keeps its bound.
+        // The older name cannot be taken. A folder of this user's lies
+        // there: the file is emptied, so that it keeps its bound. Any other
+        // failure of the rename loses no entry: the file is written on past
+        // its bound, and the next entry tries again.
+        const int error = errno;
         char text[NAME_MAX + 128];
-        snprintf(text, sizeof text, "emptied at its bound: %s cannot take it (%s)", olderName.c_str(),
-                 strerror(errno));
+        const bool folder = error == EISDIR;
+        snprintf(text, sizeof text, "%s: %s cannot take it (%s)",
+                 folder ? "emptied at its bound" : "written on past its bound", olderName.c_str(), strerror(error));
         StorSayOnce(path.c_str(), text);
-        const bool emptied = ftruncate(fd, 0) == 0;
+        const bool emptied = !folder || ftruncate(fd, 0) == 0;
         unlock();
         if (!emptied)
             closeKept();

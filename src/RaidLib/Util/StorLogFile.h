@@ -14,57 +14,85 @@
 // several writers, in this process or others, never cut into each other (a
 // write that stops part way is resumed). For a path from "/" the look is at
 // the open file itself: a writer that rolls the file over marks it (mode
-// 0400), a file that was removed has no name left, and one given another
-// name has more names, so that these show at once; in each second in which
-// an entry comes, the folder the path names then is reached and checked as
-// at an opening and the name looked at in it, so that a file that another
-// tool moved away, or whose folder (or one above it) was moved away or
-// renamed, is followed within a second.
-// A relative path is looked at, from the current directory, at every
-// entry, so that it follows the current directory. When the path no longer
-// names the file (it was rolled over, moved away or removed, its folder
-// moved, or the current directory changed), or others may now open it, the
-// writer opens the file the path names now, its folders checked again; so
-// no writer keeps appending to a generation that another rolled over or
-// removed: at most the one entry it was writing as that happened lands
-// there. A file given another name (a hard link) since the writer opened
-// it, which another user can make where the kernel lets them link root's
-// files, is replaced as one that others may open (below): it would stay on
-// disk under that name whatever rolls over, and with it every entry written
-// to it meanwhile.
+// 0400), a file that was removed has no name left, and one that lost or
+// gained a name shows its count of names changed, so that these show at
+// once; in each second in which an entry comes (of the core's clock,
+// StorClockSeconds), the folder the path names then is reached and checked
+// as at an opening and the name looked at in it, so that a file that
+// another tool moved away, or whose folder (or one above it) was moved away
+// or renamed, is followed within a second. A relative path is looked at,
+// from the current directory, at every entry, so that it follows the
+// current directory. When the path no longer names the file (it was rolled
+// over, moved away or removed, its folder moved, or the current directory
+// changed), or others may now open it, the writer opens the file the path
+// names now, its folders checked again; so no writer keeps appending to a
+// generation that another rolled over or removed: at most the one entry it
+// was writing as that happened lands there.
+//
+// A file given another name (a hard link) while it is written is this
+// writer's own file still, reached through its descriptor: it is written
+// on and rolled over at its bound as always, and the other name keeps what
+// it holds then; that it has another name is said once.
 //
 // The file is opened as the libraries open every file they write
 // (StorOpenFdAt): its folder checked, no link followed, nothing that is not
 // a regular file, nothing of another user's, a file made new with mode 0600
-// whatever the umask, close-on-exec, above descriptor 2; a refusal is said
-// once per path and cause on standard error, and the next entry tries
-// again. A file that group or others may open (an earlier version made its
-// logs 0644) is never narrowed in place, since someone may hold it open from
-// before: it is renamed to "<path>.1" at once, its mode then narrowed there
-// (to 0400, as every file rolled over); where "<path>.1" cannot take it (a
-// folder lies there, such as one another user made in a folder shared with
-// everyone, as /tmp), its name is removed instead, and what it held with it.
+// whatever the umask, close-on-exec, above descriptor 2. In a folder others
+// may write (sticky, as /tmp), where another user can make the log's name
+// first, a log that is made when missing takes its name back from another
+// user's file, folder, FIFO or link there, and from a file with a second
+// name (which another user may have linked to a file of root's, such as a
+// host key, that must never be written): a new file takes the name and
+// what held it is moved aside, whole, to "<path>.moved<pid>-<digits>" (64
+// random bits), in one step (StorNewFile::TakeName); said once. Any other
+// refusal is said once per path and cause, and the path is tried again at
+// the first entry of a later second, so that a refused log does not cost
+// each entry a walk of its path. A file that group or others may open (an
+// earlier version made its logs 0644) is never narrowed in place, since
+// someone may hold it open from before: it is rolled over at once (below,
+// without the lock, which its other readers could hold), its mode then
+// narrowed to 0400, as every file rolled over; where "<path>.1" cannot
+// take it (a folder of this user's lies there), it is moved aside to a
+// name of its own instead.
 // Either is said once, and a new file of mode 0600 takes the path, so no
 // descriptor opened on the old file reads a later entry.
 //
 // A writer has a bound. One that rolls over, when an entry would take a
-// non-empty file past the bound, renames the file to "<path>.1" (replacing
-// an older one) and writes the entry into a new file; an entry longer than
-// the bound goes whole into an empty file. The rollover is the one moment
-// writers coordinate: the writer takes an advisory lock on the full file
-// (flock; the file is 0600, so only its owner can hold the lock), looks again
-// under the lock whether the path still names it, and renames it only then,
-// so that writers racing at the bound roll one file over once; the others
-// find the path moved and open the new file. A process forked from the one
-// that opened the file shares that open file, and its lock with it: it
-// opens the file anew before it locks it. A lock wait that a signal
-// interrupts is resumed; on a file system without locks (ENOLCK, EOPNOTSUPP,
-// EINVAL, ENOSYS) the same steps run unlocked. Nothing allocates memory
-// while the lock is held. Where "<path>.1" cannot be replaced (a folder or a
-// file that cannot be replaced lies there), the full file is emptied instead,
-// so that it keeps its bound, and that is said once. Between processes the
-// bound is kept to an entry per writer: writers that find the file just
-// below it at the same moment may each add their entry.
+// non-empty file past the bound, renames the file to "<path>.1" and writes
+// the entry into a new file; an entry longer than the bound goes whole into
+// an empty file. The rollover is the one moment writers coordinate: the
+// writer takes an advisory lock on the full file (flock; the file is 0600,
+// so only its owner can hold the lock), looks again under the lock whether
+// the path still names it, and rolls it over only then, so that writers
+// racing at the bound roll one file over once; the others find the path
+// moved and open the new file. A process forked from the one that opened
+// the file shares that open file, and its lock with it: it opens the file
+// anew before it locks it. A lock wait that a signal interrupts is resumed;
+// on a file system without locks (ENOLCK, EOPNOTSUPP, EINVAL, ENOSYS) the
+// same steps run unlocked. Nothing allocates memory while the lock is held.
+//
+// One rule says who removes a generation: a rollover removes the older
+// file it found at "<path>.1" only when a rollover made it older (it bears
+// the mark) and the file it rolled over lies there in its place. Renames
+// that take no lock (another process's replacement of a file others could
+// open, a tool's "mv x.log x.log.1" as logrotate does) may move files
+// between the two names at any moment, so the older file is first moved
+// aside to a name no one can guess, the full file then renamed to
+// "<path>.1" without replacing anything, and the older file removed only
+// when "<path>.1" is then the full file; otherwise it is put back where its
+// name is free, or left at its own name and said once. A file that a tool
+// moved to "<path>.1", which writers that have not looked at the path since
+// may still write, is never removed: a rollover that finds it there keeps
+// it aside, said once.
+// Nothing else removes a file of a log. Another user's folder (or other
+// thing) at "<path>.1" is moved aside as a file there is. Where "<path>.1"
+// cannot take the file because a folder of the process's own user lies
+// there, the full file is emptied instead, so that it keeps its bound, and
+// that is said once; where the rename fails otherwise, the file is written
+// on past its bound (said once), and the next entry tries again. A rename
+// that a signal cuts short is tried again. Between processes the bound is
+// kept to an entry per writer: writers that find the file just below it at
+// the same moment may each add their entry.
 //
 // A writer that stops at its bound writes an entry only while the file is
 // below the bound, so the file holds at most the bound and one entry.
@@ -148,25 +176,51 @@ public:
     // refusal otherwise; STOR_FILE_ACCEPTED after one that succeeded.
     StorFileRefusal LastOpen() const { return lastOpen; }
 
-    // Test seam: called by the writer that rolls a file over, right before
-    // it renames it, with the path it renames it to (where the previous one
-    // still lies); at the bound it holds the file's lock then. Null: none.
-    typedef void (*RolloverHook)(const char* pOlderPathIN);
+    // Test seam: called by the writer that rolls a file over (at the bound,
+    // holding the file's lock; at once, for a file others could open) at
+    // each step, with the older file's path: ROLLING before anything moved
+    // (the previous older file still lies at "<path>.1"), OLDER_ASIDE once
+    // that file was moved aside, RENAMED once the rename of the file to
+    // "<path>.1" was tried. Null: none.
+    enum RolloverStep { ROLLING, OLDER_ASIDE, RENAMED };
+    typedef void (*RolloverHook)(RolloverStep stepIN, const char* pOlderPathIN);
     static void SetRolloverHook(RolloverHook hookIN);
 
 private:
+    // What became of a file to be rolled over.
+    enum Rolled {
+        // It was renamed to "<path>.1".
+        ROLLED,
+        // It was no longer at the path: the path is to be looked at again.
+        MOVED_AWAY,
+        // "<path>.1" cannot take it (errno says why).
+        OLDER_BLOCKED
+    };
+
     long long open(bool makeIN);
+    // -1, the refusal (if any) noted, so that the path is tried again at a
+    // later second.
+    long long failedOpen();
+    // Takes the name back for a new file from what the open found there, in
+    // a folder others may write; false when it is not to be taken or could
+    // not be (said once).
+    bool takeNameBack(const StorFolder& folderIN);
+    // Rolls the file at the name in the folder, while it is the one given
+    // (open as fdIN), over to "<path>.1" under the rule above, and marks it
+    // once it is no longer at the name; the one place that removes a
+    // generation.
+    Rolled toOlder(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN);
+    // Puts the older file moved aside back at "<path>.1" where that is
+    // free, else says where it stays.
+    void putOlderBack(int folderFd, const char* pAsideIN);
     // Replaces the file at the name in the folder, while it is the one
-    // given, by renaming it to "<path>.1", else removing its name; pWhyIN
-    // says why. False when it keeps the name.
-    bool replaceAtOnce(int folderFd, uint64_t deviceIN, uint64_t inodeIN, const char* pWhyIN);
-    // The same for the file kept, given another name since it was opened,
-    // which is then marked as rolled over.
-    bool replaceNamedAgain();
+    // given, by rolling it over at once, else moving it aside; pWhyIN says
+    // why. False when it keeps the name.
+    bool replaceAtOnce(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN,
+                       const char* pWhyIN);
     bool rollOver(size_t entrySizeIN, bool bForceIN);
     bool lockKept();
     void unlock();
-    bool renameToOlder(int folderFd);
     // The writer keeps the descriptor, with what its file is on disk.
     void keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN, uint64_t linksIN);
     void closeKept();
@@ -181,7 +235,7 @@ private:
     // name the file.
     pid_t opener = 0;
     time_t namedSecond = 0;
-    // What the file kept is on disk, and the fewest names it was seen with.
+    // What the file kept is on disk, and the names it had at the last look.
     uint64_t device = 0;
     uint64_t inode = 0;
     uint64_t links = 0;
@@ -191,6 +245,10 @@ private:
     bool make = true;
     bool emptyAtOpen = false;
     StorFileRefusal lastOpen = STOR_FILE_UNAVAILABLE;
+    // The last open was refused, in that second: the path is not tried
+    // again within it.
+    bool refused = false;
+    time_t refusedSecond = 0;
 };
 
 // The text of one entry, put together before it is written by one write:

@@ -519,6 +519,11 @@ bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
 
 bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayOnceKeyed(pPathIN, nullptr, pTextIN); }
 
+bool StorSayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
+{
+    return sayOnceKeyed(pPathIN, pKeyIN, pTextIN);
+}
+
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 
 bool StorSplitPath(const char* pPathIN, char* pFolderOUT, const char** ppNameOUT)
@@ -629,12 +634,13 @@ int openChecked(int folderFd, bool sharedFolderIN, const char* pNameIN, const ch
     }
     if (fd < 0) {
         const int error = errno;
-        return refuse(-1, refusalOfOpenError(error), error, pPathIN, nullptr, pWhyOUT);
+        return refuse(-1, refusalOfOpenError(error), error, (optionsIN & STOR_OPEN_UNSAID) ? nullptr : pPathIN,
+                      nullptr, pWhyOUT);
     }
     struct stat st;
     const StorFileRefusal why = checkOpenFile(fd, optionsIN, sharedFolderIN, st);
     if (why != STOR_FILE_ACCEPTED)
-        return refuse(fd, why, EACCES, pPathIN, nullptr, pWhyOUT);
+        return refuse(fd, why, EACCES, (optionsIN & STOR_OPEN_UNSAID) ? nullptr : pPathIN, nullptr, pWhyOUT);
     if (pModeBeforeOUT)
         *pModeBeforeOUT = made ? 0 : st.st_mode & 07777;
     if (made) {
@@ -734,18 +740,55 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
-int StorOpenInputFd(const char* pPathIN)
+bool StorIsRegularInput(const char* pPathIN)
 {
     if (!pPathIN || !*pPathIN) {
         errno = pPathIN ? ENOENT : EINVAL;
+        return false;
+    }
+    struct stat st;
+    if (stat(pPathIN, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = ENXIO;
+        return false;
+    }
+    return true;
+}
+
+int StorOpenInputFd(const char* pPathIN)
+{
+    if (!StorIsRegularInput(pPathIN))
+        return -1;
+    // The file the name leads to now, held without opening it; what is not
+    // a regular file (the name changed since it was looked at) is refused.
+    const int held = open(pPathIN, O_PATH | O_CLOEXEC);
+    if (held < 0)
+        return -1;
+    struct stat heldStatus;
+    const bool heldLooked = fstat(held, &heldStatus) == 0;
+    if (!heldLooked || !S_ISREG(heldStatus.st_mode)) {
+        const int error = heldLooked ? ENXIO : errno;
+        close(held);
+        errno = error;
         return -1;
     }
-    // A FIFO without a writer opens at once for reading without blocking,
-    // and a device without waiting for it; either is then refused.
+    // Opened through the held descriptor: that very file, whatever its name
+    // names by now. Without /proc the name is opened again; a FIFO without a
+    // writer then opens at once without blocking, and a device without
+    // waiting for it, and either is refused below.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    const int fd = open(pPathIN, flags);
-    if (fd < 0)
+    char byDescriptor[64];
+    snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", held);
+    int fd = open(byDescriptor, flags);
+    if (fd < 0 && errno == ENOENT)
+        fd = open(pPathIN, flags);
+    const int openError = errno;
+    close(held);
+    if (fd < 0) {
+        errno = openError;
         return -1;
+    }
     struct stat st;
     const bool looked = fstat(fd, &st) == 0;
     if (!looked || !S_ISREG(st.st_mode)) {
@@ -806,16 +849,94 @@ void makeTemporaryName(const char* name, char* out, size_t size)
 
 const int MAX_NAME_TRIES = 16;
 
-// The name that what another user held a path with is moved aside to.
-void makeMovedName(const char* name, char* out, size_t size)
-{
-    snprintf(out, size, "%s.moved%d-%llu", name, static_cast<int>(getpid()),
-             static_cast<unsigned long long>(randomBits()));
-}
-
 const char* const REMOVED_BEFORE_RENAME = "its new file was removed before it took its place";
 
+// StorNewFile::setNamedFromTheStartForTest.
+std::atomic<bool> namedFromTheStart{false};
+
+// Whether the name in the folder still names the open file.
+bool stillNamed(int folderFd, const char* pNameIN, int fd)
+{
+    struct stat named, opened;
+    return fstatat(folderFd, pNameIN, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+           named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 } // namespace
+
+namespace {
+
+// renameat2 with RENAME_NOREPLACE, tried again where a signal cut it short
+// (a network or FUSE file system may answer EINTR, and so does an emulator
+// when a signal is pending).
+int renameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
+{
+    int renamed;
+    do
+        renamed = renameat2(folderFdIN, pFromIN, folderFdIN, pToIN, RENAME_NOREPLACE);
+    while (renamed != 0 && errno == EINTR);
+    return renamed;
+}
+
+} // namespace
+
+bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT, size_t sizeIN)
+{
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+        // The base cut where the whole would be longer than a name may be,
+        // so that the random digits are always there.
+        char suffix[64];
+        const int suffixLength = snprintf(suffix, sizeof suffix, ".moved%d-%llu", static_cast<int>(getpid()),
+                                          static_cast<unsigned long long>(randomBits()));
+        size_t room = sizeIN - 1 < NAME_MAX ? sizeIN - 1 : NAME_MAX;
+        room = room > static_cast<size_t>(suffixLength) ? room - static_cast<size_t>(suffixLength) : 0;
+        snprintf(pMovedOUT, sizeIN, "%.*s%s", static_cast<int>(room), pBaseIN, suffix);
+        if (renameNoReplace(folderFdIN, pNameIN, pMovedOUT) == 0)
+            return true;
+        // A file system without RENAME_NOREPLACE: a plain rename, which
+        // replaces nothing either, since no one can have made that name.
+        if (errno == EINVAL && renameat(folderFdIN, pNameIN, folderFdIN, pMovedOUT) == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    const int error = errno;
+    pMovedOUT[0] = '\0';
+    errno = error;
+    return false;
+}
+
+bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
+{
+    if (renameNoReplace(folderFdIN, pFromIN, pToIN) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without RENAME_NOREPLACE: a second name made by a link,
+    // which fails where a name exists, then the first one removed. What
+    // cannot be linked (a folder) is not renamed.
+    if (linkat(folderFdIN, pFromIN, folderFdIN, pToIN, 0) != 0)
+        return false;
+    unlinkat(folderFdIN, pFromIN, 0);
+    return true;
+}
+
+const char* StorKindOf(mode_t modeIN)
+{
+    if (S_ISDIR(modeIN))
+        return "folder";
+    if (S_ISLNK(modeIN))
+        return "link";
+    if (S_ISFIFO(modeIN))
+        return "FIFO";
+    if (S_ISSOCK(modeIN))
+        return "socket";
+    if (S_ISCHR(modeIN) || S_ISBLK(modeIN))
+        return "device";
+    return "file";
+}
+
+void StorNewFile::setNamedFromTheStartForTest(bool namedIN) { namedFromTheStart = namedIN; }
 
 bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
 {
@@ -841,6 +962,32 @@ bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
     return true;
 }
 
+bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN)
+{
+    if (!folderIN.IsOpen() || !pNameIN || !*pNameIN || strchr(pNameIN, '/'))
+        return false;
+    // Looked at before it is opened: nothing but a regular file of the
+    // process's own user is opened, and that file is checked again on its
+    // descriptor.
+    struct stat named;
+    if (fstatat(folderIN.Fd(), pNameIN, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != geteuid())
+        return false;
+    const int fd = openat(folderIN.Fd(), pNameIN, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    // The writer's lock is held while the writer lives (or a process it
+    // forked keeps its descriptor); once that is free, the file is this
+    // call's until it closes it, and goes while its name names it still.
+    const bool abandoned = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                           st.st_dev == named.st_dev && st.st_ino == named.st_ino &&
+                           flock(fd, LOCK_EX | LOCK_NB) == 0 && stillNamed(folderIN.Fd(), pNameIN, fd) &&
+                           unlinkat(folderIN.Fd(), pNameIN, 0) == 0;
+    close(fd);
+    return abandoned;
+}
+
 StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, void* pHookContextIN)
     : hook(hookIN), hookContext(pHookContextIN)
 {
@@ -861,15 +1008,36 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
         failed = true;
         return;
     }
-    fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+    // The writer's lock is taken before the file has a name, so that a
+    // reader who removes the files of writers that ended
+    // (StorRemoveAbandonedTemporary) never takes this one for such a file.
+    if (namedFromTheStart) {
+        fd = -1;
+        errno = EOPNOTSUPP;
+    } else {
+        fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
+        if (fd >= 0)
+            flock(fd, LOCK_EX | LOCK_NB);
+    }
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-        // No unnamed files here: a name of 64 random bits, made new.
+        // No unnamed files here: a name of 64 random bits, made new. Such a
+        // file has its name before its lock: one that a reader took for a
+        // dead writer's meanwhile (it holds the lock, or has removed the
+        // name) is left to that reader, and another name made.
         for (int attempt = 0; attempt < MAX_NAME_TRIES && fd < 0; ++attempt) {
             makeTemporaryName(name, temporary, sizeof temporary);
             fd = openat(folder.Fd(), temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         modeIN & 07777);
             if (fd < 0 && errno != EEXIST)
                 break;
+            // (On a file system without locks the file stays unlocked; a
+            // reader's lock fails there too, and it removes nothing.)
+            if (fd >= 0 && ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+                            !stillNamed(folder.Fd(), temporary, fd))) {
+                close(fd);
+                fd = -1;
+                errno = EEXIST;
+            }
         }
         if (fd < 0)
             temporary[0] = '\0';
@@ -889,10 +1057,11 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
 
 StorNewFile::~StorNewFile()
 {
-    if (fd >= 0)
-        close(fd);
+    // The name goes while the lock is still held.
     if (temporary[0])
         unlinkat(folder.Fd(), temporary, 0);
+    if (fd >= 0)
+        close(fd);
 }
 
 void StorNewFile::step(Step stepIN, const char* pTemporaryIN) const
@@ -923,7 +1092,7 @@ bool StorNewFile::Write(const void* pDataIN, size_t lengthIN)
 
 bool StorNewFile::Write(const char* pTextIN) { return pTextIN && Write(pTextIN, strlen(pTextIN)); }
 
-int StorNewFile::takeNameFromAnotherUser(const char* pKindIN)
+int StorNewFile::takeNameFromAnotherUser(const char* pHeldIN, bool bReplaceIN)
 {
     // The new file and what holds the name change places in one step, so
     // that nothing can be put at the name in between; what held it then
@@ -935,40 +1104,87 @@ int StorNewFile::takeNameFromAnotherUser(const char* pKindIN)
     int error = exchanged ? 0 : errno;
     if (error == ENOENT) {
         // What held the name went meanwhile (or the new file's temporary
-        // name did, which the rename tells).
-        if (renameat(folder.Fd(), temporary, folder.Fd(), name) != 0)
+        // name did, which the rename tells): the name is taken as it is,
+        // unless it is to replace nothing that came there since.
+        const bool renamed = bReplaceIN ? renameat(folder.Fd(), temporary, folder.Fd(), name) == 0
+                                        : StorRenameNoReplace(folder.Fd(), temporary, name);
+        if (!renamed)
             return errno;
         temporary[0] = '\0';
         return 0;
     }
     if (exchanged) {
-        bool named = false;
-        for (int attempt = 0; attempt < MAX_NAME_TRIES && !named; ++attempt) {
-            makeMovedName(name, moved, sizeof moved);
-            named = renameat2(folder.Fd(), temporary, folder.Fd(), moved, RENAME_NOREPLACE) == 0;
-            if (!named && errno != EEXIST)
-                break;
-        }
-        if (!named)
+        if (!StorMoveAside(folder.Fd(), temporary, name, moved, sizeof moved))
             snprintf(moved, sizeof moved, "%s", temporary);
     } else if (error == EINVAL) {
         // A file system without exchanges: moved aside first (to a name no
         // one can have made), then the new file renamed.
-        makeMovedName(name, moved, sizeof moved);
-        error = renameat(folder.Fd(), name, folder.Fd(), moved) == 0 ? 0 : errno;
+        error = StorMoveAside(folder.Fd(), name, name, moved, sizeof moved) ? 0 : errno;
         if (error == 0)
-            error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
+            error = (bReplaceIN ? renameat(folder.Fd(), temporary, folder.Fd(), name) == 0
+                                : StorRenameNoReplace(folder.Fd(), temporary, name))
+                        ? 0
+                        : errno;
     }
     // The temporary name is no longer the new file's.
     if (error == 0 || exchanged)
         temporary[0] = '\0';
     if (error != 0)
         return error;
-    char text[sizeof moved + 128];
-    snprintf(text, sizeof text,
-             "another user's %s held its name: moved aside to %s in its folder, and the file written", pKindIN, moved);
+    char text[sizeof moved + 256];
+    snprintf(text, sizeof text, "%s held its name: moved aside to %s in its folder, and the file written", pHeldIN,
+             moved);
     sayOnceKeyed(path, "moved aside", text);
     return 0;
+}
+
+bool StorNewFile::nameTemporary()
+{
+    if (temporary[0])
+        return true;
+    // The unnamed file gets a temporary name no one can have made first
+    // (another is tried when one is taken).
+    char byDescriptor[64];
+    snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", fd);
+    int linked = -1;
+    for (int attempt = 0; attempt < MAX_NAME_TRIES && linked != 0; ++attempt) {
+        makeTemporaryName(name, temporary, sizeof temporary);
+        linked = linkat(fd, "", folder.Fd(), temporary, AT_EMPTY_PATH);
+        // Linking a descriptor takes a privilege; through /proc any user
+        // may link the unnamed file it made.
+        if (linked != 0 && (errno == EPERM || errno == ENOENT))
+            linked = linkat(AT_FDCWD, byDescriptor, folder.Fd(), temporary, AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno != EEXIST)
+            break;
+    }
+    if (linked != 0) {
+        temporary[0] = '\0';
+        fail("its new file cannot be given a name", errno);
+        return false;
+    }
+    return true;
+}
+
+bool StorNewFile::TakeName(const char* pHeldIN)
+{
+    if (failed || fd < 0) {
+        errno = EIO;
+        return false;
+    }
+    if (!nameTemporary())
+        return false;
+    step(LINKED, temporary);
+    const int error = takeNameFromAnotherUser(pHeldIN, false);
+    if (error != 0) {
+        char what[256];
+        snprintf(what, sizeof what, "%s holds its name, and it cannot be taken", pHeldIN);
+        fail(what, error);
+        return false;
+    }
+    step(RENAMED, "");
+    close(fd);
+    fd = -1;
+    return true;
 }
 
 bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
@@ -979,28 +1195,9 @@ bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
         errno = EIO;
         return false;
     }
-    if (!temporary[0]) {
-        // The unnamed file gets a temporary name no one can have made first
-        // (another is tried when one is taken), and is renamed from it.
-        char byDescriptor[64];
-        snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", fd);
-        int linked = -1;
-        for (int attempt = 0; attempt < MAX_NAME_TRIES && linked != 0; ++attempt) {
-            makeTemporaryName(name, temporary, sizeof temporary);
-            linked = linkat(fd, "", folder.Fd(), temporary, AT_EMPTY_PATH);
-            // Linking a descriptor takes a privilege; through /proc any user
-            // may link the unnamed file it made.
-            if (linked != 0 && (errno == EPERM || errno == ENOENT))
-                linked = linkat(AT_FDCWD, byDescriptor, folder.Fd(), temporary, AT_SYMLINK_FOLLOW);
-            if (linked != 0 && errno != EEXIST)
-                break;
-        }
-        if (linked != 0) {
-            temporary[0] = '\0';
-            fail("its new file cannot be given a name", errno);
-            return false;
-        }
-    }
+    // The new file is renamed from a temporary name.
+    if (!nameTemporary())
+        return false;
     step(LINKED, temporary);
     int error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
     // A folder at the name takes no file's place by a rename: an empty one
@@ -1013,8 +1210,10 @@ bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
     const bool othersName = error != 0 && error != ENOENT && folder.OthersMayWrite() &&
                             fstatat(folder.Fd(), name, &held, AT_SYMLINK_NOFOLLOW) == 0 && held.st_uid != geteuid();
     const char* kind = othersName && S_ISDIR(held.st_mode) ? "folder" : "file";
+    char heldBy[64];
+    snprintf(heldBy, sizeof heldBy, "another user's %s", kind);
     if (othersName)
-        error = takeNameFromAnotherUser(kind);
+        error = takeNameFromAnotherUser(heldBy, true);
     if (error != 0) {
         if (error == ENOENT) {
             if (bSayRemovedIN)

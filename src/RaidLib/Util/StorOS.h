@@ -157,6 +157,9 @@ const int STOR_OPEN_KEEP_MODE = 1;
 const int STOR_OPEN_TRUSTED = 2;
 // Besides, believed only when group and others have no access at all.
 const int STOR_OPEN_OWN_ONLY = 4;
+// A refusal of the file itself is not said: the caller says it, or takes
+// the name back (the logs, StorLogFile).
+const int STOR_OPEN_UNSAID = 8;
 
 // Opens a file the libraries write, as open(2) with the access mode and
 // O_CREAT, O_EXCL, O_TRUNC and O_APPEND of flagsIN (others are ignored);
@@ -188,13 +191,27 @@ STOR_EXPORT int StorOpenTrustedFd(const char* pPathIN, StorFileRefusal* pWhyOUT 
 STOR_EXPORT FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT = nullptr,
                                       bool bOwnOnlyIN = false);
 
+// Whether a path that the caller names (a firmware image, a library to
+// load) leads to a regular file, looked at without opening anything (stat:
+// links followed, as an open of the path follows them). False with errno
+// set otherwise: ENXIO for what is not a regular file (a FIFO, a device, a
+// socket, a directory), stat's own error else. An open can have effects
+// (a tape device rewinds, a FIFO's writer is let go) and can wait for ever
+// (a FIFO without a writer, for a blocking open): what is not a regular
+// file is never opened.
+STOR_EXPORT bool StorIsRegularInput(const char* pPathIN);
+
 // Opens for reading a file that the caller names (a firmware image): the
 // caller's path is followed as it is, links included, but what is not a
 // regular file (a FIFO, a device, a socket, a directory) is refused at once,
-// never waited on: it is opened without blocking and checked on the
-// descriptor, which then blocks again as a regular file's does. Close-on-
-// exec, above descriptor 2. -1 (null) with errno set on failure, ENXIO for
-// what is not a regular file; nothing is said.
+// never opened nor waited on: the path is looked at first
+// (StorIsRegularInput), and the file it leads to then is taken by a
+// descriptor that opens nothing (O_PATH), checked again, and only then
+// opened through that descriptor, so that a name changed in between (a link
+// to a device put in its place) opens no device either. The descriptor
+// blocks as a regular file's does. Close-on-exec, above descriptor 2. -1
+// (null) with errno set on failure, ENXIO for what is not a regular file;
+// nothing is said.
 STOR_EXPORT int StorOpenInputFd(const char* pPathIN);
 STOR_EXPORT FILE* StorOpenInputFile(const char* pPathIN);
 
@@ -210,7 +227,12 @@ STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
 // files, under a name made of the process number and 64 random bits that no
 // one can guess or make first; Commit then links it under such a name
 // (another one when that is taken) and renames it over the path, in the
-// path's folder, which is opened and checked as for every file. A folder at
+// path's folder, which is opened and checked as for every file. The writer
+// holds an exclusive lock (flock) on the new file while it lives, taken
+// before the file has a name (on a file system without unnamed files, a
+// name that lost its file before the lock was taken is given up for
+// another), so that StorRemoveAbandonedTemporary never removes it; the lock
+// never waits, as no one else can have the file open. A folder at
 // the path is removed first when it is empty. In a folder others may write
 // (sticky), what another user holds the path with and the rename cannot
 // replace (a folder of theirs that holds something) is moved aside, in the
@@ -230,6 +252,10 @@ public:
     enum Step { MADE, LINKED, RENAMED };
     typedef void (*StepHook)(void* pContextIN, Step stepIN, const char* pTemporaryIN);
 
+    // Test seam: with true, new files are made as on a file system without
+    // unnamed files (under their temporary name from the start).
+    static void setNamedFromTheStartForTest(bool namedIN);
+
     // The hook, when given, is called at each step with the temporary name
     // (empty while the file has none).
     explicit StorNewFile(const char* pPathIN, mode_t modeIN = STOR_FILE_MODE, StepHook hookIN = nullptr,
@@ -248,11 +274,23 @@ public:
     // which bSayRemovedIN false leaves to the caller to say).
     // *pWrittenOUT, when given: the new file's status right after the rename.
     bool Commit(struct stat* pWrittenOUT = nullptr, bool bSayRemovedIN = true);
+    // Puts the new file at the path in place of what holds the name there,
+    // without replacing it (a log's name held by another user's thing, or
+    // by a file with a second name, in a folder others may write): the two
+    // change places in one step, and what held the name is moved aside to
+    // "<path>.moved<pid>-<digits>", said once as "<pHeldIN> held its name:
+    // moved aside to ...". A name found free meanwhile is taken as it is;
+    // one that something took meanwhile is not replaced. False (errno set,
+    // said once) when the name could not be taken.
+    bool TakeName(const char* pHeldIN);
 
 private:
     void fail(const char* pWhatIN, int errorIN);
     void step(Step stepIN, const char* pTemporaryIN) const;
-    int takeNameFromAnotherUser(const char* pKindIN);
+    bool nameTemporary();
+    // pHeldIN: what held the name, as said; bReplaceIN: a name found free
+    // meanwhile is taken whatever came there since.
+    int takeNameFromAnotherUser(const char* pHeldIN, bool bReplaceIN);
 
     char path[4096];
     const char* name = nullptr;
@@ -270,6 +308,31 @@ private:
 // last name: "<base>.tmp<pid>-<digits>".
 STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
 
+// Renames the name in the folder (an open folder's descriptor) to
+// "<pBaseIN>.moved<pid>-<digits>", 64 random bits that no one can guess or
+// make first (another when one is taken; the base cut where the whole would
+// be longer than a name may be), never replacing anything; the new name
+// goes into pMovedOUT. False with errno set when it could not (ENOENT:
+// nothing lies at the name).
+STOR_EXPORT bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT,
+                               size_t sizeIN);
+// Renames a name in the folder to another where nothing lies (EEXIST
+// otherwise); false with errno set.
+STOR_EXPORT bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN);
+// What a file's mode makes it, as a word: "file", "folder", "link",
+// "FIFO", "socket", "device".
+STOR_EXPORT const char* StorKindOf(mode_t modeIN);
+// Removes a temporary file of StorNewFile (a name StorIsTemporaryName takes)
+// from the folder when its writer has ended without renaming it (killed in
+// between): a regular file of the process's own user whose lock no one
+// holds. Its writer holds an exclusive lock (flock) on it from before it has
+// a name until it is renamed or abandoned, so the lock tells a live writer,
+// in any process, from one that has ended; the file is removed while this
+// call holds its lock, and only while its name still names it. A live
+// writer's file, another user's, a link or anything else at the name is
+// left as it is. True when the file was removed.
+STOR_EXPORT bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN);
+
 // Says on standard error, the first time a path is refused for a reason in
 // this process, that the file is not used and why ("<path>" made absolute
 // with the current directory). The openers above call it for every refusal.
@@ -280,6 +343,9 @@ STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
 // process (as far as a table of the last 64 remembers), the path made
 // absolute with the current directory; true when it said it now.
 STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
+// The same once per path and key, whatever the text (one that names a
+// random name says it once per cause).
+STOR_EXPORT bool StorSayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN);
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing. The

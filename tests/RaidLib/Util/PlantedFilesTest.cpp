@@ -99,7 +99,10 @@ std::vector<CoreWriter> coreWriters()
 
 // In a current directory shared as /tmp is, root's writers change nothing of
 // what another user put at their names, never wait on it, say each refusal
-// once, and still do their work. The configuration document is written as a
+// once, and still do their work. A log that is made when missing takes its
+// name back, moving what lay there aside whole, which is said once (the
+// trace and events logs, written only while they exist, refuse it). The
+// configuration document is written as a
 // new file renamed into place: it takes the name from whatever was there,
 // changing nothing of it, and has nothing to refuse. The record queue and
 // the lock file lie in "/", which only root can write (planted there by

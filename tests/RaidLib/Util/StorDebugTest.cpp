@@ -260,16 +260,27 @@ TEST_F(StorDebugLog, SizeLimitsOfTraceAndErrorLogs)
     EXPECT_NE(readFile("tarnelltrace.txt").find("0   second\n"), std::string::npos);
 }
 
+// The last document whole, ending with one line end: its own (as the
+// documents of a configuration read have), or one added.
 TEST_F(StorDebugLog, ConfigurationLogHoldsTheLastTextVerbatim)
 {
-    StorConfigPrintf(STORLIB_TARNELL, "<System name=\"first\"/>");
-    const char* text = "<System note=\"100% %s %n %d\"/>";
-    StorConfigPrintf(STORLIB_TARNELL, text);
-    EXPECT_EQ(filesHere(), std::set<std::string>{"tarnellconfig.xml"});
-    EXPECT_EQ(readFile("tarnellconfig.xml"), std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
-                                                         "<!-- Tue 08Dec2026 (tz=0) -->\n"
-                                                         "<!-- 14:05:09.123      JNI: -->\n") +
-                                                 text + "\n");
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
+                             "<!-- Tue 08Dec2026 (tz=0) -->\n"
+                             "<!-- 14:05:09.123      JNI: -->\n";
+    struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"<System note=\"100% %s %n %d\"/>", "<System note=\"100% %s %n %d\"/>\n"},
+        {"<System>\n<Controller/>\n</System>\n", "<System>\n<Controller/>\n</System>\n"},
+        {"", "\n"},
+    };
+    for (const Case& c : cases) {
+        StorConfigPrintf(STORLIB_TARNELL, "<System name=\"first\"/>");
+        StorConfigPrintf(STORLIB_TARNELL, c.text);
+        EXPECT_EQ(filesHere(), std::set<std::string>{"tarnellconfig.xml"});
+        EXPECT_EQ(readFile("tarnellconfig.xml"), head + c.written) << c.text;
+    }
 }
 
 TEST_F(OwnTypeLog, EventLogWrittenWhileItExistsUpToItsLimit)

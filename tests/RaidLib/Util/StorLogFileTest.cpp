@@ -9,22 +9,32 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RaidLib/Util/StorDebug.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 #include "support/LogChecks.h"
+#include "support/LogClock.h"
 #include "support/Planting.h"
 #include "support/TestUtil.h"
 
@@ -40,6 +50,8 @@ protected:
         TarnellUtils::closeLog();
         doStorDebugCleanup(STORLIB_TARNELL);
     }
+
+    const testsupport::HeldLogClock clock;
 };
 
 std::vector<LogUnderTest> coreLogs()
@@ -91,18 +103,31 @@ TEST_F(CoreLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
         testsupport::expectEarlierReadersReadNothingNew(log);
 }
 
-// A second name given to a log's file while the library keeps it: the next
-// entry goes to a new file, and the other name keeps only what was there.
-TEST_F(CoreLogs, ASecondNameTakesNoLaterEntry)
+// A second name given to a log's file, while the library keeps it or
+// before it opens it: no entry and no older file is lost to it.
+TEST_F(CoreLogs, ASecondNameCostsNoEntry)
 {
+    for (const LogUnderTest& log : coreLogs()) {
+        testsupport::expectASecondNameCostsNoGeneration(log);
+        testsupport::expectASecondNameAtOpeningCostsNoEntry(log);
+    }
+}
+
+// Another user's thing at a log's name in a folder shared with everyone: the
+// library takes the name back and writes its log.
+TEST_F(CoreLogs, AnotherUsersThingAtItsNameIsMovedAside)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
     for (const LogUnderTest& log : coreLogs())
-        testsupport::expectASecondNameTakesNoLaterEntry(log);
+        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
 }
 
 // The writer of one log: the file it keeps, and how it finds the file the
 // path names.
 TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
 {
+    const testsupport::HeldLogClock clock;
     StorLogFile log;
     ASSERT_TRUE(log.SetPath("kept.log"));
     ASSERT_TRUE(log.Append("one\n", 4));
@@ -135,14 +160,7 @@ TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
 // the other's next entry goes to the file at the path.
 TEST(StorLogFile, AWriterFollowsAFileAnotherRolledOverOrRemovedAtOnce)
 {
-    static std::atomic<time_t> seconds{1796738709};
-    const StorClockFunc previous = StorSetClock([](struct timeval* now, struct timezone* zone) {
-        now->tv_sec = seconds.load();
-        now->tv_usec = 0;
-        if (zone)
-            zone->tz_minuteswest = zone->tz_dsttime = 0;
-        return 0;
-    });
+    const testsupport::HeldLogClock clock;
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     const std::string path = std::string(here) + "/both.log";
@@ -158,36 +176,7 @@ TEST(StorLogFile, AWriterFollowsAFileAnotherRolledOverOrRemovedAtOnce)
     ASSERT_EQ(unlink("both.log"), 0);
     ASSERT_TRUE(first.Append("d\n", 2));
     EXPECT_EQ(testsupport::readFile("both.log"), "d\n");
-    StorSetClock(previous);
 }
-
-namespace {
-
-std::atomic<time_t> logClockSeconds{1796738709};
-
-// The core's clock at logClockSeconds, which the test steps, while the
-// object lives.
-class LogClock {
-public:
-    LogClock()
-        : previous(StorSetClock([](struct timeval* now, struct timezone* zone) {
-              now->tv_sec = logClockSeconds.load();
-              now->tv_usec = 0;
-              if (zone)
-                  zone->tz_minuteswest = zone->tz_dsttime = 0;
-              return 0;
-          }))
-    {
-    }
-    ~LogClock() { StorSetClock(previous); }
-    LogClock(const LogClock&) = delete;
-    LogClock& operator=(const LogClock&) = delete;
-
-private:
-    StorClockFunc previous;
-};
-
-} // namespace
 
 // A writer of a log by its path from "/" whose folder is moved away (to
 // "<folder>.old", as a tool that rotates whole folders does): from the next
@@ -197,7 +186,7 @@ private:
 // moved away, lies there (in a folder shared with everyone, as /tmp).
 TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
 {
-    const LogClock clock;
+    const testsupport::HeldLogClock clock;
     enum Left { ROOTS_FOLDER, NOTHING, NOBODYS_FOLDER, NOBODYS_LINK };
     struct AtTheName {
         const char* what;
@@ -231,7 +220,7 @@ TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
             ASSERT_TRUE(testsupport::symlinkAsNobody("logs.old", "logs"));
         }
         for (const char* entry : {"b\n", "c\n"}) {
-            logClockSeconds += 1;
+            testsupport::HeldLogClock::Step();
             EXPECT_EQ(log.Append(entry, 2), at.left == ROOTS_FOLDER) << entry;
         }
         EXPECT_EQ(testsupport::readFile("logs.old/x.log"), "a\n");
@@ -248,6 +237,7 @@ TEST(StorLogFile, AWriterFollowsItsFolderMovedAwayWithinASecond)
 // an entry longer than the bound whole into an empty file.
 TEST(StorLogFile, StopsOrRollsOverAtItsBound)
 {
+    const testsupport::HeldLogClock clock;
     StorLogFile stops;
     ASSERT_TRUE(stops.SetPath("stops.log"));
     stops.SetBound(10, StorLogFile::STOP);
@@ -273,6 +263,7 @@ TEST(StorLogFile, StopsOrRollsOverAtItsBound)
 // longer than the bound goes whole into an empty file.
 TEST(StorLogFile, LinesWrittenTogetherAreSplitAtTheBoundBetweenLines)
 {
+    const testsupport::HeldLogClock clock;
     StorLogFile log;
     ASSERT_TRUE(log.SetPath("lines.log"));
     log.SetBound(10, StorLogFile::ROLL_OVER);
@@ -291,6 +282,7 @@ TEST(StorLogFile, LinesWrittenTogetherAreSplitAtTheBoundBetweenLines)
 // and looks for it with one look at the path.
 TEST(StorLogFile, OneThatDoesNotMakeItsFileWaitsForIt)
 {
+    const testsupport::HeldLogClock clock;
     StorLogFile log;
     ASSERT_TRUE(log.SetPath("waits.log"));
     log.SetMake(false);
@@ -353,6 +345,7 @@ int rolloverMark = -1;
 // the lock that the other process holds.
 TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
 {
+    const testsupport::HeldLogClock clock;
     StorLogFile log;
     ASSERT_TRUE(log.SetPath("forked.log"));
     log.SetBound(8, StorLogFile::ROLL_OVER);
@@ -363,7 +356,10 @@ TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
     int reached[2];
     ASSERT_EQ(pipe(reached), 0);
     rolloverMark = reached[1];
-    StorLogFile::SetRolloverHook([](const char*) { (void)!write(rolloverMark, "r", 1); });
+    StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char*) {
+        if (step == StorLogFile::ROLLING)
+            (void)!write(rolloverMark, "r", 1);
+    });
     const pid_t child = fork();
     if (child == 0)
         _exit(log.Append("second\n", 7) ? 0 : 1);
@@ -387,4 +383,359 @@ TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(testsupport::readFile("forked.log.1"), "first\n");
     EXPECT_EQ(testsupport::readFile("forked.log"), "second\n");
+}
+
+namespace {
+
+// The files of the current directory whose names begin with one of the
+// prefixes, once each (the names of one file counted once), and their text.
+std::map<std::string, std::string> filesOf(const std::vector<std::string>& prefixes)
+{
+    std::map<std::string, std::string> files;
+    std::set<ino_t> seen;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        struct stat st;
+        bool wanted = false;
+        for (const std::string& prefix : prefixes)
+            wanted = wanted || name.compare(0, prefix.size(), prefix) == 0;
+        if (wanted && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && seen.insert(st.st_ino).second)
+            files[name] = testsupport::readFile(name);
+    }
+    return files;
+}
+
+// How often the text is found in the files.
+int timesFound(const std::map<std::string, std::string>& files, const std::string& text)
+{
+    int times = 0;
+    for (const auto& file : files)
+        for (size_t at = file.second.find(text); at != std::string::npos; at = file.second.find(text, at + 1))
+            ++times;
+    return times;
+}
+
+// What a test does at one step of a rollover, the first time it comes.
+struct Meddling {
+    const char* what;
+    StorLogFile::RolloverStep step;
+    void (*act)();
+};
+
+const Meddling* meddling = nullptr;
+bool meddled = false;
+
+void meddleOnce(StorLogFile::RolloverStep step, const char*)
+{
+    if (meddling && step == meddling->step && !meddled) {
+        meddled = true;
+        meddling->act();
+    }
+}
+
+// A tool's "mv x.log x.log.1", as logrotate rotates a log.
+void moveTheLogToItsOlderName() { ASSERT_EQ(rename("x.log", "x.log.1"), 0); }
+
+} // namespace
+
+// Renames that take no lock (a tool's "mv x.log x.log.1", another process's
+// replacement of a file others could open) may move files between the
+// log's two names at any step of a rollover. Whenever they come, no entry
+// of the two generations is lost, and the older file is removed only once
+// the file rolled over lies at the older name in its place; an older file
+// that cannot go back is kept under a name of its own.
+TEST(StorLogFile, ARolloverRemovesOnlyTheOlderFileItReplaced)
+{
+    const testsupport::HeldLogClock clock;
+    const Meddling cases[] = {
+        {"the log moved to its older name before the rollover", StorLogFile::ROLLING, moveTheLogToItsOlderName},
+        {"the log moved to its older name once the older file was moved aside", StorLogFile::OLDER_ASIDE,
+         moveTheLogToItsOlderName},
+        {"a file put at the older name once the older file was moved aside", StorLogFile::OLDER_ASIDE,
+         [] {
+             ASSERT_TRUE(testsupport::writeFile("x.log.1", "put there\n"));
+             ASSERT_EQ(chmod("x.log.1", 0600), 0);
+         }},
+        {"the file rolled over moved away from the older name", StorLogFile::RENAMED,
+         [] { ASSERT_EQ(rename("x.log.1", "moved.log"), 0); }},
+    };
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    for (const Meddling& meddle : cases) {
+        SCOPED_TRACE(meddle.what);
+        for (const auto& file : filesOf({"x.log", "moved.log"}))
+            unlink(file.first.c_str());
+        ASSERT_TRUE(testsupport::writeFile("x.log.1", "first generation\n"));
+        ASSERT_EQ(chmod("x.log.1", 0400), 0);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(path.c_str()));
+        log.SetBound(20, StorLogFile::ROLL_OVER);
+        ASSERT_TRUE(log.Append("second generation\n", 18));
+        meddling = &meddle;
+        meddled = false;
+        StorLogFile::SetRolloverHook(meddleOnce);
+        EXPECT_TRUE(log.Append("third\n", 6));
+        StorLogFile::SetRolloverHook(nullptr);
+        EXPECT_TRUE(meddled);
+        const auto files = filesOf({"x.log", "moved.log"});
+        std::string names;
+        for (const auto& file : files)
+            names += file.first + " ";
+        EXPECT_EQ(timesFound(files, "second generation\n"), 1) << names;
+        EXPECT_EQ(timesFound(files, "third\n"), 1) << names;
+        EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
+        // The older file goes only where the file rolled over took its name.
+        if (timesFound(files, "first generation\n") == 0) {
+            EXPECT_EQ(testsupport::readFile("x.log.1"), "second generation\n");
+        } else {
+            EXPECT_EQ(timesFound(files, "first generation\n"), 1) << names;
+        }
+    }
+}
+
+// A tool moves the log to its older name ("mv x.log x.log.1") while a
+// writer keeps it; another writer fills the new file at the path and rolls
+// it over within the second. The file the tool moved was made older by the
+// tool, not by a rollover, and may still take the first writer's entries:
+// the rollover keeps it aside, whole, rather than remove it.
+TEST(StorLogFile, AFileAToolMovedToTheOlderNameIsNeverRemoved)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    StorLogFile kept, other;
+    ASSERT_TRUE(kept.SetPath(path.c_str()));
+    ASSERT_TRUE(other.SetPath(path.c_str()));
+    other.SetBound(16, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(kept.Append("moved by the tool\n", 18));
+    ASSERT_EQ(rename("x.log", "x.log.1"), 0);
+    ASSERT_TRUE(other.Append("the next file\n", 14));
+    ASSERT_TRUE(other.Append("after\n", 6));
+    const auto files = filesOf({"x.log"});
+    EXPECT_EQ(timesFound(files, "moved by the tool\n"), 1);
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "the next file\n");
+    EXPECT_EQ(testsupport::readFile("x.log"), "after\n");
+}
+
+// A rename of a rollover that fails for another cause than a folder at the
+// older name (here the log is a mount point, which no rename moves) loses no
+// entry: the file is written on past its bound, said once, and rolled over
+// once the rename can be made.
+TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "a mount point needs root";
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(path.c_str()));
+    log.SetBound(20, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(log.Append("first entry\n", 12));
+    ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(log.Append("second entry\n", 13));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(umount2(path.c_str(), MNT_DETACH), 0);
+    EXPECT_EQ(testsupport::readFile("x.log"), "first entry\nsecond entry\n");
+    EXPECT_EQ(testsupport::linesNaming(said, "x.log: written on past its bound: x.log.1 cannot take it"), 1) << said;
+    EXPECT_TRUE(log.Append("third\n", 6));
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "first entry\nsecond entry\n");
+    EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
+}
+
+// A refused log is tried again at the first entry of a later second of the
+// core's clock, not at each entry: while the cause stays, its entries cost
+// no walk of its path.
+TEST(StorLogFile, ARefusedLogIsTriedAgainInALaterSecond)
+{
+    const testsupport::HeldLogClock clock;
+    ASSERT_EQ(mkdir("open", 0755), 0);
+    testsupport::openToEveryone("open");
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("open/x.log").c_str()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.Append("refused\n", 8));
+    EXPECT_EQ(log.LastOpen(), STOR_FOLDER_OTHERS_WRITE);
+    ASSERT_EQ(chmod("open", 0755), 0);
+    EXPECT_FALSE(log.Append("not tried\n", 10));
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("tried again\n", 12));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testsupport::readFile("open/x.log"), "tried again\n");
+    EXPECT_EQ(testsupport::linesNaming(said, "open/x.log: not used"), 1) << said;
+}
+
+namespace {
+
+const int STRESS_PROCESSES = 3;
+const int STRESS_THREADS = 3;
+const int STRESS_ENTRIES = 400;
+const size_t STRESS_ENTRY_SIZE = 40;
+// About 50 entries a file.
+const uint64_t STRESS_BOUND = 2000;
+
+std::string stressEntry(int process, int thread, int number)
+{
+    char head[32];
+    snprintf(head, sizeof head, "%d %d %04d ", process, thread, number);
+    return head + std::string(STRESS_ENTRY_SIZE - strlen(head) - 1, 'e') + "\n";
+}
+
+std::atomic<int> stressSignals{0};
+
+extern "C" void countStressSignal(int) { stressSignals++; }
+
+// Keeps what lies at the older name before each rollover, under a name of
+// its own, so that every generation can be counted.
+void keepOlderForCounting(StorLogFile::RolloverStep step, const char* older)
+{
+    static std::atomic<int> kept{0};
+    if (step == StorLogFile::ROLLING)
+        rename(older, ("kept-rolled-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+}
+
+// One writing process: each thread writes its entries through a writer of
+// its own, while this thread fires SIGUSR1 at them (handled without
+// SA_RESTART, as CIM servers install their handlers, so that lock waits end
+// early) and moves the core's clock on, so that the writers' once-a-second
+// look comes often. Halfway the threads wait until the pipe `resume` is
+// closed (by the test, once it has linked and moved the log). Its exit
+// code: how many entries were not written (at most 100), 101 when no signal
+// arrived. Under the 32-bit lane's emulator no signal is sent: qemu-i386
+// (7.2) corrupts the registers of a thread that a signal interrupts while it
+// copies memory, so that its heap breaks whatever the code under test does.
+int writeStressEntries(int process, const std::string& path, int resume)
+{
+    const bool signalled = !testsupport::underLaneEmulator();
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = countStressSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+    std::atomic<int> done{0}, dropped{0};
+    std::atomic<bool> go{false}, resumed{false};
+    std::vector<std::thread> threads;
+    const struct timespec pause = {0, 200 * 1000};
+    for (int t = 0; t < STRESS_THREADS; t++)
+        threads.emplace_back([&, t] {
+            // They start once a signal has been taken: a sanitizer that
+            // delivers signals only at its own points could otherwise let
+            // them finish before any arrived.
+            while (!go)
+                nanosleep(&pause, nullptr);
+            StorLogFile log;
+            log.SetPath(path.c_str());
+            log.SetBound(STRESS_BOUND, StorLogFile::ROLL_OVER);
+            for (int n = 0; n < STRESS_ENTRIES; n++) {
+                while (n == STRESS_ENTRIES / 2 && !resumed)
+                    nanosleep(&pause, nullptr);
+                const std::string entry = stressEntry(process, t, n);
+                dropped += !log.Append(entry.data(), entry.size());
+            }
+            done++;
+        });
+    while (done < STRESS_THREADS) {
+        if (signalled)
+            for (std::thread& t : threads)
+                pthread_kill(t.native_handle(), SIGUSR1);
+        testsupport::HeldLogClock::Step();
+        nanosleep(&pause, nullptr);
+        if (stressSignals > 0 || !signalled)
+            go = true;
+        pollfd closed = {resume, POLLIN, 0};
+        char none;
+        if (!resumed && poll(&closed, 1, 0) == 1 && read(resume, &none, 1) == 0)
+            resumed = true;
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return signalled && stressSignals == 0 ? 101 : std::min(dropped.load(), 100);
+}
+
+} // namespace
+
+// Many processes and threads write one log of a small bound, their lock
+// waits cut short by signals, while the files are given other names (hard
+// links) and the log is moved to its older name from outside, as a tool
+// that rotates logs does (one that never renames over a file, so that the
+// test can count what it moved). Every entry is found exactly once, whole,
+// in the files of the log and in those the links and moves kept.
+TEST(StorLogFile, ManyWritersLoseNoEntryToSignalsLinksOrAnOutsideMove)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    StorLogFile::SetRolloverHook(keepOlderForCounting);
+    int go[2], resume[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(resume), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < STRESS_PROCESSES; p++) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            close(resume[1]);
+            char start;
+            _exit(read(go[0], &start, 1) == 0 ? writeStressEntries(p, path, resume[0]) : 102);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    close(resume[0]);
+    // Meanwhile, from outside: links to both files, and the log moved to its
+    // older name once that is free (what lay there kept first). The writers
+    // finish their second halves once both were done at least once.
+    int links = 0, keptAside = 0, moves = 0;
+    std::vector<int> statuses;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (statuses.size() < children.size() && std::chrono::steady_clock::now() < giveUp) {
+        links += link("x.log", ("kept-link-" + std::to_string(links)).c_str()) == 0;
+        links += link("x.log.1", ("kept-link-" + std::to_string(links)).c_str()) == 0;
+        keptAside += rename("x.log.1", ("kept-moved-" + std::to_string(keptAside)).c_str()) == 0;
+        moves += renameat2(AT_FDCWD, "x.log", AT_FDCWD, "x.log.1", RENAME_NOREPLACE) == 0;
+        if (links > 0 && moves > 0 && resume[1] >= 0) {
+            close(resume[1]);
+            resume[1] = -1;
+        }
+        const struct timespec pause = {0, 300 * 1000};
+        nanosleep(&pause, nullptr);
+        int status = 0;
+        for (pid_t pid = waitpid(-1, &status, WNOHANG); pid > 0; pid = waitpid(-1, &status, WNOHANG))
+            statuses.push_back(status);
+    }
+    if (resume[1] >= 0)
+        close(resume[1]);
+    for (pid_t pid : children)
+        kill(pid, SIGKILL);
+    StorLogFile::SetRolloverHook(nullptr);
+    ASSERT_EQ(statuses.size(), children.size()) << "the writers did not end within two minutes";
+    for (int status : statuses)
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "writer status " << status << " (exit code: entries not written, 101 no signal)";
+    EXPECT_GT(links, 0);
+    EXPECT_GT(moves, 0);
+
+    std::map<std::string, int> found;
+    int broken = 0;
+    for (const auto& file : filesOf({"x.log", "kept-"})) {
+        std::istringstream lines(file.second);
+        for (std::string line; std::getline(lines, line);) {
+            int p = -1, t = -1, n = -1;
+            if (sscanf(line.c_str(), "%d %d %d", &p, &t, &n) != 3 || line + "\n" != stressEntry(p, t, n)) {
+                ++broken;
+                continue;
+            }
+            found[line]++;
+        }
+    }
+    int lost = 0, doubled = 0;
+    for (int p = 0; p < STRESS_PROCESSES; p++)
+        for (int t = 0; t < STRESS_THREADS; t++)
+            for (int n = 0; n < STRESS_ENTRIES; n++) {
+                const auto entry = found.find(stressEntry(p, t, n).substr(0, STRESS_ENTRY_SIZE - 1));
+                lost += entry == found.end();
+                doubled += entry != found.end() && entry->second > 1;
+            }
+    EXPECT_EQ(broken, 0) << "entries broken";
+    EXPECT_EQ(lost, 0) << "entries lost";
+    EXPECT_EQ(doubled, 0) << "entries doubled";
 }

@@ -8,11 +8,15 @@
 #include <functional>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
 #include "RaidLib/Util/StorOS.h"
+#include "storagedll/dll.h"
 #include "support/Planting.h"
 #include "support/TestUtil.h"
 
@@ -312,6 +316,82 @@ TEST(MilliSleep, WaitsTheGivenMilliseconds)
     auto waited = clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(120));
     EXPECT_LT(waited, guard);
+}
+
+// What a caller names (a firmware image; a library to load by its path, as
+// the legacy Java bridge does) and is not a regular file is refused at once
+// and never opened: a FIFO (an open lets its writer go, and the loader's
+// blocking open waits for ever on one without a writer), a device (an open
+// can have effects: a tape rewinds), a folder, a socket, and a link to any of
+// them. A regular file, and a link to one, are opened: the watch sees that.
+// Each opener runs in a child that must end within a generous limit, so
+// that one that waits fails the test instead of hanging it.
+TEST(StorOpenInputFd, WhatIsNotARegularFileIsRefusedWithoutBeingOpened)
+{
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    ASSERT_EQ(mkdir("folder", 0700), 0);
+    ASSERT_TRUE(testsupport::writeFile("file", "firmware"));
+    const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    strcpy(address.sun_path, "socket");
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // A device like /dev/null, where this process may make one.
+    const bool device = mknod("device", S_IFCHR | 0600, makedev(1, 3)) == 0;
+    for (const char* target : {"fifo", "folder", "file", "socket", "device"})
+        ASSERT_EQ(symlink(target, (std::string("to-") + target).c_str()), 0);
+
+    const struct {
+        const char* name;
+        const char* watched;
+        bool regular;
+    } cases[] = {
+        {"fifo", "fifo", false},         {"to-fifo", "fifo", false},     {"folder", "folder", false},
+        {"to-folder", "folder", false},  {"socket", "socket", false},    {"to-socket", "socket", false},
+        {"device", "device", false},     {"to-device", "device", false}, {"file", "file", true},
+        {"to-file", "file", true},
+    };
+    const struct {
+        const char* what;
+        std::function<bool(const std::string& path, bool regular)> opens;
+    } openers[] = {
+        {"StorOpenInputFd",
+         [](const std::string& path, bool regular) {
+             errno = 0;
+             const int fd = StorOpenInputFd(path.c_str());
+             const bool answered = regular ? fd > STDERR_FILENO : fd == -1 && errno == ENXIO;
+             if (fd >= 0)
+                 close(fd);
+             return answered;
+         }},
+        {"StorOpenInputFile",
+         [](const std::string& path, bool regular) {
+             FILE* file = StorOpenInputFile(path.c_str());
+             const bool answered = (file != nullptr) == regular;
+             if (file)
+                 fclose(file);
+             return answered;
+         }},
+        // A file that is not a library fails to load either way: only the
+        // watch and the time tell a refusal from a load that failed.
+        {"DynamicLinkLibKrna",
+         [](const std::string& path, bool) { return !DynamicLinkLibKrna(path.c_str()).isOpen(); }},
+    };
+    for (const auto& opener : openers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(opener.what) + " of " + c.name);
+            if (!device && std::string(c.watched) == "device")
+                continue;
+            testsupport::OpenWatch watch(c.watched);
+            ASSERT_TRUE(watch.watching());
+            const std::string path = std::string("./") + c.name;
+            const testsupport::BoundedRun run =
+                testsupport::runBounded([&] { return opener.opens(path, c.regular); }, 1, std::chrono::seconds(30));
+            EXPECT_EQ(run.status, 0) << (run.status == -1 ? "the call waited until it was stopped" : run.errors);
+            EXPECT_EQ(watch.opened(), c.regular);
+        }
+    }
+    close(listening);
 }
 
 // What an open of the libraries' files does with each of the open(2) flags

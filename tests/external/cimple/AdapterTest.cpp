@@ -465,10 +465,12 @@ TEST_F(CimpleAdapter, InvokesMethods)
 }
 
 // The instance, method and association MIs of one provider share one
-// provider object: loaded by the first factory, unloaded by the last cleanup.
+// provider object: loaded by the first factory, unloaded by the last cleanup,
+// after which the module's own step runs (CIMPLE_MODULE_UNLOADED).
 TEST_F(CimpleAdapter, FactoriesShareOneProvider)
 {
     const unsigned long long loads = stat("Link.loads"), unloads = stat("Link.unloads");
+    const unsigned long long moduleSteps = stat("Module.unloads");
     ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Instance).ok());
     ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Method).ok());
     ASSERT_TRUE(broker->loadMI("TEST_Link", MIKind::Association).ok());
@@ -476,12 +478,14 @@ TEST_F(CimpleAdapter, FactoriesShareOneProvider)
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Association).ok());
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance).ok());
     EXPECT_EQ(stat("Link.unloads"), unloads);
+    EXPECT_EQ(stat("Module.unloads"), moduleSteps);
     std::vector<Inst> links;
     EXPECT_TRUE(broker->enumerateInstances(NS, "TEST_Link", links).ok()); // loads the instance MI again
     EXPECT_EQ(stat("Link.loads"), loads + 1);
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Method).ok());
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance).ok());
     EXPECT_EQ(stat("Link.unloads"), unloads + 1);
+    EXPECT_EQ(stat("Module.unloads"), moduleSteps + 1);
     EXPECT_TRUE(broker->loadMI("TEST_Link", MIKind::Association).ok());
     EXPECT_EQ(stat("Link.loads"), loads + 2);
 }
@@ -494,6 +498,7 @@ TEST_F(CimpleAdapter, FactoriesShareOneProvider)
 TEST_F(CimpleAdapter, IdleCleanupKeepsAProviderThatHoldsItsState)
 {
     const unsigned long long loads = stat("Link.loads"), unloads = stat("Link.unloads");
+    const unsigned long long moduleSteps = stat("Module.unloads");
     const MIKind kinds[] = {MIKind::Instance, MIKind::Method, MIKind::Association};
     for (MIKind kind : kinds)
         ASSERT_TRUE(broker->loadMI("TEST_Link", kind).ok());
@@ -502,6 +507,7 @@ TEST_F(CimpleAdapter, IdleCleanupKeepsAProviderThatHoldsItsState)
         for (MIKind kind : kinds)
             EXPECT_EQ(broker->cleanupMI("TEST_Link", kind).rc, CMPI_RC_DO_NOT_UNLOAD) << round;
     EXPECT_EQ(stat("Link.unloads"), unloads);
+    EXPECT_EQ(stat("Module.unloads"), moduleSteps);
     expectStillServing(loads);
 
     knob("Link.holds", 0);
@@ -516,6 +522,7 @@ TEST_F(CimpleAdapter, IdleCleanupKeepsAProviderThatHoldsItsState)
     EXPECT_EQ(stat("Link.loads"), loads + 2);
     EXPECT_TRUE(broker->cleanupMI("TEST_Link", MIKind::Instance, true).ok());
     EXPECT_EQ(stat("Link.unloads"), unloads + 2);
+    EXPECT_EQ(stat("Module.unloads"), moduleSteps + 2);
 }
 
 // The module's own answer to an idle cleanup holds for each of its MIs:

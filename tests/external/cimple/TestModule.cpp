@@ -23,11 +23,13 @@ namespace cimple {
 namespace {
 int moduleCanUnload();
 void moduleLog(const char* line);
+void moduleUnloaded();
 }
 } // namespace cimple
 
 CIMPLE_MODULE_CAN_UNLOAD(cimple::moduleCanUnload);
 CIMPLE_MODULE_LOG(cimple::moduleLog);
+CIMPLE_MODULE_UNLOADED(cimple::moduleUnloaded);
 
 namespace cimple {
 
@@ -38,8 +40,8 @@ Atomic_Counter widgetLoads, widgetUnloads, widgetActive, widgetOverlaps;
 Atomic_Counter linkLoads, linkUnloads;
 Atomic_Counter alertLoads, alertUnloads, alertsHandedOver;
 // The framework's lines in the module's log: alerts dropped, others; idle
-// cleanups asking the module.
-Atomic_Counter alertsDropped, otherLogLines, moduleAsked;
+// cleanups asking the module; the module's steps after a provider's unload.
+Atomic_Counter alertsDropped, otherLogLines, moduleAsked, moduleUnloads;
 // The lines of drops written while the framework's count of drops already
 // held that drop: the framework counts a drop once its line is written, so
 // that a count that balances finds every line. Seen at each line against
@@ -83,7 +85,7 @@ const Named_Counter counters[] = {
     {"Link.loads", &linkLoads},     {"Link.unloads", &linkUnloads},     {"Alert.loads", &alertLoads},
     {"Alert.unloads", &alertUnloads}, {"Alert.handedOver", &alertsHandedOver},
     {"Alert.dropped", &alertsDropped}, {"Alert.droppedCountedBeforeTheirLine", &droppedCountedBeforeTheirLine},
-    {"Log.other", &otherLogLines}, {"Module.asked", &moduleAsked}};
+    {"Log.other", &otherLogLines}, {"Module.asked", &moduleAsked}, {"Module.unloads", &moduleUnloads}};
 
 // The counter of the name in the table; null for an unknown name.
 template <size_t N>
@@ -102,6 +104,8 @@ int moduleCanUnload()
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     return moduleHolds.get() > 0 ? UNLOAD_NOT_NOW : UNLOAD_OK;
 }
+
+void moduleUnloaded() { moduleUnloads.inc(); }
 
 void moduleLog(const char* line)
 {

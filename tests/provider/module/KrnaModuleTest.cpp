@@ -3,7 +3,9 @@
 // every class served as the broker's class checks want it.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cimple/Provider.h>
 
@@ -88,12 +90,39 @@ TEST_F(KrnaModuleClasses, EveryClassIsEnumeratedAndGottenAsTheClassTableHasIt)
     EXPECT_EQ(served - 7, listed);
 }
 
+namespace {
+
+// The empty lines of a text, each named by its number and the line before.
+std::vector<std::string> emptyLines(const std::string& text)
+{
+    std::vector<std::string> found;
+    std::string previous;
+    size_t number = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        number++;
+        if (line.empty())
+            found.push_back("line " + std::to_string(number) + " is empty, after \"" + previous + '"');
+        previous = line;
+        at = end + 1;
+    }
+    return found;
+}
+
+} // namespace
+
 // Every line the module logs has text: for each class, whatever its providers
 // write to the module's log while they are loaded, enumerate, get or traverse
-// from each end of an association, and are unloaded.
-TEST_F(KrnaModuleClasses, EveryLineTheProvidersLogHasText)
+// from each end of an association, and are unloaded. And so has every line
+// of every file in the logs folder afterwards (the test's directory, where
+// the core library and the family libraries write their debug files, such
+// as the configuration documents they read).
+TEST_F(KrnaModuleClasses, EveryLineInTheLogsFolderHasText)
 {
     broker->answerHostUpcalls();
+    // Past the families' caches: each reads its configuration again.
+    moduletest::now() += 181ull * 1000000ull;
     cimple::Module* module = krnaModule();
     ASSERT_NE(module, nullptr);
     const cimbroker::MIKind kinds[] = {cimbroker::MIKind::Instance, cimbroker::MIKind::Method,
@@ -127,16 +156,22 @@ TEST_F(KrnaModuleClasses, EveryLineTheProvidersLogHasText)
         for (cimbroker::MIKind kind : kinds)
             if (broker->hasFactory(cls, kind))
                 broker->cleanupMI(cls, kind, true);
-        const std::string log = testsupport::readFile("krnaprov.log.1") + testsupport::readFile("krnaprov.log");
-        std::string previous;
-        size_t number = 0;
-        for (size_t at = 0; at < log.size();) {
-            const size_t end = std::min(log.find('\n', at), log.size());
-            const std::string line = log.substr(at, end - at);
-            number++;
-            EXPECT_FALSE(line.empty()) << "line " << number << " is empty, after \"" << previous << '"';
-            previous = line;
-            at = end + 1;
-        }
+        EXPECT_EQ(std::vector<std::string>(),
+                  emptyLines(testsupport::readFile("krnaprov.log.1") + testsupport::readFile("krnaprov.log")));
     }
+    std::vector<std::string> files;
+    DIR* folder = opendir(".");
+    ASSERT_NE(folder, nullptr);
+    while (const dirent* entry = readdir(folder)) {
+        struct stat st;
+        if (lstat(entry->d_name, &st) == 0 && S_ISREG(st.st_mode))
+            files.push_back(entry->d_name);
+    }
+    closedir(folder);
+    // The configuration documents that the Tarnell and Pelm families read
+    // are among them.
+    for (const char* document : {"tarnellconfig.xml", "tlconfig.xml"})
+        EXPECT_NE(std::find(files.begin(), files.end(), document), files.end()) << document;
+    for (const std::string& file : files)
+        EXPECT_EQ(std::vector<std::string>(), emptyLines(testsupport::readFile(file))) << file;
 }

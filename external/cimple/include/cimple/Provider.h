@@ -338,6 +338,11 @@ struct Module {
     // indication dropped or refused), for the module's own log
     // (CIMPLE_MODULE_LOG). Null: they go to the server's log alone.
     void (*log)(const char* line);
+    // Called after each unload of one of the module's providers (its last
+    // cleanup, terminating or idle), where the server stops the module: for
+    // what the providers share and the server's stop must end
+    // (CIMPLE_MODULE_UNLOADED). Null: nothing.
+    void (*unloaded)();
     // Set by the module's destructor function (its shared object is being
     // unloaded, or the process exits): MI calls and factories answer at once.
     std::atomic<bool> ending;
@@ -417,7 +422,7 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 // The module: its record and the exported cimple_module() that names it.
 #define CIMPLE_MODULE(MODULE)                                                          \
     namespace cimple {                                                                 \
-    Module cimple_module_record = {#MODULE, 0, 0, 0, {false}};                          \
+    Module cimple_module_record = {#MODULE, 0, 0, 0, 0, {false}};                       \
     }                                                                                  \
     extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                         \
     {                                                                                  \
@@ -443,6 +448,12 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 #define CIMPLE_MODULE_LOG(FUNCTION)                                   \
     __attribute__((used)) static const bool cimple_module_log_set =   \
         (::cimple::cimple_module_record.log = (FUNCTION), true)
+
+// The module's own step after each unload of one of its providers:
+// FUNCTION is `void f()`; it must not throw.
+#define CIMPLE_MODULE_UNLOADED(FUNCTION)                                   \
+    __attribute__((used)) static const bool cimple_module_unloaded_set =  \
+        (::cimple::cimple_module_record.unloaded = (FUNCTION), true)
 
 #define CIMPLE_REGISTRATION_(PROVIDER, PROC, KIND)                                       \
     static ::cimple::Registration cimple_registration_##PROVIDER(#PROVIDER, PROC<PROVIDER>, \
