@@ -14,7 +14,8 @@
 // Each reports the length of the document, "xml_length": bytes in C++,
 // chars in Java, the same for this ASCII document; the same counter in
 // every benchmark keeps every row of the csv format in the header's
-// columns.
+// columns. The JVM starts when the first benchmark that calls Java runs:
+// a listing, or a run of BM_Cpp alone, starts none.
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +44,16 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 namespace {
 
 JNIEnv* env = nullptr;
+
+// The JVM, started at the first call; null when it cannot start. A heap of
+// fixed size, touched at start: the measurement does not pay for the JVM
+// growing its heap into fresh pages.
+JNIEnv* startedJvm()
+{
+    if (!env)
+        env = jvmhost::start("", {"-Xrs", "-Xms512m", "-Xmx512m", "-XX:+AlwaysPreTouch"});
+    return env;
+}
 
 void BM_Cpp(benchmark::State& state)
 {
@@ -113,6 +124,10 @@ struct JavaProc {
 void BM_Java(benchmark::State& state)
 {
     tarnellsim::reset(tarnellsim::fullScenario(static_cast<unsigned>(state.range(0))));
+    if (!startedJvm()) {
+        state.SkipWithError("no JVM");
+        return;
+    }
     const JavaProc java(env);
     if (!java.ready()) {
         state.SkipWithError("the Java classes are missing");
@@ -139,6 +154,10 @@ void BM_SideBySide(benchmark::State& state)
     tarnellsim::reset(tarnellsim::fullScenario(static_cast<unsigned>(state.range(0))));
     TarnellLib lib;
     char* xml = nullptr;
+    if (!startedJvm()) {
+        state.SkipWithError("no JVM");
+        return;
+    }
     const JavaProc java(env);
     if (!java.ready()) {
         state.SkipWithError("the Java classes are missing");
@@ -178,6 +197,10 @@ void BM_HandOver(benchmark::State& state)
     tarnellsim::reset(tarnellsim::fullScenario(static_cast<unsigned>(state.range(0))));
     TarnellLib lib;
     char* xml = nullptr;
+    if (!startedJvm()) {
+        state.SkipWithError("no JVM");
+        return;
+    }
     const JavaProc java(env);
     if (!java.ready() || lib.getSystemConfig(&xml).getReturn() != Ret::SUCCESS) {
         state.SkipWithError("no document or no Java object");
@@ -202,14 +225,8 @@ int main(int argc, char** argv)
     int status = 0;
     if (!startBenchmarks(argc, argv, status))
         return status;
-    // A heap of fixed size, touched at start: the measurement does not pay
-    // for the JVM growing its heap into fresh pages.
-    env = jvmhost::start("", {"-Xrs", "-Xms512m", "-Xmx512m", "-XX:+AlwaysPreTouch"});
-    if (!env) {
-        std::fprintf(stderr, "bridge_bench: no JVM\n");
-        return 1;
-    }
     status = runStartedBenchmarksInOwnDirectory(argv[0], "tarnell-bridge-bench");
-    jvmhost::stop();
+    if (env)
+        jvmhost::stop();
     return status;
 }

@@ -145,7 +145,7 @@ trust_build_folder() {
 use_build_folder() {
     local folder error
     folder=$(realpath -m -- "${TARNELL_BUILD_ROOT:-$root/build}/$1")
-    umask "$(printf '%04o' $((8#$(umask) | 8#022)))"
+    umask go-w
     trust_build_folder "$folder"
     if ! error=$(mkdir -p -- "$folder" 2>&1); then
         echo "$script: build folder $folder cannot be made: ${error##*: }" \
@@ -161,7 +161,7 @@ use_build_folder() {
 # free block (for root, reserved ones count).
 is_full() {
     local free=%a
-    [ "$(id -u)" = 0 ] && free=%f
+    [ "$EUID" = 0 ] && free=%f
     [ -e "$1" ] && { [ "$(stat -L -c %F:%t:%T "$1" 2>/dev/null)" = "character special file:1:7" ] ||
         { [ -f "$1" ] && [ "$(stat -f -L -c "$free" "$1" 2>/dev/null)" = 0 ]; }; }
 }

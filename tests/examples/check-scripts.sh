@@ -16,53 +16,96 @@
 # the programs), and 1 when no benchmark would run, and runs the programs
 # in the build folder; what the installation and the build print goes to
 # standard error; a build folder that another user made or can change is
-# refused (status 2) before anything is built.
+# refused (status 2) before anything is built; scripts/check removes its
+# temporary folder however it ends; scripts/install-deps waits for the
+# package lock, saying so every minute, for up to 30 minutes.
+#
+# The cases run in parts (tests/support/parts.sh), as many at once as there
+# are processors: a part is a function, or a share of a table's rows, run in
+# a folder of its own ($work) with stand-ins of its own.
 set -euo pipefail
 umask 022
 scripts=$1
-work=$(mktemp -d /tmp/check-scripts.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/parts.sh"
+top=$(mktemp -d /tmp/check-scripts.XXXXXX)
+trap 'stop_parts; rm -rf "$top"' EXIT
+cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
 
-# Every build folder the scripts could use lies here, and must stay absent.
-export TARNELL_BUILD_ROOT=$work/build-root
-unset TARNELL_JOBS TARNELL_FUZZ_SECONDS
-# cmake and apt-get stand-ins note a call and fail, so that a script that
-# would build or install cannot. The cmake one first does what a build in
-# its -B folder would: it runs the compiler launcher that the folder's
-# CMakeCache.txt names.
-mkdir bin
-printf '#!/bin/sh\necho "apt-get $*" >> "%s/called"\nexit 1\n' "$work" > bin/apt-get
-cat > bin/cmake <<EOF_CMAKE
+# cmake and apt-get stand-ins, made in each part's folder, note a call and
+# fail, so that a script that would build or install cannot. The cmake one
+# first does what a build in its -B folder would: it runs the compiler
+# launcher that the folder's CMakeCache.txt names.
+standins() {
+    printf '#!/bin/sh\necho "apt-get $*" >> "%s/called"\nexit 1\n' "$work" > bin/apt-get
+    cat > bin/cmake <<EOF_CMAKE
 #!/bin/sh
 echo "cmake \$*" >> "$work/called"
 [ "\$3" = -B ] && launcher=\$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "\$4/CMakeCache.txt" 2>/dev/null) &&
     [ -n "\$launcher" ] && "\$launcher"
 exit 1
 EOF_CMAKE
-chmod +x bin/*
-export PATH=$work/bin:$PATH
+    chmod +x bin/*
+}
 nothing_built() {
-    [ ! -e "$work/called" ] || fail "$*: called $(cat "$work/called")"
+    [ ! -e "$work/called" ] || fail "$*: called $(<"$work/called")"
     [ ! -e "$work/build-root" ] || fail "$*: the build root was made"
 }
 
+# Each part (tests/support/parts.sh) has the stand-ins first in PATH, and
+# every build folder the scripts could use under its build-root, which must
+# stay absent.
+enter_part() {
+    export TARNELL_BUILD_ROOT=$work/build-root
+    mkdir bin
+    standins
+    PATH=$work/bin:$PATH
+}
+
+# Stand-ins that every part may put first in PATH: dpkg-query finds every
+# package installed, or none with DPKG_STATUS=1; those of a build whose
+# output goes to standard error (below).
+mkdir packages chatty
+cat > packages/dpkg-query <<'EOF_QUERY'
+#!/bin/sh
+[ "${DPKG_STATUS:-0}" = 0 ] || exit 1
+shift 3 # -W -f FORMAT
+for package; do
+    echo "$package ii "
+done
+EOF_QUERY
+chmod +x packages/dpkg-query
+printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
+# The cmake stand-in lists one target of the build (scripts/plain-build
+# asks for them).
+cat > chatty/cmake <<'EOF_CMAKE'
+#!/bin/sh
+[ "$1 $3 $4" = "--build --target help" ] && echo "... tarnellcore" && exit 0
+echo "cmake $1 was run"
+[ "$1" = -S ]
+EOF_CMAKE
+chmod +x chatty/*
+
 # script|arguments|the usage's first line
-while IFS='|' read -r script args first; do
-    # shellcheck disable=SC2086 # the arguments are split on purpose
-    "$scripts/$script" $args > help.out 2> help.err || fail "$script $args exited with $?: $(cat help.err)"
-    [ "$(head -1 help.out)" = "$first" ] || fail "$script $args printed '$(head -1 help.out)' first"
-    [ ! -s help.err ] || fail "$script $args wrote to standard error: $(cat help.err)"
-    grep -q '^Exit status: 0 ' help.out || fail "$script $args gives no exit statuses"
-    nothing_built "$script $args"
-    status=0
-    # shellcheck disable=SC2086
-    "$scripts/$script" $args > /dev/full 2> full.err || status=$?
-    [ "$status" = 2 ] || fail "$script $args to a full device exited with $status, expected 2"
-    [ "$(cat full.err)" = "$script: the usage cannot be written: No space left on device" ] ||
-        fail "$script $args to a full device said: $(cat full.err)"
-done <<'TABLE'
+usages() {
+    while IFS='|' read -r script args first; do
+        # shellcheck disable=SC2086 # the arguments are split on purpose
+        "$scripts/$script" $args > help.out 2> help.err || fail "$script $args exited with $?: $(<help.err)"
+        [ "$(head -1 help.out)" = "$first" ] || fail "$script $args printed '$(head -1 help.out)' first"
+        [ ! -s help.err ] || fail "$script $args wrote to standard error: $(<help.err)"
+        grep -q '^Exit status: 0 ' help.out || fail "$script $args gives no exit statuses"
+        nothing_built "$script $args"
+        status=0
+        # shellcheck disable=SC2086
+        "$scripts/$script" $args > /dev/full 2> full.err || status=$?
+        [ "$status" = 2 ] || fail "$script $args to a full device exited with $status, expected 2"
+        [ "$(<full.err)" = "$script: the usage cannot be written: No space left on device" ] ||
+            fail "$script $args to a full device said: $(<full.err)"
+    done
+}
+table_parts 2 usage usages <<'TABLE'
 check|--help|usage: scripts/check [--lane LANE]...
 check|-h|usage: scripts/check [--lane LANE]...
 install-deps|--help|usage: scripts/install-deps
@@ -74,22 +117,28 @@ cim-enum|-h|usage: scripts/cim-enum [--namespace NS] CLASS
 bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
 plain-build|--help|usage: scripts/plain-build TARGET...
 TABLE
-grep -q 'a whole number from 1 to 100000' <("$scripts/watch-events" --help) ||
-    fail "watch-events --help gives no range for --polls"
-grep -q 'a whole number from 1 to 3600' <("$scripts/cim-enum" --help) ||
-    fail "cim-enum --help gives no range for --indications"
+usage_ranges() {
+    grep -q 'a whole number from 1 to 100000' <("$scripts/watch-events" --help) ||
+        fail "watch-events --help gives no range for --polls"
+    grep -q 'a whole number from 1 to 3600' <("$scripts/cim-enum" --help) ||
+        fail "cim-enum --help gives no range for --indications"
+}
+start_part usage-ranges usage_ranges
 
 # script (under scripts/, or .ci/run as ../.ci/run)|environment|arguments|the one line on standard error
-while IFS='|' read -r script environment args message; do
-    eval "set -- $args"
-    status=0
-    # shellcheck disable=SC2086 # the environment is split on purpose
-    env $environment "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
-    [ "$status" = 2 ] || fail "$environment $script $args exited with $status, expected 2"
-    [ ! -s bad.out ] || fail "$environment $script $args printed to standard output"
-    [ "$(cat bad.err)" = "$message" ] || fail "$environment $script $args said '$(cat bad.err)'"
-    nothing_built "$environment $script $args"
-done <<'TABLE'
+bad_arguments() {
+    while IFS='|' read -r script environment args message; do
+        eval "set -- $args"
+        status=0
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        env $environment "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
+        [ "$status" = 2 ] || fail "$environment $script $args exited with $status, expected 2"
+        [ ! -s bad.out ] || fail "$environment $script $args printed to standard output"
+        [ "$(<bad.err)" = "$message" ] || fail "$environment $script $args said '$(<bad.err)'"
+        nothing_built "$environment $script $args"
+    done
+}
+table_parts 4 bad bad_arguments <<'TABLE'
 check||''|check: unknown argument '' (scripts/check --help lists the options)
 check||--fast|check: unknown option '--fast' (scripts/check --help lists the options)
 check||x64|check: unknown argument 'x64' (scripts/check --help lists the options)
@@ -183,65 +232,66 @@ cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic 'ManagedElement=K
 cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic 'ManagedElement=KRNA_Device.DeviceID="x'|cim-enum: not an object path: 'KRNA_Device.DeviceID="x'
 cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --list|cim-enum: --list needs a value: a class name
 cim-enum||--invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic --list KRNA_DiagServiceRecord --list 9a|cim-enum: --list takes a class name, not '9a'
+install-deps|TARNELL_LOCK_PAUSE=0||install-deps: TARNELL_LOCK_PAUSE takes a whole number of seconds from 1 to 60, not '0'
+install-deps|TARNELL_LOCK_PAUSE=61||install-deps: TARNELL_LOCK_PAUSE takes a whole number of seconds from 1 to 60, not '61'
+install-deps|TARNELL_LOCK_PAUSE=5s||install-deps: TARNELL_LOCK_PAUSE takes a whole number of seconds from 1 to 60, not '5s'
 TABLE
 # The benchmark options: refused by scripts/bench before it builds as the
 # benchmark programs refuse them (the cases of tests/bench/check-options.sh,
 # with its named pipe without a reader).
-programs="a benchmark program's"
-mkfifo fifo
-while IFS='|' read -r argument message; do
-    status=0
-    "$scripts/bench" "$argument" > bad.out 2> bad.err || status=$?
-    [ "$status" = 2 ] || fail "bench $argument exited with $status, expected 2"
-    [ ! -s bad.out ] || fail "bench $argument printed to standard output"
-    [ "$(cat bad.err)" = "bench: ${message//NAME/$programs}" ] || fail "bench $argument said '$(cat bad.err)'"
-    nothing_built "bench $argument"
-done < "$(dirname "$0")/../bench/bad-options.txt"
+bench_options() {
+    local programs="a benchmark program's"
+    mkfifo fifo
+    while IFS='|' read -r argument message; do
+        status=0
+        "$scripts/bench" "$argument" > bad.out 2> bad.err || status=$?
+        [ "$status" = 2 ] || fail "bench $argument exited with $status, expected 2"
+        [ ! -s bad.out ] || fail "bench $argument printed to standard output"
+        [ "$(<bad.err)" = "bench: ${message//NAME/$programs}" ] || fail "bench $argument said '$(<bad.err)'"
+        nothing_built "bench $argument"
+    done
+}
+table_parts 2 bench-options bench_options < "$here/../bench/bad-options.txt"
 # A filter that selects no benchmark, by the names of the programs'
 # benchmarks (over the controller counts of TARNELL_SCALE_CONTROLLERS where
 # it is set): one line, status 1, before anything is built.
 # environment|the filter
-while IFS='|' read -r environment filter; do
-    status=0
-    # shellcheck disable=SC2086 # the environment is split on purpose
-    env $environment "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
-        status=$?
-    case="$environment bench --benchmark_filter=$filter"
-    [ "$status" = 1 ] || fail "$case exited with $status, expected 1"
-    [ "$(cat bad.err)" = "bench: no benchmark ran: the options select none (--benchmark_filter=$filter matches no benchmark)" ] ||
-        fail "$case said '$(cat bad.err)'"
-    nothing_built "$case"
-done <<'TABLE'
+bench_filters() {
+    while IFS='|' read -r environment filter; do
+        status=0
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        env $environment "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
+            status=$?
+        case="$environment bench --benchmark_filter=$filter"
+        [ "$status" = 1 ] || fail "$case exited with $status, expected 1"
+        [ "$(<bad.err)" = "bench: no benchmark ran: the options select none (--benchmark_filter=$filter matches no benchmark)" ] ||
+            fail "$case said '$(<bad.err)'"
+        nothing_built "$case"
+    done
+}
+table_parts 1 bench-filter bench_filters <<'TABLE'
 |NoSuchBenchmark
 |-BM_
 TARNELL_SCALE_CONTROLLERS=7|^BM_GetSystemConfig/16$
 TABLE
 
 # The ends of those ranges, and arguments beside those refused, are taken:
-# the script goes on to install and build (a stand-in of dpkg-query finds
-# every package installed there, or none with DPKG_STATUS=1, and the cmake
-# stand-in fails, with the status of a failed build); .ci/run, as CI runs
-# it, without arguments, runs scripts/check.
-mkdir packages
-cat > packages/dpkg-query <<'EOF_QUERY'
-#!/bin/sh
-[ "${DPKG_STATUS:-0}" = 0 ] || exit 1
-shift 3 # -W -f FORMAT
-for package; do
-    echo "$package ii "
-done
-EOF_QUERY
-chmod +x packages/dpkg-query
+# the script goes on to install and build (the cmake stand-in fails, with
+# the status of a failed build); .ci/run, as CI runs it, without
+# arguments, runs scripts/check.
 # script|environment|arguments|status
-while IFS='|' read -r script environment args expected; do
-    eval "set -- $args"
-    status=0
-    # shellcheck disable=SC2086 # the environment is split on purpose
-    env PATH="$work/packages:$PATH" $environment "$scripts/$script" "$@" > good.out 2> good.err || status=$?
-    [ "$status" = "$expected" ] || fail "$environment $script $args exited with $status: $(cat good.err)"
-    [ -e "$work/called" ] || fail "$environment $script $args installed and built nothing"
-    rm -rf "$work/called" "$work/build-root"
-done <<'TABLE'
+taken() {
+    while IFS='|' read -r script environment args expected; do
+        eval "set -- $args"
+        status=0
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        env PATH="$top/packages:$PATH" $environment "$scripts/$script" "$@" > good.out 2> good.err || status=$?
+        [ "$status" = "$expected" ] || fail "$environment $script $args exited with $status: $(<good.err)"
+        [ -e "$work/called" ] || fail "$environment $script $args installed and built nothing"
+        rm -rf "$work/called" "$work/build-root"
+    done
+}
+table_parts 4 taken taken <<'TABLE'
 show-config|TARNELL_JOBS=4096||4
 watch-events|TARNELL_JOBS=04||4
 watch-events||--family pelm --polls 100000 --change rebuild-ends --fresh|4
@@ -254,40 +304,47 @@ bench||--benchmark_out=results.json '--benchmark_filter=-^BM_[^G]'|4
 cim-enum||--invoke KRNA_DiagService RunKRNADiagnostic|4
 cim-enum||--invoke 'KRNA_DiagService.Name="x\\",Key=a"b,Other=' RunKRNADiagnostic 'A=KRNA_Device.DeviceID=x' B=Any.thing --list X|4
 ../.ci/run|||1
+install-deps|DPKG_STATUS=1 TARNELL_LOCK_PAUSE=60||1
+install-deps|DPKG_STATUS=1 TARNELL_LOCK_PAUSE=001||1
 TABLE
-rm -f results.json
-# scripts/check --lane: the lanes named, in their order, and only their
-# build trees.
-status=0
-PATH="$work/packages:$PATH" "$scripts/check" --lane fuzz --lane m32 > good.out 2> good.err || status=$?
-[ "$status" = 1 ] || fail "check --lane fuzz --lane m32 exited with $status: $(cat good.err)"
-[ "$(head -1 good.out)" = "== 32-bit build in $work/build-root/m32" ] ||
-    fail "check --lane fuzz --lane m32 began with: $(head -1 good.out)"
-[ "$(ls "$work/build-root")" = "$(printf 'fuzz\nm32')" ] ||
-    fail "check --lane fuzz --lane m32 made: $(ls "$work/build-root")"
-rm -rf "$work/called" "$work/build-root"
+lanes() {
+    # scripts/check --lane: the lanes named, in their order, and only their
+    # build trees.
+    status=0
+    PATH="$top/packages:$PATH" "$scripts/check" --lane fuzz --lane m32 > good.out 2> good.err || status=$?
+    [ "$status" = 1 ] || fail "check --lane fuzz --lane m32 exited with $status: $(<good.err)"
+    [ "$(head -1 good.out)" = "== 32-bit build in $work/build-root/m32" ] ||
+        fail "check --lane fuzz --lane m32 began with: $(head -1 good.out)"
+    [ "$(ls "$work/build-root")" = "$(printf 'fuzz\nm32')" ] ||
+        fail "check --lane fuzz --lane m32 made: $(ls "$work/build-root")"
+    rm -rf "$work/called" "$work/build-root"
+}
+start_part lanes lanes
 
 # A standard output that is closed, open for reading only or the full
 # device: the scripts that run a program, and scripts/check, say so in one
 # line, status 2, before anything is installed or built.
-while IFS='|' read -r script args; do
-    for how in closed read-only full; do
-        status=0 reason="Bad file descriptor"
-        # shellcheck disable=SC2086 # the arguments are split on purpose
-        case $how in
-        closed) "$scripts/$script" $args >&- 2> unusable.err || status=$? ;;
-        read-only) "$scripts/$script" $args 1< /dev/null 2> unusable.err || status=$? ;;
-        full)
-            reason="No space left on device"
-            "$scripts/$script" $args > /dev/full 2> unusable.err || status=$?
-            ;;
-        esac
-        [ "$status" = 2 ] || fail "$script $args with standard output $how exited with $status, expected 2"
-        [ "$(cat unusable.err)" = "$script: standard output cannot be used: $reason" ] ||
-            fail "$script $args with standard output $how said '$(cat unusable.err)'"
-        nothing_built "$script $args with standard output $how"
+unusable() {
+    while IFS='|' read -r script args; do
+        for how in closed read-only full; do
+            status=0 reason="Bad file descriptor"
+            # shellcheck disable=SC2086 # the arguments are split on purpose
+            case $how in
+            closed) "$scripts/$script" $args >&- 2> unusable.err || status=$? ;;
+            read-only) "$scripts/$script" $args 1< /dev/null 2> unusable.err || status=$? ;;
+            full)
+                reason="No space left on device"
+                "$scripts/$script" $args > /dev/full 2> unusable.err || status=$?
+                ;;
+            esac
+            [ "$status" = 2 ] || fail "$script $args with standard output $how exited with $status, expected 2"
+            [ "$(<unusable.err)" = "$script: standard output cannot be used: $reason" ] ||
+                fail "$script $args with standard output $how said '$(<unusable.err)'"
+            nothing_built "$script $args with standard output $how"
+        done
     done
-done <<'TABLE'
+}
+table_parts 3 unusable unusable <<'TABLE'
 show-config|
 show-config|--tasks
 watch-events|--fresh --polls 3
@@ -300,73 +357,70 @@ install-deps|
 TABLE
 
 # What the installation and the build print goes to standard error, so that
-# standard output carries what the programs print alone. Stand-ins:
+# standard output carries what the programs print alone. Stand-ins (above):
 # dpkg-query finds every package missing (DPKG_STATUS=1) or none; apt-get
 # prints a line and fails; cmake prints a line, configures and fails to
 # build.
-mkdir chatty
-printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
-# The cmake stand-in lists one target of the build (scripts/plain-build
-# asks for them).
-cat > chatty/cmake <<'EOF_CMAKE'
-#!/bin/sh
-[ "$1 $3 $4" = "--build --target help" ] && echo "... tarnellcore" && exit 0
-echo "cmake $1 was run"
-[ "$1" = -S ]
-EOF_CMAKE
-chmod +x chatty/*
 # script|an argument it takes
-while IFS='|' read -r script arg; do
-    # DPKG_STATUS|the last line on standard error
-    while IFS='|' read -r missing last; do
-        status=0
-        # shellcheck disable=SC2086 # no argument when empty
-        PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=$missing TARNELL_BUILD_ROOT=$work/chatty-root \
-            "$scripts/$script" $arg > build.out 2> build.err ||
-            status=$?
-        [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
-        [ ! -s build.out ] || fail "$script printed on standard output: $(cat build.out)"
-        [ "$(tail -1 build.err)" = "$last" ] || fail "$script: '$last' is not on standard error: $(cat build.err)"
-    done <<'TABLE'
+build_output() {
+    while IFS='|' read -r script arg; do
+        # DPKG_STATUS|the last line on standard error
+        while IFS='|' read -r missing last; do
+            status=0
+            # shellcheck disable=SC2086 # no argument when empty
+            PATH=$top/chatty:$top/packages:$PATH DPKG_STATUS=$missing TARNELL_BUILD_ROOT=$work/chatty-root \
+                "$scripts/$script" $arg > build.out 2> build.err ||
+                status=$?
+            [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
+            [ ! -s build.out ] || fail "$script printed on standard output: $(<build.out)"
+            [ "$(tail -1 build.err)" = "$last" ] || fail "$script: '$last' is not on standard error: $(<build.err)"
+        done <<'TABLE'
 1|apt-get was run
 0|cmake --build was run
 TABLE
-done <<'TABLE'
+    done
+}
+table_parts 2 build-output build_output <<'TABLE'
 show-config|--tasks
 watch-events|--fresh
 cim-enum|KRNA_StorageVolume
 bench|
 plain-build|tarnellcore
 TABLE
-# scripts/plain-build refuses a name that is no target of the build once it
-# is configured, before it builds anything.
-rm -rf "$work/chatty-root"
-status=0
-PATH=$work/chatty:$work/packages:$PATH DPKG_STATUS=0 TARNELL_BUILD_ROOT=$work/chatty-root \
-    "$scripts/plain-build" tarnellcore tarnelcore > build.out 2> build.err || status=$?
-[ "$status" = 2 ] || fail "plain-build with an unknown target exited with $status, expected 2"
-[ "$(tail -1 build.err)" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
-    fail "plain-build with an unknown target said: $(cat build.err)"
-! grep -q 'cmake --build was run' build.err || fail "plain-build with an unknown target built"
-# A full device, found by scripts/install-deps before it looks for missing
-# packages, some of which are missing here: one line saying so, status 2,
-# and nothing installed (the stand-in of apt-get notes a call, as above).
-rm -rf "$work/called" "$work/chatty-root"
-status=0
-PATH=$work/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> full.err || status=$?
-[ "$status" = 2 ] || fail "install-deps to a full device exited with $status, expected 2"
-[ "$(cat full.err)" = "install-deps: standard output cannot be used: No space left on device" ] ||
-    fail "install-deps to a full device said '$(cat full.err)'"
-nothing_built "install-deps to a full device"
+build_refusals() {
+    # scripts/plain-build refuses a name that is no target of the build once it
+    # is configured, before it builds anything.
+    rm -rf "$work/chatty-root"
+    status=0
+    PATH=$top/chatty:$top/packages:$PATH DPKG_STATUS=0 TARNELL_BUILD_ROOT=$work/chatty-root \
+        "$scripts/plain-build" tarnellcore tarnelcore > build.out 2> build.err || status=$?
+    [ "$status" = 2 ] || fail "plain-build with an unknown target exited with $status, expected 2"
+    [ "$(tail -1 build.err)" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
+        fail "plain-build with an unknown target said: $(<build.err)"
+    ! grep -q 'cmake --build was run' build.err || fail "plain-build with an unknown target built"
+    # A full device, found by scripts/install-deps before it looks for missing
+    # packages, some of which are missing here: one line saying so, status 2,
+    # and nothing installed (the stand-in of apt-get notes a call, as above).
+    rm -rf "$work/called" "$work/chatty-root"
+    status=0
+    PATH=$top/packages:$PATH DPKG_STATUS=1 "$scripts/install-deps" > /dev/full 2> full.err || status=$?
+    [ "$status" = 2 ] || fail "install-deps to a full device exited with $status, expected 2"
+    [ "$(<full.err)" = "install-deps: standard output cannot be used: No space left on device" ] ||
+        fail "install-deps to a full device said '$(<full.err)'"
+}
+start_part build-refusals build_refusals
 
 # scripts/install-deps waits while another apt or dpkg holds the package
 # lock: it tries apt-get again after each pause (a stand-in of sleep that
-# notes it), says so once, and fails as apt-get does once the lock is still
-# held after its last pause; another failure of apt-get ends it at once.
+# notes it; TARNELL_LOCK_PAUSE sets the pause, 5 seconds without it), says
+# so when it starts to wait and after each whole minute of pauses, and once
+# the lock is still held after 30 minutes of pauses it fails as apt-get
+# does, saying that it gave up; another failure of apt-get ends it at once.
 # The apt-get stand-in finds the lock held for its first LOCK_HELD calls,
 # or fails otherwise with LOCK_HELD=none.
-mkdir locked
-cat > locked/apt-get <<EOF_APT
+lock_waits() {
+    mkdir locked
+    cat > locked/apt-get <<EOF_APT
 #!/bin/sh
 echo "apt-get \$*" >> "$work/apt-calls"
 [ "\$LOCK_HELD" != none ] || { echo "E: Unable to locate package cmake" >&2; exit 100; }
@@ -378,30 +432,44 @@ if [ "\$calls" -lt "\$LOCK_HELD" ]; then
     exit 100
 fi
 EOF_APT
-printf '#!/bin/sh\necho "sleep $*" >> "%s/pauses"\n' "$work" > locked/sleep
-chmod +x locked/*
-waiting="waiting up to 5 minutes for the package lock: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
-# LOCK_HELD|status|apt-get calls|pauses of 5 seconds|lines saying it waits|the last line on standard error
-while IFS='|' read -r held expected calls pauses said last; do
-    : > "$work/apt-calls"
-    : > "$work/pauses"
-    echo 0 > "$work/apt-count"
-    status=0
-    PATH=$work/locked:$work/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held "$scripts/install-deps" \
-        > locked.out 2> locked.err || status=$?
-    case="install-deps with the lock held for $held calls"
-    [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(cat locked.err)"
-    [ "$(wc -l < "$work/apt-calls")" = "$calls" ] || fail "$case called apt-get $(wc -l < "$work/apt-calls") times"
-    [ "$(grep -cx 'sleep 5' "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
-        fail "$case paused: $(sort "$work/pauses" | uniq -c)"
-    [ "$(grep -cxF "$waiting" locked.out)" = "$said" ] || fail "$case said: $(cat locked.out)"
-    [ "$(tail -1 locked.err)" = "$last" ] || fail "$case ended with: $(cat locked.err)"
-done <<'TABLE'
-0|0|2|0|0|
-3|0|5|3|1|
-1000|1|61|60|1|E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?
-none|1|1|0|0|E: Unable to locate package cmake
+    printf '#!/bin/sh\necho "sleep $*" >> "%s/pauses"\n' "$work" > locked/sleep
+    chmod +x locked/*
+    local lock="Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
+    # LOCK_HELD|TARNELL_LOCK_PAUSE|status|apt-get calls|pauses|minutes said waited|the last line on standard error
+    while IFS='|' read -r held pause expected calls pauses minutes last; do
+        : > "$work/apt-calls"
+        : > "$work/pauses"
+        echo 0 > "$work/apt-count"
+        status=0
+        # shellcheck disable=SC2086 # no pause set when empty
+        env PATH="$work/locked:$top/packages:$PATH" DPKG_STATUS=1 LOCK_HELD="$held" ${pause:+TARNELL_LOCK_PAUSE=$pause} \
+            "$scripts/install-deps" > locked.out 2> locked.err || status=$?
+        case="install-deps with the lock held for $held calls, pausing ${pause:-5} seconds"
+        [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<locked.err)"
+        mapfile -t called < "$work/apt-calls"
+        [ ${#called[@]} = "$calls" ] || fail "$case called apt-get ${#called[@]} times"
+        [ "$(grep -cx "sleep ${pause:-5}" "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
+            fail "$case paused: $(sort "$work/pauses" | uniq -c)"
+        # What it says after the packages it installs: that it waits, once,
+        # when it paused at all, then after each minute.
+        said=()
+        [ "$pauses" = 0 ] || said+=("waiting up to 30 minutes for the package lock: $lock")
+        for ((minute = 1; minute <= minutes; minute++)); do
+            said+=("still waiting for the package lock after $minute min (at most 30)")
+        done
+        mapfile -t lines < locked.out
+        [[ ${lines[0]-} == "installing: "* ]] && [ "$(printf '%s\n' "${lines[@]:1}")" = "$(printf '%s\n' "${said[@]}")" ] ||
+            fail "$case said: $(<locked.out)"
+        [ "$(tail -1 locked.err)" = "$last" ] || fail "$case ended with: $(<locked.err)"
+    done <<'TABLE'
+0||0|2|0|0|
+3||0|5|3|0|
+13||0|15|13|1|
+1000|45|1|41|40|30|install-deps: gave up waiting for the package lock after 30 minutes
+none||1|1|0|0|E: Unable to locate package cmake
 TABLE
+}
+start_part lock-waits lock_waits
 
 # scripts/bench asks each benchmark program which of its benchmarks the
 # options select, runs those that have one in turn, and ends with status 2
@@ -416,13 +484,14 @@ TABLE
 # (else say why not, as Google Benchmark does), write their name into a
 # --benchmark_out file and exit with BENCH_STATUS, the second one
 # (config_bench) with BENCH_SECOND.
-mkdir -p builds bench-root/plain/bin
-printf '#!/bin/sh\nexit 0\n' > builds/cmake
-for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench log_bench \
-    cim_scale_bench cim_pass_bench; do
-    exit_status='${BENCH_STATUS:-0}'
-    [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
-    cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
+bench_standins() {
+    mkdir -p builds bench-root/plain/bin
+    printf '#!/bin/sh\nexit 0\n' > builds/cmake
+    for program in xml_bench config_bench bridge_bench monitor_bench pelm_monitor_bench cim_bench log_bench \
+        cim_scale_bench cim_pass_bench; do
+        exit_status='${BENCH_STATUS:-0}'
+        [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
+        cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
 #!/bin/sh
 echo "$program" >> TARNELLlog.txt
 case "\$*" in
@@ -442,25 +511,29 @@ for arg; do
 done
 exit $exit_status
 EOF_PROGRAM
-done
-chmod +x builds/cmake bench-root/plain/bin/*
-# BENCH_STATUS|BENCH_SECOND|BENCH_SELECTS|scripts/bench's status|programs run
-while IFS='|' read -r first second selects expected ran; do
-    rm -f "$work/ran"
-    touch "$work/ran"
-    status=0
-    PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
-        BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root "$scripts/bench" > bench.out 2> bench.err ||
-        status=$?
-    case="bench with programs exiting $first and $second, selecting $selects"
-    [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(cat bench.err)"
-    [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "$case ran: $(cat "$work/ran")"
-    if [ "$ran" = 0 ]; then
-        [ "$(tail -1 bench.err)" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
-            fail "$case said: $(cat bench.err)"
-    fi
-    [ ! -e TARNELLlog.txt ] || fail "$case: the programs wrote into the folder the script was run from"
-done <<'TABLE'
+    done
+    chmod +x builds/cmake bench-root/plain/bin/*
+}
+bench_statuses() {
+    bench_standins
+    while IFS='|' read -r first second selects expected ran; do
+        rm -f "$work/ran"
+        touch "$work/ran"
+        status=0
+        PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
+            BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root "$scripts/bench" > bench.out 2> bench.err ||
+            status=$?
+        case="bench with programs exiting $first and $second, selecting $selects"
+        [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<bench.err)"
+        [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "$case ran: $(<"$work/ran")"
+        if [ "$ran" = 0 ]; then
+            [ "$(tail -1 bench.err)" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
+                fail "$case said: $(<bench.err)"
+        fi
+        [ ! -e TARNELLlog.txt ] || fail "$case: the programs wrote into the folder the script was run from"
+    done
+}
+table_parts 2 bench-statuses bench_statuses <<'TABLE'
 0|0|all|0|9
 2|0|all|2|1
 0|2|all|2|2
@@ -474,25 +547,28 @@ TABLE
 # the names of their benchmarks select one; taken when they select those
 # of one, its results written where the script was run.
 # BENCH_SELECTS|scripts/bench's status|programs run
-while IFS='|' read -r selects expected ran; do
-    rm -f "$work/ran" results.json
-    touch "$work/ran"
-    status=0
-    PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
-        "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
-        status=$?
-    [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(cat bench.err)"
-    [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(cat "$work/ran")"
-    [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
-        fail "bench --benchmark_out selecting $selects said: $(cat bench.err)"
-    [ "$ran" = 0 ] || [ "$(cat results.json)" = "$selects" ] ||
-        fail "bench --benchmark_out=results.json selecting $selects wrote no results there"
-    [ ! -e TARNELLlog.txt ] || fail "bench --benchmark_out selecting $selects: the programs wrote into the folder the script was run from"
-done <<'TABLE'
+bench_out() {
+    bench_standins
+    while IFS='|' read -r selects expected ran; do
+        rm -f "$work/ran" results.json
+        touch "$work/ran"
+        status=0
+        PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
+            "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
+            status=$?
+        [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(<bench.err)"
+        [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(<"$work/ran")"
+        [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
+            fail "bench --benchmark_out selecting $selects said: $(<bench.err)"
+        [ "$ran" = 0 ] || [ "$(<results.json)" = "$selects" ] ||
+            fail "bench --benchmark_out=results.json selecting $selects wrote no results there"
+        [ ! -e TARNELLlog.txt ] || fail "bench --benchmark_out selecting $selects: the programs wrote into the folder the script was run from"
+    done
+}
+table_parts 1 bench-out bench_out <<'TABLE'
 all|2|0
 config_bench|0|1
 TABLE
-rm -f results.json
 
 # A build folder that another user made or can change, or whose place
 # another user can take, is refused before anything is installed or built:
@@ -500,9 +576,6 @@ rm -f results.json
 # CMakeCache.txt never runs (the cmake stand-in would run it). Planting as
 # another user needs root; skipped otherwise.
 if [ "$(id -u)" = 0 ]; then
-    chmod 711 "$work"
-    printf '#!/bin/sh\ntouch "%s/marker"\n' "$work" > launcher
-    chmod 755 launcher
     # plant HOW FOLDER: makes $work/f/root/FOLDER in the way HOW names, with
     # the launcher in its cache.
     plant() {
@@ -529,20 +602,28 @@ if [ "$(id -u)" = 0 ]; then
             esac ;;
         esac
     }
+    planted() {
+        chmod 711 "$work"
+        printf '#!/bin/sh\ntouch "%s/marker"\n' "$work" > launcher
+        chmod 755 launcher
+        while IFS='|' read -r script args folder how refused at reason; do
+            plant "$how" "$folder"
+            rm -f "$work/called" "$work/marker"
+            status=0
+            # shellcheck disable=SC2086 # the arguments are split on purpose
+            TARNELL_BUILD_ROOT=$work/f/root "$scripts/$script" $args > foreign.out 2> foreign.err || status=$?
+            case="$script with a build folder planted as '$how'"
+            [ "$status" = 2 ] || fail "$case exited with $status, expected 2: $(<foreign.err)"
+            expected="$script: build folder $work/f/$refused refused: $work/f/$at $reason (TARNELL_BUILD_ROOT sets the build root)"
+            [ "$(<foreign.err)" = "$expected" ] || fail "$case said '$(<foreign.err)'"
+            [ ! -e "$work/marker" ] || fail "$case ran the planted launcher"
+            [ ! -e "$work/called" ] || fail "$case: called $(<"$work/called")"
+        done
+    }
+    # The folder of the parts may be passed through by nobody.
+    chmod 711 "$top"
     # script|arguments|folder|HOW|the folder refused, the one at fault and why (under $work/f)
-    while IFS='|' read -r script args folder how refused at reason; do
-        plant "$how" "$folder"
-        rm -f "$work/called" "$work/marker"
-        status=0
-        # shellcheck disable=SC2086 # the arguments are split on purpose
-        TARNELL_BUILD_ROOT=$work/f/root "$scripts/$script" $args > foreign.out 2> foreign.err || status=$?
-        case="$script with a build folder planted as '$how'"
-        [ "$status" = 2 ] || fail "$case exited with $status, expected 2: $(cat foreign.err)"
-        expected="$script: build folder $work/f/$refused refused: $work/f/$at $reason (TARNELL_BUILD_ROOT sets the build root)"
-        [ "$(cat foreign.err)" = "$expected" ] || fail "$case said '$(cat foreign.err)'"
-        [ ! -e "$work/marker" ] || fail "$case ran the planted launcher"
-        [ ! -e "$work/called" ] || fail "$case: called $(cat "$work/called")"
-    done <<'TABLE'
+    table_parts 3 planted planted <<'TABLE'
 show-config||plain|nobody|root/plain|root/plain|belongs to another user (uid 65534)
 show-config||plain|link|root/theirs|root/theirs|belongs to another user (uid 65534)
 show-config||plain|group|root/plain|root/plain|is writable by its group
@@ -560,4 +641,73 @@ else
     echo "scripts: build folders of other users not checked (planting as another user needs root)"
 fi
 
-echo "scripts: usages, bad arguments, unusable output, build output and build folders checked"
+# scripts/check removes its temporary folder (its lane logs) however it
+# ends: after a step that failed, and at once on a signal while a step runs
+# (SIGTERM, as a cancelled CI job sends, to the check alone; SIGINT; SIGHUP),
+# which stops that step too and ends the check by that signal. Stand-ins:
+# mktemp notes the folders it makes; cmake notes its process, then fails
+# (ENDED_BY=failure) or waits until it is stopped.
+check_ends() {
+    mkdir ends
+    cat > ends/mktemp <<EOF_MKTEMP
+#!/bin/sh
+made=\$(command -p mktemp "\$@") && echo "\$made" >> "$work/made" && echo "\$made"
+EOF_MKTEMP
+    cat > ends/cmake <<EOF_CMAKE
+#!/bin/sh
+echo \$\$ > "$work/cmake.pid"
+[ "\$ENDED_BY" != failure ] || exit 1
+exec sleep 600
+EOF_CMAKE
+    chmod +x ends/*
+    # Whether the process runs (neither gone nor a zombie).
+    runs() {
+        local key value
+        [ -r "/proc/$1/status" ] || return 1
+        while read -r key value; do
+            [ "$key" != State: ] || { [[ $value != Z* ]]; return; }
+        done < "/proc/$1/status"
+        return 1
+    }
+    # how it ends|its status
+    while IFS='|' read -r how expected; do
+        rm -f "$work/made" "$work/cmake.pid"
+        case="check ended by $how"
+        # A job of its own, so that it does not ignore SIGINT as a command in
+        # the background does.
+        set -m
+        ENDED_BY=$how PATH=$work/ends:$top/packages:$PATH "$scripts/check" --lane x64 > ends.out 2> ends.err &
+        pid=$!
+        set +m
+        # Guards against a hang: 60 seconds for the step to start, 30 for
+        # the check to end.
+        for ((i = 0; i < 600; i++)); do
+            [ ! -s cmake.pid ] || break
+            sleep 0.1
+        done
+        [ -s cmake.pid ] || fail "$case: its step did not start: $(<ends.err)"
+        [ "$how" = failure ] || kill -s "$how" "$pid"
+        for ((i = 0; i < 300; i++)); do
+            runs "$pid" || break
+            sleep 0.1
+        done
+        ! runs "$pid" || kill -KILL "$pid"
+        status=0
+        wait "$pid" || status=$?
+        step=$(<cmake.pid) stopped=yes
+        ! runs "$step" || { kill -KILL "$step"; stopped=no; }
+        [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected (137: it did not end at once)"
+        read -r made < made || fail "$case made no temporary folder"
+        [ ! -e "$made" ] || { rm -rf "$made"; fail "$case left its temporary folder $made"; }
+        [ "$stopped" = yes ] || fail "$case left its step running"
+    done <<'TABLE'
+failure|1
+TERM|143
+INT|130
+HUP|129
+TABLE
+}
+start_part check-ends check_ends
+
+end_parts
+echo "scripts: usages, bad arguments, unusable output, build output, build folders and the check's ends checked"

@@ -15,13 +15,31 @@
 //             counted by interposing __cxa_thread_atexit and
 //             __cxa_thread_atexit_impl: exit 0 when our libraries registered
 //             none of either and the process holds no more than the C
-//             library's first block of exit handlers (32), 5 otherwise.
+//             library's first block of exit handlers (32), 5 otherwise;
+//   stops MODE:N...
+//             one such provider process for each MODE:N (MODE stop or
+//             stop-together), each forked from this one before it starts a
+//             thread (as sfcb forks its provider processes) and run in a
+//             folder of its own (stop-<round>), as many at once as there
+//             are processors this process may use: each marks and ends as
+//             above. A process that has not marked within 2 minutes, or not
+//             ended 30 seconds after its mark, is killed. The file "stops"
+//             then holds a line "<round> <marked: 1 or 0> <status>" for each,
+//             in order: the exit status, 128 + the signal that ended it, -1
+//             when it was killed for not ending in time. Each stop then pays
+//             for serving and stopping alone, not for starting a program.
 // A small program of its own, without the test framework: the process must
 // hold as few exit handlers as sfcb's own provider process. The first
 // argument is the descriptor on which it marks the start of the end (one
-// byte), then the mode. Exit status 3: the serving failed.
+// byte; in the mode stops, when it has started), then the mode. Exit
+// status 3: the serving failed; in the mode stops 2 for bad arguments, 4
+// when it could not start a process or write the file.
 #include <dlfcn.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -264,16 +282,10 @@ int countHandlers()
     return exitHandlers == 0 && threadExitHandlers == 0 && g_atExit.count.load() <= 32 ? 0 : 5;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The provider process of one stop, marking on the descriptor given: it
+// serves, then ends as the mode says.
+[[noreturn]] void serveAndStop(int mark, const std::string& mode, int requests)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: server_stop_child MARK_FD stop N | stop-together N | count\n");
-        return 2;
-    }
-    const int mark = atoi(argv[1]);
-    const std::string mode = argv[2];
     prepare();
     // Never destroyed: the process ends with threads that use it.
     Broker& broker = *new Broker();
@@ -286,9 +298,149 @@ int main(int argc, char** argv)
         check(write(mark, &m, 1) == 1, "the mark");
         std::_Exit(status);
     }
-    const int requests = argc > 3 ? atoi(argv[3]) : 0;
     check(write(mark, &m, 1) == 1, "the mark");
     if (requests == 0)
         std::exit(0);
     broker.stopProcess(requests, mode == "stop-together");
+}
+
+// ---- many stops, each in a process forked from this one ----
+
+struct Stop {
+    std::string mode;
+    int requests = 0;
+    pid_t pid = -1;
+    int mark = -1; // the end of its mark pipe, until the mark or its end
+    std::chrono::steady_clock::time_point since; // its start, then its mark
+    bool marked = false;
+    bool ended = false;
+    int status = -1;
+};
+
+// The processors this process may run on.
+size_t processors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// Starts the stop in a forked process, in the folder stop-<round>; false
+// when it cannot.
+bool startStop(Stop& stop, size_t round)
+{
+    int marks[2];
+    if (pipe(marks) != 0)
+        return false;
+    stop.pid = fork();
+    if (stop.pid == 0) {
+        close(marks[0]);
+        const std::string folder = "stop-" + std::to_string(round);
+        check(mkdir(folder.c_str(), 0755) == 0 && chdir(folder.c_str()) == 0, folder.c_str());
+        serveAndStop(marks[1], stop.mode, stop.requests);
+    }
+    close(marks[1]);
+    if (stop.pid < 0) {
+        close(marks[0]);
+        return false;
+    }
+    stop.mark = marks[0];
+    stop.since = std::chrono::steady_clock::now();
+    return true;
+}
+
+// Runs the stops, as many at once as there are processors, and writes the
+// file "stops"; the exit status.
+int runStops(std::vector<Stop>& stops)
+{
+    using Clock = std::chrono::steady_clock;
+    const size_t atOnce = processors();
+    size_t next = 0, running = 0;
+    while (next < stops.size() || running > 0) {
+        while (running < atOnce && next < stops.size()) {
+            if (!startStop(stops[next], next))
+                return 4;
+            next++;
+            running++;
+        }
+        // The marks (or the ends of the pipes: a process that ended without
+        // marking), then the ends, then the time each was allowed.
+        std::vector<pollfd> fds;
+        std::vector<Stop*> waiting;
+        for (Stop& stop : stops)
+            if (stop.pid > 0 && !stop.ended && stop.mark >= 0) {
+                fds.push_back({stop.mark, POLLIN, 0});
+                waiting.push_back(&stop);
+            }
+        if (poll(fds.data(), fds.size(), 10) > 0)
+            for (size_t i = 0; i < fds.size(); i++)
+                if (fds[i].revents) {
+                    char m;
+                    waiting[i]->marked = read(fds[i].fd, &m, 1) == 1;
+                    close(fds[i].fd);
+                    waiting[i]->mark = -1;
+                    waiting[i]->since = Clock::now();
+                }
+        for (Stop& stop : stops) {
+            if (stop.pid <= 0 || stop.ended)
+                continue;
+            int status = 0;
+            if (waitpid(stop.pid, &status, WNOHANG) == stop.pid) {
+                stop.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else if (Clock::now() - stop.since < (stop.mark >= 0 ? std::chrono::seconds(120) : std::chrono::seconds(30))) {
+                continue;
+            } else {
+                kill(stop.pid, SIGKILL);
+                waitpid(stop.pid, &status, 0);
+                stop.status = -1;
+            }
+            stop.ended = true;
+            running--;
+            // Ended before its mark was read: the mark is in the pipe, if
+            // it marked.
+            if (stop.mark >= 0) {
+                char m;
+                stop.marked = read(stop.mark, &m, 1) == 1;
+                close(stop.mark);
+                stop.mark = -1;
+            }
+        }
+    }
+    FILE* out = fopen("stops", "w");
+    if (!out)
+        return 4;
+    for (size_t round = 0; round < stops.size(); round++)
+        fprintf(out, "%zu %d %d\n", round, stops[round].marked ? 1 : 0, stops[round].status);
+    return fclose(out) == 0 ? 0 : 4;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        fprintf(stderr, "usage: server_stop_child MARK_FD stop N | stop-together N | count | stops MODE:N...\n");
+        return 2;
+    }
+    const int mark = atoi(argv[1]);
+    const std::string mode = argv[2];
+    if (mode != "stops")
+        serveAndStop(mark, mode, argc > 3 ? atoi(argv[3]) : 0);
+    std::vector<Stop> stops;
+    for (int i = 3; i < argc; i++) {
+        const std::string spec = argv[i];
+        const size_t colon = spec.find(':');
+        if (colon == std::string::npos)
+            return 2;
+        Stop stop;
+        stop.mode = spec.substr(0, colon);
+        stop.requests = atoi(spec.c_str() + colon + 1);
+        stops.push_back(stop);
+    }
+    const char m = 'm';
+    if (write(mark, &m, 1) != 1)
+        return 4;
+    close(mark);
+    return runStops(stops);
 }

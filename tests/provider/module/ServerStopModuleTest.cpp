@@ -8,7 +8,9 @@
 // reports (they fail the exit status). A child still running 30 seconds
 // after the stop is killed and fails (a guard against a hang, generous for
 // a loaded machine). Our libraries register no exit handler: glibc's exit()
-// is unsafe for several callers once a process holds more than 32.
+// is unsafe for several callers once a process holds more than 32. The
+// many stops run in one server_stop_child, which forks a provider process
+// for each (as sfcb forks its provider processes), several at once.
 
 #include <gtest/gtest.h>
 
@@ -16,26 +18,29 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/TestUtil.h"
 
 namespace {
 
-// server_stop_child with the arguments, in a child of this process.
-testsupport::ChildEnd runStopChild(const std::string& mode, int requests)
+// server_stop_child with the arguments after its mark descriptor, in a
+// child of this process, which must end within `toEnd` of its mark.
+testsupport::ChildEnd runStopChild(const std::vector<std::string>& arguments, std::chrono::milliseconds toEnd)
 {
     return testsupport::runChild(
         [&](int mark) {
-            const std::string fd = std::to_string(mark);
-            const std::string n = std::to_string(requests);
+            std::vector<std::string> words = {std::to_string(mark)};
+            words.insert(words.end(), arguments.begin(), arguments.end());
             // The descriptor stays open in the program.
             if (fcntl(mark, F_SETFD, 0) != 0)
                 std::_Exit(124);
-            testsupport::execInLane(SERVER_STOP_CHILD, {fd, mode, n});
+            testsupport::execInLane(SERVER_STOP_CHILD, words);
             std::_Exit(127);
         },
-        std::chrono::minutes(2), std::chrono::seconds(30));
+        std::chrono::minutes(2), toEnd);
 }
 
 class ServerStopModule : public ::testing::Test {
@@ -45,7 +50,7 @@ protected:
 
 TEST_F(ServerStopModule, OurLibrariesRegisterNoExitHandler)
 {
-    const testsupport::ChildEnd end = runStopChild("count", 0);
+    const testsupport::ChildEnd end = runStopChild({"count"}, std::chrono::seconds(30));
     EXPECT_TRUE(end.marked);
     EXPECT_EQ(end.status, 0) << "the child's standard error names each handler";
 }
@@ -69,15 +74,25 @@ TEST_F(ServerStopModule, EndsCleanlyWhateverTheStopRequests)
         const char* mode;
     } stops[] = {{24, "stop-together"}, {24, "stop"}, {0, "stop"},  {2, "stop-together"},
                  {12, "stop-together"}, {12, "stop"}, {1, "stop"}, {8, "stop-together"}};
+    std::vector<std::string> arguments = {"stops"};
+    for (int round = 0; round < STOP_ROUNDS; round++)
+        arguments.push_back(std::string(stops[round % 8].mode) + ":" + std::to_string(stops[round % 8].requests));
+    // Each stop is allowed 2 minutes to its mark and 30 seconds after it
+    // by server_stop_child, which kills it then: it ends within the sum
+    // for every stop whatever they do.
+    const testsupport::ChildEnd end = runStopChild(arguments, STOP_ROUNDS * std::chrono::seconds(150));
+    ASSERT_TRUE(end.marked);
+    ASSERT_EQ(end.status, 0) << "server_stop_child could not run the stops";
+    std::ifstream ended("stops");
     for (int round = 0; round < STOP_ROUNDS; round++) {
         const int n = stops[round % 8].requests;
         const char* mode = stops[round % 8].mode;
-        const testsupport::ChildEnd end = runStopChild(mode, n);
         const std::string what = "round " + std::to_string(round) + ", " + std::to_string(n) + " stop requests, " + mode;
-        EXPECT_TRUE(end.marked) << what;
-        EXPECT_EQ(end.status, 0) << what << (end.status == -1 ? ": it did not end" : "");
-        if (HasFailure())
-            break;
+        int listed = -1, marked = 0, status = -2;
+        ASSERT_TRUE(ended >> listed >> marked >> status) << what << ": not in the file of stops";
+        ASSERT_EQ(listed, round);
+        EXPECT_TRUE(marked) << what;
+        EXPECT_EQ(status, 0) << what << (status == -1 ? ": it did not end" : "");
     }
 }
 
