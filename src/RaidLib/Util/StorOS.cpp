@@ -756,23 +756,35 @@ bool StorIsRegularInput(const char* pPathIN)
     return true;
 }
 
+namespace {
+
+// The descriptor when it leads to a regular file; else -1, the descriptor
+// closed and errno set (ENXIO for a file of another kind). -1 is passed on.
+int keptIfRegular(int fd)
+{
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    const bool looked = fstat(fd, &st) == 0;
+    if (looked && S_ISREG(st.st_mode))
+        return fd;
+    const int error = looked ? ENXIO : errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+} // namespace
+
 int StorOpenInputFd(const char* pPathIN)
 {
     if (!StorIsRegularInput(pPathIN))
         return -1;
     // The file the name leads to now, held without opening it; what is not
     // a regular file (the name changed since it was looked at) is refused.
-    const int held = open(pPathIN, O_PATH | O_CLOEXEC);
+    const int held = keptIfRegular(open(pPathIN, O_PATH | O_CLOEXEC));
     if (held < 0)
         return -1;
-    struct stat heldStatus;
-    const bool heldLooked = fstat(held, &heldStatus) == 0;
-    if (!heldLooked || !S_ISREG(heldStatus.st_mode)) {
-        const int error = heldLooked ? ENXIO : errno;
-        close(held);
-        errno = error;
-        return -1;
-    }
     // Opened through the held descriptor: that very file, whatever its name
     // names by now. Without /proc the name is opened again; a FIFO without a
     // writer then opens at once without blocking, and a device without
@@ -789,14 +801,9 @@ int StorOpenInputFd(const char* pPathIN)
         errno = openError;
         return -1;
     }
-    struct stat st;
-    const bool looked = fstat(fd, &st) == 0;
-    if (!looked || !S_ISREG(st.st_mode)) {
-        const int error = looked ? ENXIO : errno;
-        close(fd);
-        errno = error;
+    fd = keptIfRegular(fd);
+    if (fd < 0)
         return -1;
-    }
     blockingAgain(fd, flags);
     return aboveStandardDescriptors(fd);
 }
