@@ -86,9 +86,8 @@ answers_help() {
     rm -f "$err"
 }
 
-# refuses_help NAME COMMAND...: COMMAND refuses --help (and -h) among other
-# arguments, before them (--help extra) or after them (extra -h), as the
-# scripts do: exit status 2, nothing on standard output and one line on
+# refuses_help NAME COMMAND...: COMMAND refuses --help and -h among other
+# arguments, before them or after them, as the scripts do: exit status 2, nothing on standard output and one line on
 # standard error.
 refuses_help() {
     local name=$1 help words out err status expected
@@ -104,6 +103,8 @@ refuses_help() {
         fi
     done <<'EOF'
 --help --help extra
+--help extra --help
+-h -h extra
 -h extra -h
 EOF
     rm -f "$err"
