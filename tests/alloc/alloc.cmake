@@ -52,5 +52,6 @@ if(TARGET krnacim)
     target_compile_definitions(alloc_failure_cim_tests PRIVATE
                                MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     add_dependencies(alloc_failure_cim_tests krnacim cim_enum cimple_test_module)
-    tarnell_add_gtest(alloc_failure_cim_tests)
+    # Its sweeps take up to a minute each: they start early.
+    tarnell_add_gtest(alloc_failure_cim_tests PROPERTIES COST 50)
 endif()

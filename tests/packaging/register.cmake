@@ -8,5 +8,5 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-register.sh
                      ${PROJECT_SOURCE_DIR}/src/provider/deploy/krnacim-register
                      $<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>)
-    set_tests_properties(Packaging.RegisterCommand PROPERTIES TIMEOUT 900)
+    set_tests_properties(Packaging.RegisterCommand PROPERTIES TIMEOUT 900 COST 60)
 endif()

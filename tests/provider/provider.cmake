@@ -36,8 +36,9 @@ if(TARGET krnacim)
         KRNACIM_BUILD_DIR="${PROJECT_BINARY_DIR}" CMAKE_COMMAND="${CMAKE_COMMAND}")
     add_dependencies(krnacim_tests krnacim cim_enum krnacim_deployment server_stop_child)
     # A server's stop with an alert under way runs alone, so that it can be
-    # repeated alone.
-    tarnell_add_gtest(krnacim_tests EACH_CASE AlertIndicationModule.AServersStopNeverWaitsForAnAlertUnderWay)
+    # repeated alone. The module's suites take up to minutes: they start early.
+    tarnell_add_gtest(krnacim_tests EACH_CASE AlertIndicationModule.AServersStopNeverWaitsForAnAlertUnderWay
+                      PROPERTIES COST 40)
 
     # The provider process that ServerStopModuleTest stops: a program without
     # the test framework, which holds as few exit handlers as a CIM server's
