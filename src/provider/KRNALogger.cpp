@@ -298,6 +298,7 @@ void* runWriter(void* stopsBefore)
         // the next starter finds this thread to join.
         pthread_mutex_lock(&writerStartLock);
         writerState.store(WRITER_NONE);
+        hookSays(KRNALogger::WRITER_ENDS);
         int none = WRITER_NONE;
         const bool goesOn = !writerEnding.load() && heldLinesInUse() &&
                             writerState.compare_exchange_strong(none, WRITER_RUNNING);
@@ -341,28 +342,38 @@ void startWriter()
 }
 
 // Has the writer write every line held and end; waits for it a short time
-// at most, and takes no lock. With `ending`, no writer starts again.
+// at most, and never waits for a lock. With `ending`, no writer starts again.
 void stopHeldLinesWriter(bool ending)
 {
     if (ending)
         writerEnding.store(true);
+    const timespec millisecond = {0, 1000000};
+    int waited = 0;
     if (writerState.load() != WRITER_NONE) {
         const unsigned ticket = stopsAsked.fetch_add(1) + 1;
         sem_post(&writerWake);
-        for (int waited = 0; waited <= WRITER_STOP_WAIT_MS; waited++) {
+        for (; waited <= WRITER_STOP_WAIT_MS; waited++) {
             if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
                 break;
-            const timespec millisecond = {0, 1000000};
             nanosleep(&millisecond, nullptr);
         }
     }
-    // A writer that has ended is joined, unless a writer is being started
-    // (whose starter joins it): the lock is tried, not waited for, and the
-    // thread has let writerState go under it, so that the join is at once.
-    if (pthread_mutex_trylock(&writerStartLock) != 0)
-        return;
+    // A writer that has ended is joined. The lock is tried, not waited for,
+    // within what is left of the wait: an ending writer lets writerState go
+    // under it and lets it go at once; a starter (which joins the last
+    // writer itself) may hold it too.
+    while (pthread_mutex_trylock(&writerStartLock) != 0) {
+        if (++waited > WRITER_STOP_WAIT_MS)
+            return;
+        nanosleep(&millisecond, nullptr);
+    }
     if (writerToJoin && writerState.load() == WRITER_NONE) {
         pthread_join(writerThread, nullptr);
+        writerToJoin = false;
+    } else if (writerToJoin && ending) {
+        // Still writing after the wait: the module ends without it, and no
+        // starter comes to join it.
+        pthread_detach(writerThread);
         writerToJoin = false;
     }
     pthread_mutex_unlock(&writerStartLock);

@@ -139,6 +139,9 @@ public:
         WRITER_WRITES,
         // A look of the writer has ended.
         WRITER_PASS_ENDS,
+        // The writer has let its state go and is about to end (or go on),
+        // holding the starters' lock.
+        WRITER_ENDS,
         // A thread waits for its held lines while the writer writes them.
         OWNER_WAITS
     };

@@ -725,13 +725,26 @@ TEST_F(KRNALoggerTest, ARequestsLinesKeepTheirOrderWhenTheWriterWritesSome)
 // its stop, with requests still under way) writes the lines its requests
 // hold first: the module's destructor function has the writer write them.
 // The test starts this program again as the child that holds a line and
-// exits.
+// exits. Its writer holds the starters' lock a while as it ends, so that the
+// exit finds the writer ended before it can take the lock to join it; a
+// writer left unjoined ends the process with ThreadSanitizer's status.
+namespace {
+
 const char* const EXIT_CHILD = "KRNA_LOGGER_EXIT_CHILD";
+
+void slowWriterEnd(KRNALogger::WriterEvent event)
+{
+    if (event == KRNALogger::WRITER_ENDS)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+} // namespace
 
 TEST_F(KRNALoggerTest, HeldLinesAreWrittenWhenTheProcessExits)
 {
     if (const char* dir = getenv(EXIT_CHILD)) {
         KRNALogger::setLogDirectory(dir);
+        KRNALogger::setWriterHook(slowWriterEnd);
         static KRNALogger& logger = *new KRNALogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
         // Still blocked when the process ends.
         static BlockedRequest& request = *new BlockedRequest(logger, "held at exit");
