@@ -20,7 +20,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "support/Sanitizers.h"
+#if defined(TARNELL_UNDER_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -48,7 +49,7 @@ std::string texts(const std::vector<Inst>& instances)
 // Memory no longer reachable, reported by the leak checker; false without one.
 bool leaked()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TARNELL_UNDER_ASAN)
     return __lsan_do_recoverable_leak_check() != 0;
 #else
     return false;

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "support/Sanitizers.h"
+
 namespace allocfail {
 
 // Sweeps stop reporting after a few faults; one shows the problem.
@@ -15,7 +17,7 @@ const int REPORTED_FAULTS = 5;
 
 inline std::vector<unsigned long> sweepPoints(unsigned long total, unsigned long limit)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(TARNELL_UNDER_TSAN)
     limit = limit / 10 + 1;
 #endif
     std::vector<unsigned long> points;

@@ -8,6 +8,7 @@
 
 #include "RaidLib/Util/StorDebug.h"
 #include "RaidLib/Util/dllSafeMem.h"
+#include "support/Sanitizers.h"
 
 // The tests call each library's own operators, looked up in that library, so
 // they hold in every build: in the sanitizer build the sanitizer's operators
@@ -186,7 +187,7 @@ TEST_F(DllSafeMem, ExhaustionRaisesFromThePlainFormsAndYieldsNullFromTheNothrowF
 
 TEST(DllSafeMemExpression, ProcessAllocatesThroughTheCoreLibrary)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(TARNELL_UNDER_ASAN) || defined(TARNELL_UNDER_TSAN)
     GTEST_SKIP() << "the sanitizer's own operators serve this process's new expressions";
 #else
     DllSafeDeleter core = reinterpret_cast<DllSafeDeleter>(dlsym(RTLD_DEFAULT, "dllSafeDeleteTarnellCore"));

@@ -13,6 +13,7 @@
 #include <cimple/Provider.h>
 
 #include "support/TestUtil.h"
+#include "support/Sanitizers.h"
 
 namespace cimpletest {
 
@@ -64,7 +65,7 @@ public:
     static bool aloneToFork()
     {
         using namespace std::chrono;
-#if defined(__SANITIZE_THREAD__)
+#if defined(TARNELL_UNDER_TSAN)
         // ThreadSanitizer's background thread.
         const int alone = 2;
 #else

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/TestUtil.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST_F(ServerStopModule, OurLibrariesRegisterNoExitHandler)
 // threads to meet, so the stops are many, for the variety of their timing.
 // ThreadSanitizer reports a race from any run in which two accesses are
 // unordered, whether or not they meet: there each kind of stop runs twice.
-#if defined(__SANITIZE_THREAD__)
+#if defined(TARNELL_UNDER_TSAN)
 const int STOP_ROUNDS = 16;
 #else
 const int STOP_ROUNDS = 50;
