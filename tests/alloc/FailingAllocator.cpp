@@ -169,7 +169,7 @@ unsigned long count() { return seen.load(); }
 bool isRuntime(const char* base)
 {
     for (const char* name : {"libstdc++.so", "libc.so", "libgcc_s.so", "libm.so", "libasan.so", "libubsan.so",
-                             "libtsan.so", "ld-linux"}) {
+                             "libtsan.so", "libclang_rt.", "ld-linux"}) {
         if (startsWith(base, name))
             return true;
     }

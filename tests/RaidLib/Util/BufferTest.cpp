@@ -68,7 +68,8 @@ TEST(Buffer, CopyAssignmentAndEquality)
     Buffer larger(9);
     larger = four;
     expectBytes(larger, {1, 2, 3, 4}, "different size takes a new block");
-    larger = larger;
+    const Buffer& itself = larger; // assigned to itself
+    larger = itself;
     expectBytes(larger, {1, 2, 3, 4}, "self-assignment");
 
     Buffer copy(four);

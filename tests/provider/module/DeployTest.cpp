@@ -654,8 +654,16 @@ TEST(Deployment, InstallServesFromThePrefixAndKeepsTheMonitorsFiles)
         const std::string dynamic = run("readelf -d '" + (lib / so).string() + "'");
         EXPECT_EQ(dynamic.find(KRNACIM_BUILD_DIR), std::string::npos);
         const std::regex path("\\((RUNPATH|RPATH)\\).*\\[(.*)\\]");
-        for (std::sregex_iterator m(dynamic.begin(), dynamic.end(), path), end; m != end; ++m)
-            EXPECT_EQ("$ORIGIN", (*m)[2].str());
+        for (std::sregex_iterator m(dynamic.begin(), dynamic.end(), path), end; m != end; ++m) {
+            std::string runpath = (*m)[2].str();
+#ifdef TARNELL_SANITIZER_RUNTIME_DIR
+            // A sanitized clang build's libraries also name its sanitizer runtime.
+            const std::string runtime = TARNELL_SANITIZER_RUNTIME_DIR ":";
+            if (runpath.rfind(runtime, 0) == 0)
+                runpath.erase(0, runtime.size());
+#endif
+            EXPECT_EQ("$ORIGIN", runpath);
+        }
         const std::string loads = run("env -u LD_LIBRARY_PATH ldd '" + (lib / so).string() + "'");
         std::istringstream lines(loads);
         for (std::string line; std::getline(lines, line);) {

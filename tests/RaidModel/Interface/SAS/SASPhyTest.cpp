@@ -36,7 +36,8 @@ TEST(SASPhy, AddressesAreCutToThirtyOneCharacters)
     EXPECT_TRUE(empty == *phy);
     EXPECT_EQ(empty.getPhyID(), 3u);
     EXPECT_EQ(empty.getDeviceID(), 4u);
-    empty = empty;
+    const SASPhy& itself = empty; // assigned to itself
+    empty = itself;
     EXPECT_TRUE(empty == *phy);
     delete phy;
 }
