@@ -20,6 +20,7 @@
 #include <sched.h>
 #include <string>
 #include <climits>
+#include <cstdlib>
 #include <new>
 #include <sys/ipc.h>
 #include <sys/mman.h>
@@ -71,28 +72,50 @@ public:
 
 // For a whole test program: the lock files of every inter-process lock go to
 // a folder of the program's own, made under /tmp (mode 0700) and removed at
-// its end, so that the program shares no lock with the machine.
+// its end, so that the program shares no lock with the machine. A test that
+// ends its process with exit() (the child of a test that starts its own
+// program again) skips TearDown: the folder then goes at exit, removed by
+// the process that made it only, never by a forked child that exits.
 class PrivateLockFolder : public ::testing::Environment {
 public:
     void SetUp() override
     {
         char folder[] = "/tmp/tarnell-locks-XXXXXX";
         if (mkdtemp(folder)) {
-            path = folder;
+            made() = folder;
+            owner() = getpid();
             UnixLocker::setFolderForTest(folder);
+            static const int removedAtExit = atexit(removeMade);
+            (void)removedAtExit;
         }
     }
     void TearDown() override
     {
         UnixLocker::setFolderForTest(nullptr);
-        if (path.empty())
-            return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
+        removeMade();
     }
+    // The folder this process made and has not removed yet ("" when none).
+    static const std::string& folder() { return made(); }
 
 private:
-    std::string path;
+    static void removeMade()
+    {
+        if (made().empty() || getpid() != owner())
+            return;
+        std::error_code ignored;
+        std::filesystem::remove_all(made(), ignored);
+        made().clear();
+    }
+    static std::string& made()
+    {
+        static std::string& path = *new std::string;
+        return path;
+    }
+    static pid_t& owner()
+    {
+        static pid_t pid = 0;
+        return pid;
+    }
 };
 
 // How many processes hold a lock at once, counted by every process that

@@ -508,4 +508,36 @@ TEST_F(PelmTest, ResetForgetsFailuresCallsAndAPendingAllocationFailure)
     EXPECT_NE(next, nullptr);
 }
 
+// The program's lock folder goes when a test ends the process with exit()
+// (as the child of a test that starts its own program again does): the
+// child here names its folder in a file and exits in the test's body.
+TEST(PrivateLockFolder, GoesWhenATestEndsItsProcessWithExit)
+{
+    const char* const CHILD = "TARNELL_LOCK_FOLDER_CHILD";
+    if (const char* file = getenv(CHILD)) {
+        if (FILE* out = fopen(file, "w")) {
+            fputs(ipctest::PrivateLockFolder::folder().c_str(), out);
+            fclose(out);
+        }
+        exit(0);
+    }
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const std::string named = std::string(here) + "/lock-folder";
+    const testsupport::ChildEnd end = testsupport::runChild(
+        [&](int) {
+            setenv(CHILD, named.c_str(), 1);
+            testsupport::execInLane(testsupport::ownProgram(),
+                                    {"--gtest_filter=PrivateLockFolder.GoesWhenATestEndsItsProcessWithExit"});
+            _exit(127);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    ASSERT_EQ(end.status, 0);
+    const std::string folder = testsupport::readFile(named);
+    ASSERT_EQ(folder.rfind("/tmp/tarnell-locks-", 0), 0u) << folder;
+    EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    // This process's own folder stays for its other tests.
+    EXPECT_TRUE(std::filesystem::is_directory(ipctest::PrivateLockFolder::folder()));
+}
+
 } // namespace
