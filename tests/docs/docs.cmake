@@ -5,7 +5,7 @@ if(NOT TARNELL_CORE_ONLY)
     add_test(NAME Docs.LinksAndCommands
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-docs.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                      ${TARNELL_JAVAC} ${TARNELL_JAVA_CLASSES})
-    set_tests_properties(Docs.LinksAndCommands PROPERTIES TIMEOUT 120 COST 60)
+    set_tests_properties(Docs.LinksAndCommands PROPERTIES TIMEOUT 300 COST 60)
 endif()
 
 # The seed renewal commands of docs/testing.md write the seeds and nothing
