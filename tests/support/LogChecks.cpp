@@ -275,7 +275,9 @@ ino_t inodeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-const std::chrono::seconds LIMIT(30);
+// A guard against a child that hangs on what was planted; its work takes
+// milliseconds, but a starved emulated run took minutes.
+const std::chrono::minutes LIMIT(2);
 
 // What lies at "<path>.1" when an earlier version's log is found.
 struct AtOlderName {
