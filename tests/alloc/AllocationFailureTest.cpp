@@ -4,15 +4,18 @@
 // an event that a run without failures does not.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FailingAllocator.h"
 #include "MonitorFixture.h"
 #include "RaidLib/TarnellLib.h"
+#include "RaidLib/Util/DynamicBuffer.h"
 #include "RaidModel/Implementation/Tarnell/TarnellEvents.h"
 #include "SweepPoints.h"
 #include "TarnellSim.h"
@@ -37,6 +40,57 @@ std::string firstDifference(const std::string& expected, const std::string& actu
 }
 
 } // namespace
+
+namespace {
+
+// Whether a library's request for 64 bytes is served.
+bool libraryServes()
+{
+    try {
+        DynamicBuffer buffer;
+        return buffer.Alloc(64) != nullptr;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+} // namespace
+
+// With one thread chosen, a failure armed fails that thread's request only,
+// though a library's thread was already asking when it was chosen (past the
+// look at its thread, held there through the seam until the failure is
+// armed).
+TEST(AllocationFailure, OnlyTheChosenThreadFailsThoughAnotherWasAlreadyAsking)
+{
+    static std::atomic<bool> held{false}, armedNow{false};
+    static thread_local bool holdHere = false;
+    allocfail::setAfterThreadLook([] {
+        if (!holdHere)
+            return;
+        holdHere = false;
+        held = true;
+        while (!armedNow)
+            std::this_thread::yield();
+    });
+    bool otherServed = false;
+    std::thread other([&] {
+        holdHere = true;
+        otherServed = libraryServes();
+    });
+    while (!held)
+        std::this_thread::yield();
+    allocfail::onlyThisThread(true);
+    allocfail::failAt(1);
+    armedNow = true;
+    other.join();
+    allocfail::setAfterThreadLook(nullptr);
+    const bool ownServed = libraryServes();
+    const bool failed = allocfail::disarm();
+    allocfail::onlyThisThread(false);
+    EXPECT_TRUE(otherServed) << "the thread not chosen was failed";
+    EXPECT_FALSE(ownServed);
+    EXPECT_TRUE(failed);
+}
 
 // The document of the default scenario's two controllers: whole with code 0,
 // or code -3 with no document at all; nothing leaks (the sanitizer's leak

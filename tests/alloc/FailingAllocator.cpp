@@ -118,13 +118,22 @@ bool requestedByLibrary(const void* caller)
     return base && isFailingLibrary(base);
 }
 
-// Whether this request is the one to fail.
+std::atomic<void (*)()> afterThreadLook{nullptr};
+
+// Whether this request is the one to fail. The calling thread is looked at
+// again once the failure is found armed: a thread that passed the first look
+// before another thread alone was chosen and the failure armed (a library's
+// thread, preempted there) is not chosen.
 bool failThis(const void* caller)
 {
-    if (oneThread.load(std::memory_order_relaxed) && !selectedThread)
+    if (oneThread.load() && !selectedThread)
         return false;
-    const unsigned long n = seen.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (!armed.load(std::memory_order_relaxed) || n < target.load(std::memory_order_relaxed))
+    if (void (*hook)() = afterThreadLook.load())
+        hook();
+    const unsigned long n = seen.fetch_add(1) + 1;
+    if (!armed.load() || n < target.load())
+        return false;
+    if (oneThread.load() && !selectedThread)
         return false;
     if (!requestedByLibrary(caller))
         return false;
@@ -181,6 +190,8 @@ void onlyThisThread(bool only)
     selectedThread = only;
     oneThread = only;
 }
+
+void setAfterThreadLook(void (*hook)()) { afterThreadLook = hook; }
 
 } // namespace allocfail
 

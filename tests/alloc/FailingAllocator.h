@@ -34,6 +34,9 @@ unsigned long count();
 // (a request and not the threads it starts); false (the default) counts
 // every thread's again.
 void onlyThisThread(bool only);
+// Test seam: called by every request that passed the look at its thread,
+// before it is counted; null for none.
+void setAfterThreadLook(void (*hook)());
 // Whether the file name (without its folder) is one of the language and C
 // runtimes or the sanitizers: a request made there is made for the frame
 // that called into them.
