@@ -36,15 +36,12 @@
 #include <utility>
 #include <vector>
 
+#include "../support/Sanitizers.h"
 #include "Broker.h"
 
 // Set where a released object is freed at once (see above).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TARNELL_UNDER_ASAN)
 #define CIM_BROKER_FREES_RELEASED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIM_BROKER_FREES_RELEASED 1
-#endif
 #endif
 
 namespace cimbroker {
