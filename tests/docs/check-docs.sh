@@ -37,6 +37,16 @@ anchors() {
         sed 's/[^a-z0-9 _-]//g; s/ /-/g' | awk '{ n = seen[$0]++; print (n ? $0 "-" n : $0) }'
 }
 
+# Whether a heading of a document has the anchor given; each document's
+# anchors are worked out once (a few processes, where a document has
+# hundreds of links).
+declare -A anchor_lists=()
+has_anchor() {
+    local file=$1 anchor=$2
+    [ -n "${anchor_lists[$file]+set}" ] || anchor_lists[$file]=$'\n'"$(anchors "$file")"$'\n'
+    [[ ${anchor_lists[$file]} == *$'\n'"$anchor"$'\n'* ]]
+}
+
 # "line target" for every inline link [text](target) of a document.
 links() {
     awk '/^ *```/ { fence = !fence; next }
@@ -65,7 +75,7 @@ for doc in "${docs[@]}"; do
         if [ ! -e "$file" ]; then
             fail "$doc:$line: link to a missing file: $target"
         elif [ -n "$anchor" ]; then
-            if [[ $file != *.md ]] || ! anchors "$file" | grep -qxF -- "$anchor"; then
+            if [[ $file != *.md ]] || ! has_anchor "$file" "$anchor"; then
                 fail "$doc:$line: link to a missing heading: $target"
             fi
         fi
