@@ -364,10 +364,12 @@ int main(int argc, char** argv)
         return status;
     BenchmarkResults results(argv[0]);
     SummaryReporter reporter(benchmain::consoleOptions());
-    // The document and the ratios come with the console's results only.
+    // The document and the ratios come with the console's results only; the
+    // document is built when the first benchmark or that line needs it (a
+    // listing needs none).
     const bool console = benchmain::display().console && !benchmain::display().listing;
-    Fixture& f = fixture();
     if (console) {
+        const Fixture& f = fixture();
         pugi::xml_document check;
         buildPugi(*f.tree, check);
         if (!results.print("document: %zu bytes, %zu elements, %zu attributes (pugixml's save: %zu bytes)\n",
