@@ -39,10 +39,6 @@ std::string firstDifference(const std::string& expected, const std::string& actu
            expected.substr(from, 120) + "\" became \"" + actual.substr(from, 120) + "\"";
 }
 
-} // namespace
-
-namespace {
-
 // Whether a library's request for 64 bytes is served.
 bool libraryServes()
 {
@@ -62,8 +58,12 @@ bool libraryServes()
 // armed).
 TEST(AllocationFailure, OnlyTheChosenThreadFailsThoughAnotherWasAlreadyAsking)
 {
-    static std::atomic<bool> held{false}, armedNow{false};
+    static std::atomic<bool> held, armedNow;
     static thread_local bool holdHere = false;
+    // Anew for each run of the test (--gtest_repeat): a run that found them
+    // set would arm the failure before the other thread asks.
+    held = false;
+    armedNow = false;
     allocfail::setAfterThreadLook([] {
         if (!holdHere)
             return;

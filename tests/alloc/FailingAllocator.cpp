@@ -120,20 +120,24 @@ bool requestedByLibrary(const void* caller)
 
 std::atomic<void (*)()> afterThreadLook{nullptr};
 
+// Whether the calling thread's requests count: every thread's, or only the
+// chosen one's.
+bool threadCounts() { return !oneThread.load() || selectedThread; }
+
 // Whether this request is the one to fail. The calling thread is looked at
 // again once the failure is found armed: a thread that passed the first look
 // before another thread alone was chosen and the failure armed (a library's
 // thread, preempted there) is not chosen.
 bool failThis(const void* caller)
 {
-    if (oneThread.load() && !selectedThread)
+    if (!threadCounts())
         return false;
     if (void (*hook)() = afterThreadLook.load())
         hook();
     const unsigned long n = seen.fetch_add(1) + 1;
     if (!armed.load() || n < target.load())
         return false;
-    if (oneThread.load() && !selectedThread)
+    if (!threadCounts())
         return false;
     if (!requestedByLibrary(caller))
         return false;
