@@ -52,6 +52,36 @@ fi
 fail_injected=false
 [ -n "${STANDIN_CALLS:-}" ] && injected STANDIN_FAIL && fail_injected=true
 
+# Texts split by the shell, not read with read or mapfile from a pipe or a
+# here-string, which reads them a byte at a time. (No word is expanded as a
+# file name.)
+# lines_of TEXT: the lines of TEXT but empty ones, in the array $lines.
+# shellcheck disable=SC2034 # for the stand-ins
+lines_of() {
+    local - IFS=$'\n'
+    set -f
+    # shellcheck disable=SC2206 # split at the lines' ends on purpose
+    lines=($1)
+}
+# words_of TEXT: the words of TEXT, in the array $words.
+# shellcheck disable=SC2034 # for the stand-ins
+words_of() {
+    local -
+    set -f
+    # shellcheck disable=SC2206 # split at blanks on purpose
+    words=($1)
+}
+# read_text FILE: the text of FILE, in $text; fails where FILE cannot be read.
+read_text() {
+    text=
+    { IFS= read -r -d '' text || :; } <"$1"
+}
+# copy_text FROM TO: the text file FROM written to TO.
+copy_text() {
+    local text
+    read_text "$1" && printf '%s' "$text" >"$2"
+}
+
 # mof_items FILE: the classes and instances of a MOF file, with the files it
 # includes (#pragma include, by path relative to its folder), in order:
 #   class <name> <superclass or -> <word>...: the class of each reference,
