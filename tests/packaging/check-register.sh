@@ -34,7 +34,10 @@ fail() {
 }
 
 # ---- the shared fixture, made once: the module installed, whole and small,
-# the schema, sfcb with a stored subscription and OpenPegasus.
+# the schema, sfcb with a stored subscription and OpenPegasus. Each group's
+# folder starts as a copy of $work/first (one process): mod, small, sfcb,
+# pegasus and tmp.
+mkdir -p "$work/first/tmp"
 
 # install_module DIR DEPLOY: the module as installed under DIR/usr: the
 # command, the class and registration files of DEPLOY, the module.
@@ -45,7 +48,7 @@ install_module() {
     cp "$2"/krnacim*.mof "$2"/krnacim*.reg "$usr/share/krnacim/"
     : >"$usr/lib/x86_64-linux-gnu/tarnell/libkrnacim.so"
 }
-install_module "$work/mod.first" "$deploy"
+install_module "$work/first/mod" "$deploy"
 
 # The small module: the first classes of the class file of root/krna (a
 # class file names only classes defined above, so its first ones compile
@@ -56,16 +59,16 @@ mkdir "$work/small-deploy"
 cp "$deploy"/krnacim-interop.mof "$deploy"/krnacim*.reg "$work/small-deploy/"
 first_blocks 12 "$deploy/krnacim.mof" >"$work/small-deploy/krnacim.mof"
 first_blocks 7 "$deploy/krnacim-pegasus.mof" >"$work/small-deploy/krnacim-pegasus.mof"
-install_module "$work/small.first" "$work/small-deploy"
+install_module "$work/first/small" "$work/small-deploy"
 
 # . fixtures.sh: make_schema, install_sfcb, sfcb_starts, sfcb_store_subscription, install_pegasus
 . "$here/fixtures.sh"
 schema=$work/schema
 make_schema "$schema" "$deploy"
-install_sfcb "$work/sfcb.first" "$schema" >/dev/null &&
-    sfcb_store_subscription "$work/sfcb.first/var/lib/sfcb/registration/repository/root/interop" ||
+install_sfcb "$work/first/sfcb" "$schema" >/dev/null &&
+    sfcb_store_subscription "$work/first/sfcb/var/lib/sfcb/registration/repository/root/interop" ||
     { fail "the stand-in sfcb cannot be set up"; exit 1; }
-PEGASUS_HOME=$work/pegasus.first/home install_pegasus "$work/pegasus.first" "$schema" ||
+PEGASUS_HOME=$work/first/pegasus/home install_pegasus "$work/first/pegasus" "$schema" ||
     { fail "the stand-in OpenPegasus cannot be set up"; exit 1; }
 
 # ---- what each group uses, in its folder $w.
@@ -74,48 +77,53 @@ PEGASUS_HOME=$work/pegasus.first/home install_pegasus "$work/pegasus.first" "$sc
 # or small), copied from the fixture: register, moddir, record, mod.
 use_module() {
     mod=$w/$1/usr
-    [ -d "$mod" ] || cp -a "$work/$1.first" "$w/$1"
+    [ -d "$mod" ] || cp -a "$work/first/$1" "$w/$1"
     moddir=$mod/lib/x86_64-linux-gnu/tarnell
     register=$mod/sbin/krnacim-register
     record=$mod/var/lib/tarnell/krnacim-servers
 }
-# setup_sfcb: sfcb as made first, in $sfcb, its provider folders its own.
+# setup_sfcb: sfcb as made first, in $sfcb (copied with the group's
+# folder), its provider folders its own.
 setup_sfcb() {
+    local text=
     sfcb=$w/sfcb
     interop_repository=$sfcb/var/lib/sfcb/registration/repository/root/interop
-    rm -rf "$sfcb"
-    cp -a "$work/sfcb.first" "$sfcb" && sed -i "s|$work/sfcb.first/|$sfcb/|g" "$sfcb/etc/sfcb/sfcb.cfg" ||
+    { [ -d "$sfcb" ] || cp -a "$work/first/sfcb" "$sfcb"; } &&
+        { IFS= read -r -d '' text <"$sfcb/etc/sfcb/sfcb.cfg" || [ -n "$text" ]; } &&
+        printf '%s' "${text//"$work/first/sfcb/"/"$sfcb/"}" >"$sfcb/etc/sfcb/sfcb.cfg" ||
         fail "the stand-in sfcb cannot be copied"
     sfcb_lib="$sfcb/lib/sfcb $sfcb/lib/cmpi"
 }
 # files_state DIR SKIP PATTERN...: the regular files that the patterns
-# match under DIR but those named SKIP, each with its text. (Listed by the
-# shell: one process.)
+# match under DIR but those named SKIP, each with its text, in $state.
+# (Listed by the shell, printed by one process into $w/state and read back
+# from there: a long text read from a pipe costs more than the process.)
 files_state() {
-    (
-        cd "$1" || exit
-        skip=$2
-        shift 2
-        shopt -s globstar nullglob dotglob
-        files=()
-        for pattern in "$@"; do
-            for file in $pattern; do
-                [ ! -f "$file" ] || [ -L "$file" ] || [ "${file##*/}" = "$skip" ] || files+=("$file")
-            done
+    local skip=$2 pattern file files=() back=$PWD
+    state=
+    cd "$1" || return
+    shift 2
+    shopt -s globstar nullglob dotglob
+    for pattern in "$@"; do
+        for file in $pattern; do
+            [ ! -f "$file" ] || [ -L "$file" ] || [ "${file##*/}" = "$skip" ] || files+=("$file")
         done
-        tail -n +1 -- /dev/null "${files[@]}"
-    )
+    done
+    shopt -u globstar nullglob dotglob
+    tail -n +1 -- /dev/null "${files[@]}" >"$w/state"
+    cd "$back" || return
+    state=$(<"$w/state")
 }
 # tree_state DIR: the files under DIR's etc and var.
 tree_state() { files_state "$1" "" 'etc/**' 'var/**'; }
 sfcb_state() { tree_state "$sfcb"; }
 stored_instances() { (cd "$interop_repository" && grep -H . cim_* 2>&1); }
-# setup_pegasus: OpenPegasus as made first, running, in $pegasus.
+# setup_pegasus: OpenPegasus as made first, running, in $pegasus (copied
+# with the group's folder).
 setup_pegasus() {
     pegasus=$w/pegasus
     export PEGASUS_HOME=$pegasus/home
-    rm -rf "$pegasus"
-    cp -a "$work/pegasus.first" "$pegasus" || fail "the stand-in OpenPegasus cannot be copied"
+    [ -d "$pegasus" ] || cp -a "$work/first/pegasus" "$pegasus" || fail "the stand-in OpenPegasus cannot be copied"
 }
 # The files of OpenPegasus's home but the mark of a running server.
 pegasus_state() { files_state "$PEGASUS_HOME" running '**'; }
@@ -140,7 +148,22 @@ same_state() {
     local name=$1 before=$2 now=$3
     [ "$before" = "$now" ] || fail "$name: the server's state changed: $(diff <(echo "$before") <(echo "$now") | head -n 8)"
 }
+# same_sfcb NAME BEFORE, same_pegasus NAME BEFORE: same_state with the
+# server's state now.
+same_sfcb() {
+    sfcb_state
+    same_state "$1" "$2" "$state"
+}
+same_pegasus() {
+    pegasus_state
+    same_state "$1" "$2" "$state"
+}
 
+# fresh_calls: $w/calls made anew and empty, where the stand-ins count
+# their calls.
+fresh_calls() {
+    { [ ! -e "$w/calls" ] || rm -rf "$w/calls"; } && mkdir "$w/calls"
+}
 # injected_run NAME SIGNAL INJECTION ARGS...: runs the command with a
 # failure (FAIL=<tool>:<n>) or a hang (HANG=<tool>:<n>, then SIGNAL to the
 # command) injected into the stand-ins; either ends it with status 1, said.
@@ -148,7 +171,7 @@ same_state() {
 injected_run() {
     local name=$1 signal=$2 injection=$3 pid status=0 hung= fd
     shift 3
-    rm -rf "$w/calls" && mkdir "$w/calls"
+    fresh_calls
     if [[ $injection == FAIL=* ]]; then
         STANDIN_CALLS=$w/calls STANDIN_FAIL=${injection#FAIL=} run "$name" 1 "$@" &&
             said "$name" "undone: the server is as it was"
@@ -215,7 +238,7 @@ group_sfcb() {
     use_module mod
     setup_sfcb
     local initial stored registered before name other expected how
-    initial=$(sfcb_state)
+    sfcb_state; initial=$state
     stored=$(stored_instances)
     cp -a "$sfcb" "$w/sfcb-copy"
     "$w/sfcb-copy/bin/sfcbrepos" -f >/dev/null 2>"$w/err" && fail "sfcbrepos -f passes over a stored listener destination"
@@ -233,14 +256,14 @@ group_sfcb() {
         grep -qx "sfcb $sfcb -" "$record" || fail "sfcb registration: not recorded in $record"
     fi
     [ "$(stored_instances)" = "$stored" ] || fail "sfcb registration: the stored subscription is now $(stored_instances)"
-    registered=$(sfcb_state)
+    sfcb_state; registered=$state
     run "sfcb second run" 0 sfcb --prefix "$sfcb" && said "sfcb second run" "already registered"
-    same_state "sfcb second run" "$registered" "$(sfcb_state)"
+    same_sfcb "sfcb second run" "$registered"
     # A removal that fails at its last tool call leaves the registration whole.
     mkdir -p "$w/calls"
     STANDIN_CALLS=$w/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb failed removal" 1 sfcb --remove --prefix "$sfcb" &&
         said "sfcb failed removal" "undone"
-    same_state "sfcb failed removal" "$registered" "$(sfcb_state)"
+    same_sfcb "sfcb failed removal" "$registered"
     # sfcb started with the module: the alerts of the subscription stored in
     # root/krna, kept by a registration's rebuild.
     sfcb_starts "sfcb start, registered" "$sfcb/bin/sfcbd"
@@ -256,7 +279,7 @@ group_sfcb() {
     # The removal: sfcb as before the registration, nothing of the module in
     # its repository, and it starts with the subscription in place.
     run "sfcb removal" 0 sfcb --remove --prefix "$sfcb"
-    same_state "sfcb removal" "$initial" "$(sfcb_state)"
+    same_sfcb "sfcb removal" "$initial"
     [ -z "$(stored_of_module)" ] || fail "sfcb removal: left in the repository: $(stored_of_module)"
     [ ! -e "$record" ] || fail "sfcb removal: $record is left"
     sfcb_starts_without_folder "sfcb start after the removal"
@@ -265,7 +288,7 @@ group_sfcb() {
     rm "$moddir/libkrnacim.so"
     run "sfcb removal, the module's folder not known" 0 sfcb --remove --prefix "$sfcb" &&
         said "sfcb removal, the module's folder not known" "not registered"
-    same_state "sfcb removal, the module's folder not known" "$initial" "$(sfcb_state)"
+    same_sfcb "sfcb removal, the module's folder not known" "$initial"
     : >"$moddir/libkrnacim.so"
 }
 
@@ -275,7 +298,7 @@ group_sfcb_refused() {
     use_module mod
     setup_sfcb
     local initial before name other expected how
-    initial=$(sfcb_state)
+    sfcb_state; initial=$state
     # Another module in providerDirs: refused, with the command that takes it
     # out (its own krnacim-register, or an edit of sfcb.cfg), which works.
     for how in command edit; do
@@ -287,19 +310,19 @@ group_sfcb_refused() {
             expected="sed -i '/^[[:space:]]*providerDirs[[:space:]]*:/{s| ${other//./\\.}/lib\$||;s| ${other//./\\.}/lib | |}' $sfcb/etc/sfcb/sfcb.cfg"
         fi
         sed -i "s|^providerDirs: .*|& $other/lib|" "$sfcb/etc/sfcb/sfcb.cfg"
-        before=$(sfcb_state)
+        sfcb_state; before=$state
         name="sfcb with a module by hand ($how)"
         run "$name" 6 sfcb --prefix "$sfcb" && said "$name" "another libkrnacim.so is in $other/lib" && said "$name" "($expected"
-        same_state "$name" "$before" "$(sfcb_state)"
+        same_sfcb "$name" "$before"
         eval "$expected" >/dev/null 2>&1 || fail "$name: $expected failed"
-        same_state "$name, taken out" "$initial" "$(sfcb_state)"
+        same_sfcb "$name, taken out" "$initial"
     done
 
     # A schema without a class the class files need: said, nothing changed.
     rm "$sfcb/share/sfcb/CIM/Core/CIM_ReplacementFRU.mof"
     run "sfcb schema without CIM_ReplacementFRU" 4 sfcb --prefix "$sfcb" &&
         said "sfcb schema without CIM_ReplacementFRU" "CIM_ReplacementFRU"
-    same_state "sfcb schema without CIM_ReplacementFRU" "$initial" "$(sfcb_state)"
+    same_sfcb "sfcb schema without CIM_ReplacementFRU" "$initial"
     run "sfcb not installed" 3 sfcb --prefix "$w/nowhere" && said "sfcb not installed" "sfcbstage is not found"
 }
 
@@ -309,9 +332,9 @@ group_sfcb_injected() {
     use_module small
     setup_sfcb
     local initial
-    initial=$(sfcb_state)
+    sfcb_state; initial=$state
     injected_run "sfcb $1" TERM "$1" sfcb --prefix "$sfcb"
-    same_state "sfcb $1" "$initial" "$(sfcb_state)"
+    same_sfcb "sfcb $1" "$initial"
 }
 
 # An undo that fails, on a disk that is full where the server's files lie
@@ -321,7 +344,7 @@ group_sfcb_full_disk() {
     use_module small
     setup_sfcb
     local initial kept
-    initial=$(sfcb_state)
+    sfcb_state; initial=$state
     mkdir "$w/full-disk"
     cat >"$w/full-disk/cp" <<'EOF'
 #!/bin/bash
@@ -338,7 +361,8 @@ EOF
     if [ -z "$kept" ]; then
         fail "sfcb undo on a full disk: no saved copies named: $(cat "$w/err")"
     else
-        same_state "sfcb undo on a full disk: the saved copies" "$initial" "$(tree_state "$kept$sfcb")"
+        tree_state "$kept$sfcb"
+        same_state "sfcb undo on a full disk: the saved copies" "$initial" "$state"
         rm -rf "$(dirname "$kept")"
     fi
 }
@@ -350,10 +374,10 @@ group_pegasus_refused() {
     use_module mod
     setup_pegasus
     local initial registered now providers other expected how name case cases
-    initial=$(pegasus_state)
+    pegasus_state; initial=$state
     run "pegasus without --schema" 4 pegasus --prefix "$pegasus" &&
         said "pegasus without --schema" "CIM_Controller CIM_PortController"
-    same_state "pegasus without --schema" "$initial" "$(pegasus_state)"
+    same_pegasus "pegasus without --schema" "$initial"
 
     # A schema that others could change is compiled from nowhere: a folder of
     # it writable by others, a folder above it so, another user's copy.
@@ -371,7 +395,7 @@ group_pegasus_refused() {
     for case in "${cases[@]}"; do
         run "pegasus --schema ${case%%:*}" 2 pegasus --prefix "$pegasus" --schema "${case%%:*}" &&
             said "pegasus --schema ${case%%:*}" "refused: ${case#*:}"
-        same_state "pegasus --schema ${case%%:*}" "$initial" "$(pegasus_state)"
+        same_pegasus "pegasus --schema ${case%%:*}" "$initial"
     done
 
     # Another module in providerDir: refused, with the command that takes it
@@ -390,13 +414,13 @@ group_pegasus_refused() {
             ;;
         esac
         [ "$how" = home ] || "$pegasus/bin/cimconfig" -s "providerDir=lib:$other/lib" -p
-        before=$(pegasus_state)
+        pegasus_state; before=$state
         name="pegasus with a module by hand ($how)"
         run "$name" 6 pegasus --prefix "$pegasus" --schema "$schema" &&
             said "$name" "another libkrnacim.so is in $other/lib" && said "$name" "$expected"
-        same_state "$name" "$before" "$(pegasus_state)"
+        same_pegasus "$name" "$before"
         PATH=$pegasus/bin:$PATH eval "$expected" >/dev/null 2>&1 || fail "$name: $expected failed"
-        same_state "$name, taken out" "$initial" "$(pegasus_state)"
+        same_pegasus "$name, taken out" "$initial"
     done
 }
 
@@ -417,15 +441,15 @@ group_pegasus() {
         grep -qx "lib:$moddir" "$PEGASUS_HOME/providerDir.planned" ||
             fail "pegasus registration: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
     fi
-    registered=$(pegasus_state)
+    pegasus_state; registered=$state
     run "pegasus second run" 0 pegasus --prefix "$pegasus" --schema "$schema" && said "pegasus second run" "already registered"
-    same_state "pegasus second run" "$registered" "$(pegasus_state)"
+    same_pegasus "pegasus second run" "$registered"
     "$pegasus/bin/cimserver" -s
     run "pegasus removal, server stopped" 5 pegasus --remove --prefix "$pegasus" &&
         said "pegasus removal, server stopped" "not running"
     "$pegasus/bin/cimserver"
     run "pegasus removal" 0 pegasus --remove --prefix "$pegasus"
-    now=$(pegasus_state)
+    pegasus_state; now=$state
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
 }
@@ -436,9 +460,9 @@ group_pegasus_injected() {
     use_module small
     setup_pegasus
     local initial
-    initial=$(pegasus_state)
+    pegasus_state; initial=$state
     injected_run "pegasus $1" HUP "$1" pegasus --prefix "$pegasus" --schema "$schema"
-    same_state "pegasus $1" "$initial" "$(pegasus_state)"
+    same_pegasus "pegasus $1" "$initial"
 }
 
 # A removal that fails at its last step: undone. The module's folder gone
@@ -453,17 +477,17 @@ group_pegasus_folder() {
     use_module small
     setup_pegasus
     local initial registered now
-    initial=$(pegasus_state)
+    pegasus_state; initial=$state
     "$pegasus/bin/cimserver" -s
     run "pegasus not running" 5 pegasus --prefix "$pegasus" --schema "$schema" && said "pegasus not running" "not running"
-    same_state "pegasus not running" "$initial" "$(pegasus_state)"
+    same_pegasus "pegasus not running" "$initial"
     "$pegasus/bin/cimserver"
     run "pegasus registration, small module" 0 pegasus --prefix "$pegasus" --schema "$schema"
-    registered=$(pegasus_state)
-    rm -rf "$w/calls" && mkdir "$w/calls"
+    pegasus_state; registered=$state
+    fresh_calls
     STANDIN_CALLS=$w/calls STANDIN_FAIL=cimconfig:2 run "pegasus failed removal" 1 pegasus --remove --prefix "$pegasus" &&
         said "pegasus failed removal" "undone"
-    same_state "pegasus failed removal" "$registered" "$(pegasus_state)"
+    same_pegasus "pegasus failed removal" "$registered"
 
     "$pegasus/bin/cimserver" -s
     without_folder "the stand-in's start, the module's folder gone" 1 "$pegasus/bin/cimserver" &&
@@ -472,11 +496,10 @@ group_pegasus_folder() {
     without_folder "the stand-in's cimconfig, the module's folder gone" 1 "$pegasus/bin/cimconfig" -s providerDir=lib -p &&
         grep -qF "Invalid property value: providerDir=lib:$moddir" "$w/err" ||
         fail "the stand-in's cimconfig -p does not refuse the missing folder as OpenPegasus does: $(cat "$w/err")"
-    same_state "the stand-in's refusals" "$registered" "$(pegasus_state)"
+    same_pegasus "the stand-in's refusals" "$registered"
     run "pegasus --folder-only, server stopped" 0 pegasus --remove --folder-only --prefix "$pegasus" &&
         said "pegasus --folder-only, server stopped" "registration and classes stay"
-    same_state "pegasus --folder-only, server stopped" \
-        "$(sed "s|^lib:$moddir\$|lib|" <<<"$registered")" "$(pegasus_state)"
+    same_pegasus "pegasus --folder-only, server stopped" "$(sed "s|^lib:$moddir\$|lib|" <<<"$registered")"
     run "pegasus --folder-only again" 0 pegasus --remove --folder-only --prefix "$pegasus" &&
         said "pegasus --folder-only again" "not in the planned providerDir"
     without_folder "pegasus start after --folder-only, the module's folder gone" 0 "$pegasus/bin/cimserver"
@@ -491,7 +514,7 @@ group_pegasus_folder() {
     grep -qx lib "$PEGASUS_HOME/providerDir.planned" ||
         fail "pegasus --folder-only, server running: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
     run "pegasus removal after --folder-only" 0 pegasus --remove --prefix "$pegasus"
-    now=$(pegasus_state)
+    pegasus_state; now=$state
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal after --folder-only: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     [ ! -e "$record" ] || fail "pegasus removal after --folder-only: $record is left"
 }
@@ -522,12 +545,12 @@ group_both() {
     setup_sfcb
     setup_pegasus
     local sfcb_initial registered_reg stanzas
-    sfcb_initial=$(sfcb_state)
+    sfcb_state; sfcb_initial=$state
     run "both: pegasus" 0 pegasus --prefix "$pegasus" --schema "$schema"
     run "both: sfcb" 0 sfcb --prefix "$sfcb"
     [ "$(wc -l <"$record")" = 2 ] || fail "both: $record holds $(wc -l <"$record") lines, not 2"
     run "all --remove" 0 all --remove
-    same_state "all --remove" "$sfcb_initial" "$(sfcb_state)"
+    same_sfcb "all --remove" "$sfcb_initial"
     "$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 && fail "all --remove: KRNA_Module is left in OpenPegasus"
     [ ! -e "$record" ] || fail "all --remove: $record is left"
 }
@@ -543,13 +566,14 @@ group_both_folder_only() {
     setup_sfcb
     setup_pegasus
     local sfcb_initial registered_reg stanzas
-    sfcb_initial=$(sfcb_state)
+    sfcb_state; sfcb_initial=$state
     run "both again: sfcb" 0 sfcb --prefix "$sfcb"
     run "both again: pegasus" 0 pegasus --prefix "$pegasus" --schema "$schema"
     sfcb_starts "sfcb start, registered" "$sfcb/bin/sfcbd"
     alert_stored || fail "sfcb start, registered: no alert stored in root/krna"
     stanzas=$(indications "$mod/share/krnacim/krnacim.reg")
-    registered_reg=$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' <<<"$(sfcb_state)")
+    sfcb_state
+    registered_reg=$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' "$w/state")
     "$pegasus/bin/cimserver" -s
     run "all --remove --folder-only" 0 all --remove --folder-only &&
         said "all --remove --folder-only" "alert indication provider's registration is set aside"
@@ -561,8 +585,9 @@ group_both_folder_only() {
     done
     [ "$(grep -c '^\[' "$sfcb/var/lib/sfcb/stage/regs/krnacim.reg")" = "$(($(grep -c '^\[' "$mod/share/krnacim/krnacim.reg") - stanzas))" ] ||
         fail "all --remove --folder-only: sfcb's staged krnacim.reg lost other stanzas than the alert indication provider's"
+    sfcb_state
     same_state "all --remove --folder-only: sfcb but providerDirs and the registrations" \
-        "$registered_reg" "$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' <<<"$(sfcb_state)")"
+        "$registered_reg" "$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' "$w/state")"
     grep -qx lib "$PEGASUS_HOME/providerDir.planned" ||
         fail "all --remove --folder-only: the planned providerDir is $(grep . "$PEGASUS_HOME/providerDir.planned")"
     [ "$(wc -l <"$record")" = 2 ] || fail "all --remove --folder-only: $record holds $(wc -l <"$record") lines, not 2"
@@ -576,7 +601,7 @@ group_both_folder_only() {
         fail "sfcb registration after --folder-only: providerRegister registers $(indications "$sfcb/var/lib/sfcb/registration/providerRegister") classes of the alert indication provider, not $stanzas"
     sfcb_starts "sfcb start, registered again" "$sfcb/bin/sfcbd"
     run "all --remove after --folder-only" 0 all --remove
-    same_state "all --remove after --folder-only" "$sfcb_initial" "$(sfcb_state)"
+    same_sfcb "all --remove after --folder-only" "$sfcb_initial"
     "$pegasus/bin/cimprovider" -l -m KRNA_Module >/dev/null 2>&1 && fail "all --remove after --folder-only: KRNA_Module is left in OpenPegasus"
     [ ! -e "$record" ] || fail "all --remove after --folder-only: $record is left"
     sfcb_starts_without_folder "sfcb start after all --remove"
@@ -592,7 +617,7 @@ group_usage() {
     use_module small
     setup_sfcb
     local sfcb_initial case name status output args=()
-    sfcb_initial=$(sfcb_state)
+    sfcb_state; sfcb_initial=$state
     mkdir -m 0777 "$w/open-tmp" "$w/open-above"
     mkdir "$w/open-above/tmp"
     mkdir -m 1777 "$w/sticky-tmp"
@@ -600,12 +625,12 @@ group_usage() {
         "open-above/tmp:$w/open-above may be written by other users"; do
         name="TMPDIR ${case%%:*}"
         TMPDIR=$w/${case%%:*} run "$name" 2 sfcb --prefix "$sfcb" && said "$name" "refused: ${case#*:}"
-        same_state "$name" "$sfcb_initial" "$(sfcb_state)"
+        same_sfcb "$name" "$sfcb_initial"
         [ -z "$(ls -A "$w/${case%%:*}")" ] || fail "$name: left $(ls -A "$w/${case%%:*}")"
     done
     TMPDIR=$w/sticky-tmp run "TMPDIR with the sticky bit" 0 sfcb --prefix "$sfcb" &&
         TMPDIR=$w/sticky-tmp run "TMPDIR with the sticky bit, removal" 0 sfcb --remove --prefix "$sfcb"
-    same_state "TMPDIR with the sticky bit" "$sfcb_initial" "$(sfcb_state)"
+    same_sfcb "TMPDIR with the sticky bit" "$sfcb_initial"
 
     run "no server" 2 || true
     run "all without --remove" 2 all
@@ -642,8 +667,9 @@ started=$SECONDS
 for i in "${!parts[@]}"; do
     (
         w=$work/job$i
-        # The command's own work folders (kept when an undo fails) in tmp.
-        mkdir -p "$w/tmp" && cd "$w" || exit 1
+        # A copy of the fixture, with the command's own work folders (kept
+        # when an undo fails) in tmp.
+        cp -a "$work/first" "$w" && cd "$w" || exit 1
         export TMPDIR=$w/tmp
         group_${parts[i]}
         echo "$SECONDS" >"$work/job$i.seconds"
