@@ -162,8 +162,14 @@ use_build_folder() {
 is_full() {
     local free=%a
     [ "$EUID" = 0 ] && free=%f
-    [ -e "$1" ] && { [ "$(stat -L -c %F:%t:%T "$1" 2>/dev/null)" = "character special file:1:7" ] ||
-        { [ -f "$1" ] && [ "$(stat -f -L -c "$free" "$1" 2>/dev/null)" = 0 ]; }; }
+    [ -e "$1" ] || return 1
+    # One stat, for the kind of file found (stat takes "-" for its standard
+    # input, and finds no free blocks for it); it takes the subshell's place.
+    if [ -c "$1" ] || [ "$1" = - ]; then
+        [ "$(exec stat -L -c %F:%t:%T "$1" 2>/dev/null)" = "character special file:1:7" ]
+    else
+        [ -f "$1" ] && [ "$(exec stat -f -L -c "$free" "$1" 2>/dev/null)" = 0 ]
+    fi
 }
 
 # Ends the script with exit status 2 when its standard output is closed,
