@@ -101,7 +101,8 @@ trust_build_folder() {
         path=${path:-/}
     done
     [ ${#paths[@]} = 0 ] && return 0
-    mapfile -t facts < <(stat -c '%u %a %F' -- "${paths[@]}" 2>/dev/null)
+    # (exec: stat takes the subshell's place, under an inherited ERR trap too.)
+    mapfile -t facts < <(exec stat -c '%u %a %F' -- "${paths[@]}" 2>/dev/null)
     for path in "${paths[@]}"; do
         reason=
         # (A folder gone since it was found leaves a line out: none is trusted then.)
@@ -135,6 +136,37 @@ trust_build_folder() {
     done
 }
 
+# Sets `resolved` to the path given as `realpath -m` writes it: absolute,
+# without links, "." or ".." (which goes up from the folder before it) and
+# without repeated slashes, what does not exist taken as it is. An absolute
+# path none of whose parts is a link is worked out here, each part asked
+# whether it is one; any other goes to realpath.
+resolve_path() {
+    local rest=$1 part
+    resolved=
+    if [[ $rest == /* ]]; then
+        while [ -n "$rest" ]; do
+            part=${rest%%/*}
+            rest=${rest#"$part"}
+            rest=${rest#/}
+            case $part in
+            '' | .) ;;
+            ..) resolved=${resolved%/*} ;;
+            *)
+                resolved+=/$part
+                if [ -L "$resolved" ]; then
+                    resolved=$(realpath -m -- "$1")
+                    return
+                fi
+                ;;
+            esac
+        done
+        resolved=${resolved:-/}
+    else
+        resolved=$(realpath -m -- "$1")
+    fi
+}
+
 # Sets `build` to the folder NAME under the build root (TARNELL_BUILD_ROOT,
 # else the folder "build" of the checkout, which git ignores), made when
 # missing, after trust_build_folder found it and the folders above it safe,
@@ -144,10 +176,13 @@ trust_build_folder() {
 # writable by group or others.
 use_build_folder() {
     local folder error
-    folder=$(realpath -m -- "${TARNELL_BUILD_ROOT:-$root/build}/$1")
+    resolve_path "${TARNELL_BUILD_ROOT:-$root/build}/$1"
+    folder=$resolved
     umask go-w
     trust_build_folder "$folder"
-    if ! error=$(mkdir -p -- "$folder" 2>&1); then
+    # (Redirected by exec, so that mkdir takes the subshell's place rather
+    # than running in a process of its own.)
+    if ! error=$(exec 2>&1; mkdir -p -- "$folder"); then
         echo "$script: build folder $folder cannot be made: ${error##*: }" \
             "(TARNELL_BUILD_ROOT sets the build root)" >&2
         exit 2
