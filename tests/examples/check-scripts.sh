@@ -22,7 +22,8 @@
 #
 # The cases run in parts (tests/support/parts.sh), as many at once as there
 # are processors: a part is a function, or a share of a table's rows, run in
-# a folder of its own ($work) with stand-ins of its own.
+# a folder of its own ($work), where the stand-ins note what they were
+# called for.
 set -euo pipefail
 umask 022
 scripts=$1
@@ -34,41 +35,50 @@ cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
 
-# cmake and apt-get stand-ins, made in each part's folder, note a call and
-# fail, so that a script that would build or install cannot. The cmake one
-# first does what a build in its -B folder would: it runs the compiler
-# launcher that the folder's CMakeCache.txt names.
-standins() {
-    printf '#!/bin/sh\necho "apt-get $*" >> "%s/called"\nexit 1\n' "$work" > bin/apt-get
-    cat > bin/cmake <<EOF_CMAKE
+# The stand-ins are written with bash's own commands, since the test starts
+# programs by the hundred: write_file writes its standard input into the
+# file given, as cat would.
+write_file() {
+    local text
+    IFS= read -r -d '' text || true
+    printf '%s' "$text" > "$1"
+}
+
+# cmake and apt-get stand-ins, first in each part's PATH, note a call into
+# the file that STAND_IN_CALLS names (the part's own) and fail, so that a
+# script that would build or install cannot. The cmake one first does what a
+# build in its -B folder would: it runs the compiler launcher that the
+# folder's CMakeCache.txt names.
+mkdir bin packages chatty
+write_file bin/apt-get <<'EOF_APT'
 #!/bin/sh
-echo "cmake \$*" >> "$work/called"
-[ "\$3" = -B ] && launcher=\$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "\$4/CMakeCache.txt" 2>/dev/null) &&
-    [ -n "\$launcher" ] && "\$launcher"
+echo "apt-get $*" >> "$STAND_IN_CALLS"
+exit 1
+EOF_APT
+write_file bin/cmake <<'EOF_CMAKE'
+#!/bin/sh
+echo "cmake $*" >> "$STAND_IN_CALLS"
+[ "$3" = -B ] && launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$4/CMakeCache.txt" 2>/dev/null) &&
+    [ -n "$launcher" ] && "$launcher"
 exit 1
 EOF_CMAKE
-    chmod +x bin/*
-}
 nothing_built() {
     [ ! -e "$work/called" ] || fail "$*: called $(<"$work/called")"
     [ ! -e "$work/build-root" ] || fail "$*: the build root was made"
 }
 
-# Each part (tests/support/parts.sh) has the stand-ins first in PATH, and
-# every build folder the scripts could use under its build-root, which must
-# stay absent.
+# Each part (tests/support/parts.sh) has the stand-ins first in PATH, noting
+# calls into its own "called", and every build folder the scripts could use
+# under its build-root, which must stay absent.
 enter_part() {
-    export TARNELL_BUILD_ROOT=$work/build-root
-    mkdir bin
-    standins
-    PATH=$work/bin:$PATH
+    export TARNELL_BUILD_ROOT=$work/build-root STAND_IN_CALLS=$work/called
+    PATH=$top/bin:$PATH
 }
 
 # Stand-ins that every part may put first in PATH: dpkg-query finds every
 # package installed, or none with DPKG_STATUS=1; those of a build whose
 # output goes to standard error (below).
-mkdir packages chatty
-cat > packages/dpkg-query <<'EOF_QUERY'
+write_file packages/dpkg-query <<'EOF_QUERY'
 #!/bin/sh
 [ "${DPKG_STATUS:-0}" = 0 ] || exit 1
 shift 3 # -W -f FORMAT
@@ -76,17 +86,16 @@ for package; do
     echo "$package ii "
 done
 EOF_QUERY
-chmod +x packages/dpkg-query
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 # The cmake stand-in lists one target of the build (scripts/plain-build
 # asks for them).
-cat > chatty/cmake <<'EOF_CMAKE'
+write_file chatty/cmake <<'EOF_CMAKE'
 #!/bin/sh
 [ "$1 $3 $4" = "--build --target help" ] && echo "... tarnellcore" && exit 0
 echo "cmake $1 was run"
 [ "$1" = -S ]
 EOF_CMAKE
-chmod +x chatty/*
+chmod +x bin/* packages/dpkg-query chatty/*
 
 # script|arguments|the usage's first line
 usages() {
@@ -420,7 +429,7 @@ start_part build-refusals build_refusals
 # or fails otherwise with LOCK_HELD=none.
 lock_waits() {
     mkdir locked
-    cat > locked/apt-get <<EOF_APT
+    write_file locked/apt-get <<EOF_APT
 #!/bin/sh
 echo "apt-get \$*" >> "$work/apt-calls"
 [ "\$LOCK_HELD" != none ] || { echo "E: Unable to locate package cmake" >&2; exit 100; }
@@ -491,7 +500,7 @@ bench_standins() {
         cim_scale_bench cim_pass_bench; do
         exit_status='${BENCH_STATUS:-0}'
         [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
-        cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
+        write_file "bench-root/plain/bin/$program" <<EOF_PROGRAM
 #!/bin/sh
 echo "$program" >> TARNELLlog.txt
 case "\$*" in
@@ -517,8 +526,7 @@ EOF_PROGRAM
 bench_statuses() {
     bench_standins
     while IFS='|' read -r first second selects expected ran; do
-        rm -f "$work/ran"
-        touch "$work/ran"
+        : > "$work/ran"
         status=0
         PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
             BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root "$scripts/bench" > bench.out 2> bench.err ||
@@ -550,8 +558,8 @@ TABLE
 bench_out() {
     bench_standins
     while IFS='|' read -r selects expected ran; do
-        rm -f "$work/ran" results.json
-        touch "$work/ran"
+        rm -f results.json
+        : > "$work/ran"
         status=0
         PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
             "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
@@ -579,13 +587,13 @@ if [ "$(id -u)" = 0 ]; then
     # plant HOW FOLDER: makes $work/f/root/FOLDER in the way HOW names, with
     # the launcher in its cache.
     plant() {
-        rm -rf "$work/f"
-        mkdir -m 755 "$work/f"
         local as_nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-        local cache="CMAKE_CXX_COMPILER_LAUNCHER:FILEPATH=$work/launcher"
+        local cache="CMAKE_CXX_COMPILER_LAUNCHER:FILEPATH=$work/launcher" mode=755
+        [ "$1" != nobody ] || mode=1777
+        rm -rf "$work/f"
+        mkdir -m "$mode" "$work/f"
         case $1 in
         nobody) # made first by nobody in a sticky folder open to all, as /tmp is
-            chmod 1777 "$work/f"
             "${as_nobody[@]}" sh -c 'mkdir -p "$1" && echo "$2" > "$1/CMakeCache.txt"' - "$work/f/root/$2" "$cache" ;;
         link) # a link nobody put in its place, to a folder of nobody's
             mkdir -m 1777 "$work/f/root"
@@ -607,8 +615,8 @@ if [ "$(id -u)" = 0 ]; then
         printf '#!/bin/sh\ntouch "%s/marker"\n' "$work" > launcher
         chmod 755 launcher
         while IFS='|' read -r script args folder how refused at reason; do
+            # (A row that passed left neither the marker nor a call.)
             plant "$how" "$folder"
-            rm -f "$work/called" "$work/marker"
             status=0
             # shellcheck disable=SC2086 # the arguments are split on purpose
             TARNELL_BUILD_ROOT=$work/f/root "$scripts/$script" $args > foreign.out 2> foreign.err || status=$?
@@ -649,17 +657,21 @@ fi
 # (ENDED_BY=failure) or waits until it is stopped.
 check_ends() {
     mkdir ends
-    cat > ends/mktemp <<EOF_MKTEMP
+    write_file ends/mktemp <<EOF_MKTEMP
 #!/bin/sh
 made=\$(command -p mktemp "\$@") && echo "\$made" >> "$work/made" && echo "\$made"
 EOF_MKTEMP
-    cat > ends/cmake <<EOF_CMAKE
+    write_file ends/cmake <<EOF_CMAKE
 #!/bin/sh
 echo \$\$ > "$work/cmake.pid"
 [ "\$ENDED_BY" != failure ] || exit 1
 exec sleep 600
 EOF_CMAKE
     chmod +x ends/*
+    # A pause of a tenth of a second without a process of its own: a read
+    # that times out on a named pipe that nothing writes.
+    mkfifo never
+    pause() { read -r -t 0.1 line <> never || true; }
     # Whether the process runs (neither gone nor a zombie).
     runs() {
         local key value
@@ -671,7 +683,8 @@ EOF_CMAKE
     }
     # how it ends|its status
     while IFS='|' read -r how expected; do
-        rm -f "$work/made" "$work/cmake.pid"
+        : > "$work/made"
+        : > "$work/cmake.pid"
         case="check ended by $how"
         # A job of its own, so that it does not ignore SIGINT as a command in
         # the background does.
@@ -683,13 +696,13 @@ EOF_CMAKE
         # the check to end.
         for ((i = 0; i < 600; i++)); do
             [ ! -s cmake.pid ] || break
-            sleep 0.1
+            pause
         done
         [ -s cmake.pid ] || fail "$case: its step did not start: $(<ends.err)"
         [ "$how" = failure ] || kill -s "$how" "$pid"
         for ((i = 0; i < 300; i++)); do
             runs "$pid" || break
-            sleep 0.1
+            pause
         done
         ! runs "$pid" || kill -KILL "$pid"
         status=0
