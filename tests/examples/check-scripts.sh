@@ -35,13 +35,49 @@ cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
 
-# The stand-ins are written with bash's own commands, since the test starts
-# programs by the hundred: write_file writes its standard input into the
-# file given, as cat would.
+# The stand-ins are written, and the output checked, with bash's own
+# commands where they can be, since the test starts programs by the
+# hundred: write_file writes its standard input into the file given, as cat
+# would.
 write_file() {
     local text
     IFS= read -r -d '' text || true
     printf '%s' "$text" > "$1"
+}
+# Sets `last` to the last line of the file given, as tail -1 prints it.
+last_line() {
+    local lines
+    mapfile -t lines < "$1"
+    last=${lines[*]: -1}
+}
+# Sets `count` to the number of line ends in the file given, as wc -l
+# counts them, and `matching` to the number of its lines that are the text
+# given second, as grep -cx counts them.
+count_lines() {
+    local lines line
+    mapfile lines < "$1"
+    count=0 matching=0
+    for line in "${lines[@]}"; do
+        [[ $line != *$'\n' ]] || count=$((count + 1))
+        [ "${line%$'\n'}" != "${2-}" ] || matching=$((matching + 1))
+    done
+}
+# Sets `joined` to the arguments, a line each, as $(printf '%s\n' ...) gives
+# them: without the line ends at the end.
+join_lines() {
+    printf -v joined '%s\n' "$@"
+    joined=${joined%"${joined##*[!$'\n']}"}
+}
+# Runs the command with the NAME=VALUE words of the first argument (split
+# on blanks) added to its environment, as env would.
+with_env() {
+    local assignments=$1
+    shift
+    (
+        # shellcheck disable=SC2086,SC2163 # split on purpose
+        [ -z "$assignments" ] || export $assignments
+        exec "$@"
+    )
 }
 
 # cmake and apt-get stand-ins, first in each part's PATH, note a call into
@@ -102,9 +138,11 @@ usages() {
     while IFS='|' read -r script args first; do
         # shellcheck disable=SC2086 # the arguments are split on purpose
         "$scripts/$script" $args > help.out 2> help.err || fail "$script $args exited with $?: $(<help.err)"
-        [ "$(head -1 help.out)" = "$first" ] || fail "$script $args printed '$(head -1 help.out)' first"
+        line=
+        IFS= read -r line < help.out || true
+        [ "$line" = "$first" ] || fail "$script $args printed '$line' first"
         [ ! -s help.err ] || fail "$script $args wrote to standard error: $(<help.err)"
-        grep -q '^Exit status: 0 ' help.out || fail "$script $args gives no exit statuses"
+        [[ $'\n'$(<help.out) == *$'\n''Exit status: 0 '* ]] || fail "$script $args gives no exit statuses"
         nothing_built "$script $args"
         status=0
         # shellcheck disable=SC2086
@@ -127,9 +165,9 @@ bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
 plain-build|--help|usage: scripts/plain-build TARGET...
 TABLE
 usage_ranges() {
-    grep -q 'a whole number from 1 to 100000' <("$scripts/watch-events" --help) ||
+    [[ $("$scripts/watch-events" --help) == *'a whole number from 1 to 100000'* ]] ||
         fail "watch-events --help gives no range for --polls"
-    grep -q 'a whole number from 1 to 3600' <("$scripts/cim-enum" --help) ||
+    [[ $("$scripts/cim-enum" --help) == *'a whole number from 1 to 3600'* ]] ||
         fail "cim-enum --help gives no range for --indications"
 }
 start_part usage-ranges usage_ranges
@@ -139,8 +177,7 @@ bad_arguments() {
     while IFS='|' read -r script environment args message; do
         eval "set -- $args"
         status=0
-        # shellcheck disable=SC2086 # the environment is split on purpose
-        env $environment "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
+        with_env "$environment" "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
         [ "$status" = 2 ] || fail "$environment $script $args exited with $status, expected 2"
         [ ! -s bad.out ] || fail "$environment $script $args printed to standard output"
         [ "$(<bad.err)" = "$message" ] || fail "$environment $script $args said '$(<bad.err)'"
@@ -268,8 +305,7 @@ table_parts 2 bench-options bench_options < "$here/../bench/bad-options.txt"
 bench_filters() {
     while IFS='|' read -r environment filter; do
         status=0
-        # shellcheck disable=SC2086 # the environment is split on purpose
-        env $environment "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
+        with_env "$environment" "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
             status=$?
         case="$environment bench --benchmark_filter=$filter"
         [ "$status" = 1 ] || fail "$case exited with $status, expected 1"
@@ -293,8 +329,7 @@ taken() {
     while IFS='|' read -r script environment args expected; do
         eval "set -- $args"
         status=0
-        # shellcheck disable=SC2086 # the environment is split on purpose
-        env PATH="$top/packages:$PATH" $environment "$scripts/$script" "$@" > good.out 2> good.err || status=$?
+        PATH=$top/packages:$PATH with_env "$environment" "$scripts/$script" "$@" > good.out 2> good.err || status=$?
         [ "$status" = "$expected" ] || fail "$environment $script $args exited with $status: $(<good.err)"
         [ -e "$work/called" ] || fail "$environment $script $args installed and built nothing"
         rm -rf "$work/called" "$work/build-root"
@@ -322,9 +357,13 @@ lanes() {
     status=0
     PATH="$top/packages:$PATH" "$scripts/check" --lane fuzz --lane m32 > good.out 2> good.err || status=$?
     [ "$status" = 1 ] || fail "check --lane fuzz --lane m32 exited with $status: $(<good.err)"
-    [ "$(head -1 good.out)" = "== 32-bit build in $work/build-root/m32" ] ||
-        fail "check --lane fuzz --lane m32 began with: $(head -1 good.out)"
-    [ "$(ls "$work/build-root")" = "$(printf 'fuzz\nm32')" ] ||
+    line=
+    IFS= read -r line < good.out || true
+    [ "$line" = "== 32-bit build in $work/build-root/m32" ] ||
+        fail "check --lane fuzz --lane m32 began with: $line"
+    local made IFS=$'\n'
+    made=("$work/build-root"/*)
+    [ "${made[*]#"$work/build-root/"}" = $'fuzz\nm32' ] ||
         fail "check --lane fuzz --lane m32 made: $(ls "$work/build-root")"
     rm -rf "$work/called" "$work/build-root"
 }
@@ -374,7 +413,7 @@ TABLE
 build_output() {
     while IFS='|' read -r script arg; do
         # DPKG_STATUS|the last line on standard error
-        while IFS='|' read -r missing last; do
+        while IFS='|' read -r missing expected; do
             status=0
             # shellcheck disable=SC2086 # no argument when empty
             PATH=$top/chatty:$top/packages:$PATH DPKG_STATUS=$missing TARNELL_BUILD_ROOT=$work/chatty-root \
@@ -382,7 +421,8 @@ build_output() {
                 status=$?
             [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
             [ ! -s build.out ] || fail "$script printed on standard output: $(<build.out)"
-            [ "$(tail -1 build.err)" = "$last" ] || fail "$script: '$last' is not on standard error: $(<build.err)"
+            last_line build.err
+            [ "$last" = "$expected" ] || fail "$script: '$expected' is not on standard error: $(<build.err)"
         done <<'TABLE'
 1|apt-get was run
 0|cmake --build was run
@@ -404,9 +444,10 @@ build_refusals() {
     PATH=$top/chatty:$top/packages:$PATH DPKG_STATUS=0 TARNELL_BUILD_ROOT=$work/chatty-root \
         "$scripts/plain-build" tarnellcore tarnelcore > build.out 2> build.err || status=$?
     [ "$status" = 2 ] || fail "plain-build with an unknown target exited with $status, expected 2"
-    [ "$(tail -1 build.err)" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
+    last_line build.err
+    [ "$last" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
         fail "plain-build with an unknown target said: $(<build.err)"
-    ! grep -q 'cmake --build was run' build.err || fail "plain-build with an unknown target built"
+    [[ $(<build.err) != *'cmake --build was run'* ]] || fail "plain-build with an unknown target built"
     # A full device, found by scripts/install-deps before it looks for missing
     # packages, some of which are missing here: one line saying so, status 2,
     # and nothing installed (the stand-in of apt-get notes a call, as above).
@@ -445,20 +486,20 @@ EOF_APT
     chmod +x locked/*
     local lock="Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)"
     # LOCK_HELD|TARNELL_LOCK_PAUSE|status|apt-get calls|pauses|minutes said waited|the last line on standard error
-    while IFS='|' read -r held pause expected calls pauses minutes last; do
+    while IFS='|' read -r held pause expected calls pauses minutes ending; do
         : > "$work/apt-calls"
         : > "$work/pauses"
         echo 0 > "$work/apt-count"
         status=0
-        # shellcheck disable=SC2086 # no pause set when empty
-        env PATH="$work/locked:$top/packages:$PATH" DPKG_STATUS=1 LOCK_HELD="$held" ${pause:+TARNELL_LOCK_PAUSE=$pause} \
+        # (No pause set when empty.)
+        PATH=$work/locked:$top/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held with_env "${pause:+TARNELL_LOCK_PAUSE=$pause}" \
             "$scripts/install-deps" > locked.out 2> locked.err || status=$?
         case="install-deps with the lock held for $held calls, pausing ${pause:-5} seconds"
         [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<locked.err)"
         mapfile -t called < "$work/apt-calls"
         [ ${#called[@]} = "$calls" ] || fail "$case called apt-get ${#called[@]} times"
-        [ "$(grep -cx "sleep ${pause:-5}" "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
-            fail "$case paused: $(sort "$work/pauses" | uniq -c)"
+        count_lines "$work/pauses" "sleep ${pause:-5}"
+        [ "$matching" = "$pauses" ] && [ "$count" = "$pauses" ] || fail "$case paused: $(sort "$work/pauses" | uniq -c)"
         # What it says after the packages it installs: that it waits, once,
         # when it paused at all, then after each minute.
         said=()
@@ -467,9 +508,12 @@ EOF_APT
             said+=("still waiting for the package lock after $minute min (at most 30)")
         done
         mapfile -t lines < locked.out
-        [[ ${lines[0]-} == "installing: "* ]] && [ "$(printf '%s\n' "${lines[@]:1}")" = "$(printf '%s\n' "${said[@]}")" ] ||
-            fail "$case said: $(<locked.out)"
-        [ "$(tail -1 locked.err)" = "$last" ] || fail "$case ended with: $(<locked.err)"
+        join_lines "${said[@]}"
+        expected_lines=$joined
+        join_lines "${lines[@]:1}"
+        [[ ${lines[0]-} == "installing: "* ]] && [ "$joined" = "$expected_lines" ] || fail "$case said: $(<locked.out)"
+        last_line locked.err
+        [ "$last" = "$ending" ] || fail "$case ended with: $(<locked.err)"
     done <<'TABLE'
 0||0|2|0|0|
 3||0|5|3|0|
@@ -533,9 +577,11 @@ bench_statuses() {
             status=$?
         case="bench with programs exiting $first and $second, selecting $selects"
         [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<bench.err)"
-        [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "$case ran: $(<"$work/ran")"
+        count_lines "$work/ran"
+        [ "$count" = "$ran" ] || fail "$case ran: $(<"$work/ran")"
         if [ "$ran" = 0 ]; then
-            [ "$(tail -1 bench.err)" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
+            last_line bench.err
+            [ "$last" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
                 fail "$case said: $(<bench.err)"
         fi
         [ ! -e TARNELLlog.txt ] || fail "$case: the programs wrote into the folder the script was run from"
@@ -565,8 +611,10 @@ bench_out() {
             "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
             status=$?
         [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(<bench.err)"
-        [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(<"$work/ran")"
-        [ "$expected" = 0 ] || grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
+        count_lines "$work/ran"
+        [ "$count" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(<"$work/ran")"
+        [ "$expected" = 0 ] ||
+            [[ $'\n'$(<bench.err) == *$'\n''bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 '* ]] ||
             fail "bench --benchmark_out selecting $selects said: $(<bench.err)"
         [ "$ran" = 0 ] || [ "$(<results.json)" = "$selects" ] ||
             fail "bench --benchmark_out=results.json selecting $selects wrote no results there"
