@@ -572,7 +572,7 @@ bench_statuses() {
     while IFS='|' read -r first second selects expected ran; do
         : > "$work/ran"
         status=0
-        PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
+        PATH=$work/builds:$top/packages:$PATH DPKG_STATUS=0 BENCH_STATUS=$first BENCH_SECOND=$second \
             BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root "$scripts/bench" > bench.out 2> bench.err ||
             status=$?
         case="bench with programs exiting $first and $second, selecting $selects"
@@ -607,7 +607,7 @@ bench_out() {
         rm -f results.json
         : > "$work/ran"
         status=0
-        PATH=$work/builds:$work/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
+        PATH=$work/builds:$top/packages:$PATH DPKG_STATUS=0 BENCH_SELECTS=$selects TARNELL_BUILD_ROOT=$work/bench-root \
             "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
             status=$?
         [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(<bench.err)"
