@@ -1,5 +1,6 @@
 # What the scripts under scripts/ share; sourced, not run. Each script sets
-# `script` (its name in messages) and `usage` (its usage text) first.
+# `script` (its name in messages) and defines read_usage, which sets `usage`
+# (its usage text), first.
 
 # Writes the text and a line end to standard output; when that fails, ends
 # the script with exit status 2 and one line on standard error giving the
@@ -22,6 +23,7 @@ say() { write_out "the output" "$*"; }
 # Prints the usage to standard output and exits 0; a usage that cannot be
 # written is reported with the system's reason and exit status 2.
 print_usage() {
+    read_usage
     write_out "the usage" "$usage"
     exit 0
 }
