@@ -22,7 +22,7 @@ start_part() {
     set -m
     (
         work=$top/$name
-        mkdir -p "$work"
+        [ -d "$work" ] || mkdir -p "$work"
         cd "$work"
         if declare -F enter_part >/dev/null; then
             enter_part
@@ -45,8 +45,13 @@ reap_part() {
 # on standard input, in up to COUNT parts (NAME.1, ...), each of every
 # COUNT-th row.
 table_parts() {
-    local count=$1 name=$2 function=$3 rows i j
+    local count=$1 name=$2 function=$3 rows i j folders=()
     mapfile -t rows
+    # The parts' folders, made with one mkdir.
+    for ((i = 0; i < count && i < ${#rows[@]}; i++)); do
+        folders+=("$top/$name.$((i + 1))")
+    done
+    [ ${#folders[@]} = 0 ] || mkdir -p "${folders[@]}"
     for ((i = 0; i < count && i < ${#rows[@]}; i++)); do
         part_rows=
         for ((j = i; j < ${#rows[@]}; j += count)); do
