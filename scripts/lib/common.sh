@@ -182,9 +182,10 @@ use_build_folder() {
     folder=$resolved
     umask go-w
     trust_build_folder "$folder"
-    # (Redirected by exec, so that mkdir takes the subshell's place rather
-    # than running in a process of its own.)
-    if ! error=$(exec 2>&1; mkdir -p -- "$folder"); then
+    # (Redirected by exec, and without an ERR trap that a script's set -E
+    # passes on, so that mkdir takes the subshell's place rather than
+    # running in a process of its own; a failure is mkdir's either way.)
+    if ! error=$(trap - ERR; exec 2>&1; mkdir -p -- "$folder"); then
         echo "$script: build folder $folder cannot be made: ${error##*: }" \
             "(TARNELL_BUILD_ROOT sets the build root)" >&2
         exit 2
