@@ -95,24 +95,28 @@ setup_sfcb() {
     sfcb_lib="$sfcb/lib/sfcb $sfcb/lib/cmpi"
 }
 # files_state DIR SKIP PATTERN...: the regular files that the patterns
-# match under DIR but those named SKIP, each with its text, in $state.
-# (Listed by the shell, printed by one process into $w/state and read back
-# from there: a long text read from a pipe costs more than the process.)
+# match under DIR but those named SKIP, each with its text, as tail -n +1
+# prints them after /dev/null, in $state. (Listed and read by the shell,
+# without a process.)
 files_state() {
-    local skip=$2 pattern file files=() back=$PWD
+    local skip=$2 pattern file text back=$PWD
     state=
     cd "$1" || return
     shift 2
     shopt -s globstar nullglob dotglob
     for pattern in "$@"; do
         for file in $pattern; do
-            [ ! -f "$file" ] || [ -L "$file" ] || [ "${file##*/}" = "$skip" ] || files+=("$file")
+            [ ! -f "$file" ] || [ -L "$file" ] || [ "${file##*/}" = "$skip" ] && continue
+            text=
+            IFS= read -r -d '' text <"$file"
+            [ -n "$state" ] || state="==> /dev/null <=="$'\n'
+            state+=$'\n'"==> $file <=="$'\n'$text
         done
     done
     shopt -u globstar nullglob dotglob
-    tail -n +1 -- /dev/null "${files[@]}" >"$w/state"
     cd "$back" || return
-    state=$(<"$w/state")
+    # As a command's output is taken: without the line ends at its end.
+    state=${state%"${state##*[!$'\n']}"}
 }
 # tree_state DIR: the files under DIR's etc and var.
 tree_state() { files_state "$1" "" 'etc/**' 'var/**'; }
@@ -573,7 +577,7 @@ group_both_folder_only() {
     alert_stored || fail "sfcb start, registered: no alert stored in root/krna"
     stanzas=$(indications "$mod/share/krnacim/krnacim.reg")
     sfcb_state
-    registered_reg=$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' "$w/state")
+    registered_reg=$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' <<<"$state")
     "$pegasus/bin/cimserver" -s
     run "all --remove --folder-only" 0 all --remove --folder-only &&
         said "all --remove --folder-only" "alert indication provider's registration is set aside"
@@ -587,7 +591,7 @@ group_both_folder_only() {
         fail "all --remove --folder-only: sfcb's staged krnacim.reg lost other stanzas than the alert indication provider's"
     sfcb_state
     same_state "all --remove --folder-only: sfcb but providerDirs and the registrations" \
-        "$registered_reg" "$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' "$w/state")"
+        "$registered_reg" "$(sed '/^providerDirs:/d; /^==> .*\/\(providerRegister\|krnacim\.reg\) <==$/,/^$/d' <<<"$state")"
     grep -qx lib "$PEGASUS_HOME/providerDir.planned" ||
         fail "all --remove --folder-only: the planned providerDir is $(grep . "$PEGASUS_HOME/providerDir.planned")"
     [ "$(wc -l <"$record")" = 2 ] || fail "all --remove --folder-only: $record holds $(wc -l <"$record") lines, not 2"
