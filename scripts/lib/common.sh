@@ -2,6 +2,17 @@
 # `script` (its name in messages) and defines read_usage, which sets `usage`
 # (its usage text), first.
 
+# The checkout, in `root`, as `cd "$root" && pwd` names it (links on the way
+# kept), from the root that the script set (its folder's "..") before it
+# sourced this. A plain absolute path /.../scripts/.. is named as it is,
+# without a subshell: the scripts run hundreds of times in their tests.
+if [[ $root == /?*/scripts/.. && $root != *//* && $root != */./* && $root != */../*/.. &&
+    $root != *$'\n'/scripts/.. && $- != *P* ]] && [ -d "${root%/..}" ]; then
+    root=${root%/scripts/..}
+else
+    root=$(cd "$root" && pwd)
+fi
+
 # Writes the text and a line end to standard output; when that fails, ends
 # the script with exit status 2 and one line on standard error giving the
 # system's reason: "<script>: <what> cannot be written: <reason>".
