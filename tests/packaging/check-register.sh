@@ -36,8 +36,8 @@ fail() {
 # ---- the shared fixture, made once: the module installed, whole and small,
 # the schema, sfcb with a stored subscription and OpenPegasus. Each group's
 # folder starts as a copy of $work/first (one process): mod, small, sfcb,
-# pegasus and tmp.
-mkdir -p "$work/first/tmp"
+# pegasus, tmp and calls.
+mkdir -p "$work/first/tmp" "$work/first/calls"
 
 # install_module DIR DEPLOY: the module as installed under DIR/usr: the
 # command, the class and registration files of DEPLOY, the module.
@@ -163,9 +163,11 @@ same_pegasus() {
     same_state "$1" "$2" "$state"
 }
 
-# fresh_calls: $w/calls made anew and empty, where the stand-ins count
-# their calls.
+# fresh_calls: an empty $w/calls, where the stand-ins count their calls:
+# the group's copy while nothing is counted in it, else made anew.
 fresh_calls() {
+    local counted=("$w/calls"/*)
+    [ -d "$w/calls" ] && [ "${counted[*]}" = "$w/calls/*" ] && [ ! -e "$w/calls/*" ] && return
     { [ ! -e "$w/calls" ] || rm -rf "$w/calls"; } && mkdir "$w/calls"
 }
 # injected_run NAME SIGNAL INJECTION ARGS...: runs the command with a
@@ -264,7 +266,7 @@ group_sfcb() {
     run "sfcb second run" 0 sfcb --prefix "$sfcb" && said "sfcb second run" "already registered"
     same_sfcb "sfcb second run" "$registered"
     # A removal that fails at its last tool call leaves the registration whole.
-    mkdir -p "$w/calls"
+    [ -d "$w/calls" ] || mkdir -p "$w/calls"
     STANDIN_CALLS=$w/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb failed removal" 1 sfcb --remove --prefix "$sfcb" &&
         said "sfcb failed removal" "undone"
     same_sfcb "sfcb failed removal" "$registered"
@@ -358,7 +360,7 @@ esac
 exec /bin/cp "$@"
 EOF
     chmod +x "$w/full-disk/cp"
-    mkdir -p "$w/calls"
+    [ -d "$w/calls" ] || mkdir -p "$w/calls"
     PATH=$w/full-disk:$PATH STANDIN_CALLS=$w/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb undo on a full disk" 1 sfcb --prefix "$sfcb"
     [ -f "$sfcb/etc/sfcb/sfcb.cfg" ] || fail "sfcb undo on a full disk: sfcb.cfg is gone"
     kept=$(sed -n 's/.* are kept in \(.*\), each under its own path.*/\1/p' "$w/err")
