@@ -132,12 +132,14 @@ setup_pegasus() {
 # The files of OpenPegasus's home but the mark of a running server.
 pegasus_state() { files_state "$PEGASUS_HOME" running '**'; }
 
-# run NAME EXPECTED-STATUS ARGS...: runs the command; its output is in
-# $w/out and $w/err. A status other than the one expected is a fault.
+# run NAME EXPECTED-STATUS ARGS...: runs the command (under the command in
+# $guard, where a case sets one); its output is in $w/out and $w/err. A
+# status other than the one expected is a fault.
+guard=()
 run() {
     local name=$1 expected=$2 status=0
     shift 2
-    "$register" "$@" >"$w/out" 2>"$w/err" || status=$?
+    "${guard[@]}" "$register" "$@" >"$w/out" 2>"$w/err" || status=$?
     if [ "$status" != "$expected" ]; then
         fail "$name: krnacim-register $* exited $status, not $expected: $(tail -n 3 "$w/err")"
         return 1
@@ -615,24 +617,37 @@ group_both_folder_only() {
 
 # ---- the work folder, which holds the copies an undo puts back, only where
 # no one else can rename it: a TMPDIR that others may write without the
-# sticky bit, or under a folder so, is refused before anything changes; one
-# with the sticky bit (as /tmp) serves. And the usage: no server, "all"
-# without --remove, --help with other words, and the usage on a standard
-# output that is full or closed: one line, status 2.
+# sticky bit, or under a folder so, is refused before anything changes, and
+# so is a relative one that realpath cannot resolve (from a working folder
+# that was removed), whose check must end; one with the sticky bit (as
+# /tmp) serves. And the usage: no server, "all" without --remove, --help
+# with other words, and the usage on a standard output that is full or
+# closed: one line, status 2.
 group_usage() {
     use_module small
     setup_sfcb
-    local sfcb_initial case name status output args=()
+    local sfcb_initial case dir name status output args=()
     sfcb_state; sfcb_initial=$state
     mkdir -m 0777 "$w/open-tmp" "$w/open-above"
-    mkdir "$w/open-above/tmp"
+    mkdir "$w/open-above/tmp" "$w/rel-tmp"
     mkdir -m 1777 "$w/sticky-tmp"
+    # Each case <TMPDIR>:<why it is refused>, TMPDIR being $w/<TMPDIR>, or,
+    # where it begins with ../, <TMPDIR> itself, taken from $w/gone.
     for case in "open-tmp:$w/open-tmp may be written by other users" \
-        "open-above/tmp:$w/open-above may be written by other users"; do
-        name="TMPDIR ${case%%:*}"
-        TMPDIR=$w/${case%%:*} run "$name" 2 sfcb --prefix "$sfcb" && said "$name" "refused: ${case#*:}"
+        "open-above/tmp:$w/open-above may be written by other users" \
+        "../rel-tmp:../rel-tmp/krnacim-register."; do
+        dir=${case%%:*}
+        name="TMPDIR $dir"
+        if [[ $dir == ../* ]]; then
+            # Run from $w/gone, removed first; a run that does not end is
+            # stopped (status 124).
+            mkdir "$w/gone"
+            (cd "$w/gone" && rmdir "$w/gone" && guard=(timeout 60) && TMPDIR=$dir run "$name" 2 sfcb --prefix "$sfcb")
+        else
+            TMPDIR=$w/$dir run "$name" 2 sfcb --prefix "$sfcb"
+        fi && said "$name" "refused: ${case#*:}"
         same_sfcb "$name" "$sfcb_initial"
-        [ -z "$(ls -A "$w/${case%%:*}")" ] || fail "$name: left $(ls -A "$w/${case%%:*}")"
+        [ -z "$(ls -A "$w/${dir#../}")" ] || fail "$name: left $(ls -A "$w/${dir#../}")"
     done
     TMPDIR=$w/sticky-tmp run "TMPDIR with the sticky bit" 0 sfcb --prefix "$sfcb" &&
         TMPDIR=$w/sticky-tmp run "TMPDIR with the sticky bit, removal" 0 sfcb --remove --prefix "$sfcb"
