@@ -432,11 +432,13 @@ group_pegasus_refused() {
     done
 }
 
-# The real module registered and removed.
+# The real module registered and removed. A class of the module's left
+# alone, first in root/PG_InterOp's list (and so right after root/krna's),
+# is found by a removal, which deletes it.
 group_pegasus() {
     use_module mod
     setup_pegasus
-    local registered now providers
+    local registered now providers text classes
     if run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"; then
         for ns in root/krna root/PG_InterOp; do
             "$pegasus/bin/cimcli" nc -n "$ns" -di >"$w/classes"
@@ -460,6 +462,12 @@ group_pegasus() {
     pegasus_state; now=$state
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
+    classes=$PEGASUS_HOME/repository/root#PG_InterOp/classes
+    IFS= read -r -d '' text <"$classes"
+    printf 'KRNA_ProfileHHRRegisteredProfile CIM_RegisteredProfile\n%s' "$text" >"$classes"
+    run "pegasus removal, a class left first in root/PG_InterOp" 0 pegasus --remove --prefix "$pegasus" &&
+        said "pegasus removal, a class left first in root/PG_InterOp" "pegasus: removed"
+    same_pegasus "pegasus removal, a class left first in root/PG_InterOp" "$now"
 }
 
 # ---- OpenPegasus, with the small module: a failure at a step of a
