@@ -14,22 +14,24 @@ parts_failed=()
 # Each part is a job of its own, so that what it starts in the background
 # does not ignore SIGINT.
 start_part() {
-    local name=$1
+    # Not "name": the function sees this function's locals, and checks
+    # use that name for their own.
+    local part=$1
     shift
     while [ ${#parts_running[@]} -ge "$parts_at_once" ]; do
         reap_part
     done
     set -m
     (
-        work=$top/$name
+        work=$top/$part
         [ -d "$work" ] || mkdir -p "$work"
         cd "$work"
         if declare -F enter_part >/dev/null; then
             enter_part
         fi
         "$@"
-    ) >"$top/$name.log" 2>&1 &
-    parts_running[$!]=$name
+    ) >"$top/$part.log" 2>&1 &
+    parts_running[$!]=$part
     set +m
 }
 
@@ -41,15 +43,30 @@ reap_part() {
     unset "parts_running[$pid]"
 }
 
+# await_parts NAME...: waits until none of the parts named runs; the others
+# that end meanwhile are noted as end_parts notes them.
+await_parts() {
+    local pid name waiting=1
+    while [ "$waiting" = 1 ]; do
+        waiting=0
+        for pid in "${!parts_running[@]}"; do
+            for name in "$@"; do
+                [ "${parts_running[$pid]}" != "$name" ] || waiting=1
+            done
+        done
+        [ "$waiting" = 0 ] || reap_part
+    done
+}
+
 # table_parts COUNT NAME FUNCTION: the function over the rows of the table
 # on standard input, in up to COUNT parts (NAME.1, ...), each of every
 # COUNT-th row.
 table_parts() {
-    local count=$1 name=$2 function=$3 rows i j folders=()
+    local count=$1 table=$2 function=$3 rows i j folders=()
     mapfile -t rows
     # The parts' folders, made with one mkdir.
     for ((i = 0; i < count && i < ${#rows[@]}; i++)); do
-        folders+=("$top/$name.$((i + 1))")
+        folders+=("$top/$table.$((i + 1))")
     done
     [ ${#folders[@]} = 0 ] || mkdir -p "${folders[@]}"
     for ((i = 0; i < count && i < ${#rows[@]}; i++)); do
@@ -57,7 +74,7 @@ table_parts() {
         for ((j = i; j < ${#rows[@]}; j += count)); do
             part_rows+=${rows[j]}$'\n'
         done
-        start_part "$name.$((i + 1))" rows_to "$function"
+        start_part "$table.$((i + 1))" rows_to "$function"
     done
 }
 rows_to() { "$1" <<<"${part_rows%$'\n'}"; }
