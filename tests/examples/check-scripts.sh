@@ -29,6 +29,7 @@ umask 022
 scripts=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/parts.sh"
+. "$here/../support/text.sh"
 top=$(mktemp -d /tmp/check-scripts.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top"
@@ -43,12 +44,6 @@ write_file() {
     local text
     IFS= read -r -d '' text || true
     printf '%s' "$text" > "$1"
-}
-# Sets `last` to the last line of the file given, as tail -1 prints it.
-last_line() {
-    local lines
-    mapfile -t lines < "$1"
-    last=${lines[*]: -1}
 }
 # Sets `count` to the number of line ends in the file given, as wc -l
 # counts them, and `matching` to the number of its lines that are the text
@@ -421,7 +416,7 @@ build_output() {
                 status=$?
             [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
             [ ! -s build.out ] || fail "$script printed on standard output: $(<build.out)"
-            last_line build.err
+            last_line last build.err
             [ "$last" = "$expected" ] || fail "$script: '$expected' is not on standard error: $(<build.err)"
         done <<'TABLE'
 1|apt-get was run
@@ -444,7 +439,7 @@ build_refusals() {
     PATH=$top/chatty:$top/packages:$PATH DPKG_STATUS=0 TARNELL_BUILD_ROOT=$work/chatty-root \
         "$scripts/plain-build" tarnellcore tarnelcore > build.out 2> build.err || status=$?
     [ "$status" = 2 ] || fail "plain-build with an unknown target exited with $status, expected 2"
-    last_line build.err
+    last_line last build.err
     [ "$last" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
         fail "plain-build with an unknown target said: $(<build.err)"
     [[ $(<build.err) != *'cmake --build was run'* ]] || fail "plain-build with an unknown target built"
@@ -512,7 +507,7 @@ EOF_APT
         expected_lines=$joined
         join_lines "${lines[@]:1}"
         [[ ${lines[0]-} == "installing: "* ]] && [ "$joined" = "$expected_lines" ] || fail "$case said: $(<locked.out)"
-        last_line locked.err
+        last_line last locked.err
         [ "$last" = "$ending" ] || fail "$case ended with: $(<locked.err)"
     done <<'TABLE'
 0||0|2|0|0|
@@ -580,7 +575,7 @@ bench_statuses() {
         count_lines "$work/ran"
         [ "$count" = "$ran" ] || fail "$case ran: $(<"$work/ran")"
         if [ "$ran" = 0 ]; then
-            last_line bench.err
+            last_line last bench.err
             [ "$last" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
                 fail "$case said: $(<bench.err)"
         fi
