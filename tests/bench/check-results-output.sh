@@ -11,7 +11,7 @@
 # --benchmark_out file named relative to the current directory.
 # Every program lists its benchmarks and gives its usage, and is tried with
 # every way of the table below. Each run is a part of its own
-# (tests/support/parts.sh).
+# (tests/support/parts.sh); output is read by bash (tests/support/text.sh).
 set -uo pipefail
 fail() {
     echo "FAIL: $*"
@@ -20,20 +20,21 @@ fail() {
 support=$(cd "$(dirname "$0")/../support" && pwd)
 without_reader=$support/run-without-reader.sh
 . "$support/parts.sh"
+. "$support/text.sh"
 top=$(mktemp -d /tmp/check-results-output.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top" || exit 1
 
 # Its list and its usage.
 answers() {
-    local program=$1 name status=0
-    name=$(basename "$program")
+    local program=$1 name=${1##*/} status=0 first
     "$program" --benchmark_list_tests=true >out 2>err || status=$?
     [ "$status" = 0 ] && [ -s out ] || fail "$name listed nothing (exit $status): $(cat err)"
     status=0
     "$program" --help >out 2>err || status=$?
-    [ "$status" = 0 ] && [ "$(head -1 out)" = "usage: $name [OPTION]..." ] && [ ! -s err ] ||
-        fail "$name --help: exit $status: $(head -1 out) $(cat err)"
+    first_line first out
+    [ "$status" = 0 ] && [ "$first" = "usage: $name [OPTION]..." ] && [ ! -s err ] ||
+        fail "$name --help: exit $status: $first $(cat err)"
 }
 
 # unwritten PROGRAM HOW WHAT MESSAGE: the program writing WHAT (list, usage
@@ -41,8 +42,7 @@ answers() {
 # whose reader has gone, out-full: a full --benchmark_out file) ends with
 # status 2 and the line "NAME: MESSAGE" on standard error.
 unwritten() {
-    local program=$1 how=$2 what=$3 message=$4 name status=0 said
-    name=$(basename "$program")
+    local program=$1 how=$2 what=$3 message=$4 name=${1##*/} status=0 said
     case $what in
     list) set -- --benchmark_list_tests=true ;;
     usage) set -- --help ;;
@@ -58,8 +58,11 @@ unwritten() {
     [ "$status" = 2 ] || fail "$name $* with standard output $how: exit $status, not 2"
     # A run that gets as far as writing the file shows the library's
     # context on standard error first.
-    said=$(cat err)
-    [ "$how" = out-full ] && said=$(tail -1 err)
+    if [ "$how" = out-full ]; then
+        last_line said err
+    else
+        read_text said err
+    fi
     [ "$said" = "$name: $message" ] || fail "$name $* with standard output $how said: $(cat err)"
 }
 
@@ -80,23 +83,26 @@ EOF_HOWS
 # results there, though the program runs in a directory of its own
 # (config_bench): its first benchmark, measured briefly.
 results_here() {
-    local program=$1 benchmark status=0
-    benchmark=$("$program" --benchmark_list_tests=true | grep -m1 '^BM_')
+    local program=$1 benchmark status=0 line
+    "$program" --benchmark_list_tests=true >list || fail "$(basename "$program") listed nothing"
+    while IFS= read -r line && [[ $line != BM_* ]]; do :; done <list
+    benchmark=$line
     mkdir results
     "$program" "--benchmark_filter=^$benchmark\$" --benchmark_min_time=0.01 --benchmark_out=results/out.json \
         >/dev/null 2>err || status=$?
     [ "$status" = 0 ] || fail "$(basename "$program") --benchmark_out=results/out.json: exit $status: $(cat err)"
-    grep -q "\"name\": \"$benchmark\"" results/out.json ||
+    read_text line results/out.json
+    [[ $line == *"\"name\": \"$benchmark\""* ]] ||
         fail "$(basename "$program") --benchmark_out=results/out.json wrote: $(head -c 300 results/out.json)"
 }
 
 case=0 own_directory=
 for program in "$@"; do
-    [ "$(basename "$program")" = config_bench ] && own_directory=$program
+    [ "${program##*/}" = config_bench ] && own_directory=$program
     case=$((case + 1))
     start_part "case-$case" answers "$program"
     for row in "${hows[@]}"; do
-        IFS='|' read -r how what message <<<"$row"
+        how=${row%%|*} message=${row#*|*|} what=${row#*|} what=${what%%|*}
         case=$((case + 1))
         start_part "case-$case" unwritten "$program" "$how" "$what" "$message"
     done
