@@ -202,9 +202,11 @@ std::vector<Inst> enumerate(Broker& broker, const char* cls)
     return out;
 }
 
-// What a server did before it stops: indications enabled and one
-// delivered (so that the threads run), inventory, a diagnostic run (its job
-// stays) and an association served.
+// What a server did before it stops: inventory, a diagnostic run (its job
+// stays) and an association served, then indications enabled and one
+// delivered (so that the threads run). The requests come first: the
+// monitors, once enabled, poll every millisecond and would take the
+// processor from them.
 void serve(Broker& broker)
 {
     std::string error;
@@ -214,8 +216,6 @@ void serve(Broker& broker)
     check(setLogDirectory != nullptr, "krnaSetLogDirectory");
     setLogDirectory(cwd().c_str());
     broker.loadEveryKind(true);
-    check(broker.activateFilter(NS, ALERT).ok(), "activateFilter");
-    check(broker.enableIndications(ALERT).ok(), "enableIndications");
     check(!enumerate(broker, "KRNA_Device").empty(), "KRNA_Device");
     Named out;
     Value ret;
@@ -231,6 +231,8 @@ void serve(Broker& broker)
     check(broker.associators("KRNA_VolumeSystemDevice", volumes[0].path, nullptr, nullptr, nullptr, nullptr, systems)
               .ok(),
           "KRNA_VolumeSystemDevice");
+    check(broker.activateFilter(NS, ALERT).ok(), "activateFilter");
+    check(broker.enableIndications(ALERT).ok(), "enableIndications");
     check(broker.waitForDeliveries(1, std::chrono::seconds(30)), "an indication");
 }
 
