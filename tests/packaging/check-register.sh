@@ -268,7 +268,6 @@ group_sfcb() {
     run "sfcb second run" 0 sfcb --prefix "$sfcb" && said "sfcb second run" "already registered"
     same_sfcb "sfcb second run" "$registered"
     # A removal that fails at its last tool call leaves the registration whole.
-    [ -d "$w/calls" ] || mkdir -p "$w/calls"
     STANDIN_CALLS=$w/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb failed removal" 1 sfcb --remove --prefix "$sfcb" &&
         said "sfcb failed removal" "undone"
     same_sfcb "sfcb failed removal" "$registered"
@@ -362,7 +361,6 @@ esac
 exec /bin/cp "$@"
 EOF
     chmod +x "$w/full-disk/cp"
-    [ -d "$w/calls" ] || mkdir -p "$w/calls"
     PATH=$w/full-disk:$PATH STANDIN_CALLS=$w/calls STANDIN_FAIL=sfcbrepos:1 run "sfcb undo on a full disk" 1 sfcb --prefix "$sfcb"
     [ -f "$sfcb/etc/sfcb/sfcb.cfg" ] || fail "sfcb undo on a full disk: sfcb.cfg is gone"
     kept=$(sed -n 's/.* are kept in \(.*\), each under its own path.*/\1/p' "$w/err")
