@@ -9,16 +9,17 @@
 # built (the arguments a script hands to a program too, by the program's
 # rules; scripts/plain-build refuses a name that is no target once the
 # build is configured); .ci/run without arguments runs scripts/check;
-# scripts/check --lane runs those lanes alone; scripts/bench ends with
-# status 2 when a benchmark program could not write its results, or a
-# --benchmark_out file would take the results of several programs (found
-# before anything is built from the names of the benchmarks, and again from
-# the programs), and 1 when no benchmark would run, and runs the programs
-# in the build folder; what the installation and the build print goes to
-# standard error; a build folder that another user made or can change is
-# refused (status 2) before anything is built; scripts/check removes its
-# temporary folder however it ends; scripts/install-deps waits for the
-# package lock, saying so every minute, for up to 30 minutes.
+# scripts/check --lane runs those lanes alone, and a failed step ends it
+# with a line naming the step; scripts/bench ends with status 2 when a
+# benchmark program could not write its results, or a --benchmark_out file
+# would take the results of several programs (found before anything is
+# built from the names of the benchmarks, and again from the programs), and
+# 1 when no benchmark would run, and runs the programs in the build folder;
+# what the installation and the build print goes to standard error; a build
+# folder that another user made or can change is refused (status 2) before
+# anything is built; scripts/check removes its temporary folder however it
+# ends; scripts/install-deps waits for the package lock, saying so every
+# minute, for up to 30 minutes.
 #
 # The cases run in parts (tests/support/parts.sh), as many at once as there
 # are processors: a part is a function, or a share of a table's rows, run in
@@ -183,9 +184,9 @@ table_parts 4 bad bad_arguments <<'TABLE'
 check||''|check: unknown argument '' (scripts/check --help lists the options)
 check||--fast|check: unknown option '--fast' (scripts/check --help lists the options)
 check||x64|check: unknown argument 'x64' (scripts/check --help lists the options)
-check||--lane|check: --lane needs a value: x64, m32, tsan or fuzz
-check||--lane arm|check: --lane takes x64, m32, tsan or fuzz, not 'arm'
-check||--lane x64 --lane ''|check: --lane takes x64, m32, tsan or fuzz, not ''
+check||--lane|check: --lane needs a value: x64, m32, tsan, packages or fuzz
+check||--lane arm|check: --lane takes x64, m32, tsan, packages or fuzz, not 'arm'
+check||--lane x64 --lane ''|check: --lane takes x64, m32, tsan, packages or fuzz, not ''
 check||--lane x64 --fast|check: unknown option '--fast' (scripts/check --help lists the options)
 check||--help extra|check: --help takes no other arguments (scripts/check --help prints the usage)
 check||--lane m32 --help|check: --help takes no other arguments (scripts/check --help prints the usage)
@@ -346,21 +347,66 @@ cim-enum||--invoke 'KRNA_DiagService.Name="x\\",Key=a"b,Other=' RunKRNADiagnosti
 install-deps|DPKG_STATUS=1 TARNELL_LOCK_PAUSE=60||1
 install-deps|DPKG_STATUS=1 TARNELL_LOCK_PAUSE=001||1
 TABLE
+# scripts/check --lane runs the lanes named, in their order (packages
+# between tsan and fuzz), and makes their build trees alone (packages has
+# none). A step that fails, in the foreground or among the builds in the
+# background, the packages' trials and the installation of the missing
+# packages too, ends the check with one line that names it and the command
+# that runs it again. Stand-ins: cmake and ctest succeed but for the lane
+# that FAIL_BUILD or FAIL_TESTS names; the packages' trials, in a checkout
+# of the scripts of their own, exit with PACKAGES_STATUS.
 lanes() {
-    # scripts/check --lane: the lanes named, in their order, and only their
-    # build trees.
-    status=0
-    PATH="$top/packages:$PATH" "$scripts/check" --lane fuzz --lane m32 > good.out 2> good.err || status=$?
-    [ "$status" = 1 ] || fail "check --lane fuzz --lane m32 exited with $status: $(<good.err)"
-    line=
-    IFS= read -r line < good.out || true
-    [ "$line" = "== 32-bit build in $work/build-root/m32" ] ||
-        fail "check --lane fuzz --lane m32 began with: $line"
-    local made IFS=$'\n'
-    made=("$work/build-root"/*)
-    [ "${made[*]#"$work/build-root/"}" = $'fuzz\nm32' ] ||
-        fail "check --lane fuzz --lane m32 made: $(ls "$work/build-root")"
-    rm -rf "$work/called" "$work/build-root"
+    mkdir -p lanes checkout/tests/packaging
+    ln -s "$scripts" checkout/scripts
+    cat > lanes/cmake <<'EOF_CMAKE'
+#!/bin/sh
+[ "$1 $2" != "--build $TARNELL_BUILD_ROOT/$FAIL_BUILD" ]
+EOF_CMAKE
+    cat > lanes/ctest <<'EOF_CTEST'
+#!/bin/sh
+[ "$1 $2" != "--test-dir $TARNELL_BUILD_ROOT/$FAIL_TESTS" ]
+EOF_CTEST
+    cat > checkout/tests/packaging/check-packages.sh <<'EOF_PACKAGES'
+#!/bin/sh
+[ "${PACKAGES_STATUS:-0}" = 0 ] || { echo "packages: 2 fault(s)" >&2; exit 1; }
+EOF_PACKAGES
+    chmod +x lanes/* checkout/tests/packaging/check-packages.sh
+    # environment|arguments|status|the build trees made|the lanes run|the last line (on standard error when it failed)
+    while IFS='|' read -r environment args expected trees ran ending; do
+        case="$environment check $args"
+        status=0
+        # shellcheck disable=SC2086 # the arguments are split on purpose
+        PATH=$work/lanes:$top/packages:$PATH with_env "$environment" "$work/checkout/scripts/check" $args \
+            > lanes.out 2> lanes.err || status=$?
+        [ "$status" = "$expected" ] || fail "$case exited with $status: $(<lanes.err)"
+        made=
+        [ ! -d "$work/build-root" ] || made=$(cd "$work/build-root" && echo *)
+        [ "$made" = "$trees" ] || fail "$case made the build trees '$made'"
+        lanes_run=()
+        while IFS= read -r line; do
+            case $line in
+            "== Debian packages") lanes_run+=(packages) ;;
+            "== "*) lanes_run+=("${line##*/}") ;;
+            esac
+        done < lanes.out
+        [ "${lanes_run[*]}" = "$ran" ] || fail "$case ran the lanes '${lanes_run[*]}'"
+        if [ "$expected" = 0 ]; then
+            last_line last lanes.out
+        else
+            last_line last lanes.err
+        fi
+        # shellcheck disable=SC2053 # the ending is a pattern
+        [[ $last == $ending ]] || fail "$case ended with '$last'"
+        rm -rf "$work/build-root"
+    done <<'TABLE'
+TARNELL_FUZZ_SECONDS=0|--lane fuzz --lane packages --lane m32|0|fuzz m32|m32 packages fuzz|check: passed in *
+FAIL_BUILD=m32|--lane fuzz --lane m32|1|fuzz m32|m32|check: failed: the build of the m32 lane (again: scripts/check --lane m32)
+FAIL_BUILD=tsan|--lane tsan --lane x64|1|tsan x64|x64 tsan|check: failed: the build of the tsan lane (again: scripts/check --lane tsan)
+FAIL_TESTS=x64|--lane packages --lane x64|1|x64|x64|check: failed: the tests of the x64 lane (again: scripts/check --lane x64)
+PACKAGES_STATUS=1|--lane packages --lane tsan|1|tsan|tsan packages|check: failed: the packages lane (again: scripts/check --lane packages)
+PACKAGES_STATUS=1|--lane packages|1||packages|check: failed: the packages lane (again: scripts/check --lane packages)
+DPKG_STATUS=1|--lane packages|1|||check: failed: the installation of the missing Debian packages (again: scripts/install-deps)
+TABLE
 }
 start_part lanes lanes
 
