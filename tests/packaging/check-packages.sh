@@ -11,8 +11,9 @@
 #    ignore (a checkout's .gitignore), as a build in a checkout would show
 #    in its `git status`;
 #  - runs lintian on them: no error and no warning;
-#  - in a throw-away root, an overlay of / in private mount and IPC
-#    namespaces, whose upper folder lists every file written: the
+#  - in a throw-away root, an overlay of the host's / in private mount,
+#    IPC, process and network namespaces, whose upper folder lists every
+#    file written (what it sees of the host is said below): the
 #    installation refused over a planted folder, then the previous version
 #    installed on a host without a CIM server (said), stand-ins of sfcb
 #    (with a subscription that sfcb stored) and OpenPegasus (standins/)
@@ -38,6 +39,13 @@
 #    in /run/tarnell with the folder, and a thousand names another user
 #    planted said in one line, escaped, without a process each). Each start
 #    of sfcb that hangs, as sfcb's does, is killed and said.
+# The throw-away root sees nothing of the project on the host and reaches
+# nothing of it: the host is / under a layer on which the packages are
+# installed and the module registered in servers whose tools call out to
+# the host (host.sh), and the root sees it under a layer that hides what
+# the project left there (hide-project.sh), with a /dev and a network of
+# its own; the trials pass as on a host without the project, no port of
+# the host's loopback is reached and no tool of its servers is run.
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
 # 1 if there was one. Each phase says how long it took.
@@ -111,10 +119,39 @@ if ! $trial; then
         >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
     phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
     mv "$work"/*.deb "$work/current/"
-    # The trials in namespaces of their own: the overlay's mounts, the
-    # libraries' lock files in the overlay's / and any process left go with
-    # them; the process ids count the processes the purge starts.
-    unshare --mount --ipc --pid --fork --propagation private -- "$0" --trial "$src" "$work" || faults=$((faults + 1))
+    # The trials run over a host where the project is installed and in
+    # use (below): they must pass as on a host without it, and leave it as
+    # it was. Its servers' tools, if they ran, would note it in
+    # $work/host-tool-ran and connect to a port of the host's loopback,
+    # where a listener notes every connection in $work/reached.
+    python3 -c '
+import os, socket, sys
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen()
+with open(sys.argv[1] + ".new", "w") as port:
+    print(server.getsockname()[1], file=port)
+os.rename(sys.argv[1] + ".new", sys.argv[1])
+while True:
+    connection, _ = server.accept()
+    with open(sys.argv[2], "a") as reached:
+        print("reached", file=reached)
+    connection.close()' "$work/port" "$work/reached" &
+    listener=$!
+    trap 'kill "$listener"; rm -rf "$work"' EXIT
+    # A guard against a hang only: the listener starts at once.
+    for _ in $(seq 300); do [ -e "$work/port" ] && break; sleep 0.1; done
+    [ -e "$work/port" ] || { fail "the listener on the host's loopback did not start"; finish; }
+    # The trials in namespaces of their own, with a network of their own:
+    # the overlay's mounts, the libraries' lock files in the overlay's / and
+    # any process left go with them; the process ids count the processes
+    # the purge starts.
+    unshare --mount --ipc --pid --net --fork --propagation private -- "$0" --trial "$src" "$work" ||
+        faults=$((faults + 1))
+    [ ! -e "$work/reached" ] || fail "the trials reached a port of the host's loopback"
+    for ran in "$work/host-tool-ran" "$work/upper$work/host-tool-ran"; do
+        [ ! -e "$ran" ] || fail "the trials ran tools of the host's CIM servers: $(cat "$ran")"
+    done
     finish
     echo "packages: built, lintian clean, installed, upgraded, removed and purged"
     exit 0
@@ -124,16 +161,53 @@ fi
 work=$jobs
 upper=$work/upper
 root=$work/root
+mapfile -t packages < <(sed -n 's/^Package: //p' "$work/src/debian/control")
+# The host: the machine's /, under a layer on which the project is
+# installed and in use (host.sh), so that the trials show they see nothing
+# of it. Then the host as the trials see it: under a layer that hides what
+# the project left on it, made by hide-project.sh in an overlay of its own.
+# (The layers are on a file system of their own: overlayfs takes no layer
+# below another one's folder.)
+layers=$work/layers
+mkdir -p "$layers" "$work/sealing"
+mount -t tmpfs -o mode=0755 tmpfs "$layers" || { fail "no file system for the host's layers"; finish; }
+. "$here/host.sh"
+read -r port <"$work/port"
+plant_host "$layers/host" "$work/current" "$port" "$work/host-tool-ran" || { fail "the installed host cannot be planted"; finish; }
+host=$layers/host:/
+mkdir -p "$layers/seal" "$layers/seal-work"
+mount -t overlay overlay -o "lowerdir=$host,upperdir=$layers/seal,workdir=$layers/seal-work" "$work/sealing" &&
+    chroot "$work/sealing" /bin/bash -s -- "${packages[@]}" <"$here/hide-project.sh" &&
+    umount "$work/sealing" || { fail "what the project left on the host cannot be hidden"; finish; }
 mkdir -p "$upper" "$work/overlay-work" "$root"
-mount -t overlay overlay -o "lowerdir=/,upperdir=$upper,workdir=$work/overlay-work" "$root" ||
-    { fail "the overlay of / cannot be mounted"; finish; }
+mount -t overlay overlay -o "lowerdir=$layers/seal:$host,upperdir=$upper,workdir=$work/overlay-work" "$root" ||
+    { fail "the overlay of the host cannot be mounted"; finish; }
 mount -t proc proc "$root/proc"
-mount --rbind /dev "$root/dev"
-# /var/lock is /run/lock, a tmpfs of the host's: the root's own instead,
-# which everyone may write, as Debian's.
+# A /dev of its own: the devices programs use, pseudo-terminals of its own
+# (apt runs dpkg on one) and an empty /dev/shm; nothing else of the
+# host's, no socket (/dev/log).
+mount -t tmpfs -o mode=0755,nosuid tmpfs "$root/dev"
+for device in null zero full random urandom tty; do
+    : >"$root/dev/$device"
+    mount --bind "/dev/$device" "$root/dev/$device"
+done
+mkdir "$root/dev/pts" "$root/dev/shm"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620,gid=5 devpts "$root/dev/pts"
+mount -t tmpfs -o mode=1777,nosuid,nodev tmpfs "$root/dev/shm"
+ln -s pts/ptmx "$root/dev/ptmx"
+ln -s /proc/self/fd "$root/dev/fd"
+for fd in 0:stdin 1:stdout 2:stderr; do
+    ln -s "/proc/self/fd/${fd%%:*}" "$root/dev/${fd#*:}"
+done
+# /var/lock is /run/lock, in a /run as empty as after a boot
+# (hide-project.sh): made, as Debian's, for everyone to write.
 mkdir -p "$root/run/lock"
 chmod 1777 "$root/run/lock"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+# The network is the trials' own: the port the host listens on (the
+# listener of the build half) is not reachable.
+! in_root /bin/bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" 2>/dev/null ||
+    fail "the throw-away root reaches the port $port of the host's loopback"
 # . fixtures.sh: sfcb_starts (and, in the root, the stand-in servers)
 . "$here/fixtures.sh"
 
@@ -155,7 +229,6 @@ changed_since() {
     done | sort -u
 }
 
-packages=(tarnell-libs tarnell-simapi tarnell-krnacim libtarnell-java libtarnell-jni tarnell-tools libtarnellcore-dev)
 registered_in() {
     local server=$1
     case $server in
@@ -547,7 +620,6 @@ while read -r path type; do
     /etc/sfcb* | /var/lib/sfcb* | /usr/share/sfcb* | /var/lib/pegasus* | /usr/bin/sfcb* | /usr/bin/cim*) continue ;;
     /usr/lib/sfcb | /usr/lib/cmpi) continue ;;
     /root/trial-cwd | "${scratch%/*}"*) continue ;;
-    /StorLock[0-9]* | /run/lock/StorShMem-[0-9]*) [ "$type" = c ] && continue ;; # a lock file of the host's, deleted
     esac
     # A folder of / itself, passed through.
     [ "$type" = d ] && [ -d "/$path" ] && continue
