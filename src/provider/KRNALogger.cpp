@@ -67,8 +67,8 @@ void hookSays(KRNALogger::WriterEvent event)
 // to the file one write at a time, so that their rollovers are one.
 struct KRNASharedLog {
     std::string path;
-    // Taken after a logger's own mutex and the lock of a thread's held
-    // lines, and last of all.
+    // Held across each write to the file; taken after a logger's own mutex,
+    // and last of all (never with the lock of a thread's held lines).
     cimple::Mutex mutex;
     KRNALogFile file;
     // The loggers pointed at it and the threads that hold lines for it; it
@@ -83,12 +83,19 @@ namespace {
 
 // The debug lines one thread holds within its scopes, all for one file:
 // taken at the first of a request, given back at the end of its outermost
-// scope. Its thread and the writer of held lines take its lock around what
-// they do with the lines, so that each line goes to the file once, after
-// those held before it; the thread finds it free but while the writer
-// writes them (once a second at most).
+// scope. Their thread writes them, and the writer of held lines those of an
+// earlier second; whichever writes marks them as being written and writes
+// outside their lock, and the other waits for it (their thread) or leaves
+// them (the writer), so that each line goes to the file once, after those
+// held before it. Their lock is held only to look at them and change them,
+// never across a write or a wait: the writer takes it under the list's lock
+// (heldListLock), which a fork takes.
 struct HeldLines {
     pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    // Being written outside the lock, and signalled to their thread when the
+    // writer has written them (only their thread waits).
+    bool writing = false;
+    pthread_cond_t written = PTHREAD_COND_INITIALIZER;
     // The file, whose users they are counted among while they are held.
     KRNASharedLog* log = nullptr;
     // The second of the first line held, the fork generation they were held
@@ -98,12 +105,17 @@ struct HeldLines {
     long long maxSize = 0;
     size_t size = 0;
     // The neighbours among those in use (under heldListLock), or the next
-    // spare one.
+    // spare one; and the next of those one look of the writer writes.
     HeldLines* previous = nullptr;
     HeldLines* next = nullptr;
+    HeldLines* nextToWrite = nullptr;
     char lines[HELD_LINES_SIZE];
 
-    ~HeldLines() { pthread_mutex_destroy(&lock); }
+    ~HeldLines()
+    {
+        pthread_cond_destroy(&written);
+        pthread_mutex_destroy(&lock);
+    }
 
     // Drops a copy that a forked process inherited: its lines are the
     // parent's to write.
@@ -116,23 +128,21 @@ struct HeldLines {
         }
     }
 
-    // Writes the lines held; those that cannot be for want of memory are
-    // dropped. Under the lock and the file's mutex.
-    void write()
+    // Appends the lines held to the file; those that cannot be for want of
+    // memory are dropped. Under the file's mutex, the lines marked as being
+    // written.
+    void append()
     {
-        dropInherited();
         try {
             if (size > 0)
                 log->file.appendLines(log->path, lines, size, maxSize);
         } catch (const std::bad_alloc&) {
         }
-        size = 0;
     }
 
     // Adds the line after those held, when it fits. Under the lock.
     bool add(const StorLogText& line, long long maxSizeIN)
     {
-        dropInherited();
         if (size + line.Size() > HELD_LINES_SIZE)
             return false;
         memcpy(lines + size, line.Data(), line.Size());
@@ -142,20 +152,51 @@ struct HeldLines {
     }
 };
 
-// The lock of a thread's own held lines, taken by that thread: at once, but
-// while the writer of held lines writes them (said to the test seam).
+// A thread's own held lines, taken by that thread: their lock, once the
+// writer of held lines is not writing them (a wait said to the test seam).
+// Lines inherited from before a fork are dropped.
 class OwnLines {
 public:
     explicit OwnLines(HeldLines* heldIN) : held(heldIN)
     {
-        if (pthread_mutex_trylock(&held->lock) == 0)
-            return;
-        hookSays(KRNALogger::OWNER_WAITS);
         pthread_mutex_lock(&held->lock);
+        if (held->writing) {
+            hookSays(KRNALogger::OWNER_WAITS);
+            while (held->writing)
+                pthread_cond_wait(&held->written, &held->lock);
+        }
+        held->dropInherited();
     }
     ~OwnLines() { pthread_mutex_unlock(&held->lock); }
     OwnLines(const OwnLines&) = delete;
     OwnLines& operator=(const OwnLines&) = delete;
+
+    // Writes the lines held, and then does `after` with the file (writes a
+    // line that did not fit after them, rolls it over), under the file's
+    // mutex. The lock is let go meanwhile, the lines marked as being
+    // written (the writer leaves them), so that no one waits for a write
+    // under it. What cannot be done for want of memory is dropped.
+    template <class After> void write(After after)
+    {
+        held->writing = true;
+        pthread_mutex_unlock(&held->lock);
+        {
+            cimple::Auto_Mutex fileLock(held->log->mutex);
+            held->append();
+            try {
+                after(held->log->file);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        pthread_mutex_lock(&held->lock);
+        held->writing = false;
+        held->size = 0;
+    }
+    void write()
+    {
+        if (held->size > 0)
+            write([](KRNALogFile&) {});
+    }
 
 private:
     HeldLines* held;
@@ -175,12 +216,19 @@ struct ThreadLines {
 thread_local ThreadLines threadLines = {0, nullptr, -1, 0, ""};
 
 // The held lines in use, newest first, and the spare ones (at most
-// SPARE_HELD_LINES); the writer of held lines takes the lock for its whole
-// look at them, and each one's lock within it.
+// SPARE_HELD_LINES). The writer of held lines takes the lock to pick those
+// it writes, and each one's lock within it, and again as it hands each one
+// back; never across a write, so that a fork, which takes it, never waits
+// for one.
 pthread_mutex_t heldListLock = PTHREAD_MUTEX_INITIALIZER;
 HeldLines* inUse = nullptr;
 HeldLines* spare = nullptr;
 size_t spareCount = 0;
+// The file whose mutex the writer of held lines holds, waits for or is about
+// to take, from the pick of the lines it writes there to their hand-back;
+// null otherwise. Under heldListLock: a process forked meanwhile finds that
+// mutex free (afterForkInChild).
+KRNASharedLog* writerFile = nullptr;
 // Those in use and spare, for the test seam.
 std::atomic<size_t> heldLinesCount{0};
 
@@ -218,22 +266,45 @@ bool heldLinesInUse()
 }
 
 // One look of the writer: writes the lines held from an earlier second than
-// now, or every line held (all).
+// now, or every line held (all). It picks them under the list's lock,
+// marking them as being written, and writes each outside it, so that a
+// write that waits (for another process's lock on the file) holds up no
+// fork, and no thread but the one whose lines they are.
 void writeOlderLines(bool all)
 {
     const time_t now = lineSecond();
+    HeldLines* toWrite = nullptr;
     pthread_mutex_lock(&heldListLock);
     for (HeldLines* held = inUse; held; held = held->next) {
         pthread_mutex_lock(&held->lock);
         held->dropInherited();
-        if (held->size > 0 && (all || held->since != now)) {
-            hookSays(KRNALogger::WRITER_WRITES);
-            cimple::Auto_Mutex fileLock(held->log->mutex);
-            held->write();
+        if (!held->writing && held->size > 0 && (all || held->since != now)) {
+            held->writing = true;
+            held->nextToWrite = toWrite;
+            toWrite = held;
         }
         pthread_mutex_unlock(&held->lock);
     }
+    writerFile = toWrite ? toWrite->log : nullptr;
     pthread_mutex_unlock(&heldListLock);
+    while (HeldLines* held = toWrite) {
+        toWrite = held->nextToWrite;
+        hookSays(KRNALogger::WRITER_WRITES);
+        {
+            cimple::Auto_Mutex fileLock(held->log->mutex);
+            held->append();
+        }
+        // Handed back under the list's lock too: their thread may give them
+        // back once it has them, and a fork finds them not being written.
+        pthread_mutex_lock(&heldListLock);
+        pthread_mutex_lock(&held->lock);
+        held->size = 0;
+        held->writing = false;
+        pthread_cond_signal(&held->written);
+        pthread_mutex_unlock(&held->lock);
+        writerFile = toWrite ? toWrite->log : nullptr;
+        pthread_mutex_unlock(&heldListLock);
+    }
 }
 
 // Waits until just after the next second of the wall clock begins (or the
@@ -391,11 +462,8 @@ void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_
 {
     {
         OwnLines own(held);
-        held->dropInherited();
-        if (held->size > 0 && (held->size + line.Size() > HELD_LINES_SIZE || now != held->since)) {
-            cimple::Auto_Mutex fileLock(held->log->mutex);
-            held->write();
-        }
+        if (held->size > 0 && (held->size + line.Size() > HELD_LINES_SIZE || now != held->since))
+            own.write();
         if (held->size == 0)
             held->since = now;
         held->add(line, maxSize);
@@ -404,17 +472,18 @@ void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_
         return;
     if (writerEnding.load()) {
         OwnLines own(held);
-        cimple::Auto_Mutex fileLock(held->log->mutex);
-        held->write();
+        own.write();
         return;
     }
     startWriter();
 }
 
-// Around a fork: no writer is being started and no look of the writer is
-// under way; in the child no writer runs, and the only lines in use are the
-// forking thread's own (the others' threads are the parent's; their lines
-// are left as they are).
+// Around a fork, which waits for no write: no writer is being started and
+// the writer is not picking or handing back lines; in the child no writer
+// runs, and the only lines in use are the forking thread's own (the others'
+// threads are the parent's; their lines are left as they are), which are
+// not being written there. The mutex of the file the writer was writing is
+// made anew: the writer that may hold it is not the child's.
 void beforeFork()
 {
     pthread_mutex_lock(&writerStartLock);
@@ -435,9 +504,14 @@ void afterForkInChild()
     // child gets a stack and an id of its own.
     writerToJoin = false;
     writerStack = nullptr;
+    if (writerFile)
+        new (&writerFile->mutex) cimple::Mutex;
+    writerFile = nullptr;
     inUse = threadLines.held;
-    if (inUse)
+    if (inUse) {
         inUse->previous = inUse->next = nullptr;
+        inUse->writing = false;
+    }
     pthread_mutex_unlock(&heldListLock);
 }
 
@@ -809,11 +883,11 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
         if (held && held->log == log) {
             // After the lines held, in the same write when it fits.
             OwnLines own(held);
-            cimple::Auto_Mutex fileLock(log->mutex);
             const bool added = held->add(line, lineMaxSize);
-            held->write();
-            if (!added)
-                log->file.appendLines(path, line.Data(), line.Size(), lineMaxSize);
+            own.write([&](KRNALogFile& file) {
+                if (!added)
+                    file.appendLines(path, line.Data(), line.Size(), lineMaxSize);
+            });
             return;
         }
         cimple::Auto_Mutex fileLock(log->mutex);
@@ -874,8 +948,7 @@ void KRNALogger::writeHeldLines()
     KRNASharedLog* log = held->log;
     {
         OwnLines own(held);
-        cimple::Auto_Mutex fileLock(log->mutex);
-        held->write();
+        own.write();
     }
     // Out of the writer's sight first: the file's writer may go below.
     giveBack(held);
@@ -941,9 +1014,7 @@ void KRNALogger::_rollover()
         HeldLines* held = threadLines.held;
         if (held && held->log == log) {
             OwnLines own(held);
-            cimple::Auto_Mutex fileLock(log->mutex);
-            held->write();
-            log->file.rollOver(path);
+            own.write([this](KRNALogFile& file) { file.rollOver(path); });
             return;
         }
         cimple::Auto_Mutex fileLock(log->mutex);

@@ -131,11 +131,12 @@ public:
     static void setClock(Clock clock);
 
     // Test seams of the writer of held lines: a hook told what it and the
-    // threads that hold lines do (null: none; called with the held lines'
-    // locks taken: it writes no line), the count of its looks, and the time
-    // between them (0: until just after the next second of the wall clock).
+    // threads that hold lines do (null: none; it writes no line), the count
+    // of its looks, and the time between them (0: until just after the next
+    // second of the wall clock).
     enum WriterEvent {
-        // The writer is about to write a thread's held lines, holding them.
+        // The writer is about to write a thread's held lines, which it has
+        // taken (their thread waits for them meanwhile), holding no lock.
         WRITER_WRITES,
         // A look of the writer has ended.
         WRITER_PASS_ENDS,

@@ -1,7 +1,11 @@
 // The module's logger and scope tracer, and the provider utilities.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -719,6 +723,127 @@ TEST_F(KRNALoggerTest, ARequestsLinesKeepTheirOrderWhenTheWriterWritesSome)
     EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Thing::request()", "[debug] one", "[debug] two",
                                         "[debug] three", "[debug] EXITING Thing::request()"}),
               messagesOf("krnaprov.log"));
+}
+
+// A process that holds a file's lock (flock, as a writer of a log holds it
+// in a rollover) until it is told to give it back, or a minute has passed
+// (a guard against a hang). Whoever shares the descriptor it is told
+// through, a process forked meanwhile too, may tell it.
+class FileLockHolder {
+public:
+    explicit FileLockHolder(const char* path)
+    {
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        if (pipe2(tell, O_CLOEXEC) == 0 && (holder = fork()) == 0) {
+            close(tell[1]);
+            const int fd = open(path, O_RDWR | O_CLOEXEC);
+            const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+            pollfd told = {tell[0], POLLIN, 0};
+            char word = 0;
+            _exit(write(ready[1], &locked, 1) == 1 && locked && poll(&told, 1, 60000) == 1 &&
+                          read(tell[0], &word, 1) == 1
+                      ? 0
+                      : 1);
+        }
+        close(ready[1]);
+        char locked = 0;
+        held = holder > 0 && read(ready[0], &locked, 1) == 1 && locked;
+        close(ready[0]);
+        close(tell[0]);
+    }
+    ~FileLockHolder() { end(); }
+    FileLockHolder(const FileLockHolder&) = delete;
+    FileLockHolder& operator=(const FileLockHolder&) = delete;
+
+    bool holding() const { return held; }
+    void giveBack()
+    {
+        const char word = 'g';
+        EXPECT_EQ(1, write(tell[1], &word, 1));
+    }
+    // Waits for the holder to end (at once when it has been told): 0 when
+    // it was told while it held the lock.
+    int end()
+    {
+        if (tell[1] >= 0)
+            close(tell[1]);
+        tell[1] = -1;
+        int status = -1;
+        if (holder > 0 && waitpid(holder, &status, 0) == holder)
+            status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        holder = -1;
+        return status;
+    }
+
+private:
+    int tell[2] = {-1, -1};
+    pid_t holder = -1;
+    bool held = false;
+};
+
+// The thread of the writer of held lines, told by its hook as it writes.
+std::atomic<pid_t> writingThread{0};
+
+void noteTheWritingThread(KRNALogger::WriterEvent event)
+{
+    if (event == KRNALogger::WRITER_WRITES)
+        writingThread = static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+// Whether the thread of this process waits in flock(2).
+bool waitsInFlock(pid_t thread)
+{
+    const std::string call = testsupport::readFile("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    return call.rfind(std::to_string(SYS_flock) + " ", 0) == 0;
+}
+
+// A fork waits for no write: while another process holds the log's lock (as
+// one that rolls the log over does) and the writer of held lines waits for
+// it, to write the lines that a request holds and that fill the file, a
+// fork in that very request returns. The child, whose thread's held lines
+// the writer was writing, writes a line of its own once the lock is given
+// back; the parent's lines are written once, by the parent's writer.
+TEST_F(KRNALoggerTest, AForkWaitsForNoWriteUnderWay)
+{
+    KRNALogger::setWriterInterval(10);
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    logger.setMaxSize(200);
+    const std::string text(100, 'f');
+    logger.info("%s", text.c_str());
+    FileLockHolder holder("krnaprov.log");
+    ASSERT_TRUE(holder.holding());
+    writingThread = 0;
+    KRNALogger::setWriterHook(noteTheWritingThread);
+    bool writerWaits = false;
+    testsupport::ChildEnd child;
+    int holderEnd = -1;
+    {
+        KRNADebugTrace request("Forking::request()");
+        logger.debug("%s", text.c_str());
+        lineSeconds += 1;
+        writerWaits = waitUntil([] { return writingThread != 0 && waitsInFlock(writingThread); });
+        if (writerWaits)
+            child = testsupport::runChild(
+                [&](int) {
+                    holder.giveBack();
+                    logger.error("the child's own");
+                    _exit(0);
+                },
+                std::chrono::minutes(2), std::chrono::minutes(1));
+        holderEnd = holder.end();
+    }
+    ASSERT_TRUE(writerWaits) << "the writer of held lines did not wait for the log's lock";
+    EXPECT_EQ(0, holderEnd) << "the fork waited for the lock to be given back";
+    EXPECT_EQ(0, child.status);
+    std::vector<std::string> written = messagesOf("krnaprov.log.1");
+    for (const std::string& line : messagesOf("krnaprov.log"))
+        written.push_back(line);
+    for (const std::string& line : std::vector<std::string>{"[debug] ENTERING Forking::request()", "[debug] " + text,
+                                                            "[error] the child's own",
+                                                            "[debug] EXITING Forking::request()"})
+        EXPECT_EQ(1, std::count(written.begin(), written.end(), line)) << line;
 }
 
 // A process that exits (exit(), as a CIM server's provider process does at
