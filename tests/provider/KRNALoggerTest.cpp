@@ -28,6 +28,7 @@
 #include "KRNAProvUtil.h"
 #include "KRNAStoragePattern.h"
 #include "ProviderTestSupport.h"
+#include "support/Sanitizers.h"
 #include "VeskAdapter.h"
 #include "VeskSim.h"
 
@@ -561,13 +562,20 @@ bool waitUntil(const std::function<bool()>& condition)
     return true;
 }
 
+// Waits for two looks of the writer of held lines: the second began after
+// the call.
+bool writerLooksTwice()
+{
+    const unsigned long passes = KRNALogger::writerPasses();
+    return waitUntil([passes] { return KRNALogger::writerPasses() >= passes + 2; });
+}
+
 // Moves the loggers' clock a second on, and waits for two looks of the
-// writer of held lines: the second began after the clock moved.
+// writer of held lines.
 bool secondPassesForTheWriter()
 {
     lineSeconds += 1;
-    const unsigned long passes = KRNALogger::writerPasses();
-    return waitUntil([passes] { return KRNALogger::writerPasses() >= passes + 2; });
+    return writerLooksTwice();
 }
 
 // A request on a thread of its own that holds its lines and blocks, as one
@@ -612,12 +620,14 @@ private:
 // A request that blocks has its lines in the file once their second has
 // passed, while it still blocks: the writer of held lines, which wakes by
 // itself (here every 10 ms, through the seam), writes them; the lines of
-// the second under way stay held. The request's later lines follow.
+// the second under way stay held through its looks. The request's later
+// lines follow.
 TEST_F(KRNALoggerTest, ABlockedRequestsLinesReachTheFileWhileItBlocks)
 {
     KRNALogger::setWriterInterval(10);
     KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
     BlockedRequest request(logger, "waiting on the controller");
+    ASSERT_TRUE(writerLooksTwice());
     EXPECT_EQ(std::vector<std::string>(), messagesOf("krnaprov.log")) << "written within their second";
     ASSERT_TRUE(secondPassesForTheWriter());
     EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Slow::request()", "[debug] waiting on the controller"}),
@@ -844,6 +854,32 @@ TEST_F(KRNALoggerTest, AForkWaitsForNoWriteUnderWay)
                                                             "[error] the child's own",
                                                             "[debug] EXITING Forking::request()"})
         EXPECT_EQ(1, std::count(written.begin(), written.end(), line)) << line;
+}
+
+// A process forked while the writer of held lines runs has one of its own
+// (its parent's is neither its writer nor its to join): the lines of a
+// request that blocks in the child reach the file while it blocks.
+TEST_F(KRNALoggerTest, AForkedProcessHasAWriterOfHeldLinesOfItsOwn)
+{
+#if defined(TARNELL_UNDER_TSAN)
+    GTEST_SKIP() << "ThreadSanitizer ends a process forked from one with threads when it starts a thread";
+#endif
+    KRNALogger::setWriterInterval(10);
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    BlockedRequest parents(logger, "the parent's");
+    // Forked once the writer has started and waits between its looks: a
+    // thread that is starting may hold the memory allocator's locks, which
+    // no thread of the child could take then.
+    ASSERT_TRUE(writerLooksTwice());
+    const testsupport::ChildEnd child = testsupport::runChild(
+        [&](int) {
+            BlockedRequest request(logger, "the child's");
+            const bool written = secondPassesForTheWriter() && logMessages("the child's").size() == 1;
+            request.release();
+            _exit(written ? 0 : 1);
+        },
+        std::chrono::minutes(2), std::chrono::minutes(1));
+    EXPECT_EQ(0, child.status);
 }
 
 // A process that exits (exit(), as a CIM server's provider process does at
