@@ -20,7 +20,9 @@ class STOR_EXPORT DynamicLinkLibKrna {
 public:
     // Copies the name and opens the library. A null name opens nothing; a
     // name with a '/' (a path) that does not lead to a regular file is
-    // refused without being opened (StorIsRegularInput).
+    // refused without being opened, and the file it leads to is loaded
+    // through the descriptor that checked it, never by the name again
+    // (StorOpenInputFd; refused where that cannot be done, without /proc).
     explicit DynamicLinkLibKrna(const char* name);
     ~DynamicLinkLibKrna();
 
@@ -48,6 +50,13 @@ protected:
     int loadCount;
     void* handle;    // null while the library is not open
     bool noMemory;
+
+private:
+    // The library at the path name, loaded through the descriptor that
+    // checked it (kept in libraryFd while it is open); null when refused.
+    void* openChecked();
+    void closeLibraryFd();
+    int libraryFd;   // -1 but while a library named by its path is open
 };
 
 #endif

@@ -237,6 +237,41 @@ TEST_F(Binding, UnloadCountsDownAndTheLastCallsDlTerm)
     EXPECT_EQ(TarnellSimDlTermCount(), terms + 1);
 }
 
+// A library named by its path is loaded through the descriptor that checked
+// it, and is the library at that path: the one the test program links,
+// named by its path, is that very library, however many objects open it
+// (its DlInit runs at each opening, its DlTerm at each last unload, its
+// entry points are its own). A library loaded once one of two objects on
+// that one has let it go (freeing the number of the descriptor it was
+// loaded through) is the library named, not the one the loader still knows
+// by that descriptor's name.
+TEST_F(Binding, ALibraryNamedByItsPathIsTheFileLoadedThroughItsCheck)
+{
+    const int inits = TarnellSimDlInitCount();
+    const int terms = TarnellSimDlTermCount();
+    void* self = dlopen(apiLibrary, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(self, nullptr);
+    void* dlInit = dlsym(self, "DlInit");
+    dlclose(self);
+
+    const std::string path = variantPath(apiLibrary);
+    DynamicLinkLibKrna first(path.c_str());
+    DynamicLinkLibKrna second(path.c_str());
+    EXPECT_EQ(first.LoadProcAddr("DlInit"), dlInit);
+    EXPECT_EQ(second.LoadProcAddr("DlInit"), dlInit);
+    EXPECT_EQ(reinterpret_cast<void*>(procr), dlInit);
+    EXPECT_EQ(TarnellSimDlInitCount(), inits + 2);
+    EXPECT_EQ(first.UnloadDLL(), 1);
+    EXPECT_EQ(TarnellSimDlTermCount(), terms + 1);
+
+    DynamicLinkLibKrna other(variantPath(TARNELLAPI_VARIANT_NO_SAFTE_STATUS).c_str());
+    ASSERT_TRUE(other.isOpen());
+    EXPECT_NE(other.LoadProcAddr("ConstructorOK"), nullptr);
+    EXPECT_EQ(other.LoadProcAddr("GetSafteStatus"), nullptr) << "another library was loaded";
+    EXPECT_EQ(second.UnloadDLL(), 1);
+    EXPECT_EQ(TarnellSimDlTermCount(), terms + 2);
+}
+
 TEST_F(Binding, LibraryVariants)
 {
     // Without GetSafteStatus: only that operation answers -3.

@@ -740,6 +740,30 @@ FILE* StorOpenTrustedFile(const char* pPathIN, StorFileRefusal* pWhyOUT, bool bO
     return streamOver(StorOpenTrustedFd(pPathIN, pWhyOUT, bOwnOnlyIN), "r", pWhyOUT);
 }
 
+namespace {
+
+std::atomic<const char*> descriptorFolder{nullptr};
+std::atomic<StorInputHook> inputHook{nullptr};
+
+void inputStep(StorInputStep step, const char* path)
+{
+    if (const StorInputHook hook = inputHook.load())
+        hook(step, path);
+}
+
+} // namespace
+
+bool StorDescriptorPath(int fdIN, char* pPathOUT, size_t sizeIN)
+{
+    const char* folder = descriptorFolder.load();
+    const int length = snprintf(pPathOUT, sizeIN, "%s/%d", folder ? folder : "/proc/self/fd", fdIN);
+    return length > 0 && static_cast<size_t>(length) < sizeIN;
+}
+
+void StorSetDescriptorFolderForTest(const char* pFolderIN) { descriptorFolder.store(pFolderIN); }
+
+void StorSetInputHookForTest(StorInputHook hookIN) { inputHook.store(hookIN); }
+
 bool StorIsRegularInput(const char* pPathIN)
 {
     if (!pPathIN || !*pPathIN) {
@@ -753,6 +777,7 @@ bool StorIsRegularInput(const char* pPathIN)
         errno = ENXIO;
         return false;
     }
+    inputStep(STOR_INPUT_LOOKED, pPathIN);
     return true;
 }
 
@@ -785,17 +810,19 @@ int StorOpenInputFd(const char* pPathIN)
     const int held = keptIfRegular(open(pPathIN, O_PATH | O_CLOEXEC));
     if (held < 0)
         return -1;
+    inputStep(STOR_INPUT_HELD, pPathIN);
     // Opened through the held descriptor: that very file, whatever its name
-    // names by now. Without /proc the name is opened again; a FIFO without a
-    // writer then opens at once without blocking, and a device without
-    // waiting for it, and either is refused below.
+    // names by now. Without /proc it is refused rather than opened by its
+    // name again, which another user who can change the name could then
+    // have led to a FIFO or a device.
     const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    char byDescriptor[64];
-    snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", held);
-    int fd = open(byDescriptor, flags);
-    if (fd < 0 && errno == ENOENT)
-        fd = open(pPathIN, flags);
-    const int openError = errno;
+    char byDescriptor[PATH_MAX];
+    int fd = -1;
+    if (StorDescriptorPath(held, byDescriptor, sizeof byDescriptor))
+        fd = open(byDescriptor, flags);
+    else
+        errno = ENAMETOOLONG;
+    const int openError = fd < 0 && errno == ENOENT ? EOPNOTSUPP : errno;
     close(held);
     if (fd < 0) {
         errno = openError;
@@ -1151,15 +1178,15 @@ bool StorNewFile::nameTemporary()
         return true;
     // The unnamed file gets a temporary name no one can have made first
     // (another is tried when one is taken).
-    char byDescriptor[64];
-    snprintf(byDescriptor, sizeof byDescriptor, "/proc/self/fd/%d", fd);
+    char byDescriptor[PATH_MAX];
+    const bool named = StorDescriptorPath(fd, byDescriptor, sizeof byDescriptor);
     int linked = -1;
     for (int attempt = 0; attempt < MAX_NAME_TRIES && linked != 0; ++attempt) {
         makeTemporaryName(name, temporary, sizeof temporary);
         linked = linkat(fd, "", folder.Fd(), temporary, AT_EMPTY_PATH);
         // Linking a descriptor takes a privilege; through /proc any user
         // may link the unnamed file it made.
-        if (linked != 0 && (errno == EPERM || errno == ENOENT))
+        if (linked != 0 && (errno == EPERM || errno == ENOENT) && named)
             linked = linkat(AT_FDCWD, byDescriptor, folder.Fd(), temporary, AT_SYMLINK_FOLLOW);
         if (linked != 0 && errno != EEXIST)
             break;

@@ -207,13 +207,30 @@ STOR_EXPORT bool StorIsRegularInput(const char* pPathIN);
 // never opened nor waited on: the path is looked at first
 // (StorIsRegularInput), and the file it leads to then is taken by a
 // descriptor that opens nothing (O_PATH), checked again, and only then
-// opened through that descriptor, so that a name changed in between (a link
-// to a device put in its place) opens no device either. The descriptor
-// blocks as a regular file's does. Close-on-exec, above descriptor 2. -1
-// (null) with errno set on failure, ENXIO for what is not a regular file;
-// nothing is said.
+// opened through that descriptor (StorDescriptorPath), never by its name
+// again, so that a name changed in between (a link to a device or a FIFO put
+// in its place) opens nothing but the file checked. The descriptor blocks as
+// a regular file's does. Close-on-exec, above descriptor 2. -1 (null) with
+// errno set on failure, ENXIO for what is not a regular file, EOPNOTSUPP
+// where the descriptor cannot be opened through its name (no /proc, as in a
+// chroot); nothing is said.
 STOR_EXPORT int StorOpenInputFd(const char* pPathIN);
 STOR_EXPORT FILE* StorOpenInputFile(const char* pPathIN);
+
+// The name that opens again what a descriptor leads to, whatever its own
+// name names by now: "/proc/self/fd/<fd>". False when it does not fit.
+STOR_EXPORT bool StorDescriptorPath(int fdIN, char* pPathOUT, size_t sizeIN);
+
+// Test seams: the folder of the descriptors' names (null: /proc/self/fd),
+// to stand for a system without /proc; and a hook told, with the caller's
+// path, when StorIsRegularInput has looked at it and found a regular file
+// (LOOKED) and when StorOpenInputFd holds that file by its O_PATH
+// descriptor, checked (HELD), so that a test can change what the name names
+// in between (null: none).
+enum StorInputStep { STOR_INPUT_LOOKED, STOR_INPUT_HELD };
+typedef void (*StorInputHook)(StorInputStep stepIN, const char* pPathIN);
+STOR_EXPORT void StorSetDescriptorFolderForTest(const char* pFolderIN);
+STOR_EXPORT void StorSetInputHookForTest(StorInputHook hookIN);
 
 // Writes all of the data to the descriptor, resuming a write that a signal
 // interrupted or that stopped part way; false with errno set when a write
