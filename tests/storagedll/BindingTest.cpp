@@ -107,6 +107,18 @@ struct Operation {
 const Operation operations[] = {STORAPI_ALL_OPS(BINDING_OPERATION_ROW)};
 #undef BINDING_OPERATION_ROW
 
+// The DlInit hook of the library the test program links; null when it is
+// not found.
+void* linkedDlInit() {
+    void* self = dlopen(apiLibrary, RTLD_NOW | RTLD_NOLOAD);
+    if (self == nullptr) {
+        return nullptr;
+    }
+    void* dlInit = dlsym(self, "DlInit");
+    dlclose(self);
+    return dlInit;
+}
+
 class Binding : public ::testing::Test {
 protected:
     void SetUp() override { tarnellsim::reset(); }
@@ -193,10 +205,8 @@ TEST_F(Binding, OpeningCallsDlInitOnceAndDestructionSkipsDlTerm)
 {
     const int inits = TarnellSimDlInitCount();
     const int terms = TarnellSimDlTermCount();
-    void* self = dlopen(apiLibrary, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(self, nullptr);
-    void* dlInit = dlsym(self, "DlInit");
-    dlclose(self);
+    void* dlInit = linkedDlInit();
+    ASSERT_NE(dlInit, nullptr);
 
     {
         StoreDLLIntf intf(apiLibrary);
@@ -249,10 +259,8 @@ TEST_F(Binding, ALibraryNamedByItsPathIsTheFileLoadedThroughItsCheck)
 {
     const int inits = TarnellSimDlInitCount();
     const int terms = TarnellSimDlTermCount();
-    void* self = dlopen(apiLibrary, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(self, nullptr);
-    void* dlInit = dlsym(self, "DlInit");
-    dlclose(self);
+    void* dlInit = linkedDlInit();
+    ASSERT_NE(dlInit, nullptr);
 
     const std::string path = variantPath(apiLibrary);
     DynamicLinkLibKrna first(path.c_str());
