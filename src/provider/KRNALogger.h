@@ -26,13 +26,18 @@
 // wall clock begins it writes the lines held from an earlier second (of the
 // lines' clock, setClock), so that the lines of a request that blocks reach
 // the file within about a second; it ends at the first look that finds no
-// such request. stopWriter (the module's unload) has it write every line
-// held and end; the module's destructor function (at exit(), or when it is
-// unloaded) does the same, after which no writer starts again and lines are
-// written as soon as they are held. A stop waits for the writer a quarter of
-// a second at most and takes no lock. The memory of held lines goes back
-// when their request ends, but for four of them (256 KiB) kept for the next
-// requests.
+// such request. It picks the lines it writes under a lock that it never
+// holds across a write, and a request that wants its lines meanwhile waits
+// for that write alone; so a write that waits (another process holds the
+// file's lock in a rollover) holds up the other writes to that file, but no
+// line held and no fork: a child forked meanwhile writes its own lines, and
+// has a writer of its own. stopWriter (the module's unload) has it write
+// every line held and end; the module's destructor function (at exit(), or
+// when it is unloaded) does the same, after which no writer starts again
+// and lines are written as soon as they are held. A stop waits for the
+// writer a quarter of a second at most and takes no lock. The memory of
+// held lines goes back when their request ends, but for four of them (256
+// KiB) kept for the next requests.
 //
 // The file is bounded: when a line would take it past the maximum size
 // (DEFAULT_MAX_SIZE unless set), the logger renames it to "<path>.1",
