@@ -132,6 +132,11 @@ bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode
     });
 }
 
+bool fifoAsNobody(const std::string& path)
+{
+    return plantAsNobody(path, [&] { return errnoOr0(mkfifo(path.c_str(), 0666) == 0); });
+}
+
 bool fillFolderAsNobody(const std::string& path)
 {
     return asNobody([&] {
@@ -195,7 +200,7 @@ Planted::Planted(Plant kindIN, std::string pathIN) : kind(kindIN), path(std::mov
         ok = symlinkAsNobody(target, path);
         break;
     case Plant::Fifo:
-        ok = plantAsNobody(path, [&] { return errnoOr0(mkfifo(path.c_str(), 0666) == 0); });
+        ok = fifoAsNobody(path);
         break;
     case Plant::NobodysFile:
         ok = writeAsNobody(path, NOBODY_TEXT, 0666);

@@ -34,6 +34,10 @@ void shareWithEveryone(const std::string& directory);
 // false when it could not be made.
 bool writeAsNobody(const std::string& path, const std::string& text, mode_t mode);
 
+// Makes a FIFO that no one reads as nobody (owner nobody, mode 0666); false
+// when it could not be made.
+bool fifoAsNobody(const std::string& path);
+
 // Makes a folder at the path that holds a file "x", as nobody alone would
 // with `mkdir <path>; touch <path>/x`; false where nobody may not (nothing
 // is then made: root does not plant it instead).
