@@ -3,11 +3,12 @@
 #include "RaidLib/Util/StorOS.h"
 
 #include <dlfcn.h>
-#include <pthread.h>
-#include <unistd.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -36,75 +37,38 @@ bool loaderRanOutOfMemory() {
     return error != nullptr && strstr(error, strerror(ENOMEM)) != nullptr;
 }
 
-// A library named by its path is loaded through the descriptor that holds
-// the file checked, by the descriptor's name ("/proc/self/fd/<fd>"). The
-// loader matches a name it is asked for against every name a library still
-// loaded was loaded by before, before it opens anything: a descriptor of the
-// same number open on another file would load that library instead. So a
-// descriptor whose name the loader may know stays open while it does: kept
-// by its object while the library is open, and then, while another handle
-// keeps the library loaded, here, until the loader no longer knows the name.
-// One that finds no room here stays open for the process's life.
-const int KEPT_MAX = 64;
-pthread_mutex_t keptLock = PTHREAD_MUTEX_INITIALIZER;
-int kept[KEPT_MAX];
-int keptCount = 0;
-
-// Whether the loader knows a library loaded by the descriptor's name (a
-// handle keeps it loaded), or cannot be asked.
-bool loaderKnows(int fd) {
-    char byDescriptor[PATH_MAX];
-    if (!StorDescriptorPath(fd, byDescriptor, sizeof byDescriptor)) {
-        return true;
-    }
-    void* known = dlopen(byDescriptor, RTLD_NOW | RTLD_NOLOAD);
-    if (known == nullptr) {
+// Whether the library that a path names may be loaded, and by which name
+// (into resolved, PATH_MAX characters): only where no other user can change
+// what the path names. The path is resolved as the loader would follow it
+// (links followed), its folder opened as the libraries open a folder of
+// their own (every folder on the way checked, the last one writable by its
+// owner alone), and the name in it, not followed, must be a regular file:
+// a FIFO, which the loader would wait on for ever, or a device, whose open
+// can have effects, is never opened. As no one else can change that folder,
+// the loader then opens the file checked by its resolved path, and the
+// library's $ORIGIN is its real folder. A folder that another user may
+// write is refused, and said: whatever lies in it could be theirs.
+bool loadablePath(const char* path, char* resolved) {
+    char folderPath[PATH_MAX];
+    const char* file = nullptr;
+    if (realpath(path, resolved) == nullptr || !StorSplitPath(resolved, folderPath, &file)) {
         return false;
     }
-    dlclose(known);
+    StorFolder folder;
+    struct stat st;
+    if (!folder.Open(folderPath, true, path) || fstatat(folder.Fd(), file, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        StorSayRefusal(path, STOR_FILE_NOT_REGULAR);
+        return false;
+    }
     return true;
-}
-
-void keep(int fd) {
-    pthread_mutex_lock(&keptLock);
-    if (keptCount < KEPT_MAX) {
-        kept[keptCount++] = fd;
-    }
-    pthread_mutex_unlock(&keptLock);
-}
-
-// Closes the descriptors kept here whose names the loader no longer knows.
-// Looked at outside the lock: the loader's calls may run a library's code.
-void closeUnknown() {
-    int looked[KEPT_MAX];
-    pthread_mutex_lock(&keptLock);
-    const int count = keptCount;
-    memcpy(looked, kept, sizeof(int) * static_cast<size_t>(count));
-    keptCount = 0;
-    pthread_mutex_unlock(&keptLock);
-    for (int i = 0; i < count; ++i) {
-        if (loaderKnows(looked[i])) {
-            keep(looked[i]);
-        } else {
-            close(looked[i]);
-        }
-    }
-}
-
-// Lets go of the descriptor a library was loaded through, once its handle
-// is closed.
-void letGoOfDescriptor(int fd) {
-    closeUnknown();
-    if (loaderKnows(fd)) {
-        keep(fd);
-    } else {
-        close(fd);
-    }
 }
 } // namespace
 
 DynamicLinkLibKrna::DynamicLinkLibKrna(const char* libName)
-    : name(nullptr), loadCount(0), handle(nullptr), noMemory(false), libraryFd(-1) {
+    : name(nullptr), loadCount(0), handle(nullptr), noMemory(false) {
     if (libName != nullptr) {
         size_t len = strlen(libName) + 1;
         name = new (std::nothrow) char[len];
@@ -121,33 +85,6 @@ DynamicLinkLibKrna::~DynamicLinkLibKrna() {
     if (handle != nullptr) {
         dlclose(handle);
     }
-    closeLibraryFd();
-}
-
-void DynamicLinkLibKrna::closeLibraryFd() {
-    if (libraryFd >= 0) {
-        letGoOfDescriptor(libraryFd);
-    }
-    libraryFd = -1;
-}
-
-void* DynamicLinkLibKrna::openChecked() {
-    closeUnknown();
-    const int fd = StorOpenInputFd(name);
-    if (fd < 0) {
-        return nullptr;
-    }
-    char byDescriptor[PATH_MAX];
-    void* opened = StorDescriptorPath(fd, byDescriptor, sizeof byDescriptor) ? dlopen(byDescriptor, RTLD_NOW)
-                                                                              : nullptr;
-    // A load that failed leaves the loader no name to know.
-    if (opened == nullptr) {
-        noMemory = loaderRanOutOfMemory();
-        close(fd);
-    } else {
-        libraryFd = fd;
-    }
-    return opened;
 }
 
 int DynamicLinkLibKrna::LoadDLL() {
@@ -159,15 +96,15 @@ int DynamicLinkLibKrna::LoadDLL() {
     // dlopen(NULL) would hand back the main program, so without a name
     // nothing is opened.
     noMemory = false;
-    // A name with a '/' is the caller's path: what is not a regular file
-    // there (a FIFO, which the loader would wait on for ever, a device,
-    // whose open can have effects) is refused without being opened, and the
-    // file checked is loaded, whatever the name names by then. A name
-    // without one is looked for in the loader's folders, which are root's.
+    // A name with a '/' is the caller's path (loadablePath); a name without
+    // one is looked for in the loader's folders, which are root's.
+    char resolved[PATH_MAX];
+    const char* loaded = name;
     if (name != nullptr && strchr(name, '/') != nullptr) {
-        handle = openChecked();
-    } else if (name != nullptr) {
-        handle = dlopen(name, RTLD_NOW);
+        loaded = loadablePath(name, resolved) ? resolved : nullptr;
+    }
+    if (loaded != nullptr) {
+        handle = dlopen(loaded, RTLD_NOW);
         noMemory = handle == nullptr && loaderRanOutOfMemory();
     }
     if (handle == nullptr) {
@@ -197,6 +134,5 @@ int DynamicLinkLibKrna::UnloadDLL() {
     int rc = dlclose(handle);
     handle = nullptr;
     loadCount = 0;
-    closeLibraryFd();
     return rc == 0 ? 1 : 0;
 }

@@ -19,10 +19,12 @@ extern "C" STOR_EXPORT DlHookProc procr;
 class STOR_EXPORT DynamicLinkLibKrna {
 public:
     // Copies the name and opens the library. A null name opens nothing; a
-    // name with a '/' (a path) that does not lead to a regular file is
-    // refused without being opened, and the file it leads to is loaded
-    // through the descriptor that checked it, never by the name again
-    // (StorOpenInputFd; refused where that cannot be done, without /proc).
+    // name without a '/' is looked for in the loader's folders. A name with
+    // one (a path) is resolved, links followed, and loaded by its resolved
+    // path only where no other user can change what that names: a folder
+    // that another user may write, or that cannot be checked, is refused,
+    // and so is what is not a regular file there, without being opened;
+    // the refusal is said once (StorSayRefusal).
     explicit DynamicLinkLibKrna(const char* name);
     ~DynamicLinkLibKrna();
 
@@ -50,13 +52,6 @@ protected:
     int loadCount;
     void* handle;    // null while the library is not open
     bool noMemory;
-
-private:
-    // The library at the path name, loaded through the descriptor that
-    // checked it (kept in libraryFd while it is open); null when refused.
-    void* openChecked();
-    void closeLibraryFd();
-    int libraryFd;   // -1 but while a library named by its path is open
 };
 
 #endif

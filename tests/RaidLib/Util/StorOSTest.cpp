@@ -394,7 +394,6 @@ TEST(StorOpenInputFd, WhatIsNotARegularFileIsRefusedWithoutBeingOpened)
     close(listening);
 }
 
-#ifdef TARNELLAPI_VARIANT_DIR
 namespace {
 
 // The change of the name "input" that a test makes at one step of its
@@ -410,58 +409,37 @@ void changeTheName(StorInputStep step, const char*)
     }
 }
 
-// Which of the two simulated controller libraries below a handle is: the
-// variant without GetSafteStatus or the one with it.
-std::string libraryOf(DynamicLinkLibKrna& library)
-{
-    if (!library.isOpen())
-        return "refused";
-    return library.LoadProcAddr("GetSafteStatus") ? "other" : "checked";
-}
-
 } // namespace
 
-// What a caller names is opened (a firmware image) or loaded (a library by
-// its path) as the file checked, never by its name again: a name changed
-// after it was looked at, or after its file was held by a descriptor, to
-// another file or to a FIFO opens the file held, or is refused; the FIFO is
-// never opened. Without the descriptors' names (no /proc, as in a chroot;
-// through the seam) the file held can be opened by its name alone, and is
-// refused. Each opening runs in a child bounded in time: the loader waits
-// for ever on a FIFO without a writer.
+// A firmware image is opened as the file checked, never by its name again:
+// a name changed after it was looked at, or after its file was held by a
+// descriptor, to another file or to a FIFO opens the file held, or is
+// refused; the FIFO is never opened. Without the descriptors' names (no
+// /proc, as in a chroot; through the seam) the file held can be opened by
+// its name alone, and is refused. Each opening runs in a child bounded in
+// time, so that one that waits on the FIFO fails instead of hanging.
 TEST(StorOpenInputFd, ANameChangedAfterItsCheckOpensOnlyTheFileChecked)
 {
     const std::string refusedNotRegular = std::string("refused: ") + strerror(ENXIO);
     const std::string refusedWithoutProc = std::string("refused: ") + strerror(EOPNOTSUPP);
     const struct {
         const char* what;
-        bool library;
         StorInputStep step;
-        const char* replacement; // "other", "fifo" or none
+        const char* replacement; // "other" or "fifo"
         bool withoutProc;
-        std::string opened; // what was read, which library was loaded, or why it was refused
+        std::string opened; // what was read, or why it was refused
     } cases[] = {
-        {"a file held, then another file at its name", false, STOR_INPUT_HELD, "other", false, "checked"},
-        {"a file held, then a FIFO at its name", false, STOR_INPUT_HELD, "fifo", false, "checked"},
-        {"a file looked at, then a FIFO at its name", false, STOR_INPUT_LOOKED, "fifo", false, refusedNotRegular},
-        {"a file held without /proc, then a FIFO at its name", false, STOR_INPUT_HELD, "fifo", true,
-         refusedWithoutProc},
-        {"a library held, then another at its name", true, STOR_INPUT_HELD, "other", false, "checked"},
-        {"a library looked at, then a FIFO at its name", true, STOR_INPUT_LOOKED, "fifo", false, "refused"},
-        {"a library without /proc", true, STOR_INPUT_HELD, nullptr, true, "refused"},
+        {"a file held, then another file at its name", STOR_INPUT_HELD, "other", false, "checked"},
+        {"a file held, then a FIFO at its name", STOR_INPUT_HELD, "fifo", false, "checked"},
+        {"a file looked at, then a FIFO at its name", STOR_INPUT_LOOKED, "fifo", false, refusedNotRegular},
+        {"a file held without /proc, then a FIFO at its name", STOR_INPUT_HELD, "fifo", true, refusedWithoutProc},
     };
-    const std::string libraries = std::string(TARNELLAPI_VARIANT_DIR) + "/";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         for (const char* name : {"input", "other", "fifo"})
             unlink(name);
-        if (c.library) {
-            ASSERT_EQ(0, symlink((libraries + TARNELLAPI_VARIANT_NO_SAFTE_STATUS).c_str(), "input"));
-            ASSERT_EQ(0, symlink((libraries + "libtarnellapi.so").c_str(), "other"));
-        } else {
-            ASSERT_TRUE(testsupport::writeFile("input", "checked"));
-            ASSERT_TRUE(testsupport::writeFile("other", "other"));
-        }
+        ASSERT_TRUE(testsupport::writeFile("input", "checked"));
+        ASSERT_TRUE(testsupport::writeFile("other", "other"));
         ASSERT_EQ(0, mkfifo("fifo", 0600));
         testsupport::OpenWatch fifo("fifo");
         ASSERT_TRUE(fifo.watching());
@@ -472,17 +450,12 @@ TEST(StorOpenInputFd, ANameChangedAfterItsCheckOpensOnlyTheFileChecked)
         const testsupport::BoundedRun run = testsupport::runBounded(
             [&] {
                 std::string opened;
-                if (c.library) {
-                    DynamicLinkLibKrna library("./input");
-                    opened = libraryOf(library);
-                } else {
-                    FILE* file = StorOpenInputFile("./input");
+                if (FILE* file = StorOpenInputFile("./input")) {
                     char text[16] = "";
-                    opened = file ? text : std::string("refused: ") + strerror(errno);
-                    if (file) {
-                        opened = fgets(text, sizeof text, file) ? text : "";
-                        fclose(file);
-                    }
+                    opened = fgets(text, sizeof text, file) ? text : "";
+                    fclose(file);
+                } else {
+                    opened = std::string("refused: ") + strerror(errno);
                 }
                 if (opened != c.opened)
                     fprintf(stderr, "opened: %s\n", opened.c_str());
@@ -495,7 +468,6 @@ TEST(StorOpenInputFd, ANameChangedAfterItsCheckOpensOnlyTheFileChecked)
         EXPECT_FALSE(fifo.opened());
     }
 }
-#endif
 
 // What an open of the libraries' files does with each of the open(2) flags
 // it takes, on a file that is there and on one that is not: the descriptor

@@ -1,0 +1,132 @@
+// A library that the legacy Java bridge loads by a path its caller names
+// (DynamicLinkLibKrna): loaded by its resolved path where no other user can
+// change what that names, refused elsewhere.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "storagedll/dll.h"
+#include "support/Planting.h"
+#include "support/TestUtil.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The entry point of the library that needs another (origin/).
+typedef int (*OriginAnswerProc)();
+
+} // namespace
+
+// A path that leads through links (at the library's name, to its folder, to
+// another link) loads the library at the end of the links, from where it
+// lies: its dependency, which it finds by a run path of $ORIGIN beside it,
+// loads too, so its $ORIGIN is its own folder. Each path is loaded first in
+// a process of its own, where nothing is loaded yet; then all of them in
+// this one load the same library, once: its entry point is the same for all.
+TEST(LibraryPath, ALinkOnTheWayLoadsTheLibraryWhereItLiesWithWhatItNeeds)
+{
+    const std::string library = DLL_ORIGIN_LIBRARY;
+    const size_t slash = library.rfind('/');
+    ASSERT_EQ(symlink(library.c_str(), "at-its-name"), 0);
+    ASSERT_EQ(symlink(library.substr(0, slash).c_str(), "to-its-folder"), 0);
+    ASSERT_EQ(symlink("at-its-name", "to-a-link"), 0);
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"its own path", library},
+        {"a link at its name", "./at-its-name"},
+        {"a link to its folder", "./to-its-folder" + library.substr(slash)},
+        {"a link to a link", inCurrentDirectory("to-a-link")},
+    };
+    const auto answerOf = [](DynamicLinkLibKrna& loaded) {
+        return reinterpret_cast<OriginAnswerProc>(loaded.LoadProcAddr("originAnswer"));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BoundedRun run = runBounded(
+            [&] {
+                DynamicLinkLibKrna alone(c.path.c_str());
+                const OriginAnswerProc answer = answerOf(alone);
+                return answer && answer() == 42;
+            },
+            1, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 0) << run.errors;
+    }
+    std::vector<std::unique_ptr<DynamicLinkLibKrna>> loaded;
+    for (const auto& c : cases)
+        loaded.push_back(std::make_unique<DynamicLinkLibKrna>(c.path.c_str()));
+    for (auto& each : loaded)
+        EXPECT_EQ(answerOf(*each), answerOf(*loaded.front())) << each->getName();
+    EXPECT_NE(answerOf(*loaded.front()), nullptr);
+}
+
+// In a folder that another user may write, or that is theirs, whatever lies
+// at a library's name could be theirs, or be made theirs before the loader
+// opens it: the library is refused without being opened (a FIFO there
+// would hold the loader for ever), and that is said once. Each load runs in
+// a child bounded in time, twice.
+TEST(LibraryPath, ALibraryInAFolderAnotherUserMayWriteIsRefusedUnopened)
+{
+    const std::string library = readFile(DLL_ORIGIN_DEPENDENCY);
+    ASSERT_FALSE(library.empty());
+    // A folder of root's with the mode given, whatever the umask.
+    const auto rootsFolder = [](mode_t mode) {
+        return [mode](const std::string& folder) {
+            return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), mode) == 0;
+        };
+    };
+    const struct {
+        const char* what;
+        bool needsNobody;
+        std::function<bool(const std::string& folder)> make;
+    } folders[] = {
+        {"a folder all may write", false, rootsFolder(0777)},
+        {"a sticky folder all may write", false, rootsFolder(01777)},
+        {"a folder of nobody's", true, [](const std::string& folder) { return makeFolderAsNobody(folder, 0755); }},
+    };
+    // What lies at the name, and the file that a load would open.
+    const struct {
+        const char* what;
+        bool needsNobody;
+        std::function<bool(const std::string& path)> put;
+        const char* opened;
+    } atTheName[] = {
+        {"a library of root's", false,
+         [&](const std::string& path) { return writeFile(path, library) && chmod(path.c_str(), 0755) == 0; }, ""},
+        {"a library of nobody's", true, [&](const std::string& path) { return writeAsNobody(path, library, 0755); },
+         ""},
+        {"a FIFO of nobody's", true, [](const std::string& path) { return fifoAsNobody(path); }, ""},
+        {"a link of nobody's to a library of nobody's beside it", true,
+         [&](const std::string& path) {
+             return writeAsNobody(path + ".real", library, 0755) && symlinkAsNobody(path + ".real", path);
+         },
+         ".real"},
+    };
+    int made = 0;
+    for (const auto& folder : folders) {
+        for (const auto& at : atTheName) {
+            SCOPED_TRACE(std::string(at.what) + " in " + folder.what);
+            if ((folder.needsNobody || at.needsNobody) && !runningAsRoot())
+                continue;
+            const std::string folderPath = inCurrentDirectory("folder" + std::to_string(++made));
+            const std::string path = folderPath + "/libvendor.so";
+            ASSERT_TRUE(folder.make(folderPath));
+            ASSERT_TRUE(at.put(path));
+            OpenWatch watch(path + at.opened);
+            ASSERT_TRUE(watch.watching());
+            const BoundedRun run =
+                runBounded([&] { return !DynamicLinkLibKrna(path.c_str()).isOpen(); }, 2, std::chrono::seconds(30));
+            EXPECT_EQ(run.status, 0) << (run.status == -1 ? "the load waited until it was stopped" : run.errors);
+            EXPECT_FALSE(watch.opened());
+            EXPECT_EQ(linesNaming(run.errors, path + ": not used: the folder " + folderPath), 1) << run.errors;
+        }
+    }
+}
