@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# check-register.sh <krnacim-register> <folder of the module's class and registration files>
+# check-register.sh <krnacim-register> <folder of the module's class and registration files> <the package's prerm>
 # Runs the registration command against stand-ins of sfcb's and OpenPegasus's
 # tools (standins/), in a temporary folder: a registration and its removal,
 # a second run, sfcb's classes staged again at an upgrade, a server that is
 # not there or not running, a schema that lacks a class or that others can
 # change, another copy of the module in a server's provider folders, a
 # module whose folder is not known, a failure at each step and a signal,
-# each leaving the server's state as it was or fully registered, and an
-# undo that fails. Every sfcb holds a subscription to the module's alerts
+# each leaving the server's state as it was or fully registered, an undo
+# that fails, and the package's removal (its prerm) with a server's tool
+# that cannot be run, or with a server that is gone. Every sfcb holds a subscription to the module's alerts
 # that sfcb stored, with properties its schema lacks, and starts (its
 # stand-in sfcbd) after each kind of removal with it in place: the start
 # that waits for ever for a provider that cannot load its library, as
@@ -22,6 +23,7 @@
 set -uo pipefail
 command=$(realpath -- "$1")
 deploy=$(realpath -- "$2")
+prerm=$(realpath -- "$3")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/check-register.XXXXXX)
 groups=()
@@ -330,7 +332,7 @@ group_sfcb_refused() {
     run "sfcb schema without CIM_ReplacementFRU" 4 sfcb --prefix "$sfcb" &&
         said "sfcb schema without CIM_ReplacementFRU" "CIM_ReplacementFRU"
     same_sfcb "sfcb schema without CIM_ReplacementFRU" "$initial"
-    run "sfcb not installed" 3 sfcb --prefix "$w/nowhere" && said "sfcb not installed" "sfcbstage is not found"
+    run "sfcb not installed" 3 sfcb --prefix "$w/nowhere" && said "sfcb not installed" "sfcbd is not found"
 }
 
 # A failure at one of sfcb's tools, or a signal while one runs (TERM):
@@ -553,6 +555,53 @@ group_pegasus_folder_alone() {
         fail "pegasus removal, the folder alone in providerDir: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
 }
 
+# ---- a server that the packages' removal finds with a tool it cannot run
+# (ARGUMENTS: the server, the tool and how: not-executable or missing), or
+# gone (its prefix folder removed): the removal of the module from every
+# recorded server (run as the package's prerm does it where this runs as
+# root, else krnacim-register all --remove) fails on a tool that cannot run,
+# saying so, and leaves the server as it was and in the record, so that
+# the package stays installed; a server that is gone is dropped from the
+# record, and the removal goes on.
+group_server_left() {
+    local server=$1 tool=$2 how=$3 registered expected=1 status=0
+    use_module small
+    setup_$server
+    if [ "$server" = sfcb ]; then
+        run "$server registration" 0 sfcb --prefix "$sfcb"
+    else
+        run "$server registration" 0 pegasus --prefix "$pegasus" --schema "$schema"
+    fi
+    ${server}_state; registered=$state
+    local prefix=$w/$server name="$server with $tool $how"
+    case $how in
+    not-executable) rm "$prefix/bin/$tool" && : >"$prefix/bin/$tool" ;;
+    missing) rm "$prefix/bin/$tool" ;;
+    gone) rm -rf "$prefix"; expected=0 ;;
+    esac
+    if [ "$EUID" = 0 ]; then
+        # The prerm in a mount namespace of its own, where /var/lib is the
+        # module installation's (the record), its command first in PATH.
+        PATH=$mod/sbin:$PATH unshare --mount --propagation private \
+            sh -c 'mount --bind "$1" /var/lib && exec sh "$2" remove' prerm "$mod/var/lib" "$prerm" \
+            >"$w/out" 2>"$w/err" || status=$?
+        name="the package's removal, $name"
+    else
+        "$register" all --remove >"$w/out" 2>"$w/err" || status=$?
+    fi
+    [ "$status" = "$expected" ] || fail "$name: exited $status, not $expected: $(cat "$w/err")"
+    if [ "$how" = gone ]; then
+        said "$name" "$server under $prefix is no longer installed: dropped from $record"
+        [ ! -e "$record" ] || fail "$name: still in the record: $(cat "$record")"
+        return
+    fi
+    said "$name" "$tool"
+    said "$name" "though the server is installed under $prefix"
+    [ "$EUID" != 0 ] || said "$name" "the package stays installed"
+    grep -qx "$server $prefix -" "$record" || fail "$name: dropped from the record: $(cat "$record" 2>&1)"
+    same_$server "$name" "$registered"
+}
+
 # ---- both servers, then every recorded registration removed at once.
 group_both() {
     use_module small
@@ -686,6 +735,10 @@ parts=(pegasus both_folder_only both pegasus_folder pegasus_folder_alone sfcb sf
        sfcb_full_disk usage)
 for injection in FAIL=sfcbstage:1 FAIL=sfcbstage:2 FAIL=sfcbrepos:1 HANG=sfcbrepos:1 HANG=sfcbstage:2; do
     parts+=("sfcb_injected $injection")
+done
+for left in "pegasus cimconfig not-executable" "pegasus cimcli missing" "pegasus - gone" \
+    "sfcb sfcbrepos not-executable" "sfcb sfcbunstage missing" "sfcb - gone"; do
+    parts+=("server_left $left")
 done
 for injection in FAIL=cimconfig:2 FAIL=cimmof:1 FAIL=cimmof:2 FAIL=cimmof:3 FAIL=cimmof:4 FAIL=cimmof:5 HANG=cimmof:2; do
     parts+=("pegasus_injected $injection")
