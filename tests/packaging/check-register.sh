@@ -306,7 +306,7 @@ group_sfcb() {
 group_sfcb_refused() {
     use_module mod
     setup_sfcb
-    local initial before name other expected how
+    local initial before name other expected how class
     sfcb_state; initial=$state
     # Another module in providerDirs: refused, with the command that takes it
     # out (its own krnacim-register, or an edit of sfcb.cfg), which works.
@@ -327,11 +327,15 @@ group_sfcb_refused() {
         same_sfcb "$name, taken out" "$initial"
     done
 
-    # A schema without a class the class files need: said, nothing changed.
-    rm "$sfcb/share/sfcb/CIM/Core/CIM_ReplacementFRU.mof"
-    run "sfcb schema without CIM_ReplacementFRU" 4 sfcb --prefix "$sfcb" &&
-        said "sfcb schema without CIM_ReplacementFRU" "CIM_ReplacementFRU"
-    same_sfcb "sfcb schema without CIM_ReplacementFRU" "$initial"
+    # A schema without a class the class files need (a superclass, the class
+    # of a reference): said, nothing changed.
+    for class in CIM_ReplacementFRU CIM_JobSettingData; do
+        name="sfcb schema without $class"
+        mv "$sfcb/share/sfcb/CIM/Core/$class.mof" "$w/$class.mof"
+        run "$name" 4 sfcb --prefix "$sfcb" && said "$name" "$class"
+        same_sfcb "$name" "$initial"
+        mv "$w/$class.mof" "$sfcb/share/sfcb/CIM/Core/$class.mof"
+    done
     run "sfcb not installed" 3 sfcb --prefix "$w/nowhere" && said "sfcb not installed" "sfcbd is not found"
 }
 
