@@ -460,9 +460,10 @@ group_pegasus() {
     same_pegasus "pegasus second run" "$registered"
     "$pegasus/bin/cimserver" -s
     run "pegasus removal, server stopped" 5 pegasus --remove --prefix "$pegasus" &&
-        said "pegasus removal, server stopped" "not running"
+        said "pegasus removal, server stopped" "the module was not removed, and the server is as it was"
     "$pegasus/bin/cimserver"
-    run "pegasus removal" 0 pegasus --remove --prefix "$pegasus"
+    run "pegasus removal" 0 pegasus --remove --prefix "$pegasus" &&
+        said "pegasus removal" "restart the server (cimserver -s, then cimserver) to take the module's folder out of the providerDir it runs with"
     pegasus_state; now=$state
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
@@ -499,7 +500,7 @@ group_pegasus_folder() {
     local initial registered now
     pegasus_state; initial=$state
     "$pegasus/bin/cimserver" -s
-    run "pegasus not running" 5 pegasus --prefix "$pegasus" --schema "$schema" && said "pegasus not running" "not running"
+    run "pegasus not running" 5 pegasus --prefix "$pegasus" --schema "$schema" && said "pegasus not running" "the module was not registered, and the server is as it was"
     same_pegasus "pegasus not running" "$initial"
     "$pegasus/bin/cimserver"
     run "pegasus registration, small module" 0 pegasus --prefix "$pegasus" --schema "$schema"
@@ -533,7 +534,8 @@ group_pegasus_folder() {
     run "pegasus --folder-only, server running" 0 pegasus --remove --folder-only --prefix "$pegasus"
     grep -qx lib "$PEGASUS_HOME/providerDir.planned" ||
         fail "pegasus --folder-only, server running: the planned providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
-    run "pegasus removal after --folder-only" 0 pegasus --remove --prefix "$pegasus"
+    run "pegasus removal after --folder-only" 0 pegasus --remove --prefix "$pegasus" &&
+        said "pegasus removal after --folder-only" "removed (the module's folder was out of the planned providerDir already)"
     pegasus_state; now=$state
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal after --folder-only: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     [ ! -e "$record" ] || fail "pegasus removal after --folder-only: $record is left"
