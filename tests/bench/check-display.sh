@@ -7,20 +7,17 @@
 # the first. Each run is a part of its own (tests/support/parts.sh). The csv
 # runs, which measure every benchmark and take the longest, start first,
 # beside the programs' lists and usages; the other runs start once every
-# program has listed its benchmarks and given its usage. Output is read by
-# bash (tests/support/text.sh).
+# program has listed its benchmarks and given its usage.
 set -uo pipefail
 fail() {
     echo "FAIL: $*"
     exit 1
 }
-support=$(cd "$(dirname "$0")/../support" && pwd)
-. "$support/parts.sh"
-. "$support/text.sh"
+. "$(cd "$(dirname "$0")/../support" && pwd)/parts.sh"
 top=$(mktemp -d /tmp/check-display.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top" || exit 1
-escape=$'\033'
+escape=$(printf '\033')
 export TARNELL_SCALE_CONTROLLERS=1
 quick="--benchmark_min_time=0.001"
 
@@ -44,70 +41,49 @@ learn() {
     "$1" --help >usage || fail "$name --help failed"
 }
 
-# The runs, each given the program and its first benchmark; the text of
-# their output in `text`.
+# The runs, each given the program and its first benchmark.
 to_a_file() {
-    local text
     run "$1" $quick "--benchmark_filter=^$2\$"
-    has_line_starting out "$2 " || fail "$name printed no result of $2: $(cat out)"
-    read_text text out
-    [[ $text != *$escape* ]] || fail "$name wrote colour codes into a file"
+    grep -q "^$2 " out || fail "$name printed no result of $2: $(cat out)"
+    ! grep -q "$escape" out || fail "$name wrote colour codes into a file"
 }
 to_a_file_tabular() {
-    local text
     run "$1" $quick "--benchmark_filter=^$2\$" --benchmark_color=auto --benchmark_counters_tabular=true
-    read_text text out
-    [[ $text != *$escape* ]] || fail "$name wrote colour codes into a file (tabular)"
+    ! grep -q "$escape" out || fail "$name wrote colour codes into a file (tabular)"
 }
 to_a_terminal() {
-    local text
     on_terminal "$1" $quick "'--benchmark_filter=^$2\$'"
-    read_text text out
-    [[ $text == *$escape* ]] || fail "$name wrote no colour codes to a terminal"
+    grep -q "$escape" out || fail "$name wrote no colour codes to a terminal"
 }
 to_a_terminal_without_colour() {
-    local text
     on_terminal "$1" $quick "'--benchmark_filter=^$2\$'" --benchmark_color=false
-    read_text text out
-    [[ $text == *"$2"* ]] || fail "$name printed no result on a terminal: $text"
-    [[ $text != *$escape* ]] || fail "$name wrote colour codes with --benchmark_color=false"
+    grep -q "$2" out || fail "$name printed no result on a terminal: $(cat out)"
+    ! grep -q "$escape" out || fail "$name wrote colour codes with --benchmark_color=false"
 }
 # A program over controller counts ends with how each benchmark grows,
 # also from the medians of repetitions reported alone.
 growth() {
-    local family=${2%/*} line
+    local family=${2%/*}
     export TARNELL_SCALE_CONTROLLERS=1,2
     run "$1" $quick "--benchmark_filter=^$family/" --benchmark_repetitions=2 --benchmark_report_aggregates_only=true
-    while IFS= read -r line; do
-        [[ $line != "$family: exponent "*" over 1 to 2 controllers"* ]] || return 0
-    done <out
-    fail "$name printed no exponent: $(cat out)"
+    grep -q "^$family: exponent .* over 1 to 2 controllers" out || fail "$name printed no exponent: $(cat out)"
 }
 # Every benchmark: the columns of the header are those of all of them (as
-# many commas in each row). Whether the first benchmark has its row is seen
+# many fields in each row). Whether the first benchmark has its row is seen
 # once the list is known (csv_has_first).
 as_csv() {
-    local header line commas
     run "$1" $quick --benchmark_format=csv
-    first_line header out
-    [[ $header == name,iterations,* ]] || fail "$name csv header: $header"
-    commas=${header//[!,]/}
-    while IFS= read -r line || [ -n "$line" ]; do
-        line=${line//[!,]/}
-        [ "$line" = "$commas" ] || fail "$name csv rows differ from the header: $(cat out)"
-    done <out
+    head -1 out | grep -q '^name,iterations,' || fail "$name csv header: $(head -1 out)"
+    [ "$(awk -F, '{ print NF }' out | sort -u | wc -l)" = 1 ] ||
+        fail "$name csv rows differ from the header: $(cat out)"
 }
 csv_has_first() {
-    has_line_starting "$1" "\"$2\"," || fail "$name csv has no row of $2: $(cat "$1")"
+    grep -q "^\"$2\"," "$1" || fail "$name csv has no row of $2: $(cat "$1")"
 }
 as_json() {
-    local first last text
     run "$1" $quick "--benchmark_filter=^$2\$" --benchmark_format=json
-    first_line first out
-    last_line last out
-    [ "$first" = "{" ] && [ "$last" = "}" ] || fail "$name json: $(head -3 out)"
-    read_text text out
-    [[ $text == *"\"name\": \"$2\""* ]] || fail "$name json has no result of $2: $text"
+    [ "$(head -1 out)" = "{" ] && [ "$(tail -1 out)" = "}" ] || fail "$name json: $(head -3 out)"
+    grep -q "\"name\": \"$2\"" out || fail "$name json has no result of $2: $(cat out)"
 }
 
 programs=$#
@@ -127,16 +103,15 @@ await_parts "${learning[@]}"
     end_parts
     exit 1
 }
-firsts=() usage=
+firsts=()
 for ((i = 1; i <= programs; i++)); do
     program=${!i}
     name=${program##*/}
-    first_line first "learn-$i/list"
+    first=$(head -1 "learn-$i/list")
     [ -n "$first" ] || fail "$name listed no benchmark"
     firsts[i]=$first
     runs=(to_a_file to_a_file_tabular to_a_terminal to_a_terminal_without_colour as_json)
-    read_text usage "learn-$i/usage"
-    [[ $usage != *TARNELL_SCALE_CONTROLLERS* ]] || runs+=(growth)
+    ! grep -q TARNELL_SCALE_CONTROLLERS "learn-$i/usage" || runs+=(growth)
     for each in "${runs[@]}"; do
         start_part "$each-$i" "$each" "$program" "$first"
     done

@@ -11,7 +11,7 @@
 # --benchmark_out file named relative to the current directory.
 # Every program lists its benchmarks and gives its usage, and is tried with
 # every way of the table below. Each run is a part of its own
-# (tests/support/parts.sh); output is read by bash (tests/support/text.sh).
+# (tests/support/parts.sh).
 set -uo pipefail
 fail() {
     echo "FAIL: $*"
@@ -20,21 +20,19 @@ fail() {
 support=$(cd "$(dirname "$0")/../support" && pwd)
 without_reader=$support/run-without-reader.sh
 . "$support/parts.sh"
-. "$support/text.sh"
 top=$(mktemp -d /tmp/check-results-output.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top" || exit 1
 
 # Its list and its usage.
 answers() {
-    local program=$1 name=${1##*/} status=0 first
+    local program=$1 name=${1##*/} status=0
     "$program" --benchmark_list_tests=true >out 2>err || status=$?
     [ "$status" = 0 ] && [ -s out ] || fail "$name listed nothing (exit $status): $(cat err)"
     status=0
     "$program" --help >out 2>err || status=$?
-    first_line first out
-    [ "$status" = 0 ] && [ "$first" = "usage: $name [OPTION]..." ] && [ ! -s err ] ||
-        fail "$name --help: exit $status: $first $(cat err)"
+    [ "$status" = 0 ] && [ "$(head -1 out)" = "usage: $name [OPTION]..." ] && [ ! -s err ] ||
+        fail "$name --help: exit $status: $(head -1 out) $(cat err)"
 }
 
 # unwritten PROGRAM HOW WHAT MESSAGE: the program writing WHAT (list, usage
@@ -59,9 +57,9 @@ unwritten() {
     # A run that gets as far as writing the file shows the library's
     # context on standard error first.
     if [ "$how" = out-full ]; then
-        last_line said err
+        said=$(tail -1 err)
     else
-        read_text said err
+        said=$(cat err)
     fi
     [ "$said" = "$name: $message" ] || fail "$name $* with standard output $how said: $(cat err)"
 }
@@ -83,16 +81,14 @@ EOF_HOWS
 # results there, though the program runs in a directory of its own
 # (config_bench): its first benchmark, measured briefly.
 results_here() {
-    local program=$1 benchmark status=0 line
+    local program=$1 benchmark status=0
     "$program" --benchmark_list_tests=true >list || fail "$(basename "$program") listed nothing"
-    while IFS= read -r line && [[ $line != BM_* ]]; do :; done <list
-    benchmark=$line
+    benchmark=$(grep -m1 '^BM_' list)
     mkdir results
     "$program" "--benchmark_filter=^$benchmark\$" --benchmark_min_time=0.01 --benchmark_out=results/out.json \
         >/dev/null 2>err || status=$?
     [ "$status" = 0 ] || fail "$(basename "$program") --benchmark_out=results/out.json: exit $status: $(cat err)"
-    read_text line results/out.json
-    [[ $line == *"\"name\": \"$benchmark\""* ]] ||
+    grep -q "\"name\": \"$benchmark\"" results/out.json ||
         fail "$(basename "$program") --benchmark_out=results/out.json wrote: $(head -c 300 results/out.json)"
 }
 
@@ -102,7 +98,7 @@ for program in "$@"; do
     case=$((case + 1))
     start_part "case-$case" answers "$program"
     for row in "${hows[@]}"; do
-        how=${row%%|*} message=${row#*|*|} what=${row#*|} what=${what%%|*}
+        IFS='|' read -r how what message <<<"$row"
         case=$((case + 1))
         start_part "case-$case" unwritten "$program" "$how" "$what" "$message"
     done

@@ -30,51 +30,11 @@ umask 022
 scripts=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/parts.sh"
-. "$here/../support/text.sh"
 top=$(mktemp -d /tmp/check-scripts.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
-
-# The stand-ins are written, and the output checked, with bash's own
-# commands where they can be, since the test starts programs by the
-# hundred: write_file writes its standard input into the file given, as cat
-# would.
-write_file() {
-    local text
-    IFS= read -r -d '' text || true
-    printf '%s' "$text" > "$1"
-}
-# Sets `count` to the number of line ends in the file given, as wc -l
-# counts them, and `matching` to the number of its lines that are the text
-# given second, as grep -cx counts them.
-count_lines() {
-    local lines line
-    mapfile lines < "$1"
-    count=0 matching=0
-    for line in "${lines[@]}"; do
-        [[ $line != *$'\n' ]] || count=$((count + 1))
-        [ "${line%$'\n'}" != "${2-}" ] || matching=$((matching + 1))
-    done
-}
-# Sets `joined` to the arguments, a line each, as $(printf '%s\n' ...) gives
-# them: without the line ends at the end.
-join_lines() {
-    printf -v joined '%s\n' "$@"
-    joined=${joined%"${joined##*[!$'\n']}"}
-}
-# Runs the command with the NAME=VALUE words of the first argument (split
-# on blanks) added to its environment, as env would.
-with_env() {
-    local assignments=$1
-    shift
-    (
-        # shellcheck disable=SC2086,SC2163 # split on purpose
-        [ -z "$assignments" ] || export $assignments
-        exec "$@"
-    )
-}
 
 # cmake and apt-get stand-ins, first in each part's PATH, note a call into
 # the file that STAND_IN_CALLS names (the part's own) and fail, so that a
@@ -82,12 +42,12 @@ with_env() {
 # build in its -B folder would: it runs the compiler launcher that the
 # folder's CMakeCache.txt names.
 mkdir bin packages chatty
-write_file bin/apt-get <<'EOF_APT'
+cat > bin/apt-get <<'EOF_APT'
 #!/bin/sh
 echo "apt-get $*" >> "$STAND_IN_CALLS"
 exit 1
 EOF_APT
-write_file bin/cmake <<'EOF_CMAKE'
+cat > bin/cmake <<'EOF_CMAKE'
 #!/bin/sh
 echo "cmake $*" >> "$STAND_IN_CALLS"
 [ "$3" = -B ] && launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$4/CMakeCache.txt" 2>/dev/null) &&
@@ -110,7 +70,7 @@ enter_part() {
 # Stand-ins that every part may put first in PATH: dpkg-query finds every
 # package installed, or none with DPKG_STATUS=1; those of a build whose
 # output goes to standard error (below).
-write_file packages/dpkg-query <<'EOF_QUERY'
+cat > packages/dpkg-query <<'EOF_QUERY'
 #!/bin/sh
 [ "${DPKG_STATUS:-0}" = 0 ] || exit 1
 shift 3 # -W -f FORMAT
@@ -121,7 +81,7 @@ EOF_QUERY
 printf '#!/bin/sh\necho "apt-get was run"\nexit 1\n' > chatty/apt-get
 # The cmake stand-in lists one target of the build (scripts/plain-build
 # asks for them).
-write_file chatty/cmake <<'EOF_CMAKE'
+cat > chatty/cmake <<'EOF_CMAKE'
 #!/bin/sh
 [ "$1 $3 $4" = "--build --target help" ] && echo "... tarnellcore" && exit 0
 echo "cmake $1 was run"
@@ -134,11 +94,9 @@ usages() {
     while IFS='|' read -r script args first; do
         # shellcheck disable=SC2086 # the arguments are split on purpose
         "$scripts/$script" $args > help.out 2> help.err || fail "$script $args exited with $?: $(<help.err)"
-        line=
-        IFS= read -r line < help.out || true
-        [ "$line" = "$first" ] || fail "$script $args printed '$line' first"
+        [ "$(head -n 1 help.out)" = "$first" ] || fail "$script $args printed '$(head -n 1 help.out)' first"
         [ ! -s help.err ] || fail "$script $args wrote to standard error: $(<help.err)"
-        [[ $'\n'$(<help.out) == *$'\n''Exit status: 0 '* ]] || fail "$script $args gives no exit statuses"
+        grep -q '^Exit status: 0 ' help.out || fail "$script $args gives no exit statuses"
         nothing_built "$script $args"
         status=0
         # shellcheck disable=SC2086
@@ -173,7 +131,8 @@ bad_arguments() {
     while IFS='|' read -r script environment args message; do
         eval "set -- $args"
         status=0
-        with_env "$environment" "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        env $environment "$scripts/$script" "$@" > bad.out 2> bad.err || status=$?
         [ "$status" = 2 ] || fail "$environment $script $args exited with $status, expected 2"
         [ ! -s bad.out ] || fail "$environment $script $args printed to standard output"
         [ "$(<bad.err)" = "$message" ] || fail "$environment $script $args said '$(<bad.err)'"
@@ -301,7 +260,8 @@ table_parts 2 bench-options bench_options < "$here/../bench/bad-options.txt"
 bench_filters() {
     while IFS='|' read -r environment filter; do
         status=0
-        with_env "$environment" "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        env $environment "$scripts/bench" --benchmark_repetitions=2 "--benchmark_filter=$filter" > bad.out 2> bad.err ||
             status=$?
         case="$environment bench --benchmark_filter=$filter"
         [ "$status" = 1 ] || fail "$case exited with $status, expected 1"
@@ -325,7 +285,8 @@ taken() {
     while IFS='|' read -r script environment args expected; do
         eval "set -- $args"
         status=0
-        PATH=$top/packages:$PATH with_env "$environment" "$scripts/$script" "$@" > good.out 2> good.err || status=$?
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        env PATH="$top/packages:$PATH" $environment "$scripts/$script" "$@" > good.out 2> good.err || status=$?
         [ "$status" = "$expected" ] || fail "$environment $script $args exited with $status: $(<good.err)"
         [ -e "$work/called" ] || fail "$environment $script $args installed and built nothing"
         rm -rf "$work/called" "$work/build-root"
@@ -375,8 +336,8 @@ EOF_PACKAGES
     while IFS='|' read -r environment args expected trees ran ending; do
         case="$environment check $args"
         status=0
-        # shellcheck disable=SC2086 # the arguments are split on purpose
-        PATH=$work/lanes:$top/packages:$PATH with_env "$environment" "$work/checkout/scripts/check" $args \
+        # shellcheck disable=SC2086 # the environment and arguments are split on purpose
+        PATH=$work/lanes:$top/packages:$PATH env $environment "$work/checkout/scripts/check" $args \
             > lanes.out 2> lanes.err || status=$?
         [ "$status" = "$expected" ] || fail "$case exited with $status: $(<lanes.err)"
         made=
@@ -391,9 +352,9 @@ EOF_PACKAGES
         done < lanes.out
         [ "${lanes_run[*]}" = "$ran" ] || fail "$case ran the lanes '${lanes_run[*]}'"
         if [ "$expected" = 0 ]; then
-            last_line last lanes.out
+            last=$(tail -n 1 lanes.out)
         else
-            last_line last lanes.err
+            last=$(tail -n 1 lanes.err)
         fi
         # shellcheck disable=SC2053 # the ending is a pattern
         [[ $last == $ending ]] || fail "$case ended with '$last'"
@@ -462,8 +423,7 @@ build_output() {
                 status=$?
             [ "$status" = 4 ] || fail "$script with failing stand-ins exited with $status, expected 4"
             [ ! -s build.out ] || fail "$script printed on standard output: $(<build.out)"
-            last_line last build.err
-            [ "$last" = "$expected" ] || fail "$script: '$expected' is not on standard error: $(<build.err)"
+            [ "$(tail -n 1 build.err)" = "$expected" ] || fail "$script: '$expected' is not on standard error: $(<build.err)"
         done <<'TABLE'
 1|apt-get was run
 0|cmake --build was run
@@ -485,10 +445,9 @@ build_refusals() {
     PATH=$top/chatty:$top/packages:$PATH DPKG_STATUS=0 TARNELL_BUILD_ROOT=$work/chatty-root \
         "$scripts/plain-build" tarnellcore tarnelcore > build.out 2> build.err || status=$?
     [ "$status" = 2 ] || fail "plain-build with an unknown target exited with $status, expected 2"
-    last_line last build.err
-    [ "$last" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
+    [ "$(tail -n 1 build.err)" = "plain-build: 'tarnelcore' is no target of the build (scripts/plain-build TARGET...)" ] ||
         fail "plain-build with an unknown target said: $(<build.err)"
-    [[ $(<build.err) != *'cmake --build was run'* ]] || fail "plain-build with an unknown target built"
+    ! grep -q 'cmake --build was run' build.err || fail "plain-build with an unknown target built"
     # A full device, found by scripts/install-deps before it looks for missing
     # packages, some of which are missing here: one line saying so, status 2,
     # and nothing installed (the stand-in of apt-get notes a call, as above).
@@ -511,7 +470,7 @@ start_part build-refusals build_refusals
 # or fails otherwise with LOCK_HELD=none.
 lock_waits() {
     mkdir locked
-    write_file locked/apt-get <<EOF_APT
+    cat > locked/apt-get <<EOF_APT
 #!/bin/sh
 echo "apt-get \$*" >> "$work/apt-calls"
 [ "\$LOCK_HELD" != none ] || { echo "E: Unable to locate package cmake" >&2; exit 100; }
@@ -532,15 +491,14 @@ EOF_APT
         : > "$work/pauses"
         echo 0 > "$work/apt-count"
         status=0
-        # (No pause set when empty.)
-        PATH=$work/locked:$top/packages:$PATH DPKG_STATUS=1 LOCK_HELD=$held with_env "${pause:+TARNELL_LOCK_PAUSE=$pause}" \
+        # shellcheck disable=SC2086 # no pause set when empty
+        env PATH="$work/locked:$top/packages:$PATH" DPKG_STATUS=1 LOCK_HELD="$held" ${pause:+TARNELL_LOCK_PAUSE=$pause} \
             "$scripts/install-deps" > locked.out 2> locked.err || status=$?
         case="install-deps with the lock held for $held calls, pausing ${pause:-5} seconds"
         [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<locked.err)"
-        mapfile -t called < "$work/apt-calls"
-        [ ${#called[@]} = "$calls" ] || fail "$case called apt-get ${#called[@]} times"
-        count_lines "$work/pauses" "sleep ${pause:-5}"
-        [ "$matching" = "$pauses" ] && [ "$count" = "$pauses" ] || fail "$case paused: $(sort "$work/pauses" | uniq -c)"
+        [ "$(wc -l < "$work/apt-calls")" = "$calls" ] || fail "$case called apt-get $(wc -l < "$work/apt-calls") times"
+        [ "$(grep -cx "sleep ${pause:-5}" "$work/pauses")" = "$pauses" ] && [ "$(wc -l < "$work/pauses")" = "$pauses" ] ||
+            fail "$case paused: $(sort "$work/pauses" | uniq -c)"
         # What it says after the packages it installs: that it waits, once,
         # when it paused at all, then after each minute.
         said=()
@@ -548,13 +506,9 @@ EOF_APT
         for ((minute = 1; minute <= minutes; minute++)); do
             said+=("still waiting for the package lock after $minute min (at most 30)")
         done
-        mapfile -t lines < locked.out
-        join_lines "${said[@]}"
-        expected_lines=$joined
-        join_lines "${lines[@]:1}"
-        [[ ${lines[0]-} == "installing: "* ]] && [ "$joined" = "$expected_lines" ] || fail "$case said: $(<locked.out)"
-        last_line last locked.err
-        [ "$last" = "$ending" ] || fail "$case ended with: $(<locked.err)"
+        [[ $(head -n 1 locked.out) == "installing: "* ]] &&
+            [ "$(tail -n +2 locked.out)" = "$(printf '%s\n' "${said[@]}")" ] || fail "$case said: $(<locked.out)"
+        [ "$(tail -n 1 locked.err)" = "$ending" ] || fail "$case ended with: $(<locked.err)"
     done <<'TABLE'
 0||0|2|0|0|
 3||0|5|3|0|
@@ -585,7 +539,7 @@ bench_standins() {
         cim_scale_bench cim_pass_bench; do
         exit_status='${BENCH_STATUS:-0}'
         [ "$program" = config_bench ] && exit_status='${BENCH_SECOND:-0}'
-        write_file "bench-root/plain/bin/$program" <<EOF_PROGRAM
+        cat > "bench-root/plain/bin/$program" <<EOF_PROGRAM
 #!/bin/sh
 echo "$program" >> TARNELLlog.txt
 case "\$*" in
@@ -618,11 +572,9 @@ bench_statuses() {
             status=$?
         case="bench with programs exiting $first and $second, selecting $selects"
         [ "$status" = "$expected" ] || fail "$case exited with $status, expected $expected: $(<bench.err)"
-        count_lines "$work/ran"
-        [ "$count" = "$ran" ] || fail "$case ran: $(<"$work/ran")"
+        [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "$case ran: $(<"$work/ran")"
         if [ "$ran" = 0 ]; then
-            last_line last bench.err
-            [ "$last" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
+            [ "$(tail -n 1 bench.err)" = "bench: no benchmark ran: the options select none (Could not compile benchmark re: missing ])" ] ||
                 fail "$case said: $(<bench.err)"
         fi
         [ ! -e TARNELLlog.txt ] || fail "$case: the programs wrote into the folder the script was run from"
@@ -652,10 +604,9 @@ bench_out() {
             "$scripts/bench" --benchmark_filter=GetSystemConfig --benchmark_out=results.json > bench.out 2> bench.err ||
             status=$?
         [ "$status" = "$expected" ] || fail "bench --benchmark_out selecting $selects exited with $status: $(<bench.err)"
-        count_lines "$work/ran"
-        [ "$count" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(<"$work/ran")"
+        [ "$(wc -l < "$work/ran")" = "$ran" ] || fail "bench --benchmark_out selecting $selects ran: $(<"$work/ran")"
         [ "$expected" = 0 ] ||
-            [[ $'\n'$(<bench.err) == *$'\n''bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 '* ]] ||
+            grep -q '^bench: --benchmark_out holds the results of one program, and the options select benchmarks of 9 ' bench.err ||
             fail "bench --benchmark_out selecting $selects said: $(<bench.err)"
         [ "$ran" = 0 ] || [ "$(<results.json)" = "$selects" ] ||
             fail "bench --benchmark_out=results.json selecting $selects wrote no results there"
@@ -746,21 +697,17 @@ fi
 # (ENDED_BY=failure) or waits until it is stopped.
 check_ends() {
     mkdir ends
-    write_file ends/mktemp <<EOF_MKTEMP
+    cat > ends/mktemp <<EOF_MKTEMP
 #!/bin/sh
 made=\$(command -p mktemp "\$@") && echo "\$made" >> "$work/made" && echo "\$made"
 EOF_MKTEMP
-    write_file ends/cmake <<EOF_CMAKE
+    cat > ends/cmake <<EOF_CMAKE
 #!/bin/sh
 echo \$\$ > "$work/cmake.pid"
 [ "\$ENDED_BY" != failure ] || exit 1
 exec sleep 600
 EOF_CMAKE
     chmod +x ends/*
-    # A pause of a tenth of a second without a process of its own: a read
-    # that times out on a named pipe that nothing writes.
-    mkfifo never
-    pause() { read -r -t 0.1 line <> never || true; }
     # Whether the process runs (neither gone nor a zombie).
     runs() {
         local key value
@@ -785,13 +732,13 @@ EOF_CMAKE
         # the check to end.
         for ((i = 0; i < 600; i++)); do
             [ ! -s cmake.pid ] || break
-            pause
+            sleep 0.1
         done
         [ -s cmake.pid ] || fail "$case: its step did not start: $(<ends.err)"
         [ "$how" = failure ] || kill -s "$how" "$pid"
         for ((i = 0; i < 300; i++)); do
             runs "$pid" || break
-            pause
+            sleep 0.1
         done
         ! runs "$pid" || kill -KILL "$pid"
         status=0
