@@ -87,38 +87,27 @@ use_module() {
 # setup_sfcb: sfcb as made first, in $sfcb (copied with the group's
 # folder), its provider folders its own.
 setup_sfcb() {
-    local text=
     sfcb=$w/sfcb
     interop_repository=$sfcb/var/lib/sfcb/registration/repository/root/interop
     { [ -d "$sfcb" ] || cp -a "$work/first/sfcb" "$sfcb"; } &&
-        { IFS= read -r -d '' text <"$sfcb/etc/sfcb/sfcb.cfg" || [ -n "$text" ]; } &&
-        printf '%s' "${text//"$work/first/sfcb/"/"$sfcb/"}" >"$sfcb/etc/sfcb/sfcb.cfg" ||
+        sed -i "s|$work/first/sfcb/|$sfcb/|g" "$sfcb/etc/sfcb/sfcb.cfg" ||
         fail "the stand-in sfcb cannot be copied"
     sfcb_lib="$sfcb/lib/sfcb $sfcb/lib/cmpi"
 }
 # files_state DIR SKIP PATTERN...: the regular files that the patterns
-# match under DIR but those named SKIP, each with its text, as tail -n +1
-# prints them after /dev/null, in $state. (Listed and read by the shell,
-# without a process.)
+# match under DIR but those named SKIP, each with its text, as tail prints
+# them after /dev/null, in $state.
 files_state() {
-    local skip=$2 pattern file text back=$PWD
-    state=
-    cd "$1" || return
+    local dir=$1 skip=$2 pattern file files=()
     shift 2
     shopt -s globstar nullglob dotglob
     for pattern in "$@"; do
-        for file in $pattern; do
-            [ ! -f "$file" ] || [ -L "$file" ] || [ "${file##*/}" = "$skip" ] && continue
-            text=
-            IFS= read -r -d '' text <"$file"
-            [ -n "$state" ] || state="==> /dev/null <=="$'\n'
-            state+=$'\n'"==> $file <=="$'\n'$text
+        for file in "$dir"/$pattern; do
+            [ ! -f "$file" ] || [ -L "$file" ] || [ "${file##*/}" = "$skip" ] || files+=("${file#"$dir"/}")
         done
     done
     shopt -u globstar nullglob dotglob
-    cd "$back" || return
-    # As a command's output is taken: without the line ends at its end.
-    state=${state%"${state##*[!$'\n']}"}
+    state=$(cd "$dir" && tail -n +1 -- /dev/null "${files[@]}")
 }
 # tree_state DIR: the files under DIR's etc and var.
 tree_state() { files_state "$1" "" 'etc/**' 'var/**'; }
@@ -167,13 +156,9 @@ same_pegasus() {
     same_state "$1" "$2" "$state"
 }
 
-# fresh_calls: an empty $w/calls, where the stand-ins count their calls:
-# the group's copy while nothing is counted in it, else made anew.
-fresh_calls() {
-    local counted=("$w/calls"/*)
-    [ -d "$w/calls" ] && [ "${counted[*]}" = "$w/calls/*" ] && [ ! -e "$w/calls/*" ] && return
-    { [ ! -e "$w/calls" ] || rm -rf "$w/calls"; } && mkdir "$w/calls"
-}
+# fresh_calls: $w/calls made anew and empty, where the stand-ins count
+# their calls.
+fresh_calls() { rm -rf "$w/calls" && mkdir "$w/calls"; }
 # injected_run NAME SIGNAL INJECTION ARGS...: runs the command with a
 # failure (FAIL=<tool>:<n>) or a hang (HANG=<tool>:<n>, then SIGNAL to the
 # command) injected into the stand-ins; either ends it with status 1, said.
@@ -442,7 +427,7 @@ group_pegasus_refused() {
 group_pegasus() {
     use_module mod
     setup_pegasus
-    local registered now providers text classes
+    local registered now providers classes
     if run "pegasus registration" 0 pegasus --prefix "$pegasus" --schema "$schema"; then
         for ns in root/krna root/PG_InterOp; do
             "$pegasus/bin/cimcli" nc -n "$ns" -di >"$w/classes"
@@ -468,8 +453,7 @@ group_pegasus() {
     grep -qi 'KRNA_' <<<"$now" && fail "pegasus removal: left $(grep -i KRNA_ <<<"$now" | head -n 3)"
     grep -qx "lib" "$PEGASUS_HOME/providerDir.planned" || fail "pegasus removal: providerDir is $(cat "$PEGASUS_HOME/providerDir.planned")"
     classes=$PEGASUS_HOME/repository/root#PG_InterOp/classes
-    IFS= read -r -d '' text <"$classes"
-    printf 'KRNA_ProfileHHRRegisteredProfile CIM_RegisteredProfile\n%s' "$text" >"$classes"
+    sed -i '1i KRNA_ProfileHHRRegisteredProfile CIM_RegisteredProfile' "$classes"
     run "pegasus removal, a class left first in root/PG_InterOp" 0 pegasus --remove --prefix "$pegasus" &&
         said "pegasus removal, a class left first in root/PG_InterOp" "pegasus: removed"
     same_pegasus "pegasus removal, a class left first in root/PG_InterOp" "$now"

@@ -71,26 +71,14 @@ words_of() {
     # shellcheck disable=SC2206 # split at blanks on purpose
     words=($1)
 }
-# read_text FILE: the text of FILE, in $text; fails where FILE cannot be read.
-read_text() {
-    text=
-    { IFS= read -r -d '' text || :; } <"$1"
-}
-# copy_text FROM TO: the text file FROM written to TO.
-copy_text() {
-    local text
-    read_text "$1" && printf '%s' "$text" >"$2"
-}
 
-# mof_items FILE...: the classes and instances of a MOF file, with the files
-# it includes (#pragma include, by path relative to its folder), in order:
+# mof_items FILE: the classes and instances of a MOF file, with the files it
+# includes (#pragma include, by path relative to its folder), in order:
 #   class <name> <superclass or -> <word>...: the class of each reference,
 #         and .<name> for each property the class declares
 #   instance <class> <property>=<value>...: every property set, the value
 #         without its quotes and blanks
-# Given more files, each one's items follow a line "@ <n>" (its place among
-# them), and a file that cannot be read ends that file's items only. One awk
-# reads the files and, in their place, the files they include.
+# One awk reads the file and, in their place, the files it includes.
 mof_items() {
     awk -v tool="$tool" '
         function flush() { if (item != "") print item; item = "" }
@@ -100,9 +88,7 @@ mof_items() {
             while ((status = (getline line < file)) > 0) {
                 if (line ~ /^[ \t]*#pragma[ \t]+include/) {
                     flush(); s = line; sub(/^[^"]*"/, "", s); sub(/".*/, "", s)
-                    items(s ~ /^\// ? s : dir "/" s)
-                    if (broken) { close(file); return }
-                    continue
+                    items(s ~ /^\// ? s : dir "/" s); continue
                 }
                 if (line ~ /^[ \t]*class[ \t]/) {
                     flush(); s = line; sub(/^[ \t]*class[ \t]+/, "", s)
@@ -127,32 +113,9 @@ mof_items() {
                 }
                 if (line ~ /^[ \t]*};/) flush()
             }
-            if (status < 0) { print tool ": cannot open " file > "/dev/stderr"; broken = 1; return }
+            if (status < 0) { print tool ": cannot open " file > "/dev/stderr"; exit 1 }
             close(file)
             flush()
         }
-        BEGIN {
-            for (f = 1; f < ARGC; f++) {
-                if (ARGC > 2) print "@ " f
-                broken = 0
-                items(ARGV[f])
-                if (broken) failed = 1
-            }
-            exit failed
-        }' "$@"
-}
-# items_of FILE...: mof_items of each file, in items_of[<file>] (a line an
-# item).
-declare -A items_of=()
-read_items() {
-    local files=("$@") file line n=1
-    lines_of "$(mof_items "$@")"
-    for file in "$@"; do items_of[$file]=''; done
-    for line in "${lines[@]}"; do
-        if [[ $line == "@ "* ]]; then
-            n=${line#@ }
-        else
-            items_of[${files[n - 1]}]+=$line$'\n'
-        fi
-    done
+        BEGIN { items(ARGV[1]) }' "$1"
 }
