@@ -280,6 +280,103 @@ LockedByNobody::~LockedByNobody()
     }
 }
 
+namespace {
+
+// Forks a child that drops to nobody's ids and runs the body (which does not
+// return); answers its process, once the child has done what comes before
+// the body's end (it writes one byte to `ready`), -1 when it could not.
+pid_t startAsNobody(const std::function<void(int ready)>& body)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        if (setgroups(0, nullptr) != 0 || setgid(NOBODY_GID) != 0 || setuid(NOBODY_UID) != 0)
+            _exit(126);
+        body(ready[1]);
+        _exit(1);
+    }
+    close(ready[1]);
+    char mark = 0;
+    const bool done = pid > 0 && read(ready[0], &mark, 1) == 1 && mark == 'r';
+    close(ready[0]);
+    if (!done && pid > 0) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return done ? pid : -1;
+}
+
+void endChild(pid_t pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+RunningAsNobody::RunningAsNobody(const std::string& path)
+{
+    const std::string program = readFile(TARNELL_WAIT_FOR_INPUT);
+    int in[2];
+    if (program.empty() || !writeAsNobody(path, program, 0755) || pipe2(in, O_CLOEXEC) != 0)
+        return;
+    // The child marks just before its exec; the copy runs once an open of
+    // it for writing finds it busy.
+    runner = startAsNobody([&](int ready) {
+        dup2(in[0], STDIN_FILENO);
+        const std::string copy = path;
+        char* const arguments[] = {const_cast<char*>(copy.c_str()), nullptr};
+        if (write(ready, "r", 1) == 1)
+            execv(copy.c_str(), arguments);
+    });
+    close(in[0]);
+    input = in[1];
+    // A minute is a guard against a child that never runs it.
+    for (int tries = 0; runner > 0 && tries < 60000 && !started; ++tries) {
+        if (waitpid(runner, nullptr, WNOHANG) != 0) {
+            runner = -1;
+            break;
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        started = fd < 0 && errno == ETXTBSY;
+        if (fd >= 0)
+            close(fd);
+        if (!started)
+            usleep(1000);
+    }
+}
+
+RunningAsNobody::~RunningAsNobody()
+{
+    if (input >= 0)
+        close(input);
+    endChild(runner);
+}
+
+LeasedByNobody::LeasedByNobody(const std::string& path)
+{
+    holder = startAsNobody([&](int ready) {
+        // A lease broken by another's open signals its holder (SIGIO, which
+        // would end it): it holds on.
+        signal(SIGIO, SIG_IGN);
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 || fchmod(fd, 0644) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0 || write(ready, "r", 1) != 1)
+            _exit(1);
+        for (;;)
+            pause();
+    });
+    held = holder > 0;
+}
+
+LeasedByNobody::~LeasedByNobody() { endChild(holder); }
+
 BoundedRun runBounded(const std::function<bool()>& work, int rounds, std::chrono::milliseconds limit,
                       bool privateIpc)
 {

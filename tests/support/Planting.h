@@ -124,6 +124,42 @@ private:
     bool held = false;
 };
 
+// A copy of a small program, made by nobody at the path (mode 0755), that
+// a process of nobody's runs while the object lives: an open of the path
+// for writing gives ETXTBSY.
+class RunningAsNobody {
+public:
+    explicit RunningAsNobody(const std::string& path);
+    ~RunningAsNobody();
+    RunningAsNobody(const RunningAsNobody&) = delete;
+    RunningAsNobody& operator=(const RunningAsNobody&) = delete;
+
+    // False when it could not be made or started (the test then fails).
+    bool running() const { return started; }
+
+private:
+    pid_t runner = -1;
+    int input = -1;
+    bool started = false;
+};
+
+// A file that nobody makes at the path (mode 0644) and holds a write lease
+// on (fcntl F_SETLEASE) while the object lives: an open of it that does not
+// block gives EWOULDBLOCK.
+class LeasedByNobody {
+public:
+    explicit LeasedByNobody(const std::string& path);
+    ~LeasedByNobody();
+    LeasedByNobody(const LeasedByNobody&) = delete;
+    LeasedByNobody& operator=(const LeasedByNobody&) = delete;
+
+    bool leased() const { return held; }
+
+private:
+    pid_t holder = -1;
+    bool held = false;
+};
+
 // What root's work gave in a child process (runBounded).
 struct BoundedRun {
     // 0 when every round of the work was done, 1 when one was not, -1 when
