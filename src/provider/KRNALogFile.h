@@ -6,17 +6,11 @@
 // not thread-safe: each owner serialises its lines with a mutex of its own.
 //
 // The file is written as the libraries write every log (StorLogFile): kept
-// open between lines, each line one write after one look at the path, which
-// tells whether the path still names the file kept and how large it is; the
-// file the path names is opened anew when it no longer does (moved away,
-// removed, or rolled over by another writer). A line that would take the
-// file past its maximum size first renames it to "<path>.1" under an
-// advisory lock on the full file (flock), and goes to a new file; the older
-// file that lay at "<path>.1" is removed only once the file rolled over lies
-// there in its place. A file that others could open (an earlier version
-// made them 0644) is rolled over at once, unlocked, and a new file of mode
-// 0600 takes its place; another user's thing at the name in a folder
-// others may write is moved aside and the name taken back.
+// open between lines, each line one write after one look at the file; the
+// file the path names is opened anew when the one kept is no longer there
+// (moved away, removed, or rolled over by another writer). A line that
+// would take the file past its maximum size first rolls it over to
+// "<path>.1" under the rule of StorLogFile.h, and goes to a new file.
 //
 // When the file cannot be opened (missing, no permission), the lines of the
 // next second (of the framework's clock, cimple::Time) are dropped without
@@ -52,9 +46,8 @@ public:
     // lines, so that each file holds at most its maximum size and one line.
     bool appendLines(const std::string& path, const char* lines, size_t size, long long maxSize);
 
-    // Renames the file at path to "<path>.1" (the older one removed once it
-    // lies there); the next line starts a new file. Nothing when there is
-    // no file.
+    // Rolls the file at path over to "<path>.1" now; the next line starts a
+    // new file. Nothing when there is no file.
     void rollOver(const std::string& path);
 
     void close();
@@ -67,9 +60,8 @@ public:
     // it is not resting then. Read without the owner's mutex.
     bool mayRest() const { return failed.load(std::memory_order_relaxed); }
 
-    // Test seam: called in the process that rolls a file over at each step
-    // of the rollover (StorLogFile::SetRolloverHook); at the bound it holds
-    // the file's lock then. Null: none.
+    // Test seam: called at each step that changes the log's names
+    // (StorLogFile::SetRolloverHook). Null: none.
     using RolloverHook = StorLogFile::RolloverHook;
     static void setRolloverHook(RolloverHook hook);
 

@@ -132,22 +132,23 @@ int writeUnderSignals(const Writer& writer, int process, int maxSize)
     return signalsTaken > 0 ? 0 : 1;
 }
 
-// Called before each rollover, holding the lock of the full file: keeps the
-// file that the previous rollover left in "<path>.1", before the rollover
-// removes it, under a name that records its size then:
+// Called at each rollover once the full file is marked, holding its lock:
+// keeps the file that the previous rollover left in "<path>.1", before the
+// rollover removes it, under a name that records its size then:
 // "<path>.1-<pid>-<n>-<size>".
-void keepOlderFile(StorLogFile::RolloverStep step, const char* older)
+void keepOlderFile(StorLogFile::RolloverStep step, const char* path)
 {
-    if (step != StorLogFile::ROLLING)
+    if (step != StorLogFile::MARKED)
         return;
     static std::atomic<int> kept{0};
+    const std::string older = std::string(path) + ".1";
     struct stat st;
-    if (stat(older, &st) != 0)
+    if (stat(older.c_str(), &st) != 0)
         return;
     char name[4096];
-    snprintf(name, sizeof name, "%s-%d-%d-%lld", older, static_cast<int>(getpid()), kept++,
+    snprintf(name, sizeof name, "%s-%d-%d-%lld", older.c_str(), static_cast<int>(getpid()), kept++,
              static_cast<long long>(st.st_size));
-    rename(older, name);
+    rename(older.c_str(), name);
 }
 
 std::vector<std::string> filesStartingWith(const std::string& start)
@@ -337,17 +338,16 @@ TEST_P(LogFileTest, ARolloverThatNeverFindsTheFileAtItsPathUnlockedDropsItsLine)
     }
 }
 
-// Called before each rollover, holding the lock of the full file: gives the
-// file a second name, "kept-<pid>-<n>", as a host that keeps every
-// generation of its logs does. Processes that open the file meanwhile see
-// it with two names.
-void keepByLink(StorLogFile::RolloverStep step, const char* older)
+// Called at each rollover once the full file is marked, holding its lock:
+// gives the file a second name, "kept-<pid>-<n>", as a host that keeps
+// every generation of its logs does. Processes that open the file
+// meanwhile see it with two names.
+void keepByLink(StorLogFile::RolloverStep step, const char* path)
 {
-    if (step != StorLogFile::ROLLING)
+    if (step != StorLogFile::MARKED)
         return;
     static std::atomic<int> kept{0};
-    const std::string current(older, strlen(older) - 2);
-    link(current.c_str(), ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+    link(path, ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
 }
 
 // Every file of a log's generations, once each (a generation's second name
@@ -387,11 +387,10 @@ TEST_P(LogFileTest, ASecondNameOfTheFileLosesNoLine)
 }
 
 // A folder at the rotated name, "<file>.1", in a log folder shared as /tmp
-// is: root's own keeps the file from being rolled over, so it is emptied at
-// its bound instead (said once) and never grows past it; another user's,
-// made there first, is moved aside (said once) and the file rolls over, no
-// line lost.
-TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
+// is, root's own or another user's made there first: it is moved aside
+// whole at the next rollover (said once, and in the log) and the file rolls
+// over, no line lost and none past its bound.
+TEST_P(LogFileTest, AFolderAtTheRotatedNameIsMovedAsideAtTheNextRollover)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "planting as another user needs root";
@@ -403,7 +402,8 @@ TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
     const struct {
         const char* whose;
         bool nobodys;
-    } folders[] = {{"root's", false}, {"nobody's", true}};
+        const char* said;
+    } folders[] = {{"root's", false, "a folder lay at "}, {"nobody's", true, "another user's folder lay at "}};
     int first = 0;
     for (const auto& folder : folders) {
         SCOPED_TRACE(folder.whose);
@@ -415,26 +415,26 @@ TEST_P(LogFileTest, AFolderAtTheRotatedNameKeepsNoFileFromItsBound)
         ::testing::internal::CaptureStderr();
         long long largest = 0;
         const int last = first + 5 * LINES_PER_FILE;
+        const std::string notice = std::string(folder.said) + path + ".1: moved aside to " + path + ".1.moved";
+        int inTheLog = 0;
         for (int i = first; i < last; i++) {
+            const bool folderThere = filesStartingWith(path + ".1.moved").empty();
             write(message(0, 0, i));
             largest = std::max(largest, sizeOf(path));
+            // Said in the file that the rollover which moved it began.
+            if (folderThere && !filesStartingWith(path + ".1.moved").empty())
+                inTheLog = testsupport::linesNaming(testsupport::readFile(path), notice);
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_LE(largest, maxSize);
         EXPECT_NE(testsupport::readFile(path).find(message(0, 0, last - 1)), std::string::npos);
-        if (!folder.nobodys) {
-            EXPECT_EQ(testsupport::linesNaming(said, path + ": emptied at its bound"), 1) << said;
-        } else {
-            EXPECT_EQ(testsupport::linesNaming(said, "emptied"), 0) << said;
-            EXPECT_EQ(testsupport::linesNaming(said, "another user's folder that no rollover made older lay at " +
-                                                         path + ".1: moved aside to " + path + ".1.moved"),
-                      1)
-                << said;
-            // The last generation before the current one is whole.
-            EXPECT_NE(testsupport::readFile(path + ".1").find(message(0, 0, last - LINES_PER_FILE - 1)),
-                      std::string::npos);
-        }
-        std::filesystem::remove_all(path + ".1");
+        EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
+        EXPECT_EQ(inTheLog, 1) << "not said in the log";
+        // The last generation before the current one is whole.
+        EXPECT_NE(testsupport::readFile(path + ".1").find(message(0, 0, last - LINES_PER_FILE - 1)),
+                  std::string::npos);
+        for (const std::string& name : filesStartingWith(path + ".1"))
+            std::filesystem::remove_all(name);
         first = last;
     }
 }

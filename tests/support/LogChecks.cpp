@@ -351,29 +351,29 @@ void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
     EXPECT_NE(text.find("root's entry"), std::string::npos);
     EXPECT_NE(text.find("root's next entry"), std::string::npos);
     EXPECT_EQ(modeOf(log.path), 0600u);
-    if (!at.folder || at.nobodys) {
-        EXPECT_EQ(readFile(older), "earlier\n");
-        EXPECT_EQ(modeOf(older), 0400u);
-        if (at.folder) {
-            // Nobody's folder, made first at the older name in a folder
-            // shared with everyone, lies whole at a name of its own.
-            std::vector<std::string> aside;
-            for (const std::string& name : generationsOf(log.path))
-                if (name.find(".1.moved") != std::string::npos)
-                    aside.push_back(folderOf(log.path) + "/" + name);
-            ASSERT_EQ(aside.size(), 1u);
-            expectFolderAsMade(aside[0], at);
-        }
-        return;
+    const std::string base = std::filesystem::path(log.path).filename().string();
+    EXPECT_EQ(linesNaming(text, asSaid(log.path) + ": rolled over at once to " + base + ".1"), 1) << text;
+    // The earlier file is the older one now, for its owner alone; what lay
+    // at that name lies whole at a name of its own, said in the log.
+    EXPECT_EQ(readFile(older), "earlier\n");
+    EXPECT_EQ(modeOf(older), 0400u);
+    std::vector<std::string> aside;
+    for (const std::string& name : generationsOf(log.path))
+        if (name.find(".1.moved") != std::string::npos)
+            aside.push_back(folderOf(log.path) + "/" + name);
+    ASSERT_EQ(aside.size(), at.file || at.folder ? 1u : 0u);
+    if (at.file || at.folder) {
+        EXPECT_EQ(linesNaming(text, "lay at " + base + ".1: moved aside to " +
+                                        std::filesystem::path(aside[0]).filename().string()),
+                  1)
+            << text;
     }
-    // The older name cannot take it: it lies whole at a name of its own, for
-    // its owner alone.
-    const std::vector<std::string> moved = movedAside(log);
-    ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(readFile(moved[0]), "earlier\n");
-    EXPECT_EQ(modeOf(moved[0]), 0400u);
-    removeMovedAside(log);
-    expectFolderAsMade(older, at);
+    if (at.file) {
+        EXPECT_EQ(readFile(aside[0]), NOBODYS_TEXT);
+    }
+    if (at.folder) {
+        expectFolderAsMade(aside[0], at);
+    }
 }
 
 } // namespace
@@ -387,10 +387,8 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
     for (const AtOlderName& at : AT_OLDER_NAMES)
         expectEarlierReplaced(log, at);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    // Where the older name could not take the earlier file: said once, naming
-    // that name and why.
-    const std::string base = std::filesystem::path(log.path).filename().string();
-    EXPECT_EQ(linesNaming(said, base + ".1 cannot take it (Is a directory)"), 1) << said;
+    // On standard error once, however often it came.
+    EXPECT_EQ(linesNaming(said, asSaid(log.path) + ": rolled over at once to "), 1) << said;
     ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
 }
 
@@ -477,21 +475,26 @@ void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log)
             EXPECT_EQ(linesNaming(run.errors, asSaid(log.path) + ": not used: it has more than one name"), 1)
                 << run.errors;
         } else {
-            // The file of two names whole at a name of its own, the entries
-            // in a new file.
+            // The file of two names is the older file now, as it was, the
+            // entries in a new file; said there and on standard error.
+            const std::string base = std::filesystem::path(log.path).filename().string();
+            const std::string notice = asSaid(log.path) + ": a file with more than one name (a hard link) held its "
+                                                          "name: rolled over to " + base + ".1";
             EXPECT_NE(text.find("root's entry"), std::string::npos);
             EXPECT_EQ(text.find("root's file"), std::string::npos);
-            ASSERT_EQ(moved.size(), 1u);
-            EXPECT_EQ(inodeOf(moved[0]), inodeOf(other));
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(inodeOf(log.path + ".1"), inodeOf(other));
             EXPECT_EQ(readFile(other), "root's file\n");
+            EXPECT_EQ(modeOf(other), 0600u);
             EXPECT_EQ(modeOf(log.path), 0600u);
-            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path) + ": a file with more than one name (a hard link) "
-                                                                 "held its name: moved aside to "),
-                      1)
-                << run.errors;
+            if (!log.emptiedAtOpening) {
+                EXPECT_EQ(linesNaming(text, notice), 1) << text;
+            }
+            EXPECT_EQ(linesNaming(run.errors, notice), 1) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, asSaid(log.path)), 1) << run.errors;
         }
         unlink(other.c_str());
+        unlink((log.path + ".1").c_str());
         removeMovedAside(log);
     }
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
@@ -558,12 +561,13 @@ void expectAnotherUsersThingAtItsNameMovedAside(const LogUnderTest& log)
             if (std::string(thing.what).find("holding") != std::string::npos) {
                 EXPECT_TRUE(fileExists(moved[0] + "/x"));
             }
-            EXPECT_EQ(linesNaming(run.errors, path + ": another user's " + thing.kind +
-                                                  " held its name: moved aside to " +
-                                                  std::filesystem::path(moved[0]).filename().string()),
-                      1)
-                << run.errors;
+            const std::string notice = path + ": another user's " + thing.kind + " held its name: moved aside to " +
+                                       std::filesystem::path(moved[0]).filename().string();
+            EXPECT_EQ(linesNaming(run.errors, notice), 1) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
+            if (!log.emptiedAtOpening) {
+                EXPECT_EQ(linesNaming(readFile(log.path), notice), 1) << "not said in the log";
+            }
         }
         if (planted) {
             EXPECT_EQ(planted->changes(), "");

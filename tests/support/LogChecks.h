@@ -34,6 +34,9 @@ struct LogUnderTest {
     // It takes entries only while a file of its name exists (the checks make
     // one, mode 0600, as the library would).
     bool onlyWhileItExists = false;
+    // Its file is emptied at each opening (the family log), and with it
+    // what was said in it before.
+    bool emptiedAtOpening = false;
 };
 
 // What a writer adds to the text of an entry, at most.
@@ -52,14 +55,14 @@ void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size);
 
 // An earlier version's file at the path, with mode 0644, which a process of
 // nobody's opened, and at "<path>.1" in turn nothing, a file of nobody's, an
-// empty folder of nobody's and one holding a file (the log's folder shared
-// with everyone, as /tmp, where another user can make them): once the
-// process has opened its log and written two entries, nobody has read
-// nothing new and the path names a new file of mode 0600 holding the
-// entries. The earlier file lies at "<path>.1", for its owner alone now
-// (0400, as every file rolled over), where that name could take it; a
-// folder there stays as nobody left it, and that the earlier file could not
-// be kept is said once. Root only.
+// empty folder of nobody's and one holding a file, and a folder of root's
+// holding a file (the log's folder shared with everyone, as /tmp, where
+// another user can make them): once the process has opened its log and
+// written two entries, nobody has read nothing new and the path names a
+// new file of mode 0600 holding the entries. The earlier file lies at
+// "<path>.1", for its owner alone now (0400, as every file rolled over);
+// what lay there lies whole at "<name>.1.moved<pid>-<digits>"; both are said
+// in the log. Root only.
 void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
 
 // A second name (a hard link) given to the log's file while the process
@@ -72,18 +75,19 @@ void expectASecondNameCostsNoGeneration(const LogUnderTest& log);
 
 // A file with a second name at the log's path when the process opens it.
 // In a folder shared with everyone, where the other name could be another
-// user's link to a file of root's: the file is moved aside whole to
-// "<name>.moved<pid>-<digits>", said once, and the entries go to a new file
-// (a log written only while it exists is not written, and that is said
-// once). In a folder only root writes, the entries go into it.
+// user's link to a file of root's: the file becomes "<path>.1" as it is
+// (its mode unchanged), said in the log and once on standard error, and
+// the entries go to a new file (a log written only while it exists is not
+// written, and that is said once). In a folder only root writes, the
+// entries go into it.
 void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log);
 
 // Another user's file, empty folder, folder holding a file, FIFO and link
 // at the log's path in its folder shared with everyone: the log takes its
 // name back (its entries in a new file of root's, mode 0600), and what held
-// it lies whole and unchanged at "<name>.moved<pid>-<digits>", said once. A
-// log written only while it exists is not made so: it leaves the thing as
-// it is and says so once. Root only.
+// it lies whole and unchanged at "<name>.moved<pid>-<digits>", said once
+// on standard error and in the log. A log written only while it exists is
+// not made so: it leaves the thing as it is and says so once. Root only.
 void expectAnotherUsersThingAtItsNameMovedAside(const LogUnderTest& log);
 
 } // namespace testsupport

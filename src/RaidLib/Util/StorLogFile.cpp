@@ -18,33 +18,57 @@
 
 namespace {
 
-// Turns of a rollover that find the path, under the lock, naming another
-// file than the one just locked: each means that writers of other processes
-// rolled the file over or moved it away meanwhile. Many, so that a writer
-// among many on a small file is not starved of its entry, yet bounded, so
-// that a path that never stays put costs a bounded time.
+// The mode of a file that a step is putting at <log> or taking from it
+// (the header's rule): no writer writes it.
+const mode_t MARKED_MODE = STOR_FILE_MODE & ~static_cast<mode_t>(0222);
+
+// Turns of an opening or a rollover that find, each time, that another
+// step changed the log's names meanwhile. Each means that other writers
+// made progress; bounded so that a path that never stays put (a tool that
+// replaces the file without end) costs a bounded time.
 const int MAX_TURNS = 100;
 
 std::atomic<StorLogFile::RolloverHook> rolloverHook{nullptr};
+
+void hookAt(StorLogFile::RolloverStep step, const char* path)
+{
+    if (const StorLogFile::RolloverHook hook = rolloverHook.load())
+        hook(step, path);
+}
 
 // What flock answers on a file system that has no locks (NFS without its
 // lock manager, some FUSE and network file systems), as opposed to a failure
 // of this file.
 bool noLocksHere(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL || error == ENOSYS; }
 
+// Takes the lock of the open file, waiting for it; a wait that a signal
+// ends early (a handler installed without SA_RESTART, as CIM servers
+// install them) is resumed. True when held, or when the file system has no
+// locks: the same steps then run unlocked.
+bool lockFile(int fd)
+{
+    for (;;) {
+        if (flock(fd, LOCK_EX) == 0)
+            return true;
+        if (errno != EINTR)
+            return noLocksHere(errno);
+    }
+}
+
 bool sameFile(const struct stat& st, uint64_t device, uint64_t inode)
 {
     return static_cast<uint64_t>(st.st_dev) == device && static_cast<uint64_t>(st.st_ino) == inode;
 }
 
-// A folder at the older name that a rollover leaves there (and so cannot
-// roll over): any but another user's in a folder others may write.
-bool blocking(const struct stat& st, bool sharedFolder)
+bool sameFile(const struct stat& one, const struct stat& other)
 {
-    return S_ISDIR(st.st_mode) && (st.st_uid == geteuid() || !sharedFolder);
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-// What a file is.
+// The names a thing has: a folder, which cannot be linked, one.
+nlink_t namesOf(const struct stat& st) { return S_ISDIR(st.st_mode) ? 1 : st.st_nlink; }
+
+// What a file is, as the hot path sees it.
 struct Seen {
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -88,11 +112,82 @@ bool lookAt(int at, const char* name, int flags, Seen& seen)
     return true;
 }
 
-// The mode a writer leaves on the file it rolls over, which tells the
-// writers that keep it open that it is no longer at its name.
-const mode_t ROLLED_OVER_MODE = STOR_FILE_MODE & ~static_cast<mode_t>(0222);
+// A thing in words, for what is said of it: "another user's FIFO", "a file
+// with more than one name (a hard link)".
+void describe(const struct stat& st, char* text, size_t size)
+{
+    const char* kind = StorKindOf(st.st_mode);
+    const bool many = namesOf(st) > 1;
+    snprintf(text, size, "%s %s%s", st.st_uid != geteuid() ? "another user's" : strchr("aeiou", kind[0]) ? "an" : "a",
+             kind, many ? " with more than one name (a hard link)" : "");
+}
+
+// Why a thing that is not used was refused, as the openers say it.
+StorFileRefusal refusalOf(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return STOR_FILE_LINK;
+    if (!S_ISREG(st.st_mode))
+        return STOR_FILE_NOT_REGULAR;
+    if (st.st_uid != geteuid())
+        return STOR_FILE_OTHER_OWNER;
+    return namesOf(st) > 1 ? STOR_FILE_MANY_NAMES : STOR_FILE_UNAVAILABLE;
+}
 
 } // namespace
+
+// ---------------------------------------------------------------- the rule
+
+// The one table: what becomes of a thing that a step finds at <log> (where
+// an opening looks, or what a step displaced from there), or displaces from
+// <log>.1; decided by looking at the thing, never by what an open of it
+// answered. "Ours": a regular file of the process's own user; "shared": a
+// folder others may write (sticky), where another user may have made the
+// name first, or linked a file of root's (a host key) there.
+//
+//   at <log>                                       fate
+//   ours, marked (0400)                            WAIT for the step under way
+//   ours, 0600, one name (any, not shared)         WRITE
+//   ours, another mode, one name (any, not shared) ROLL_AT_ONCE: others may
+//                                                  hold it open from before
+//   ours, more names, shared                       TO_OLDER, its mode as it is
+//   another user's, one name, shared               MOVE_ASIDE
+//   anything else with more names, shared          DROP_NAME
+//   anything else                                  NOT_USED
+//   (In a shared folder a log written only while it exists takes no name
+//   back: NOT_USED for what another user may have put there.)
+//
+//   at <log>.1, displaced by a step
+//   more names                                     DROP_NAME
+//   ours, not 0600: a generation                   REMOVE
+//   ours, 0600: a log a tool moved there           MARK_AND_REMOVE: marked
+//   ("mv x.log x.log.1", as logrotate does)        first, so that the writers
+//                                                  that keep it leave it
+//   anything else                                  MOVE_ASIDE
+StorLogFile::Fate StorLogFile::decide(Where whereIN, const struct stat& stIN, bool bSharedIN, bool bMakeIN)
+{
+    const bool ours = S_ISREG(stIN.st_mode) && stIN.st_uid == geteuid();
+    const mode_t mode = stIN.st_mode & 07777;
+    const bool oneName = namesOf(stIN) == 1;
+    if (whereIN == AT_OLDER) {
+        if (!oneName)
+            return DROP_NAME;
+        if (ours)
+            return mode == STOR_FILE_MODE ? MARK_AND_REMOVE : REMOVE;
+        return MOVE_ASIDE;
+    }
+    if (ours && mode == MARKED_MODE)
+        return WAIT;
+    if (ours && (oneName || !bSharedIN))
+        return mode == STOR_FILE_MODE ? WRITE : ROLL_AT_ONCE;
+    if (!bSharedIN || !bMakeIN)
+        return NOT_USED;
+    if (ours)
+        return TO_OLDER;
+    if (!oneName)
+        return DROP_NAME;
+    return stIN.st_uid != geteuid() ? MOVE_ASIDE : NOT_USED;
+}
 
 // ---------------------------------------------------------------- log file
 
@@ -123,7 +218,6 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     folderPath = folderOf;
     name = last;
     olderName = name + ".1";
-    olderPath = path + ".1";
     return true;
 }
 
@@ -143,14 +237,23 @@ void StorLogFile::OpenRolling(const char* pPathIN, bool bEmptyIN)
     Ready();
 }
 
-void StorLogFile::keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN, uint64_t linksIN)
+long long StorLogFile::keep(int fdIN)
 {
+    struct stat st;
+    if (fstat(fdIN, &st) != 0) {
+        close(fdIN);
+        return -1;
+    }
     fd = fdIN;
     opener = getpid();
     namedSecond = StorClockSeconds();
-    device = deviceIN;
-    inode = inodeIN;
-    links = linksIN;
+    device = static_cast<uint64_t>(st.st_dev);
+    inode = static_cast<uint64_t>(st.st_ino);
+    links = static_cast<uint64_t>(st.st_nlink);
+    lastOpen = STOR_FILE_ACCEPTED;
+    refused = false;
+    emptyAtOpen = false;
+    return static_cast<long long>(st.st_size) + writeNotices(st.st_size);
 }
 
 void StorLogFile::unlock()
@@ -182,17 +285,19 @@ long long StorLogFile::Ready()
         return -1;
     Seen seen;
     if (fd >= 0) {
+        // Still the file at the path, and unmarked: a step that took it
+        // from the name marked it first.
         const auto named = [&](int at, const char* asked) {
             return lookAt(at, asked, AT_SYMLINK_NOFOLLOW, seen) && seen.device == device && seen.inode == inode &&
-                   (seen.mode & 077) == 0;
+                   (seen.mode & 07777) == STOR_FILE_MODE;
         };
         bool atName;
         time_t second = 0;
         if (path[0] == '/') {
             // A path from "/": within the second of the last look at the
             // path, the file kept is looked at through its descriptor, and is
-            // still at its name while no writer marked it rolled over and it
-            // has as many names as then (none when it was removed).
+            // still at its name while no step marked it and it has as many
+            // names as then (none when it was removed).
             second = StorClockSeconds();
             if (second == namedSecond && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.links == links &&
                 (seen.mode & 07777) == STOR_FILE_MODE)
@@ -221,11 +326,11 @@ long long StorLogFile::Ready()
             namedSecond = second;
             return seen.size;
         }
-        // Rolled over, moved away (or its folder) or removed, opened to
-        // others, or another current directory.
+        // Taken from its name by a step, moved away (or its folder) or
+        // removed, or another current directory.
         closeKept();
     }
-    // Refused in this second: tried again in a later one, so that a refused
+    // Not used in this second: tried again in a later one, so that such a
     // log costs an entry no walk of its path.
     if (refused && StorClockSeconds() == refusedSecond)
         return -1;
@@ -239,6 +344,9 @@ long long StorLogFile::Ready()
 
 long long StorLogFile::failedOpen()
 {
+    noticesSize = 0;
+    // (One that cannot be opened at all, missing or without permission, is
+    // tried again at the next entry, as any file the libraries open.)
     refused = lastOpen != STOR_FILE_UNAVAILABLE && lastOpen != STOR_FILE_ACCEPTED;
     if (refused)
         refusedSecond = StorClockSeconds();
@@ -248,256 +356,314 @@ long long StorLogFile::failedOpen()
 long long StorLogFile::open(bool makeIN)
 {
     lastOpen = STOR_FILE_UNAVAILABLE;
-    refused = false;
-    // A turn for the name taken back, one for a file others could open
-    // replaced, and the file opened then.
-    for (int turn = 0; turn < 3; ++turn) {
-        StorFolder folder;
-        if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
-            return failedOpen();
-        mode_t before = 0;
-        int opened;
-        do
-            opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (makeIN ? O_CREAT : 0),
-                                  STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE | STOR_OPEN_UNSAID, &before);
-        while (opened < 0 && errno == EINTR);
-        if (opened < 0) {
-            if (lastOpen == STOR_FILE_UNAVAILABLE)
+    StorFolder folder;
+    if (!folder.Open(folderPath.c_str(), false, path.c_str(), &lastOpen))
+        return failedOpen();
+    for (int turn = 0; turn < MAX_TURNS; ++turn) {
+        struct stat seen;
+        if (fstatat(folder.Fd(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT || !makeIN)
                 return failedOpen();
-            // Another user's thing, or a file with a second name, at the
-            // name in a folder others may write: a log that is made when
-            // missing takes its name back. A log written only while it
-            // exists is not made by what another user put there.
-            if (makeIN && folder.OthersMayWrite()) {
-                const StorFileRefusal why = lastOpen;
-                if (takeNameBack(folder))
-                    continue;
-                lastOpen = why;
+            // MAKE: a new file where there is none.
+            long long size = -1;
+            const Placed placed = putNewFile(folder, nullptr, WRITE, makeIN, &size);
+            if (placed == FAILED)
                 return failedOpen();
-            }
+            if (placed == PLACED)
+                return size;
+            continue;
+        }
+        const Fate fate = decide(AT_LOG, seen, folder.OthersMayWrite(), makeIN);
+        if (fate == WRITE) {
+            const long long size = openToWrite(folder, seen);
+            if (size >= 0)
+                return size;
+            // Not that another step changed it meanwhile: it cannot be
+            // opened (a file system mounted read-only, say).
+            struct stat now;
+            if (lastOpen != STOR_FILE_ACCEPTED && fstatat(folder.Fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                sameFile(now, seen) && now.st_mode == seen.st_mode)
+                return failedOpen();
+        } else if (fate == WAIT) {
+            waitForStep(folder, seen);
+        } else if (fate == NOT_USED) {
+            lastOpen = refusalOf(seen);
             StorSayRefusal(path.c_str(), lastOpen);
             return failedOpen();
-        }
-        struct stat st;
-        if (fstat(opened, &st) != 0) {
-            close(opened);
-            lastOpen = STOR_FILE_UNAVAILABLE;
-            return -1;
-        }
-        if ((before & 077) == 0) {
-            if (emptyAtOpen && st.st_size != 0) {
-                if (ftruncate(opened, 0) != 0) {
-                    close(opened);
-                    lastOpen = STOR_FILE_UNAVAILABLE;
-                    return -1;
-                }
-                st.st_size = 0;
+        } else {
+            // TAKE THE NAME BACK.
+            long long size = -1;
+            const Placed placed = putNewFile(folder, &seen, fate, makeIN, &size);
+            if (placed == PLACED)
+                return size;
+            if (placed == FAILED) {
+                char text[256];
+                snprintf(text, sizeof text, "not used: its name cannot be taken back (%s)", strerror(errno));
+                StorSayOnce(path.c_str(), text);
+                lastOpen = fate == ROLL_AT_ONCE ? STOR_FILE_OPEN_TO_OTHERS : refusalOf(seen);
+                return failedOpen();
             }
-            emptyAtOpen = false;
-            // Exactly its mode, so that a rollover's mark shows.
-            if ((st.st_mode & 07777) != STOR_FILE_MODE)
-                fchmod(opened, STOR_FILE_MODE);
-            keep(opened, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                 static_cast<uint64_t>(st.st_nlink));
-            return st.st_size;
         }
-        // Others could open it, and may hold it open from before: it takes
-        // no entry, and a new file takes its place, made even for a file
-        // that is written only while it exists.
-        const bool replaced = replaceAtOnce(folder, opened, static_cast<uint64_t>(st.st_dev),
-                                            static_cast<uint64_t>(st.st_ino),
-                                            "other users could open it (an earlier version made it so)");
-        // What it holds stays, for its owner alone now, marked as every file
-        // rolled over is.
-        if (replaced)
-            fchmod(opened, ROLLED_OVER_MODE);
+    }
+    StorSayOnce(path.c_str(), "not used: its name changed at each look, tried again in a later second");
+    return failedOpen();
+}
+
+long long StorLogFile::openToWrite(const StorFolder& folderIN, const struct stat& seenIN)
+{
+    int opened;
+    do
+        opened = StorOpenFdAt(folderIN, name.c_str(), path.c_str(), O_WRONLY | O_APPEND, STOR_FILE_MODE, &lastOpen,
+                              STOR_OPEN_KEEP_MODE | STOR_OPEN_UNSAID);
+    while (opened < 0 && errno == EINTR);
+    if (opened < 0)
+        return -1;
+    // The file looked at, and not marked since by a step that takes it.
+    struct stat st;
+    if (fstat(opened, &st) != 0 || !sameFile(st, seenIN) || (st.st_mode & 07777) != STOR_FILE_MODE ||
+        (emptyAtOpen && st.st_size != 0 && ftruncate(opened, 0) != 0)) {
         close(opened);
-        if (!replaced) {
-            lastOpen = STOR_FILE_OPEN_TO_OTHERS;
-            return failedOpen();
-        }
-        makeIN = true;
+        return -1;
     }
-    return -1;
+    return keep(opened);
 }
 
-bool StorLogFile::takeNameBack(const StorFolder& folderIN)
+void StorLogFile::waitForStep(const StorFolder& folderIN, const struct stat& seenIN)
 {
-    struct stat held;
-    if (fstatat(folderIN.Fd(), name.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
-        // Gone meanwhile: the name is free.
-        return errno == ENOENT;
-    char heldBy[128];
-    if (held.st_uid != geteuid())
-        snprintf(heldBy, sizeof heldBy, "another user's %s", StorKindOf(held.st_mode));
-    else if (S_ISREG(held.st_mode) && held.st_nlink > 1)
-        snprintf(heldBy, sizeof heldBy, "a file with more than one name (a hard link)");
-    else {
-        // The process's own user's link, folder or FIFO: left as it is.
-        StorSayRefusal(path.c_str(), lastOpen);
-        return false;
+    hookAt(WAITING, path.c_str());
+    // Read-only: its owner may open a file of mode 0400 so, and lock it.
+    const int held = openat(folderIN.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (held < 0)
+        return;
+    struct stat st, now;
+    if (fstat(held, &st) == 0 && sameFile(st, seenIN) && lockFile(held)) {
+        // Still at the name and still marked once its lock is free: the
+        // writer that put it there ended in the middle of its step.
+        if (fstatat(folderIN.Fd(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st) &&
+            (now.st_mode & 07777) == MARKED_MODE)
+            fchmod(held, STOR_FILE_MODE);
+        flock(held, LOCK_UN);
     }
-    StorNewFile taken(path.c_str(), STOR_FILE_MODE);
-    return taken.TakeName(heldBy);
+    close(held);
 }
 
-bool StorLogFile::replaceAtOnce(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN,
-                                const char* pWhyIN)
+void StorLogFile::say(const char* pWhatIN, const char* pThingIN, const char* pTextIN)
 {
-    const int folderFd = folderIN.Fd();
-    // Never locked: whoever holds it open could hold its lock for ever. Two
-    // writers that find it at once both roll it over; the rule of toOlder
-    // lets neither remove what the other rolled over.
+    // Once per path, what happened and to what kind of thing, whatever the
+    // names in the text.
+    char key[256];
+    snprintf(key, sizeof key, "%s: %s", pWhatIN, pThingIN);
+    StorSayOnceKeyed(path.c_str(), key, pTextIN);
+    // The same line for the log itself, with the path as said.
+    char here[PATH_MAX] = "";
+    if (path[0] != '/' && !getcwd(here, sizeof here))
+        here[0] = '\0';
+    const char* separator = here[0] && here[strlen(here) - 1] != '/' ? "/" : "";
+    const size_t room = sizeof notices - noticesSize;
+    const int n = snprintf(notices + noticesSize, room, "%s%s%s: %s\n", here, separator, path.c_str(), pTextIN);
+    if (n > 0 && static_cast<size_t>(n) < room)
+        noticesSize += static_cast<size_t>(n);
+}
+
+size_t StorLogFile::writeNotices(long long sizeIN)
+{
+    const size_t size = noticesSize;
+    noticesSize = 0;
+    // A log that stops at its bound takes none once there.
+    if (size == 0 || (atBound == STOP && maxSize > 0 && static_cast<uint64_t>(sizeIN) >= maxSize))
+        return 0;
+    return StorWriteAll(fd, notices, size) ? size : 0;
+}
+
+void StorLogFile::removeName(int folderFdIN, const char* pNameIN)
+{
+    char named[2 * PATH_MAX];
+    snprintf(named, sizeof named, "%s/%s", folderPath.c_str(), pNameIN);
+    hookAt(REMOVING, named);
+    unlinkat(folderFdIN, pNameIN, 0);
+}
+
+bool StorLogFile::toOlder(int folderFdIN, const char* pFromIN, bool bSharedIN)
+{
+    char out[NAME_MAX + 1];
+    const bool moved = StorPutAtName(folderFdIN, pFromIN, olderName.c_str(), out, sizeof out);
+    char named[2 * PATH_MAX] = "";
+    if (out[0])
+        snprintf(named, sizeof named, "%s/%s", folderPath.c_str(), out);
+    if (moved)
+        hookAt(OLDER_OUT, named);
+    if (!out[0])
+        return moved;
+    struct stat st;
+    if (fstatat(folderFdIN, out, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return moved;
+    char thing[160];
     char text[2 * NAME_MAX + 256];
-    switch (toOlder(folderIN, fdIN, deviceIN, inodeIN)) {
-    case ROLLED:
-        snprintf(text, sizeof text, "rolled over at once: %s", pWhyIN);
-        StorSayOnce(path.c_str(), text);
-        return true;
-    case MOVED_AWAY:
-        return true;
-    case OLDER_BLOCKED:
+    describe(st, thing, sizeof thing);
+    switch (decide(AT_OLDER, st, bSharedIN, true)) {
+    case REMOVE:
+        // A rollover's own older generation: its plain end, not said.
+        removeName(folderFdIN, out);
+        break;
+    case MARK_AND_REMOVE:
+        fchmodat(folderFdIN, out, MARKED_MODE, 0);
+        removeName(folderFdIN, out);
+        snprintf(text, sizeof text,
+                 "%s, a file that no rollover made older (a tool moved the log there, as logrotate does), removed at "
+                 "a rollover",
+                 olderName.c_str());
+        say("tool's older file removed", thing, text);
+        break;
+    case DROP_NAME:
+        removeName(folderFdIN, out);
+        snprintf(text, sizeof text, "%s, %s, lost that name at a rollover; its other names keep it",
+                 olderName.c_str(), thing);
+        say("older name removed", thing, text);
+        break;
+    default: {
+        char aside[NAME_MAX + 1];
+        if (!StorMoveAside(folderFdIN, out, olderName.c_str(), aside, sizeof aside))
+            snprintf(aside, sizeof aside, "%s", out);
+        snprintf(text, sizeof text, "%s lay at %s: moved aside to %s in its folder", thing, olderName.c_str(), aside);
+        say("older name held", thing, text);
         break;
     }
-    // The older name cannot take it (a folder, maybe another user's in a
-    // folder shared with everyone, lies there): it is moved aside to a name
-    // of its own instead, whole, as long as it is still the file found, so
-    // that a new file takes the path.
-    const int error = errno;
-    struct stat at;
-    char moved[NAME_MAX + 1];
-    if (fstatat(folderFd, name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, deviceIN, inodeIN))
-        return true;
-    if (StorMoveAside(folderFd, name.c_str(), name.c_str(), moved, sizeof moved)) {
-        // Another writer's new file, put at the name between the look and
-        // the move, goes back where it was.
-        if (fstatat(folderFd, moved, &at, AT_SYMLINK_NOFOLLOW) == 0 && !sameFile(at, deviceIN, inodeIN))
-            StorRenameNoReplace(folderFd, moved, name.c_str());
-        snprintf(text, sizeof text, "moved aside at once to %s in its folder: %s, and %s cannot take it (%s)", moved,
-                 pWhyIN, olderName.c_str(), strerror(error));
-        StorSayOnceKeyed(path.c_str(), "moved aside at once", text);
-        return true;
     }
-    if (errno == ENOENT)
-        return true;
-    snprintf(text, sizeof text, "not used: %s, and %s cannot take it (%s), nor can it be moved aside (%s)", pWhyIN,
-             olderName.c_str(), strerror(error), strerror(errno));
-    StorSayOnce(path.c_str(), text);
-    return false;
+    return moved;
 }
 
-StorLogFile::Rolled StorLogFile::toOlder(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN)
+bool StorLogFile::dispose(int folderFdIN, const char* pDisplacedIN, const struct stat& stIN, Fate fateIN,
+                          bool bSharedIN)
+{
+    char thing[160];
+    char text[2 * NAME_MAX + 256];
+    describe(stIN, thing, sizeof thing);
+    switch (fateIN) {
+    case ROLL_FULL:
+    case ROLL_AT_ONCE:
+        // What it holds stays, for its owner alone, marked as every file
+        // rolled over is, so that the writers that keep it leave it.
+        fchmodat(folderFdIN, pDisplacedIN, MARKED_MODE, 0);
+        if (!toOlder(folderFdIN, pDisplacedIN, bSharedIN)) {
+            fchmodat(folderFdIN, pDisplacedIN, stIN.st_mode & 07777, 0);
+            return false;
+        }
+        if (fateIN == ROLL_FULL)
+            return true;
+        snprintf(text, sizeof text,
+                 "rolled over at once to %s: other users could open it (an earlier version made it so)",
+                 olderName.c_str());
+        say("rolled over at once", thing, text);
+        return true;
+    case TO_OLDER:
+        // Neither written nor marked: its other name may be a file of
+        // root's (a host key) whose mode must not change.
+        if (!toOlder(folderFdIN, pDisplacedIN, bSharedIN))
+            return false;
+        snprintf(text, sizeof text, "%s held its name: rolled over to %s, and a new file written", thing,
+                 olderName.c_str());
+        say("file of two names rolled over", thing, text);
+        return true;
+    case MOVE_ASIDE: {
+        char aside[NAME_MAX + 1];
+        if (!StorMoveAside(folderFdIN, pDisplacedIN, name.c_str(), aside, sizeof aside))
+            snprintf(aside, sizeof aside, "%s", pDisplacedIN);
+        snprintf(text, sizeof text, "%s held its name: moved aside to %s in its folder, and the file written", thing,
+                 aside);
+        say("moved aside", thing, text);
+        return true;
+    }
+    case DROP_NAME:
+        removeName(folderFdIN, pDisplacedIN);
+        snprintf(text, sizeof text,
+                 "%s held its name: that name removed (its other names keep it), and the file written", thing);
+        say("name removed", thing, text);
+        return true;
+    default:
+        return false;
+    }
+}
+
+StorLogFile::Placed StorLogFile::putNewFile(const StorFolder& folderIN, const struct stat* pExpectedIN,
+                                            Fate expectedFateIN, bool bMakeIN, long long* pSizeOUT)
 {
     const int folderFd = folderIN.Fd();
     const bool shared = folderIN.OthersMayWrite();
-    const RolloverHook hook = rolloverHook.load();
-    if (hook)
-        hook(ROLLING, olderPath.c_str());
-    // A folder at the older name takes no file; but another user's in a
-    // folder others may write (made there first) is moved aside below, as
-    // any thing of theirs there is, so that it cannot keep the log from
-    // rolling over.
-    struct stat older;
-    if (fstatat(folderFd, olderName.c_str(), &older, AT_SYMLINK_NOFOLLOW) == 0 && blocking(older, shared)) {
-        errno = EISDIR;
-        return OLDER_BLOCKED;
-    }
-    // The older file is moved aside, to a name no one can guess, rather
-    // than removed or renamed over: what lies at the older name may have
-    // come there a moment ago (the file to roll over itself, moved by a
-    // tool). A rename that replaces a file would besides make ext4 write the
-    // renamed one to disk at once (its auto_da_alloc), a cost each rollover
-    // would pay.
-    char aside[NAME_MAX + 1] = "";
-    if (StorMoveAside(folderFd, olderName.c_str(), olderName.c_str(), aside, sizeof aside)) {
-        if (fstatat(folderFd, aside, &older, AT_SYMLINK_NOFOLLOW) != 0) {
-            aside[0] = '\0';
-        } else if (sameFile(older, deviceIN, inodeIN) || blocking(older, shared)) {
-            // The file to roll over, moved to the older name meanwhile, or a
-            // folder that takes no file put there since the look: back where
-            // it lay.
-            putOlderBack(folderFd, aside);
-            if (!S_ISDIR(older.st_mode))
-                return MOVED_AWAY;
-            errno = EISDIR;
-            return OLDER_BLOCKED;
+    StorNewFile made(folderIN, name.c_str(), path.c_str(), MARKED_MODE);
+    if (!made.IsOpen())
+        return FAILED;
+    // What was looked at is still there (it may be another user's, who can
+    // change it at any moment; an unlocked step looks as late as it can).
+    struct stat there;
+    if (pExpectedIN && (fstatat(folderFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+                        !sameFile(there, *pExpectedIN)))
+        return AGAIN;
+    // MAKE puts its file only where the name is still free.
+    char displaced[NAME_MAX + 1];
+    const bool placed = made.PutAtName(displaced, sizeof displaced, !pExpectedIN);
+    // Something came to a free name meanwhile: looked at again.
+    if (!placed && !(errno == EEXIST && displaced[0]))
+        return errno == EEXIST ? AGAIN : FAILED;
+    struct stat out;
+    if (displaced[0] && fstatat(folderFd, displaced, &out, AT_SYMLINK_NOFOLLOW) == 0) {
+        char named[2 * PATH_MAX];
+        snprintf(named, sizeof named, "%s/%s", folderPath.c_str(), displaced);
+        hookAt(EXCHANGED, named);
+        // What the step looked at goes where the step meant it to go.
+        // Anything else came to the name meanwhile (renames that take no
+        // lock, as a tool's, or another writer's step): a file of the log's
+        // is rolled over with it (marked, to <log>.1: its writers go on in
+        // the new file at their next entry); what may not be used goes
+        // aside whole. Nothing is put back: a second exchange could meet
+        // yet another rename.
+        Fate fate = expectedFateIN;
+        if (!pExpectedIN || !sameFile(out, *pExpectedIN)) {
+            fate = decide(AT_LOG, out, shared, bMakeIN);
+            if (fate == WRITE || fate == WAIT)
+                fate = ROLL_FULL;
+            else if (fate == NOT_USED)
+                fate = MOVE_ASIDE;
         }
-    } else if (errno != ENOENT) {
-        return OLDER_BLOCKED;
+        if (!dispose(folderFd, displaced, out, fate, shared)) {
+            // <log>.1 cannot take it (errno set): back where it lay, and
+            // the new file, marked the whole time, goes.
+            const int error = errno;
+            char back[NAME_MAX + 1];
+            struct stat ours, mine;
+            if (!placed) {
+                StorRenameNoReplace(folderFd, displaced, name.c_str());
+            } else if (StorPutAtName(folderFd, displaced, name.c_str(), back, sizeof back) && back[0] &&
+                       fstatat(folderFd, back, &ours, AT_SYMLINK_NOFOLLOW) == 0 && fstat(made.Fd(), &mine) == 0 &&
+                       sameFile(ours, mine)) {
+                unlinkat(folderFd, back, 0);
+            }
+            errno = error;
+            return FAILED;
+        }
     }
-    if (hook)
-        hook(OLDER_ASIDE, olderPath.c_str());
-    // Renamed without replacing what may have come to the older name since.
-    // A file system without RENAME_NOREPLACE (EINVAL) renames over it, as
-    // the rollover of before did: a file that another process put there
-    // between the move aside and this rename is then lost.
-    bool renamed;
-    do
-        renamed = renameat2(folderFd, name.c_str(), folderFd, olderName.c_str(), RENAME_NOREPLACE) == 0;
-    while (!renamed && errno == EINTR);
-    if (!renamed && errno == EINVAL)
-        renamed = renameat(folderFd, name.c_str(), folderFd, olderName.c_str()) == 0;
-    const int error = renamed ? 0 : errno;
-    if (hook)
-        hook(RENAMED, olderPath.c_str());
-    struct stat at;
-    const bool inPlace = fstatat(folderFd, olderName.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         sameFile(at, deviceIN, inodeIN);
-    // No longer at the name: marked, so that the writers that keep it open
-    // find it rolled over at their next entry, and those that wait for its
-    // lock find the path moved.
-    if (renamed || inPlace)
-        fchmod(fdIN, ROLLED_OVER_MODE);
-    // The older file is removed only when a rollover made it older (it bears
-    // the mark: a file a tool moved there may still be written by writers
-    // that have not looked at the path since) and the file rolled over lies
-    // at the older name in its place (renamed here, or moved there by
-    // another meanwhile). Otherwise it goes back, or, when the file rolled
-    // over took its place, is kept aside: a file of the log's that a tool
-    // moved there, another user's thing.
-    const bool ours =
-        S_ISREG(older.st_mode) && older.st_uid == geteuid() && (older.st_mode & 07777) == ROLLED_OVER_MODE;
-    if (aside[0] && inPlace && ours) {
-        unlinkat(folderFd, aside, 0);
-    } else if (aside[0] && inPlace) {
-        char text[2 * NAME_MAX + 128];
-        snprintf(text, sizeof text, "%s %s that no rollover made older lay at %s: moved aside to %s in its folder",
-                 older.st_uid != geteuid() ? "another user's" : "a", StorKindOf(older.st_mode), olderName.c_str(),
-                 aside);
-        StorSayOnceKeyed(path.c_str(), "older name held", text);
-    } else if (aside[0]) {
-        putOlderBack(folderFd, aside);
-    }
-    if (renamed || inPlace)
-        return ROLLED;
-    errno = error;
-    // Gone from the name (ENOENT), or something came to the older name
-    // (EEXIST): the path is looked at again.
-    return error == ENOENT || error == EEXIST ? MOVED_AWAY : OLDER_BLOCKED;
-}
-
-void StorLogFile::putOlderBack(int folderFd, const char* pAsideIN)
-{
-    if (StorRenameNoReplace(folderFd, pAsideIN, olderName.c_str()))
-        return;
-    char text[2 * NAME_MAX + 128];
-    snprintf(text, sizeof text, "the file that lay at %s is kept as %s in its folder: another took %s meanwhile",
-             olderName.c_str(), pAsideIN, olderName.c_str());
-    StorSayOnceKeyed(path.c_str(), "older file kept aside", text);
+    // Without exchanges, another writer made its file while the name was
+    // free: that file is the log's, this one goes. So does one that a tool
+    // moved away meanwhile (renames that take no lock, as logrotate's):
+    // marked the whole time, it holds nothing.
+    struct stat mine, named;
+    if (!placed || fstat(made.Fd(), &mine) != 0 ||
+        fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(mine, named))
+        return AGAIN;
+    // Done: unmarked, its lock let go, and kept. The file it replaced (a
+    // rollover's, kept until now) is let go first.
+    const int fresh = made.TakeFd();
+    fcntl(fresh, F_SETFL, O_APPEND);
+    fchmod(fresh, STOR_FILE_MODE);
+    closeKept();
+    flock(fresh, LOCK_UN);
+    *pSizeOUT = keep(fresh);
+    return *pSizeOUT < 0 ? FAILED : PLACED;
 }
 
 bool StorLogFile::lockKept()
 {
-    for (;;) {
-        if (flock(fd, LOCK_EX) == 0) {
-            locked = true;
-            return true;
-        }
-        // A signal handler installed without SA_RESTART (as CIM servers
-        // install them) ends the wait early; the lock is not held then.
-        if (errno != EINTR)
-            return noLocksHere(errno);
-    }
+    locked = lockFile(fd);
+    return locked;
 }
 
 namespace {
@@ -513,7 +679,7 @@ bool full(long long size, size_t entrySize, uint64_t maxSize)
 // Rolls the file kept over when an entry of entrySizeIN would take it past
 // the bound (or, forced, whatever its size), and leaves the file then at the
 // path kept; false when there is none to write to. Nothing here allocates
-// while the file is locked: a failed allocation would leave it locked for
+// while a lock is held: a failed allocation would leave it locked for
 // every other writer.
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
@@ -537,17 +703,18 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             closeKept();
             return false;
         }
-        // The folder the path names now, checked as at an open, in which the
-        // name must still be the file locked.
+        // Under the lock, the file is still at the name in the folder the
+        // path names now (checked as at an opening), unmarked, and full.
         StorFolder current;
         if (!current.Open(folderPath.c_str(), false, path.c_str(), &lastOpen)) {
             closeKept();
             return false;
         }
         struct stat at;
-        if (fstatat(current.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode)) {
-            // Rolled over, moved away or removed while this writer waited:
-            // the file at the path now.
+        if (fstatat(current.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) != 0 || !sameFile(at, device, inode) ||
+            (at.st_mode & 07777) != STOR_FILE_MODE) {
+            // Another writer's step took it while this one waited, or a tool
+            // moved it: the file at the path now.
             const Reopened reopened = reopen();
             if (reopened != FULL)
                 return reopened == ROOM;
@@ -557,33 +724,29 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             unlock();
             return true;
         }
-        const Rolled rolled = toOlder(current, fd, device, inode);
-        if (rolled == ROLLED) {
-            closeKept();
-            return open(true) >= 0;
+        // ROLL OVER: marked, so that the writers that keep it leave it at
+        // their next entry, and those that open it wait for this step.
+        fchmod(fd, MARKED_MODE);
+        hookAt(MARKED, path.c_str());
+        long long size = -1;
+        const Placed placed = putNewFile(current, &at, ROLL_FULL, true, &size);
+        if (placed == PLACED)
+            return true;
+        if (placed == FAILED) {
+            // Still at its name (the log is a mount point, say): written on
+            // past its bound, and the next entry tries again.
+            const int error = errno;
+            fchmod(fd, STOR_FILE_MODE);
+            unlock();
+            char text[256];
+            snprintf(text, sizeof text, "written on past its bound: it cannot be rolled over (%s)", strerror(error));
+            StorSayOnce(path.c_str(), text);
+            return true;
         }
-        if (rolled == MOVED_AWAY) {
-            // Moved away by someone who does not lock: the path again.
-            const Reopened reopened = reopen();
-            if (reopened != FULL)
-                return reopened == ROOM;
-            continue;
-        }
-        // The older name cannot be taken. A folder of this user's lies
-        // there: the file is emptied, so that it keeps its bound. Any other
-        // failure of the rename loses no entry: the file is written on past
-        // its bound, and the next entry tries again.
-        const int error = errno;
-        char text[NAME_MAX + 128];
-        const bool folder = error == EISDIR;
-        snprintf(text, sizeof text, "%s: %s cannot take it (%s)",
-                 folder ? "emptied at its bound" : "written on past its bound", olderName.c_str(), strerror(error));
-        StorSayOnce(path.c_str(), text);
-        const bool emptied = !folder || ftruncate(fd, 0) == 0;
-        unlock();
-        if (!emptied)
-            closeKept();
-        return emptied;
+        // No longer at its name when the new file came: the file there now.
+        const Reopened reopened = reopen();
+        if (reopened != FULL)
+            return reopened == ROOM;
     }
     closeKept();
     return false;
@@ -604,6 +767,7 @@ bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
     }
     return Write(pDataIN, sizeIN);
 }
+
 
 bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
 {

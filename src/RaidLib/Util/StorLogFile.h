@@ -2,102 +2,42 @@
 #define STORLOGFILE_H
 
 // The log files the libraries append to (the core library's error, trace
-// and event logs and the family log, the monitors' debug and events logs,
-// the provider module's logs and the diagnostics' debug file), written an
-// entry at a time, each at the cost of a look at the file and a write(2).
+// and event logs and the family log, the monitors' logs, the provider
+// module's logs and the diagnostics' debug file). A writer keeps its file
+// open; an entry costs one look at it and one O_APPEND write, so entries of
+// many writers, in many processes, never cut into each other.
 //
-// A writer keeps its file open between entries. Each entry is put together
-// whole first (StorLogText) and then costs two system calls: one look at
-// the file (statx), which tells whether it is still the file at the path
-// and how large it is now, whoever wrote it; and one write of the whole
-// entry on the descriptor, opened with O_APPEND, so that the entries of
-// several writers, in this process or others, never cut into each other (a
-// write that stops part way is resumed). For a path from "/" the look is at
-// the open file itself: a writer that rolls the file over marks it (mode
-// 0400), a file that was removed has no name left, and one that lost or
-// gained a name shows its count of names changed, so that these show at
-// once; in each second in which an entry comes (of the core's clock,
-// StorClockSeconds), the folder the path names then is reached and checked
-// as at an opening and the name looked at in it, so that a file that
-// another tool moved away, or whose folder (or one above it) was moved away
-// or renamed, is followed within a second. A relative path is looked at,
-// from the current directory, at every entry, so that it follows the
-// current directory. When the path no longer names the file (it was rolled
-// over, moved away or removed, its folder moved, or the current directory
-// changed), or others may now open it, the writer opens the file the path
-// names now, its folders checked again; so no writer keeps appending to a
-// generation that another rolled over or removed: at most the one entry it
-// was writing as that happened lands there.
+// The rule every writer of every process keeps:
+// - A log has two names, <log> and <log>.1. They change only by a writer
+//   that holds the lock (flock) of the file at <log>, which is root's (the
+//   process's user's) and 0600, so that no other user can hold it.
+// - Every file comes to <log> marked (0400) and locked by the writer that
+//   puts it there: made under a temporary name, then exchanged into the
+//   name in one step, or renamed there where the name is free. That writer
+//   unmarks it (0600) and lets the lock go when its step is done.
+// - So a writer writes only the file at <log> that is 0600. One that finds
+//   a marked file there waits for its lock and looks again (a file still
+//   marked then was left by a writer that died mid-step: it is unmarked).
+//   No two steps change the names at once, and the writers that keep a
+//   file a step took away see its mark at their next entry.
+// - Three steps: MAKE (nothing at <log>), ROLL OVER (an entry would take
+//   the file past its bound: the full file goes to <log>.1, a new one takes
+//   <log>) and TAKE THE NAME BACK (what lies at <log> may not be written).
+//   One function (decide, in the .cpp) says what becomes of everything a
+//   step finds or displaces at either name: written, rolled over, kept,
+//   removed or moved aside. Whatever is removed or moved aside, but for a
+//   rollover's own older generation, is said once on standard error and
+//   each time in the log itself.
+// - The bound: a folder holds <log> and <log>.1, each at most its bound and
+//   one entry per writer; the writers never set a file of their own aside.
 //
-// A file given another name (a hard link) while it is written is this
-// writer's own file still, reached through its descriptor: it is written
-// on and rolled over at its bound as always, and the other name keeps what
-// it holds then; that it has another name is said once.
-//
-// The file is opened as the libraries open every file they write
-// (StorOpenFdAt): its folder checked, no link followed, nothing that is not
-// a regular file, nothing of another user's, a file made new with mode 0600
-// whatever the umask, close-on-exec, above descriptor 2. In a folder others
-// may write (sticky, as /tmp), where another user can make the log's name
-// first, a log that is made when missing takes its name back from another
-// user's file, folder, FIFO or link there, and from a file with a second
-// name (which another user may have linked to a file of root's, such as a
-// host key, that must never be written): a new file takes the name and
-// what held it is moved aside, whole, to "<path>.moved<pid>-<digits>" (64
-// random bits), in one step (StorNewFile::TakeName); said once. Any other
-// refusal is said once per path and cause, and the path is tried again at
-// the first entry of a later second, so that a refused log does not cost
-// each entry a walk of its path. A file that group or others may open (an
-// earlier version made its logs 0644) is never narrowed in place, since
-// someone may hold it open from before: it is rolled over at once (below,
-// without the lock, which its other readers could hold), its mode then
-// narrowed to 0400, as every file rolled over; where "<path>.1" cannot
-// take it (a folder of this user's lies there), it is moved aside to a
-// name of its own instead.
-// Either is said once, and a new file of mode 0600 takes the path, so no
-// descriptor opened on the old file reads a later entry.
-//
-// A writer has a bound. One that rolls over, when an entry would take a
-// non-empty file past the bound, renames the file to "<path>.1" and writes
-// the entry into a new file; an entry longer than the bound goes whole into
-// an empty file. The rollover is the one moment writers coordinate: the
-// writer takes an advisory lock on the full file (flock; the file is 0600,
-// so only its owner can hold the lock), looks again under the lock whether
-// the path still names it, and rolls it over only then, so that writers
-// racing at the bound roll one file over once; the others find the path
-// moved and open the new file. A process forked from the one that opened
-// the file shares that open file, and its lock with it: it opens the file
-// anew before it locks it. A lock wait that a signal interrupts is resumed;
-// on a file system without locks (ENOLCK, EOPNOTSUPP, EINVAL, ENOSYS) the
-// same steps run unlocked. Nothing allocates memory while the lock is held.
-//
-// One rule says who removes a generation: a rollover removes the older
-// file it found at "<path>.1" only when a rollover made it older (it bears
-// the mark) and the file it rolled over lies there in its place. Renames
-// that take no lock (another process's replacement of a file others could
-// open, a tool's "mv x.log x.log.1" as logrotate does) may move files
-// between the two names at any moment, so the older file is first moved
-// aside to a name no one can guess, the full file then renamed to
-// "<path>.1" without replacing anything, and the older file removed only
-// when "<path>.1" is then the full file; otherwise it is put back where its
-// name is free, or left at its own name and said once. A file that a tool
-// moved to "<path>.1", which writers that have not looked at the path since
-// may still write, is never removed: a rollover that finds it there keeps
-// it aside, said once.
-// Nothing else removes a file of a log. Another user's folder (or other
-// thing) at "<path>.1" is moved aside as a file there is. Where "<path>.1"
-// cannot take the file because a folder of the process's own user lies
-// there, the full file is emptied instead, so that it keeps its bound, and
-// that is said once; where the rename fails otherwise, the file is written
-// on past its bound (said once), and the next entry tries again. A rename
-// that a signal cuts short is tried again. Between processes the bound is
-// kept to an entry per writer: writers that find the file just below it at
-// the same moment may each add their entry.
-//
-// A writer that stops at its bound writes an entry only while the file is
-// below the bound, so the file holds at most the bound and one entry.
-//
-// A writer is not thread-safe: its owner serialises the entries.
+// Files are opened as the libraries open every file they write
+// (StorOpenFdAt: folder checked, no link followed, never blocking,
+// close-on-exec, above descriptor 2). A file given another name while
+// written is written on (said once). A log that cannot be used is tried
+// again at the first entry of a later second (of StorClockSeconds), never
+// walked to at every entry. A writer is not thread-safe: its owner
+// serialises the entries.
 
 #include <sys/types.h>
 
@@ -176,60 +116,86 @@ public:
     // refusal otherwise; STOR_FILE_ACCEPTED after one that succeeded.
     StorFileRefusal LastOpen() const { return lastOpen; }
 
-    // Test seam: called by the writer that rolls a file over (at the bound,
-    // holding the file's lock; at once, for a file others could open) at
-    // each step, with the older file's path: ROLLING before anything moved
-    // (the previous older file still lies at "<path>.1"), OLDER_ASIDE once
-    // that file was moved aside, RENAMED once the rename of the file to
-    // "<path>.1" was tried. Null: none.
-    enum RolloverStep { ROLLING, OLDER_ASIDE, RENAMED };
-    typedef void (*RolloverHook)(RolloverStep stepIN, const char* pOlderPathIN);
+    // Test seam: called at each step that changes a log's names, with the
+    // path it names. MARKED: the writer that rolls the file over holds its
+    // lock, found it still at <log> and marked it (path: <log>). EXCHANGED:
+    // a new file (marked, locked) lies at <log>, what it displaced at the
+    // path given. OLDER_OUT: what a step took from <log> lies at <log>.1,
+    // what it displaced from there at the path given ("" for nothing).
+    // REMOVING: the path is about to be removed. WAITING: a writer found a
+    // marked file at <log> (the path) and waits for its lock. Null: none.
+    enum RolloverStep { MARKED, EXCHANGED, OLDER_OUT, REMOVING, WAITING };
+    typedef void (*RolloverHook)(RolloverStep stepIN, const char* pPathIN);
     static void SetRolloverHook(RolloverHook hookIN);
 
 private:
-    // What became of a file to be rolled over.
-    enum Rolled {
-        // It was renamed to "<path>.1".
-        ROLLED,
-        // It was no longer at the path: the path is to be looked at again.
-        MOVED_AWAY,
-        // "<path>.1" cannot take it (errno says why).
-        OLDER_BLOCKED
+    // What becomes of a thing a step finds at one of the log's names
+    // (decide, which the .cpp's table explains).
+    enum Fate {
+        // At <log>: written; a step under way: waited for; left as it is.
+        WRITE,
+        WAIT,
+        NOT_USED,
+        // Put at <log>.1: the full file of a rollover (marked already), an
+        // earlier version's file others could open (marked then), a file of
+        // ours with a second name (as it is).
+        ROLL_FULL,
+        ROLL_AT_ONCE,
+        TO_OLDER,
+        // Moved aside whole ("<name>.moved<pid>-<digits>"), or this one of
+        // its names removed.
+        MOVE_ASIDE,
+        DROP_NAME,
+        // At <log>.1: a generation removed; a log a tool moved there,
+        // marked, then removed.
+        REMOVE,
+        MARK_AND_REMOVE
     };
+    enum Where { AT_LOG, AT_OLDER };
+    static Fate decide(Where whereIN, const struct stat& stIN, bool bSharedIN, bool bMakeIN);
+    // How a step that puts a new file at <log> ended: the new file is kept;
+    // the names changed meanwhile (the new file gone), to be looked at
+    // again; or it could not (errno set).
+    enum Placed { PLACED, AGAIN, FAILED };
 
     long long open(bool makeIN);
-    // -1, the refusal (if any) noted, so that the path is tried again at a
-    // later second.
+    // -1, the log not tried again within this second.
     long long failedOpen();
-    // Takes the name back for a new file from what the open found there, in
-    // a folder others may write; false when it is not to be taken or could
-    // not be (said once).
-    bool takeNameBack(const StorFolder& folderIN);
-    // Rolls the file at the name in the folder, while it is the one given
-    // (open as fdIN), over to "<path>.1" under the rule above, and marks it
-    // once it is no longer at the name; the one place that removes a
-    // generation.
-    Rolled toOlder(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN);
-    // Puts the older file moved aside back at "<path>.1" where that is
-    // free, else says where it stays.
-    void putOlderBack(int folderFd, const char* pAsideIN);
-    // Replaces the file at the name in the folder, while it is the one
-    // given, by rolling it over at once, else moving it aside; pWhyIN says
-    // why. False when it keeps the name.
-    bool replaceAtOnce(const StorFolder& folderIN, int fdIN, uint64_t deviceIN, uint64_t inodeIN,
-                       const char* pWhyIN);
+    // The file looked at, opened; -1 when it is no longer what was seen.
+    long long openToWrite(const StorFolder& folderIN, const struct stat& seenIN);
+    // Waits for the lock of the marked file seen at <log>; one still there
+    // and marked then is unmarked (its writer ended mid-step).
+    void waitForStep(const StorFolder& folderIN, const struct stat& seenIN);
+    // A step: a new file, marked and locked, put at <log>; what it
+    // displaced goes where its fate says (expectedFateIN for the thing
+    // looked at, when that is what came out; decide's otherwise); then the
+    // new file is unmarked, let go and kept, its size in *pSizeOUT.
+    Placed putNewFile(const StorFolder& folderIN, const struct stat* pExpectedIN, Fate expectedFateIN, bool bMakeIN,
+                      long long* pSizeOUT);
+    // Does what the fate says with a thing displaced from <log>, now at the
+    // temporary name; false when it goes back (a file of the log's, what
+    // is not to be taken, or <log>.1 cannot take it).
+    bool dispose(int folderFdIN, const char* pDisplacedIN, const struct stat& stIN, Fate fateIN, bool bSharedIN);
+    // Puts the thing at the temporary name at <log>.1, and decides what came
+    // out of there; false when <log>.1 cannot take it (errno set).
+    bool toOlder(int folderFdIN, const char* pFromIN, bool bSharedIN);
+    void removeName(int folderFdIN, const char* pNameIN);
     bool rollOver(size_t entrySizeIN, bool bForceIN);
     bool lockKept();
     void unlock();
-    // The writer keeps the descriptor, with what its file is on disk.
-    void keep(int fdIN, uint64_t deviceIN, uint64_t inodeIN, uint64_t linksIN);
+    // Keeps the open descriptor and writes the notices pending into it; its
+    // size then, -1 when it cannot be looked at (it is closed).
+    long long keep(int fdIN);
     void closeKept();
+    // Says the text on standard error once (per path, what happened and
+    // the kind of thing), and into the log once the step is done.
+    void say(const char* pWhatIN, const char* pThingIN, const char* pTextIN);
+    size_t writeNotices(long long sizeIN);
 
     std::string path;
     std::string folderPath;
     std::string name;
     std::string olderName;
-    std::string olderPath;
     int fd = -1;
     // The process that opened it, and the second its path was last seen to
     // name the file.
@@ -245,10 +211,14 @@ private:
     bool make = true;
     bool emptyAtOpen = false;
     StorFileRefusal lastOpen = STOR_FILE_UNAVAILABLE;
-    // The last open was refused, in that second: the path is not tried
-    // again within it.
+    // The last open failed, in that second: the path is not tried again
+    // within it.
     bool refused = false;
     time_t refusedSecond = 0;
+    // What a step said, for the log once the step is done (nothing
+    // allocates while a lock is held).
+    char notices[2048];
+    size_t noticesSize = 0;
 };
 
 // The text of one entry, put together before it is written by one write:

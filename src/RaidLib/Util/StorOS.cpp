@@ -597,6 +597,18 @@ bool StorFolder::Make(const char* pPathIN, mode_t modeIN, StorFileRefusal* pWhyO
     return Open(path, false, nullptr, pWhyOUT);
 }
 
+bool StorFolder::Copy(const StorFolder& otherIN)
+{
+    Close();
+    if (!otherIN.IsOpen()) {
+        errno = EBADF;
+        return false;
+    }
+    fd = fcntl(otherIN.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    othersMayWrite = fd >= 0 && otherIN.othersMayWrite;
+    return fd >= 0;
+}
+
 void StorFolder::Close()
 {
     if (fd >= 0)
@@ -955,6 +967,67 @@ bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
     return true;
 }
 
+namespace {
+
+// StorSetWithoutExchangeForTest.
+std::atomic<bool> withoutExchange{false};
+
+// renameat2 with RENAME_EXCHANGE, tried again where a signal cut it short.
+int exchangeNames(int folderFdIN, const char* pOneIN, const char* pOtherIN)
+{
+    if (withoutExchange) {
+        errno = EINVAL;
+        return -1;
+    }
+    int exchanged;
+    do
+        exchanged = renameat2(folderFdIN, pOneIN, folderFdIN, pOtherIN, RENAME_EXCHANGE);
+    while (exchanged != 0 && errno == EINTR);
+    return exchanged;
+}
+
+} // namespace
+
+void StorSetWithoutExchangeForTest(bool withoutIN) { withoutExchange = withoutIN; }
+
+bool StorPutAtName(int folderFdIN, const char* pFromIN, const char* pToIN, char* pDisplacedOUT, size_t sizeIN)
+{
+    pDisplacedOUT[0] = '\0';
+    // A name found free, then taken before the rename: exchanged with what
+    // came (a few times at most).
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
+        if (exchangeNames(folderFdIN, pFromIN, pToIN) == 0) {
+            snprintf(pDisplacedOUT, sizeIN, "%s", pFromIN);
+            return true;
+        }
+        if (errno == EINVAL) {
+            // No exchanges here: what lies at the name goes first, to a name
+            // no one can guess; the name is free for a moment then.
+            makeTemporaryName(pToIN, pDisplacedOUT, sizeIN);
+            if (!StorRenameNoReplace(folderFdIN, pToIN, pDisplacedOUT)) {
+                const int error = errno;
+                pDisplacedOUT[0] = '\0';
+                if (error == EEXIST)
+                    continue;
+                if (error != ENOENT) {
+                    errno = error;
+                    return false;
+                }
+            }
+        } else if (errno != ENOENT) {
+            // (ENOENT: the name is free, or the thing to put there is gone,
+            // which the rename tells.)
+            return false;
+        }
+        if (StorRenameNoReplace(folderFdIN, pFromIN, pToIN))
+            return true;
+        if (errno != EEXIST || pDisplacedOUT[0])
+            return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
 const char* StorKindOf(mode_t modeIN)
 {
     if (S_ISDIR(modeIN))
@@ -1042,10 +1115,35 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
         failed = true;
         return;
     }
+    make(modeIN, false);
+}
+
+StorNewFile::StorNewFile(const StorFolder& folderIN, const char* pNameIN, const char* pPathIN, mode_t modeIN)
+    : hook(nullptr), hookContext(nullptr)
+{
+    path[0] = '\0';
+    temporary[0] = '\0';
+    if (!pNameIN || !*pNameIN || strchr(pNameIN, '/') || !pPathIN || strlen(pPathIN) >= sizeof path ||
+        strlen(pNameIN) > strlen(pPathIN)) {
+        failed = true;
+        errno = EINVAL;
+        return;
+    }
+    snprintf(path, sizeof path, "%s", pPathIN);
+    name = path + strlen(path) - strlen(pNameIN);
+    if (strcmp(name, pNameIN) != 0 || !folder.Copy(folderIN)) {
+        failed = true;
+        return;
+    }
+    make(modeIN, true);
+}
+
+void StorNewFile::make(mode_t modeIN, bool bNamedIN)
+{
     // The writer's lock is taken before the file has a name, so that a
     // reader who removes the files of writers that ended
     // (StorRemoveAbandonedTemporary) never takes this one for such a file.
-    if (namedFromTheStart) {
+    if (namedFromTheStart || bNamedIN) {
         fd = -1;
         errno = EOPNOTSUPP;
     } else {
@@ -1133,38 +1231,20 @@ int StorNewFile::takeNameFromAnotherUser(const char* pHeldIN, bool bReplaceIN)
     // lies at the temporary name, and is given a name of its own, one no
     // one can guess or make first (it stays at the temporary name, which no
     // one can guess either, when none can be had).
-    char moved[sizeof temporary] = "";
-    const bool exchanged = renameat2(folder.Fd(), temporary, folder.Fd(), name, RENAME_EXCHANGE) == 0;
-    int error = exchanged ? 0 : errno;
-    if (error == ENOENT) {
-        // What held the name went meanwhile (or the new file's temporary
-        // name did, which the rename tells): the name is taken as it is,
-        // unless it is to replace nothing that came there since.
-        const bool renamed = bReplaceIN ? renameat(folder.Fd(), temporary, folder.Fd(), name) == 0
-                                        : StorRenameNoReplace(folder.Fd(), temporary, name);
-        if (!renamed)
+    char displaced[sizeof temporary];
+    if (!StorPutAtName(folder.Fd(), temporary, name, displaced, sizeof displaced)) {
+        // Something took the name after it was found free: replaced only
+        // when the file is to replace whatever came there since.
+        if (errno != EEXIST || !bReplaceIN || renameat(folder.Fd(), temporary, folder.Fd(), name) != 0)
             return errno;
-        temporary[0] = '\0';
-        return 0;
-    }
-    if (exchanged) {
-        if (!StorMoveAside(folder.Fd(), temporary, name, moved, sizeof moved))
-            snprintf(moved, sizeof moved, "%s", temporary);
-    } else if (error == EINVAL) {
-        // A file system without exchanges: moved aside first (to a name no
-        // one can have made), then the new file renamed.
-        error = StorMoveAside(folder.Fd(), name, name, moved, sizeof moved) ? 0 : errno;
-        if (error == 0)
-            error = (bReplaceIN ? renameat(folder.Fd(), temporary, folder.Fd(), name) == 0
-                                : StorRenameNoReplace(folder.Fd(), temporary, name))
-                        ? 0
-                        : errno;
     }
     // The temporary name is no longer the new file's.
-    if (error == 0 || exchanged)
-        temporary[0] = '\0';
-    if (error != 0)
-        return error;
+    temporary[0] = '\0';
+    if (!displaced[0])
+        return 0;
+    char moved[sizeof temporary];
+    if (!StorMoveAside(folder.Fd(), displaced, name, moved, sizeof moved))
+        snprintf(moved, sizeof moved, "%s", displaced);
     char text[sizeof moved + 256];
     snprintf(text, sizeof text, "%s held its name: moved aside to %s in its folder, and the file written", pHeldIN,
              moved);
@@ -1199,8 +1279,9 @@ bool StorNewFile::nameTemporary()
     return true;
 }
 
-bool StorNewFile::TakeName(const char* pHeldIN)
+bool StorNewFile::PutAtName(char* pDisplacedOUT, size_t sizeIN, bool bFreeOnlyIN)
 {
+    pDisplacedOUT[0] = '\0';
     if (failed || fd < 0) {
         errno = EIO;
         return false;
@@ -1208,17 +1289,21 @@ bool StorNewFile::TakeName(const char* pHeldIN)
     if (!nameTemporary())
         return false;
     step(LINKED, temporary);
-    const int error = takeNameFromAnotherUser(pHeldIN, false);
-    if (error != 0) {
-        char what[256];
-        snprintf(what, sizeof what, "%s holds its name, and it cannot be taken", pHeldIN);
-        fail(what, error);
+    if (bFreeOnlyIN ? !StorRenameNoReplace(folder.Fd(), temporary, name)
+                    : !StorPutAtName(folder.Fd(), temporary, name, pDisplacedOUT, sizeIN))
         return false;
-    }
+    // The temporary name now names what was displaced, if anything.
+    temporary[0] = '\0';
     step(RENAMED, "");
-    close(fd);
-    fd = -1;
     return true;
+}
+
+int StorNewFile::TakeFd()
+{
+    const int taken = fd;
+    fd = -1;
+    failed = true;
+    return taken;
 }
 
 bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)

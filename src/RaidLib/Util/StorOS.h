@@ -132,6 +132,8 @@ public:
     // it as Open does: one that was there already (EEXIST) is checked the
     // same way, so that a folder another user made first is refused.
     bool Make(const char* pPathIN, mode_t modeIN = STOR_FOLDER_MODE, StorFileRefusal* pWhyOUT = nullptr);
+    // Opens the folder that another has open (a copy of its descriptor).
+    bool Copy(const StorFolder& otherIN);
     void Close();
 
     bool IsOpen() const { return fd >= 0; }
@@ -277,12 +279,18 @@ public:
     // (empty while the file has none).
     explicit StorNewFile(const char* pPathIN, mode_t modeIN = STOR_FILE_MODE, StepHook hookIN = nullptr,
                          void* pHookContextIN = nullptr);
+    // The same for the name pNameIN in a folder already open (pPathIN: the
+    // whole path, as said), made under its temporary name from the start,
+    // so that its descriptor names it wherever it is renamed (a log kept
+    // open: /proc and lsof show its name, not a file without one).
+    StorNewFile(const StorFolder& folderIN, const char* pNameIN, const char* pPathIN, mode_t modeIN);
     // Abandons the file unless it was committed.
     ~StorNewFile();
     StorNewFile(const StorNewFile&) = delete;
     StorNewFile& operator=(const StorNewFile&) = delete;
 
     bool IsOpen() const { return fd >= 0; }
+    int Fd() const { return fd; }
     // Writes all of it; false (and nothing committed later) when it cannot.
     bool Write(const void* pDataIN, size_t lengthIN);
     bool Write(const char* pTextIN);
@@ -291,17 +299,24 @@ public:
     // which bSayRemovedIN false leaves to the caller to say).
     // *pWrittenOUT, when given: the new file's status right after the rename.
     bool Commit(struct stat* pWrittenOUT = nullptr, bool bSayRemovedIN = true);
-    // Puts the new file at the path in place of what holds the name there,
-    // without replacing it (a log's name held by another user's thing, or
-    // by a file with a second name, in a folder others may write): the two
-    // change places in one step, and what held the name is moved aside to
-    // "<path>.moved<pid>-<digits>", said once as "<pHeldIN> held its name:
-    // moved aside to ...". A name found free meanwhile is taken as it is;
-    // one that something took meanwhile is not replaced. False (errno set,
-    // said once) when the name could not be taken.
-    bool TakeName(const char* pHeldIN);
+    // Puts the new file, written or not, at the path in place of what lies
+    // there (StorPutAtName), and keeps it open and locked (the log writer's
+    // new files, StorLogFile): true when it lies there, what it displaced
+    // then lying at the name put into pDisplacedOUT ("" when the name was
+    // free), for the caller to decide. With bFreeOnlyIN, only where the
+    // name is free (a rename that replaces nothing). False with errno set
+    // (EEXIST: something came to a free name meanwhile; on a file system
+    // without exchanges pDisplacedOUT may then name what was moved out
+    // first).
+    bool PutAtName(char* pDisplacedOUT, size_t sizeIN, bool bFreeOnlyIN = false);
+    // The descriptor of the new file, open and locked, handed to the caller,
+    // who closes it; nothing is removed or closed at the end then.
+    int TakeFd();
 
 private:
+    // Makes the file in the folder opened; with bNamedIN under its
+    // temporary name from the start.
+    void make(mode_t modeIN, bool bNamedIN);
     void fail(const char* pWhatIN, int errorIN);
     void step(Step stepIN, const char* pTemporaryIN) const;
     bool nameTemporary();
@@ -336,6 +351,21 @@ STOR_EXPORT bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* 
 // Renames a name in the folder to another where nothing lies (EEXIST
 // otherwise); false with errno set.
 STOR_EXPORT bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN);
+// Puts what lies at pFromIN at the name pToIN of the folder in one step
+// with what lies there, which then lies at pFromIN (renameat2 with
+// RENAME_EXCHANGE), so that the name is never free in between; where
+// pToIN is free, by a rename that replaces nothing. True when it lies
+// there; pDisplacedOUT (sizeIN characters) then names what it displaced,
+// "" when the name was free. On a file system without exchanges (EINVAL)
+// what lies at pToIN is first renamed to "<pToIN>.tmp<pid>-<digits>", then
+// the thing renamed without replacing anything: false with EEXIST when
+// something came to the name in between, pDisplacedOUT naming what was
+// moved out. False with errno set otherwise (nothing moved).
+STOR_EXPORT bool StorPutAtName(int folderFdIN, const char* pFromIN, const char* pToIN, char* pDisplacedOUT,
+                               size_t sizeIN);
+// Test seam: with true, StorPutAtName acts as on a file system without
+// exchanges.
+STOR_EXPORT void StorSetWithoutExchangeForTest(bool withoutIN);
 // What a file's mode makes it, as a word: "file", "folder", "link",
 // "FIFO", "socket", "device".
 STOR_EXPORT const char* StorKindOf(mode_t modeIN);

@@ -1,8 +1,8 @@
 // The core library's logs that are appended to (the error, trace and event
-// logs of a library type, the Tarnell family's log), as the writer of every
-// log of the libraries keeps them (StorLogFile): each within its bound,
-// every entry one write, and an earlier version's file that others could
-// open replaced rather than narrowed.
+// logs of a library type, the Tarnell family's log), and the writer of every
+// log of the libraries (StorLogFile): each log within its bound, every entry
+// one write, and whatever a writer meets at a log's two names decided by
+// one rule that every writer of every process keeps.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -23,7 +23,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -69,7 +72,7 @@ std::vector<LogUnderTest> coreLogs()
          [](const std::string& text) { StorEventPrintf(STORLIB_TARNELL, (text + "\n").c_str()); }, nullptr, true},
         {"the family log", TarnellUtils::LOG_FILE_NAME, STOR_LOG_MAX_SIZE, true,
          [](const std::string& text) { TarnellUtils::logMessage(WARNING_INFO, text); },
-         [] { TarnellUtils::openLog(); }},
+         [] { TarnellUtils::openLog(); }, false, true},
     };
 }
 
@@ -357,13 +360,13 @@ TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
     ASSERT_EQ(pipe(reached), 0);
     rolloverMark = reached[1];
     StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char*) {
-        if (step == StorLogFile::ROLLING)
+        if (step == StorLogFile::MARKED)
             (void)!write(rolloverMark, "r", 1);
     });
     const pid_t child = fork();
     if (child == 0)
         _exit(log.Append("second\n", 7) ? 0 : 1);
-    // The child either renames the file while the lock is held here, or
+    // The child either rolls the file over while the lock is held here, or
     // waits for it; ten minutes are a guard against a hang only.
     bool waits = false, renamed = false;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
@@ -379,30 +382,45 @@ TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
     close(reached[0]);
     close(reached[1]);
     EXPECT_TRUE(waits);
-    EXPECT_FALSE(renamed) << "renamed under the lock another process held";
+    EXPECT_FALSE(renamed) << "rolled over under the lock another process held";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(testsupport::readFile("forked.log.1"), "first\n");
     EXPECT_EQ(testsupport::readFile("forked.log"), "second\n");
 }
 
+
 namespace {
 
-// The files of the current directory whose names begin with one of the
-// prefixes, once each (the names of one file counted once), and their text.
-std::map<std::string, std::string> filesOf(const std::vector<std::string>& prefixes)
+// Every regular file under the folders, once however many names it has, and
+// its text.
+std::map<std::string, std::string> filesIn(const std::vector<std::string>& folders)
 {
     std::map<std::string, std::string> files;
-    std::set<ino_t> seen;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        const std::string name = entry.path().filename().string();
-        struct stat st;
-        bool wanted = false;
-        for (const std::string& prefix : prefixes)
-            wanted = wanted || name.compare(0, prefix.size(), prefix) == 0;
-        if (wanted && lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && seen.insert(st.st_ino).second)
-            files[name] = testsupport::readFile(name);
-    }
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const std::string& folder : folders)
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().string();
+            struct stat st;
+            if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && seen.insert({st.st_dev, st.st_ino}).second)
+                files[name] = testsupport::readFile(name);
+        }
     return files;
+}
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string joined(const std::set<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += name + " ";
+    return text;
 }
 
 // How often the text is found in the files.
@@ -415,110 +433,81 @@ int timesFound(const std::map<std::string, std::string>& files, const std::strin
     return times;
 }
 
-// What a test does at one step of a rollover, the first time it comes.
-struct Meddling {
-    const char* what;
-    StorLogFile::RolloverStep step;
-    void (*act)();
-};
-
-const Meddling* meddling = nullptr;
-bool meddled = false;
-
-void meddleOnce(StorLogFile::RolloverStep step, const char*)
+// Links each file that a step is about to remove into the folder "removed"
+// of the test, so that what it held can still be counted.
+void keepRemoved(StorLogFile::RolloverStep step, const char* path)
 {
-    if (meddling && step == meddling->step && !meddled) {
-        meddled = true;
-        meddling->act();
-    }
+    static std::atomic<int> kept{0};
+    if (step == StorLogFile::REMOVING)
+        link(path, ("removed/" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
 }
 
-// A tool's "mv x.log x.log.1", as logrotate rotates a log.
-void moveTheLogToItsOlderName() { ASSERT_EQ(rename("x.log", "x.log.1"), 0); }
+// A log "x.log" in the test's folder "logs" (shared with everyone, as /tmp,
+// when asked), each file its steps remove kept in "removed".
+struct LogFolder {
+    explicit LogFolder(bool shared = false)
+    {
+        std::error_code ignored;
+        for (const char* folder : {"logs", "removed"}) {
+            std::filesystem::remove_all(folder, ignored);
+            mkdir(folder, 0755);
+        }
+        if (shared)
+            testsupport::shareWithEveryone("logs");
+        StorLogFile::SetRolloverHook(keepRemoved);
+    }
+    ~LogFolder() { StorLogFile::SetRolloverHook(nullptr); }
+    LogFolder(const LogFolder&) = delete;
+    LogFolder& operator=(const LogFolder&) = delete;
+
+    std::set<std::string> names() const { return namesIn("logs"); }
+    // The lines said in the log's files, and in those it removed (and in
+    // the other folders given), that contain the text.
+    int said(const std::string& text, std::vector<std::string> folders = {}) const
+    {
+        folders.insert(folders.end(), {"logs", "removed"});
+        int lines = 0;
+        for (const auto& file : filesIn(folders))
+            lines += testsupport::linesNaming(file.second, path + ": " + text);
+        return lines;
+    }
+
+    const std::string path = testsupport::inCurrentDirectory("logs/x.log");
+};
 
 } // namespace
 
-// Renames that take no lock (a tool's "mv x.log x.log.1", another process's
-// replacement of a file others could open) may move files between the
-// log's two names at any step of a rollover. Whenever they come, no entry
-// of the two generations is lost, and the older file is removed only once
-// the file rolled over lies at the older name in its place; an older file
-// that cannot go back is kept under a name of its own.
-TEST(StorLogFile, ARolloverRemovesOnlyTheOlderFileItReplaced)
+// A tool moves the log to its older name ("mv x.log x.log.1", as logrotate
+// does) while a writer keeps it; another writer makes the next file and
+// rolls it over within the second. The tool's file is marked, so that the
+// writer that keeps it leaves it at its next entry, then removed, and that
+// is said in the log.
+TEST(StorLogFile, ALogAToolMovedToTheOlderNameGoesAtTheNextRollover)
 {
     const testsupport::HeldLogClock clock;
-    const Meddling cases[] = {
-        {"the log moved to its older name before the rollover", StorLogFile::ROLLING, moveTheLogToItsOlderName},
-        {"the log moved to its older name once the older file was moved aside", StorLogFile::OLDER_ASIDE,
-         moveTheLogToItsOlderName},
-        {"a file put at the older name once the older file was moved aside", StorLogFile::OLDER_ASIDE,
-         [] {
-             ASSERT_TRUE(testsupport::writeFile("x.log.1", "put there\n"));
-             ASSERT_EQ(chmod("x.log.1", 0600), 0);
-         }},
-        {"the file rolled over moved away from the older name", StorLogFile::RENAMED,
-         [] { ASSERT_EQ(rename("x.log.1", "moved.log"), 0); }},
-    };
-    const std::string path = testsupport::inCurrentDirectory("x.log");
-    for (const Meddling& meddle : cases) {
-        SCOPED_TRACE(meddle.what);
-        for (const auto& file : filesOf({"x.log", "moved.log"}))
-            unlink(file.first.c_str());
-        ASSERT_TRUE(testsupport::writeFile("x.log.1", "first generation\n"));
-        ASSERT_EQ(chmod("x.log.1", 0400), 0);
-        StorLogFile log;
-        ASSERT_TRUE(log.SetPath(path.c_str()));
-        log.SetBound(20, StorLogFile::ROLL_OVER);
-        ASSERT_TRUE(log.Append("second generation\n", 18));
-        meddling = &meddle;
-        meddled = false;
-        StorLogFile::SetRolloverHook(meddleOnce);
-        EXPECT_TRUE(log.Append("third\n", 6));
-        StorLogFile::SetRolloverHook(nullptr);
-        EXPECT_TRUE(meddled);
-        const auto files = filesOf({"x.log", "moved.log"});
-        std::string names;
-        for (const auto& file : files)
-            names += file.first + " ";
-        EXPECT_EQ(timesFound(files, "second generation\n"), 1) << names;
-        EXPECT_EQ(timesFound(files, "third\n"), 1) << names;
-        EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
-        // The older file goes only where the file rolled over took its name.
-        if (timesFound(files, "first generation\n") == 0) {
-            EXPECT_EQ(testsupport::readFile("x.log.1"), "second generation\n");
-        } else {
-            EXPECT_EQ(timesFound(files, "first generation\n"), 1) << names;
-        }
-    }
-}
-
-// A tool moves the log to its older name ("mv x.log x.log.1") while a
-// writer keeps it; another writer fills the new file at the path and rolls
-// it over within the second. The file the tool moved was made older by the
-// tool, not by a rollover, and may still take the first writer's entries:
-// the rollover keeps it aside, whole, rather than remove it.
-TEST(StorLogFile, AFileAToolMovedToTheOlderNameIsNeverRemoved)
-{
-    const testsupport::HeldLogClock clock;
-    const std::string path = testsupport::inCurrentDirectory("x.log");
+    const LogFolder folder;
     StorLogFile kept, other;
-    ASSERT_TRUE(kept.SetPath(path.c_str()));
-    ASSERT_TRUE(other.SetPath(path.c_str()));
+    ASSERT_TRUE(kept.SetPath(folder.path.c_str()));
+    ASSERT_TRUE(other.SetPath(folder.path.c_str()));
     other.SetBound(16, StorLogFile::ROLL_OVER);
     ASSERT_TRUE(kept.Append("moved by the tool\n", 18));
-    ASSERT_EQ(rename("x.log", "x.log.1"), 0);
+    ASSERT_EQ(rename("logs/x.log", "logs/x.log.1"), 0);
     ASSERT_TRUE(other.Append("the next file\n", 14));
     ASSERT_TRUE(other.Append("after\n", 6));
-    const auto files = filesOf({"x.log"});
-    EXPECT_EQ(timesFound(files, "moved by the tool\n"), 1);
-    EXPECT_EQ(testsupport::readFile("x.log.1"), "the next file\n");
-    EXPECT_EQ(testsupport::readFile("x.log"), "after\n");
+    ASSERT_TRUE(kept.Append("kept's next\n", 12));
+    EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "the next file\n");
+    const std::string current = testsupport::readFile("logs/x.log");
+    EXPECT_NE(current.find("after\nkept's next\n"), std::string::npos) << current;
+    EXPECT_EQ(folder.said("x.log.1, a file that no rollover made older"), 1) << current;
+    const auto removed = filesIn({"removed"});
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed.begin()->second, "moved by the tool\n");
+    EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
 }
 
-// A rename of a rollover that fails for another cause than a folder at the
-// older name (here the log is a mount point, which no rename moves) loses no
-// entry: the file is written on past its bound, said once, and rolled over
-// once the rename can be made.
+// A rollover that cannot rename the file (here the log is a mount point,
+// which no rename moves) loses no entry: the file is written on past its
+// bound, said once, and rolled over once it can be.
 TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
 {
     if (geteuid() != 0)
@@ -535,74 +524,519 @@ TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(umount2(path.c_str(), MNT_DETACH), 0);
     EXPECT_EQ(testsupport::readFile("x.log"), "first entry\nsecond entry\n");
-    EXPECT_EQ(testsupport::linesNaming(said, "x.log: written on past its bound: x.log.1 cannot take it"), 1) << said;
+    EXPECT_EQ(testsupport::linesNaming(said, "x.log: written on past its bound: it cannot be rolled over"), 1)
+        << said;
     EXPECT_TRUE(log.Append("third\n", 6));
     EXPECT_EQ(testsupport::readFile("x.log.1"), "first entry\nsecond entry\n");
     EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
+    EXPECT_EQ(namesIn("."), (std::set<std::string>{"x.log", "x.log.1"}));
 }
 
-// A refused log is tried again at the first entry of a later second of the
-// core's clock, not at each entry: while the cause stays, its entries cost
-// no walk of its path.
-TEST(StorLogFile, ARefusedLogIsTriedAgainInALaterSecond)
+// A log that is not used is tried again at the first entry of a later
+// second of the core's clock, whatever the cause, not at each entry: while
+// the cause stays, its entries cost no walk of its path.
+TEST(StorLogFile, ALogNotUsedIsTriedAgainInALaterSecond)
 {
     const testsupport::HeldLogClock clock;
-    ASSERT_EQ(mkdir("open", 0755), 0);
-    testsupport::openToEveryone("open");
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("open/x.log").c_str()));
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(log.Append("refused\n", 8));
-    EXPECT_EQ(log.LastOpen(), STOR_FOLDER_OTHERS_WRITE);
-    ASSERT_EQ(chmod("open", 0755), 0);
-    EXPECT_FALSE(log.Append("not tried\n", 10));
-    testsupport::HeldLogClock::Step();
-    EXPECT_TRUE(log.Append("tried again\n", 12));
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testsupport::readFile("open/x.log"), "tried again\n");
-    EXPECT_EQ(testsupport::linesNaming(said, "open/x.log: not used"), 1) << said;
+    const struct {
+        const char* what;
+        // Makes the cause in the folder "logs", and takes it away.
+        std::function<void()> make, end;
+        StorFileRefusal why;
+    } causes[] = {
+        {"its folder open to everyone", [] { testsupport::openToEveryone("logs"); },
+         [] { chmod("logs", 0755); }, STOR_FOLDER_OTHERS_WRITE},
+        {"a FIFO of root's at its name", [] { mkfifo("logs/x.log", 0600); }, [] { unlink("logs/x.log"); },
+         STOR_FILE_NOT_REGULAR},
+        {"a link of root's at its name", [] { symlink("elsewhere", "logs/x.log"); }, [] { unlink("logs/x.log"); },
+         STOR_FILE_LINK},
+    };
+    for (const auto& cause : causes) {
+        SCOPED_TRACE(cause.what);
+        const LogFolder folder(true);
+        cause.make();
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(log.Append("not used\n", 9));
+        EXPECT_EQ(log.LastOpen(), cause.why);
+        cause.end();
+        EXPECT_FALSE(log.Append("not tried\n", 10));
+        testsupport::HeldLogClock::Step();
+        EXPECT_TRUE(log.Append("tried again\n", 12));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testsupport::readFile("logs/x.log"), "tried again\n");
+        EXPECT_EQ(testsupport::linesNaming(said, "logs/x.log: not used"), 1) << said;
+    }
+}
+
+// Another user's thing at a log's name in a folder shared with everyone, or
+// a thing of root's with a second name there (the other name made by
+// another user where the kernel lets them): the name is taken back,
+// whatever an open of the thing would answer, and every entry is written;
+// what held the name is moved aside whole, or loses that one of its names,
+// said in the log.
+TEST(StorLogFile, ANameHeldByAnotherUsersThingOrAThingOfTwoNamesIsTakenBack)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    const testsupport::HeldLogClock clock;
+    enum Thing { RUNNING, LEASED, ROOTS_FIFO, ROOTS_LINK };
+    const struct {
+        const char* what;
+        Thing thing;
+        const char* said;
+    } held[] = {
+        {"a copy of a program that nobody runs", RUNNING, "another user's file held its name: moved aside to "},
+        {"a file of nobody's with a write lease", LEASED, "another user's file held its name: moved aside to "},
+        {"a FIFO of root's with a second name", ROOTS_FIFO,
+         "a FIFO with more than one name (a hard link) held its name: that name removed"},
+        {"a link of root's with a second name", ROOTS_LINK,
+         "a link with more than one name (a hard link) held its name: that name removed"},
+    };
+    // Nobody passes through the test's folder to run the program.
+    ASSERT_EQ(chmod(".", 0755), 0);
+    for (const auto& at : held) {
+        SCOPED_TRACE(at.what);
+        const LogFolder folder(true);
+        std::error_code ignored;
+        std::filesystem::remove_all("others", ignored);
+        ASSERT_EQ(mkdir("others", 0755), 0);
+        std::unique_ptr<testsupport::RunningAsNobody> running;
+        std::unique_ptr<testsupport::LeasedByNobody> leased;
+        if (at.thing == RUNNING) {
+            running.reset(new testsupport::RunningAsNobody("logs/x.log"));
+            ASSERT_TRUE(running->running());
+        } else if (at.thing == LEASED) {
+            leased.reset(new testsupport::LeasedByNobody("logs/x.log"));
+            ASSERT_TRUE(leased->leased());
+            const int fd = open("logs/x.log", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            EXPECT_TRUE(fd < 0 && errno == EWOULDBLOCK) << "the lease does not hold the file";
+            if (fd >= 0)
+                close(fd);
+        } else {
+            ASSERT_EQ(at.thing == ROOTS_FIFO ? mkfifo("others/thing", 0600) : symlink("nowhere", "others/thing"), 0);
+            ASSERT_EQ(linkat(AT_FDCWD, "others/thing", AT_FDCWD, "logs/x.log", 0), 0);
+        }
+        struct stat before;
+        ASSERT_EQ(lstat("logs/x.log", &before), 0);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        std::string entries;
+        for (int n = 0; n < 5; ++n) {
+            const std::string entry = "entry " + std::to_string(n) + "\n";
+            EXPECT_TRUE(log.Append(entry.data(), entry.size())) << entry;
+            entries += entry;
+            testsupport::HeldLogClock::Step();
+        }
+        struct stat after;
+        ASSERT_EQ(lstat("logs/x.log", &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode) && after.st_uid == 0 && (after.st_mode & 07777) == 0600);
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_NE(text.find(entries), std::string::npos) << text;
+        EXPECT_EQ(testsupport::linesNaming(text, folder.path + ": " + at.said), 1) << text;
+        if (at.thing == RUNNING || at.thing == LEASED) {
+            const std::set<std::string> names = folder.names();
+            ASSERT_EQ(names.size(), 2u) << joined(names);
+            struct stat aside;
+            ASSERT_EQ(lstat(("logs/" + *names.rbegin()).c_str(), &aside), 0);
+            EXPECT_EQ(aside.st_ino, before.st_ino) << *names.rbegin();
+        } else {
+            EXPECT_EQ(folder.names(), std::set<std::string>{"x.log"});
+            struct stat other;
+            ASSERT_EQ(lstat("others/thing", &other), 0);
+            EXPECT_EQ(other.st_ino, before.st_ino);
+        }
+    }
+}
+
+// A file with a second name at a log's name in a folder shared with
+// everyone when a process starts, a hundred times (a link of another
+// user's, where the kernel lets them link root's files): each becomes the
+// log's older file, said in the log; the folder holds the log and its
+// older file alone.
+TEST(StorLogFile, StartsWithASecondNameAtTheLogKeepItsFolderToItsBound)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder(true);
+    ASSERT_EQ(mkdir("others", 0755), 0);
+    for (int start = 0; start < 100; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        if (start > 0) {
+            ASSERT_EQ(link("logs/x.log", ("others/" + std::to_string(start)).c_str()), 0);
+        }
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        log.SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
+        const std::string entry = "start " + std::to_string(start) + "\n";
+        ASSERT_TRUE(log.Append(entry.data(), entry.size()));
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_NE(text.find(entry), std::string::npos) << text;
+        if (start > 0) {
+            EXPECT_EQ(testsupport::linesNaming(
+                          text, folder.path + ": a file with more than one name (a hard link) held its name: "
+                                              "rolled over to x.log.1"),
+                      1)
+                << text;
+            EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
+        }
+    }
 }
 
 namespace {
 
-const int STRESS_PROCESSES = 3;
-const int STRESS_THREADS = 3;
-const int STRESS_ENTRIES = 400;
-const size_t STRESS_ENTRY_SIZE = 40;
-// About 50 entries a file.
-const uint64_t STRESS_BOUND = 2000;
+// Coordinates a test's writer with another that a step of the first one
+// starts in a thread: the steps each reached, in order, and when the other
+// is done.
+struct TwoWriters {
+    std::mutex lock;
+    std::vector<std::string> steps;
+    std::thread::id first;
+    StorLogFile::RolloverStep startAt = StorLogFile::MARKED;
+    std::function<void()> other;
+    std::thread otherThread;
+    std::atomic<bool> started{false}, otherWaits{false}, otherDone{false};
+};
+TwoWriters* twoWriters = nullptr;
 
-std::string stressEntry(int process, int thread, int number)
+void twoWritersHook(StorLogFile::RolloverStep step, const char* path)
+{
+    keepRemoved(step, path);
+    TwoWriters& two = *twoWriters;
+    const bool first = std::this_thread::get_id() == two.first;
+    {
+        std::lock_guard<std::mutex> held(two.lock);
+        two.steps.push_back(std::string(first ? "first " : "other ") + std::to_string(step));
+    }
+    if (step == StorLogFile::WAITING && !first)
+        two.otherWaits = true;
+    if (first && step == two.startAt && !two.started) {
+        two.started = true;
+        two.otherThread = std::thread([&two] {
+            two.other();
+            two.otherDone = true;
+        });
+        // Until the other waits, or is done without waiting; ten minutes
+        // are a guard against a hang only.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!two.otherWaits && !two.otherDone && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Whether the step of the other writer comes after every step of the
+// first one.
+bool afterTheFirstsSteps(const std::vector<std::string>& steps, const std::string& otherStep)
+{
+    const auto at = std::find(steps.begin(), steps.end(), otherStep);
+    return at != steps.end() &&
+           std::none_of(at, steps.end(), [](const std::string& s) { return s.compare(0, 6, "first ") == 0; });
+}
+
+} // namespace
+
+// The two moments at which another writer meets a step under way: a writer
+// that opens the log while the file is marked to be rolled over, and a
+// rollover that comes while the new file lies at the log, before the step
+// has ended. Each waits for the step's lock: the file rolled over keeps its
+// mark, no rollover starts before the step has ended, and no generation of
+// the writers is set aside: the log's folder holds the log and its older
+// file, nothing is said, and every entry is in them or in the generation
+// the next rollover removed.
+TEST(StorLogFile, AStepUnderWayIsWaitedForByTheOtherWriters)
+{
+    const testsupport::HeldLogClock clock;
+    const struct {
+        const char* what;
+        StorLogFile::RolloverStep at;
+        // The other writer rolls the file over (having kept it before), or
+        // opens it and writes an entry.
+        bool rollsOver;
+    } moments[] = {
+        {"a writer opens the log once it is marked", StorLogFile::MARKED, false},
+        {"a rollover comes once the new file lies at the log", StorLogFile::EXCHANGED, true},
+    };
+    for (const auto& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        const LogFolder folder;
+        TwoWriters two;
+        two.first = std::this_thread::get_id();
+        two.startAt = moment.at;
+        StorLogFile first, other;
+        ASSERT_TRUE(first.SetPath(folder.path.c_str()));
+        ASSERT_TRUE(other.SetPath(folder.path.c_str()));
+        first.SetBound(20, StorLogFile::ROLL_OVER);
+        ASSERT_TRUE(first.Append("first generation\n", 17));
+        if (moment.rollsOver) {
+            ASSERT_TRUE(other.Append("other's\n", 8));
+        }
+        two.other = [&] {
+            if (moment.rollsOver)
+                other.RollOver();
+            else
+                EXPECT_TRUE(other.Append("opener's\n", 9));
+        };
+        twoWriters = &two;
+        StorLogFile::SetRolloverHook(twoWritersHook);
+        EXPECT_TRUE(first.Append("second\n", 7));
+        if (two.otherThread.joinable())
+            two.otherThread.join();
+        StorLogFile::SetRolloverHook(keepRemoved);
+        twoWriters = nullptr;
+        EXPECT_TRUE(two.otherWaits) << "the other writer did not wait for the step";
+        struct stat older;
+        ASSERT_EQ(stat("logs/x.log.1", &older), 0);
+        if (moment.rollsOver) {
+            EXPECT_TRUE(afterTheFirstsSteps(two.steps, "other " + std::to_string(StorLogFile::MARKED)))
+                << "a rollover started before the step had ended";
+            // The second generation (the first writer's entry) rolled over
+            // by the other, the first one removed by that rollover.
+            EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "second\n");
+            EXPECT_EQ(testsupport::readFile("logs/x.log"), "");
+        } else {
+            EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "first generation\n");
+            EXPECT_EQ(older.st_mode & 07777, 0400u) << "the opener took the rolled-over file's mark away";
+            const std::string current = testsupport::readFile("logs/x.log");
+            EXPECT_TRUE(current == "second\nopener's\n" || current == "opener's\nsecond\n") << current;
+            // The next rollover removes the generation it made older,
+            // without a word.
+            first.RollOver();
+        }
+        const auto files = filesIn({"logs", "removed"});
+        for (const char* entry : {"first generation\n", "second\n"})
+            EXPECT_EQ(timesFound(files, entry), 1) << entry;
+        EXPECT_EQ(timesFound(files, folder.path + ": "), 0) << "something was said";
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
+    }
+}
+
+// A file left marked at the log's name by a writer that died in the middle
+// of its step (no one holds its lock): the next writer unmarks it and writes
+// on.
+TEST(StorLogFile, AFileLeftMarkedByAWriterThatDiedIsWrittenOn)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "before\n"));
+    ASSERT_EQ(chmod("logs/x.log", 0400), 0);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ASSERT_TRUE(log.Append("after\n", 6));
+    EXPECT_EQ(testsupport::readFile("logs/x.log"), "before\nafter\n");
+    struct stat st;
+    ASSERT_EQ(stat("logs/x.log", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+namespace {
+
+// What a test puts at the older name at one step of a rollover, the first
+// time it comes: what lay there goes first to the test's folder "kept" (as
+// a tool's "mv x.log.1 x.log.2"), then the thing takes the name.
+struct PutAtOlder {
+    StorLogFile::RolloverStep step;
+    bool nobodys;
+    bool done = false;
+};
+PutAtOlder* putAtOlder = nullptr;
+
+void putAtOlderHook(StorLogFile::RolloverStep step, const char* path)
+{
+    keepRemoved(step, path);
+    if (!putAtOlder || putAtOlder->done || step != putAtOlder->step)
+        return;
+    putAtOlder->done = true;
+    static int kept = 0;
+    rename("logs/x.log.1", ("kept/" + std::to_string(kept++)).c_str());
+    if (putAtOlder->nobodys) {
+        EXPECT_TRUE(testsupport::writeAsNobody("logs/x.log.1", "put there\n", 0644));
+    } else {
+        EXPECT_TRUE(testsupport::writeFile("logs/x.log.1", "put there\n"));
+        chmod("logs/x.log.1", 0600);
+    }
+}
+
+} // namespace
+
+// A file put at the log's older name at any step of a rollover (a tool's
+// log, another user's file) is never lost without a word: the rollover, or
+// the next one, decides it as it decides whatever lies there, and says so
+// in the log. Every entry of the generations stays where it can be found.
+TEST(StorLogFile, WhatComesToTheOlderNameDuringARolloverIsDecidedAndSaid)
+{
+    const testsupport::HeldLogClock clock;
+    const struct {
+        const char* what;
+        bool nobodys;
+        const char* said;
+    } things[] = {
+        {"a log a tool moved there", false, "x.log.1, a file that no rollover made older"},
+        {"a file of nobody's", true, "another user's file lay at x.log.1: moved aside to x.log.1.moved"},
+    };
+    for (const auto& thing : things)
+        for (const StorLogFile::RolloverStep step :
+             {StorLogFile::MARKED, StorLogFile::EXCHANGED, StorLogFile::OLDER_OUT}) {
+            SCOPED_TRACE(std::string(thing.what) + " at step " + std::to_string(step));
+            if (thing.nobodys && !testsupport::runningAsRoot())
+                continue;
+            const LogFolder folder;
+            std::error_code ignored;
+            std::filesystem::remove_all("kept", ignored);
+            ASSERT_EQ(mkdir("kept", 0755), 0);
+            ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "first generation\n"));
+            ASSERT_EQ(chmod("logs/x.log.1", 0400), 0);
+            StorLogFile log;
+            ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+            log.SetBound(20, StorLogFile::ROLL_OVER);
+            ASSERT_TRUE(log.Append("second generation\n", 18));
+            PutAtOlder put{step, thing.nobodys};
+            putAtOlder = &put;
+            StorLogFile::SetRolloverHook(putAtOlderHook);
+            EXPECT_TRUE(log.Append("third\n", 6));
+            // What came after the rollover's look at the older name is
+            // decided by the next one.
+            log.RollOver();
+            StorLogFile::SetRolloverHook(keepRemoved);
+            putAtOlder = nullptr;
+            EXPECT_TRUE(put.done);
+            const auto files = filesIn({"logs", "removed", "kept"});
+            for (const char* entry : {"first generation\n", "second generation\n", "third\n", "put there\n"})
+                EXPECT_EQ(timesFound(files, entry), 1) << entry;
+            EXPECT_EQ(folder.said(thing.said), 1);
+            for (const std::string& name : folder.names())
+                EXPECT_TRUE(name == "x.log" || name == "x.log.1" ||
+                            (thing.nobodys && name.compare(0, 13, "x.log.1.moved") == 0))
+                    << name;
+        }
+}
+
+namespace {
+
+// A tool's rotation ("mv x.log.1 kept/; mv x.log x.log.1") at one step of
+// a rollover, the first time it comes.
+StorLogFile::RolloverStep rotateAt;
+bool rotated = false;
+
+void rotateAtHook(StorLogFile::RolloverStep step, const char* path)
+{
+    keepRemoved(step, path);
+    if (rotated || step != rotateAt)
+        return;
+    rotated = true;
+    EXPECT_EQ(rename("logs/x.log.1", "kept/older"), 0);
+    EXPECT_EQ(rename("logs/x.log", "logs/x.log.1"), 0);
+}
+
+} // namespace
+
+// A tool rotates the log at any step of a rollover, taking the file the
+// step is putting at the log's name: the writer never keeps a file that is
+// no longer there, so its entry goes to the file at the log's name, and no
+// entry is lost.
+TEST(StorLogFile, AToolsRotationDuringARolloverLosesNoEntry)
+{
+    const testsupport::HeldLogClock clock;
+    for (const StorLogFile::RolloverStep step :
+         {StorLogFile::MARKED, StorLogFile::EXCHANGED, StorLogFile::OLDER_OUT}) {
+        SCOPED_TRACE("at step " + std::to_string(step));
+        const LogFolder folder;
+        std::error_code ignored;
+        std::filesystem::remove_all("kept", ignored);
+        ASSERT_EQ(mkdir("kept", 0755), 0);
+        ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "first generation\n"));
+        ASSERT_EQ(chmod("logs/x.log.1", 0400), 0);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        log.SetBound(20, StorLogFile::ROLL_OVER);
+        ASSERT_TRUE(log.Append("second generation\n", 18));
+        rotateAt = step;
+        rotated = false;
+        StorLogFile::SetRolloverHook(rotateAtHook);
+        EXPECT_TRUE(log.Append("third\n", 6));
+        StorLogFile::SetRolloverHook(keepRemoved);
+        EXPECT_TRUE(rotated);
+        EXPECT_NE(testsupport::readFile("logs/x.log").find("third\n"), std::string::npos);
+        const auto files = filesIn({"logs", "removed", "kept"});
+        for (const char* entry : {"first generation\n", "second generation\n", "third\n"})
+            EXPECT_EQ(timesFound(files, entry), 1) << entry;
+        for (const std::string& name : folder.names())
+            EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
+    }
+}
+
+// On a file system without exchanges, the same steps run as renames that
+// replace nothing: a rollover, a tool's file at the older name, another
+// user's file at the log's name.
+TEST(StorLogFile, WithoutExchangesTheStepsRunAsRenames)
+{
+    const testsupport::HeldLogClock clock;
+    StorSetWithoutExchangeForTest(true);
+    const LogFolder folder(true);
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "a tool's\n"));
+    ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
+    if (testsupport::runningAsRoot()) {
+        ASSERT_TRUE(testsupport::writeAsNobody("logs/x.log", "nobody's\n", 0644));
+    }
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    log.SetBound(10, StorLogFile::ROLL_OVER);
+    EXPECT_TRUE(log.Append("first\n", 6));
+    EXPECT_TRUE(log.Append("second\n", 7));
+    StorSetWithoutExchangeForTest(false);
+    const std::string current = testsupport::readFile("logs/x.log");
+    const std::string older = testsupport::readFile("logs/x.log.1");
+    EXPECT_EQ(current.substr(current.size() - 7), "second\n") << current;
+    EXPECT_EQ(older.substr(older.size() - 6), "first\n") << older;
+    EXPECT_EQ(folder.said("x.log.1, a file that no rollover made older"), 1);
+    EXPECT_EQ(timesFound(filesIn({"removed"}), "a tool's\n"), 1);
+    if (testsupport::runningAsRoot()) {
+        EXPECT_EQ(folder.said("another user's file held its name: moved aside to x.log.moved"), 1) << older;
+        EXPECT_EQ(folder.names().size(), 3u) << joined(folder.names());
+    } else {
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
+    }
+}
+
+namespace {
+
+const int STRESS_PROCESSES = 8;
+const int STRESS_THREADS = 4;
+
+// Many writers of one log.
+struct Stress {
+    const char* what;
+    uint64_t bound;
+    // Entries of each thread, and their size.
+    int entries;
+    size_t entrySize;
+    // Meanwhile, from outside, the log's files are given other names and
+    // the log is rotated as logrotate rotates it.
+    bool fromOutside;
+};
+
+std::string stressEntry(int process, int thread, int number, size_t size)
 {
     char head[32];
     snprintf(head, sizeof head, "%d %d %04d ", process, thread, number);
-    return head + std::string(STRESS_ENTRY_SIZE - strlen(head) - 1, 'e') + "\n";
+    return head + std::string(size - strlen(head) - 1, 'e') + "\n";
 }
 
 std::atomic<int> stressSignals{0};
 
 extern "C" void countStressSignal(int) { stressSignals++; }
 
-// Keeps what lies at the older name before each rollover, under a name of
-// its own, so that every generation can be counted.
-void keepOlderForCounting(StorLogFile::RolloverStep step, const char* older)
-{
-    static std::atomic<int> kept{0};
-    if (step == StorLogFile::ROLLING)
-        rename(older, ("kept-rolled-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
-}
-
 // One writing process: each thread writes its entries through a writer of
-// its own, while this thread fires SIGUSR1 at them (handled without
-// SA_RESTART, as CIM servers install their handlers, so that lock waits end
-// early) and moves the core's clock on, so that the writers' once-a-second
-// look comes often. Halfway the threads wait until the pipe `resume` is
-// closed (by the test, once it has linked and moved the log). Its exit
-// code: how many entries were not written (at most 100), 101 when no signal
-// arrived. Under the 32-bit lane's emulator no signal is sent: qemu-i386
-// (7.2) corrupts the registers of a thread that a signal interrupts while it
-// copies memory, so that its heap breaks whatever the code under test does.
-int writeStressEntries(int process, const std::string& path, int resume)
+// its own, while this thread fires SIGUSR1 at them about every 100 µs
+// (handled without SA_RESTART, as CIM servers install their handlers, so
+// that lock waits end early) and moves the core's clock on, so that the
+// writers' once-a-second look comes often. With outside work, the threads
+// wait halfway until the pipe `resume` is closed (by the test, once it has
+// done its work at least once). Its exit code: how many entries were not
+// written (at most 100), 101 when no signal arrived. Under the 32-bit
+// lane's emulator no signal is sent: qemu-i386 (7.2) corrupts the
+// registers of a thread that a signal interrupts while it copies memory,
+// so that its heap breaks whatever the code under test does.
+int writeStressEntries(const Stress& stress, int process, const std::string& path, int resume)
 {
     const bool signalled = !testsupport::underLaneEmulator();
     struct sigaction action;
@@ -611,9 +1045,9 @@ int writeStressEntries(int process, const std::string& path, int resume)
     sigemptyset(&action.sa_mask);
     sigaction(SIGUSR1, &action, nullptr);
     std::atomic<int> done{0}, dropped{0};
-    std::atomic<bool> go{false}, resumed{false};
+    std::atomic<bool> go{false}, resumed{!stress.fromOutside};
     std::vector<std::thread> threads;
-    const struct timespec pause = {0, 200 * 1000};
+    const struct timespec pause = {0, 100 * 1000};
     for (int t = 0; t < STRESS_THREADS; t++)
         threads.emplace_back([&, t] {
             // They start once a signal has been taken: a sanitizer that
@@ -623,11 +1057,11 @@ int writeStressEntries(int process, const std::string& path, int resume)
                 nanosleep(&pause, nullptr);
             StorLogFile log;
             log.SetPath(path.c_str());
-            log.SetBound(STRESS_BOUND, StorLogFile::ROLL_OVER);
-            for (int n = 0; n < STRESS_ENTRIES; n++) {
-                while (n == STRESS_ENTRIES / 2 && !resumed)
+            log.SetBound(stress.bound, StorLogFile::ROLL_OVER);
+            for (int n = 0; n < stress.entries; n++) {
+                while (n == stress.entries / 2 && !resumed)
                     nanosleep(&pause, nullptr);
-                const std::string entry = stressEntry(process, t, n);
+                const std::string entry = stressEntry(process, t, n, stress.entrySize);
                 dropped += !log.Append(entry.data(), entry.size());
             }
             done++;
@@ -650,92 +1084,230 @@ int writeStressEntries(int process, const std::string& path, int resume)
     return signalled && stressSignals == 0 ? 101 : std::min(dropped.load(), 100);
 }
 
+// The entries found in the files, whole, and how often; lines said by the
+// writers (beginning "<path>: ") are not entries, any other line is
+// counted as broken.
+std::map<std::string, int> entriesIn(const std::map<std::string, std::string>& files, const std::string& path,
+                                     size_t entrySize, int& broken)
+{
+    std::map<std::string, int> found;
+    for (const auto& file : files) {
+        std::istringstream lines(file.second);
+        for (std::string line; std::getline(lines, line);) {
+            int p = -1, t = -1, n = -1;
+            if (line.compare(0, path.size() + 2, path + ": ") == 0)
+                continue;
+            if (sscanf(line.c_str(), "%d %d %d", &p, &t, &n) != 3 || p < 0 || t < 0 || n < 0 ||
+                line + "\n" != stressEntry(p, t, n, entrySize)) {
+                ++broken;
+                continue;
+            }
+            found[line + "\n"]++;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
-// Many processes and threads write one log of a small bound, their lock
-// waits cut short by signals, while the files are given other names (hard
-// links) and the log is moved to its older name from outside, as a tool
-// that rotates logs does (one that never renames over a file, so that the
-// test can count what it moved). Every entry is found exactly once, whole,
-// in the files of the log and in those the links and moves kept.
-TEST(StorLogFile, ManyWritersLoseNoEntryToSignalsLinksOrAnOutsideMove)
+// Many processes and threads write one log, their lock waits cut short by
+// signals: at a small bound while the files are given other names (hard
+// links) and the log is rotated from outside ("mv x.log.1 ...; mv x.log
+// x.log.1", as logrotate does, one that never renames over a file, so that
+// the test can count what it moved), and at the bound of the libraries'
+// logs. Every entry is found exactly once, whole, in the log's files, in
+// those the links and moves kept and in those the rollovers removed (each
+// kept by the hook); the log's folder holds the log and its older file
+// alone: no generation of the writers is set aside.
+TEST(StorLogFile, ManyWritersLoseNoEntryAndSetNoneAside)
+{
+    const Stress stresses[] = {
+        {"a bound of 2,000 bytes, the log linked and rotated from outside", 2000, 150, 40, true},
+        {"a bound of 1,024,000 bytes", STOR_LOG_MAX_SIZE, 250, 1000, false},
+    };
+    for (const Stress& stress : stresses) {
+        SCOPED_TRACE(stress.what);
+        const testsupport::HeldLogClock clock;
+        const LogFolder folder;
+        std::error_code ignored;
+        for (const char* kept : {"linked", "rotated"}) {
+            std::filesystem::remove_all(kept, ignored);
+            ASSERT_EQ(mkdir(kept, 0755), 0);
+        }
+        int go[2], resume[2];
+        ASSERT_EQ(pipe(go), 0);
+        ASSERT_EQ(pipe(resume), 0);
+        std::vector<pid_t> children;
+        for (int p = 0; p < STRESS_PROCESSES; p++) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                close(resume[1]);
+                char start;
+                _exit(read(go[0], &start, 1) == 0 ? writeStressEntries(stress, p, folder.path, resume[0]) : 102);
+            }
+            ASSERT_GT(pid, 0);
+            children.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        close(resume[0]);
+        int links = 0, rotated = 0, moves = 0;
+        std::vector<int> statuses;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (statuses.size() < children.size() && std::chrono::steady_clock::now() < giveUp) {
+            if (stress.fromOutside) {
+                links += link("logs/x.log", ("linked/" + std::to_string(links)).c_str()) == 0;
+                links += link("logs/x.log.1", ("linked/" + std::to_string(links)).c_str()) == 0;
+                rotated += rename("logs/x.log.1", ("rotated/" + std::to_string(rotated)).c_str()) == 0;
+                moves += renameat2(AT_FDCWD, "logs/x.log", AT_FDCWD, "logs/x.log.1", RENAME_NOREPLACE) == 0;
+                if (links > 0 && moves > 0 && resume[1] >= 0) {
+                    close(resume[1]);
+                    resume[1] = -1;
+                }
+            }
+            const struct timespec pause = {0, 300 * 1000};
+            nanosleep(&pause, nullptr);
+            int status = 0;
+            for (pid_t pid = waitpid(-1, &status, WNOHANG); pid > 0; pid = waitpid(-1, &status, WNOHANG))
+                statuses.push_back(status);
+        }
+        if (resume[1] >= 0)
+            close(resume[1]);
+        for (pid_t pid : children)
+            kill(pid, SIGKILL);
+        ASSERT_EQ(statuses.size(), children.size()) << "the writers did not end within five minutes";
+        for (int status : statuses)
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "writer status " << status << " (exit code: entries not written, 101 no signal)";
+        if (stress.fromOutside) {
+            EXPECT_GT(links, 0);
+            EXPECT_GT(moves, 0);
+        }
+
+        int broken = 0;
+        const auto found =
+            entriesIn(filesIn({"logs", "removed", "linked", "rotated"}), folder.path, stress.entrySize, broken);
+        int lost = 0, doubled = 0;
+        for (int p = 0; p < STRESS_PROCESSES; p++)
+            for (int t = 0; t < STRESS_THREADS; t++)
+                for (int n = 0; n < stress.entries; n++) {
+                    const auto at = found.find(stressEntry(p, t, n, stress.entrySize));
+                    lost += at == found.end();
+                    doubled += at != found.end() && at->second > 1;
+                }
+        EXPECT_EQ(broken, 0) << "entries broken";
+        EXPECT_EQ(lost, 0) << "entries lost";
+        EXPECT_EQ(doubled, 0) << "entries doubled";
+        for (const std::string& name : folder.names())
+            EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
+        const auto removed = filesIn({"removed"});
+        EXPECT_FALSE(removed.empty()) << "no rollover";
+        // Without outside renames, every generation was full when it was
+        // rolled over: none was rolled over early, or removed before its
+        // time in another's place.
+        if (!stress.fromOutside) {
+            auto generations = removed;
+            generations["logs/x.log.1"] = testsupport::readFile("logs/x.log.1");
+            for (const auto& file : generations)
+                EXPECT_GT(file.second.size() + stress.entrySize, stress.bound) << file.first << " not full";
+        }
+    }
+}
+
+// A hundred outside rotations as logrotate makes them ("mv x.log.1
+// x.log.2; mv x.log x.log.1", the tool's older .2 kept elsewhere first)
+// while processes write the log: the log's folder holds the log, its older
+// file and the tool's .2 alone; each file the tool put at the older name
+// that a rollover found there was removed, and said in the log; no entry is
+// lost or doubled. (The tool takes the log's lock for its move, so that it
+// knows which files it moved while no step was under way: those the
+// writers must say they removed.)
+TEST(StorLogFile, OutsideRotationsKeepTheLogsFolderToItsBound)
 {
     const testsupport::HeldLogClock clock;
-    const std::string path = testsupport::inCurrentDirectory("x.log");
-    StorLogFile::SetRolloverHook(keepOlderForCounting);
-    int go[2], resume[2];
-    ASSERT_EQ(pipe(go), 0);
-    ASSERT_EQ(pipe(resume), 0);
+    const LogFolder folder;
+    ASSERT_EQ(mkdir("rotated", 0755), 0);
+    const int processes = 4, entries = 1000000;
+    const size_t entrySize = 40;
+    // Each process writes until the rotations are done (or all its
+    // entries are written), then says how many it wrote.
+    int stop[2], counts[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(counts), 0);
     std::vector<pid_t> children;
-    for (int p = 0; p < STRESS_PROCESSES; p++) {
+    for (int p = 0; p < processes; p++) {
         const pid_t pid = fork();
         if (pid == 0) {
-            close(go[1]);
-            close(resume[1]);
-            char start;
-            _exit(read(go[0], &start, 1) == 0 ? writeStressEntries(p, path, resume[0]) : 102);
+            close(stop[1]);
+            StorLogFile log;
+            log.SetPath(folder.path.c_str());
+            log.SetBound(2000, StorLogFile::ROLL_OVER);
+            int written = 0;
+            for (pollfd stopped = {stop[0], POLLIN, 0}; written < entries && poll(&stopped, 1, 0) == 0; ++written) {
+                // Its writer looks at the path often (once a second).
+                if (written % 10 == 0)
+                    testsupport::HeldLogClock::Step();
+                const std::string entry = stressEntry(p, 0, written, entrySize);
+                if (!log.Append(entry.data(), entry.size()))
+                    _exit(1);
+            }
+            const int said[2] = {p, written};
+            _exit(write(counts[1], said, sizeof said) == sizeof said ? 0 : 2);
         }
         ASSERT_GT(pid, 0);
         children.push_back(pid);
     }
-    close(go[0]);
-    close(go[1]);
-    close(resume[0]);
-    // Meanwhile, from outside: links to both files, and the log moved to its
-    // older name once that is free (what lay there kept first). The writers
-    // finish their second halves once both were done at least once.
-    int links = 0, keptAside = 0, moves = 0;
-    std::vector<int> statuses;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (statuses.size() < children.size() && std::chrono::steady_clock::now() < giveUp) {
-        links += link("x.log", ("kept-link-" + std::to_string(links)).c_str()) == 0;
-        links += link("x.log.1", ("kept-link-" + std::to_string(links)).c_str()) == 0;
-        keptAside += rename("x.log.1", ("kept-moved-" + std::to_string(keptAside)).c_str()) == 0;
-        moves += renameat2(AT_FDCWD, "x.log", AT_FDCWD, "x.log.1", RENAME_NOREPLACE) == 0;
-        if (links > 0 && moves > 0 && resume[1] >= 0) {
-            close(resume[1]);
-            resume[1] = -1;
-        }
-        const struct timespec pause = {0, 300 * 1000};
-        nanosleep(&pause, nullptr);
-        int status = 0;
-        for (pid_t pid = waitpid(-1, &status, WNOHANG); pid > 0; pid = waitpid(-1, &status, WNOHANG))
-            statuses.push_back(status);
+    close(stop[0]);
+    close(counts[1]);
+    std::set<ino_t> tools;
+    for (int rotation = 0; rotation < 100; ++rotation) {
+        // Entries come in between (a second is a guard against a hang).
+        usleep(500);
+        for (int wait = 0; wait < 10000 && access("logs/x.log", F_OK) != 0; ++wait)
+            usleep(100);
+        rename("logs/x.log.2", ("rotated/" + std::to_string(rotation)).c_str());
+        rename("logs/x.log.1", "logs/x.log.2");
+        const int fd = open("logs/x.log", O_RDONLY | O_CLOEXEC);
+        struct stat moved;
+        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &moved) == 0 && (moved.st_mode & 07777) == 0600 &&
+            renameat2(AT_FDCWD, "logs/x.log", AT_FDCWD, "logs/x.log.1", RENAME_NOREPLACE) == 0)
+            tools.insert(moved.st_ino);
+        if (fd >= 0)
+            close(fd);
     }
-    if (resume[1] >= 0)
-        close(resume[1]);
-    for (pid_t pid : children)
-        kill(pid, SIGKILL);
-    StorLogFile::SetRolloverHook(nullptr);
-    ASSERT_EQ(statuses.size(), children.size()) << "the writers did not end within two minutes";
-    for (int status : statuses)
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << "writer status " << status << " (exit code: entries not written, 101 no signal)";
-    EXPECT_GT(links, 0);
-    EXPECT_GT(moves, 0);
+    close(stop[1]);
+    std::map<int, int> written;
+    int said[2];
+    while (read(counts[0], said, sizeof said) == sizeof said)
+        written[said[0]] = said[1];
+    close(counts[0]);
+    for (pid_t pid : children) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ASSERT_EQ(written.size(), static_cast<size_t>(processes));
+    EXPECT_GT(tools.size(), 50u) << "the tool rotated the log too seldom";
 
-    std::map<std::string, int> found;
-    int broken = 0;
-    for (const auto& file : filesOf({"x.log", "kept-"})) {
-        std::istringstream lines(file.second);
-        for (std::string line; std::getline(lines, line);) {
-            int p = -1, t = -1, n = -1;
-            if (sscanf(line.c_str(), "%d %d %d", &p, &t, &n) != 3 || line + "\n" != stressEntry(p, t, n)) {
-                ++broken;
-                continue;
-            }
-            found[line]++;
+    int broken = 0, lost = 0, doubled = 0;
+    const auto found = entriesIn(filesIn({"logs", "removed", "rotated"}), folder.path, entrySize, broken);
+    for (const auto& process : written)
+        for (int n = 0; n < process.second; n++) {
+            const auto at = found.find(stressEntry(process.first, 0, n, entrySize));
+            lost += at == found.end();
+            doubled += at != found.end() && at->second > 1;
         }
-    }
-    int lost = 0, doubled = 0;
-    for (int p = 0; p < STRESS_PROCESSES; p++)
-        for (int t = 0; t < STRESS_THREADS; t++)
-            for (int n = 0; n < STRESS_ENTRIES; n++) {
-                const auto entry = found.find(stressEntry(p, t, n).substr(0, STRESS_ENTRY_SIZE - 1));
-                lost += entry == found.end();
-                doubled += entry != found.end() && entry->second > 1;
-            }
     EXPECT_EQ(broken, 0) << "entries broken";
     EXPECT_EQ(lost, 0) << "entries lost";
     EXPECT_EQ(doubled, 0) << "entries doubled";
+    int toolsRemoved = 0;
+    for (const auto& file : filesIn({"removed"})) {
+        struct stat st;
+        toolsRemoved += stat(file.first.c_str(), &st) == 0 && tools.count(st.st_ino) > 0;
+    }
+    EXPECT_GT(toolsRemoved, 0);
+    EXPECT_EQ(folder.said("x.log.1, a file that no rollover made older", {"rotated"}), toolsRemoved);
+    for (const std::string& name : folder.names())
+        EXPECT_TRUE(name == "x.log" || name == "x.log.1" || name == "x.log.2") << name;
 }
