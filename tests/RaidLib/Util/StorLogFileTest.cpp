@@ -830,54 +830,62 @@ TEST(StorLogFile, AFileLeftMarkedByAWriterThatDiedIsWrittenOn)
 
 namespace {
 
-// What a test puts at the older name at one step of a rollover, the first
-// time it comes: what lay there goes first to the test's folder "kept" (as
-// a tool's "mv x.log.1 x.log.2"), then the thing takes the name.
-struct PutAtOlder {
+// What a tool does at one step of a rollover, the first time it comes: it
+// moves what lies at the older name to the test's folder "kept" (as
+// "mv x.log.1 x.log.2"), then puts a file there, or moves the log there
+// ("mv x.log x.log.1", as logrotate rotates a log).
+struct ToolAt {
     StorLogFile::RolloverStep step;
-    bool nobodys;
+    void (*act)();
     bool done = false;
 };
-PutAtOlder* putAtOlder = nullptr;
+ToolAt* toolAt = nullptr;
 
-void putAtOlderHook(StorLogFile::RolloverStep step, const char* path)
+void toolAtHook(StorLogFile::RolloverStep step, const char* path)
 {
     keepRemoved(step, path);
-    if (!putAtOlder || putAtOlder->done || step != putAtOlder->step)
+    if (!toolAt || toolAt->done || step != toolAt->step)
         return;
-    putAtOlder->done = true;
-    static int kept = 0;
-    rename("logs/x.log.1", ("kept/" + std::to_string(kept++)).c_str());
-    if (putAtOlder->nobodys) {
-        EXPECT_TRUE(testsupport::writeAsNobody("logs/x.log.1", "put there\n", 0644));
-    } else {
-        EXPECT_TRUE(testsupport::writeFile("logs/x.log.1", "put there\n"));
-        chmod("logs/x.log.1", 0600);
-    }
+    toolAt->done = true;
+    EXPECT_EQ(rename("logs/x.log.1", "kept/older"), 0);
+    toolAt->act();
 }
 
 } // namespace
 
-// A file put at the log's older name at any step of a rollover (a tool's
-// log, another user's file) is never lost without a word: the rollover, or
-// the next one, decides it as it decides whatever lies there, and says so
-// in the log. Every entry of the generations stays where it can be found.
-TEST(StorLogFile, WhatComesToTheOlderNameDuringARolloverIsDecidedAndSaid)
+// Whatever a tool does at any step of a rollover, putting a file at the
+// log's older name (a log of its own, another user's file) or rotating the
+// log itself, taking the file the step is putting at the log's name: what
+// comes to the older name is decided as whatever lies there is (by the
+// rollover, or by the next one), and said in the log, never lost without a
+// word; the writer never keeps a file that is no longer at the log's name,
+// so its entry goes to the log; no entry is lost.
+TEST(StorLogFile, WhatAToolDoesDuringARolloverIsDecidedAndLosesNoEntry)
 {
     const testsupport::HeldLogClock clock;
     const struct {
         const char* what;
-        bool nobodys;
+        void (*act)();
+        // What is said of it in the log, if anything.
         const char* said;
-    } things[] = {
-        {"a log a tool moved there", false, "x.log.1, a file that no rollover made older"},
-        {"a file of nobody's", true, "another user's file lay at x.log.1: moved aside to x.log.1.moved"},
+        bool nobodys;
+    } tools[] = {
+        {"a log of its own put at the older name",
+         [] {
+             ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "put there\n"));
+             ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
+         },
+         "x.log.1, a file that no rollover made older", false},
+        {"a file of nobody's put at the older name",
+         [] { ASSERT_TRUE(testsupport::writeAsNobody("logs/x.log.1", "put there\n", 0644)); },
+         "another user's file lay at x.log.1: moved aside to x.log.1.moved", true},
+        {"the log rotated", [] { ASSERT_EQ(rename("logs/x.log", "logs/x.log.1"), 0); }, nullptr, false},
     };
-    for (const auto& thing : things)
+    for (const auto& tool : tools)
         for (const StorLogFile::RolloverStep step :
              {StorLogFile::MARKED, StorLogFile::EXCHANGED, StorLogFile::OLDER_OUT}) {
-            SCOPED_TRACE(std::string(thing.what) + " at step " + std::to_string(step));
-            if (thing.nobodys && !testsupport::runningAsRoot())
+            SCOPED_TRACE(std::string(tool.what) + " at step " + std::to_string(step));
+            if (tool.nobodys && !testsupport::runningAsRoot())
                 continue;
             const LogFolder folder;
             std::error_code ignored;
@@ -889,79 +897,27 @@ TEST(StorLogFile, WhatComesToTheOlderNameDuringARolloverIsDecidedAndSaid)
             ASSERT_TRUE(log.SetPath(folder.path.c_str()));
             log.SetBound(20, StorLogFile::ROLL_OVER);
             ASSERT_TRUE(log.Append("second generation\n", 18));
-            PutAtOlder put{step, thing.nobodys};
-            putAtOlder = &put;
-            StorLogFile::SetRolloverHook(putAtOlderHook);
+            ToolAt at{step, tool.act};
+            toolAt = &at;
+            StorLogFile::SetRolloverHook(toolAtHook);
             EXPECT_TRUE(log.Append("third\n", 6));
+            EXPECT_NE(testsupport::readFile("logs/x.log").find("third\n"), std::string::npos);
             // What came after the rollover's look at the older name is
             // decided by the next one.
             log.RollOver();
             StorLogFile::SetRolloverHook(keepRemoved);
-            putAtOlder = nullptr;
-            EXPECT_TRUE(put.done);
+            toolAt = nullptr;
+            EXPECT_TRUE(at.done);
             const auto files = filesIn({"logs", "removed", "kept"});
-            for (const char* entry : {"first generation\n", "second generation\n", "third\n", "put there\n"})
+            for (const char* entry : {"first generation\n", "second generation\n", "third\n"})
                 EXPECT_EQ(timesFound(files, entry), 1) << entry;
-            EXPECT_EQ(folder.said(thing.said), 1);
+            EXPECT_EQ(timesFound(files, "put there\n"), tool.said ? 1 : 0);
+            EXPECT_EQ(folder.said(tool.said ? tool.said : ""), tool.said ? 1 : 0);
             for (const std::string& name : folder.names())
                 EXPECT_TRUE(name == "x.log" || name == "x.log.1" ||
-                            (thing.nobodys && name.compare(0, 13, "x.log.1.moved") == 0))
+                            (tool.nobodys && name.compare(0, 13, "x.log.1.moved") == 0))
                     << name;
         }
-}
-
-namespace {
-
-// A tool's rotation ("mv x.log.1 kept/; mv x.log x.log.1") at one step of
-// a rollover, the first time it comes.
-StorLogFile::RolloverStep rotateAt;
-bool rotated = false;
-
-void rotateAtHook(StorLogFile::RolloverStep step, const char* path)
-{
-    keepRemoved(step, path);
-    if (rotated || step != rotateAt)
-        return;
-    rotated = true;
-    EXPECT_EQ(rename("logs/x.log.1", "kept/older"), 0);
-    EXPECT_EQ(rename("logs/x.log", "logs/x.log.1"), 0);
-}
-
-} // namespace
-
-// A tool rotates the log at any step of a rollover, taking the file the
-// step is putting at the log's name: the writer never keeps a file that is
-// no longer there, so its entry goes to the file at the log's name, and no
-// entry is lost.
-TEST(StorLogFile, AToolsRotationDuringARolloverLosesNoEntry)
-{
-    const testsupport::HeldLogClock clock;
-    for (const StorLogFile::RolloverStep step :
-         {StorLogFile::MARKED, StorLogFile::EXCHANGED, StorLogFile::OLDER_OUT}) {
-        SCOPED_TRACE("at step " + std::to_string(step));
-        const LogFolder folder;
-        std::error_code ignored;
-        std::filesystem::remove_all("kept", ignored);
-        ASSERT_EQ(mkdir("kept", 0755), 0);
-        ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "first generation\n"));
-        ASSERT_EQ(chmod("logs/x.log.1", 0400), 0);
-        StorLogFile log;
-        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-        log.SetBound(20, StorLogFile::ROLL_OVER);
-        ASSERT_TRUE(log.Append("second generation\n", 18));
-        rotateAt = step;
-        rotated = false;
-        StorLogFile::SetRolloverHook(rotateAtHook);
-        EXPECT_TRUE(log.Append("third\n", 6));
-        StorLogFile::SetRolloverHook(keepRemoved);
-        EXPECT_TRUE(rotated);
-        EXPECT_NE(testsupport::readFile("logs/x.log").find("third\n"), std::string::npos);
-        const auto files = filesIn({"logs", "removed", "kept"});
-        for (const char* entry : {"first generation\n", "second generation\n", "third\n"})
-            EXPECT_EQ(timesFound(files, entry), 1) << entry;
-        for (const std::string& name : folder.names())
-            EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
-    }
 }
 
 // On a file system without exchanges, the same steps run as renames that
