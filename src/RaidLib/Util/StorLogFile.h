@@ -12,9 +12,10 @@
 //   that holds the lock (flock) of the file at <log>, which is root's (the
 //   process's user's) and 0600, so that no other user can hold it.
 // - Every file comes to <log> marked (0400) and locked by the writer that
-//   puts it there: made under a temporary name, then exchanged into the
-//   name in one step, or renamed there where the name is free. That writer
-//   unmarks it (0600) and lets the lock go when its step is done.
+//   puts it there: made under a temporary name (<log>.tmp<pid>-<digits>,
+//   which only a writer killed mid-step leaves behind), then exchanged into
+//   the name in one step, or renamed there where the name is free. That
+//   writer unmarks it (0600) and lets the lock go when its step is done.
 // - So a writer writes only the file at <log> that is 0600. One that finds
 //   a marked file there waits for its lock and looks again (a file still
 //   marked then was left by a writer that died mid-step: it is unmarked).
@@ -23,21 +24,24 @@
 // - Three steps: MAKE (nothing at <log>), ROLL OVER (an entry would take
 //   the file past its bound: the full file goes to <log>.1, a new one takes
 //   <log>) and TAKE THE NAME BACK (what lies at <log> may not be written).
-//   One function (decide, in the .cpp) says what becomes of everything a
-//   step finds or displaces at either name: written, rolled over, kept,
-//   removed or moved aside. Whatever is removed or moved aside, but for a
-//   rollover's own older generation, is said once on standard error and
-//   each time in the log itself.
+//   Taking the name back locks nothing that lies there (another user could
+//   hold its lock); a file that a tool's rename (logrotate's "mv") brings to
+//   <log> during a step is rolled over with it. One function (decide, in
+//   the .cpp) says what becomes of everything a step finds or displaces at
+//   either name: written, rolled over, kept, removed or moved aside.
+//   Whatever is removed or moved aside, but for a rollover's own older
+//   generation, is said once on standard error and each time in the log
+//   itself.
 // - The bound: a folder holds <log> and <log>.1, each at most its bound and
 //   one entry per writer; the writers never set a file of their own aside.
 //
 // Files are opened as the libraries open every file they write
 // (StorOpenFdAt: folder checked, no link followed, never blocking,
 // close-on-exec, above descriptor 2). A file given another name while
-// written is written on (said once). A log that cannot be used is tried
-// again at the first entry of a later second (of StorClockSeconds), never
-// walked to at every entry. A writer is not thread-safe: its owner
-// serialises the entries.
+// written is written on (said once). A log that may not be used (refused)
+// is tried again at the first entry of a later second (of
+// StorClockSeconds), never walked to at every entry. A writer is not
+// thread-safe: its owner serialises the entries.
 
 #include <sys/types.h>
 
