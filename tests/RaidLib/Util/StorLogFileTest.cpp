@@ -598,6 +598,10 @@ TEST(StorLogFile, ANameHeldByAnotherUsersThingOrAThingOfTwoNamesIsTakenBack)
     ASSERT_EQ(chmod(".", 0755), 0);
     for (const auto& at : held) {
         SCOPED_TRACE(at.what);
+        // The 32-bit lane's programs run only under its emulator, which
+        // reads a program rather than running it: no ETXTBSY there.
+        if (at.thing == RUNNING && testsupport::underLaneEmulator())
+            continue;
         const LogFolder folder(true);
         std::error_code ignored;
         std::filesystem::remove_all("others", ignored);
