@@ -506,7 +506,10 @@ bool StorLogFile::toOlder(int folderFdIN, const char* pFromIN, bool bSharedIN)
         removeName(folderFdIN, out);
         break;
     case MARK_AND_REMOVE:
-        fchmodat(folderFdIN, out, MARKED_MODE, 0);
+        // Marked first, so that a writer that still holds it leaves it; the
+        // name goes even where the mark could not be set.
+        if (fchmodat(folderFdIN, out, MARKED_MODE, 0) != 0) {
+        }
         removeName(folderFdIN, out);
         snprintf(text, sizeof text,
                  "%s, a file that no rollover made older (a tool moved the log there, as logrotate does), removed at "
@@ -543,9 +546,15 @@ bool StorLogFile::dispose(int folderFdIN, const char* pDisplacedIN, const struct
     case ROLL_AT_ONCE:
         // What it holds stays, for its owner alone, marked as every file
         // rolled over is, so that the writers that keep it leave it.
-        fchmodat(folderFdIN, pDisplacedIN, MARKED_MODE, 0);
+        if (fchmodat(folderFdIN, pDisplacedIN, MARKED_MODE, 0) != 0)
+            return false;
         if (!toOlder(folderFdIN, pDisplacedIN, bSharedIN)) {
-            fchmodat(folderFdIN, pDisplacedIN, stIN.st_mode & 07777, 0);
+            const int error = errno;
+            // Unmarked again; where even that fails, the next writer that
+            // finds it marked with no step under way unmarks it.
+            if (fchmodat(folderFdIN, pDisplacedIN, stIN.st_mode & 07777, 0) != 0) {
+            }
+            errno = error;
             return false;
         }
         if (fateIN == ROLL_FULL)
