@@ -324,33 +324,41 @@ void endChild(pid_t pid)
 RunningAsNobody::RunningAsNobody(const std::string& path)
 {
     const std::string program = readFile(TARNELL_WAIT_FOR_INPUT);
-    int in[2];
+    int in[2], exec[2];
     if (program.empty() || !writeAsNobody(path, program, 0755) || pipe2(in, O_CLOEXEC) != 0)
         return;
-    // The child marks just before its exec; the copy runs once an open of
-    // it for writing finds it busy.
+    if (pipe2(exec, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return;
+    }
+    // The end of `exec` comes with the child's exec, or its errno when the
+    // exec fails. Nothing opens the copy meanwhile: an open for writing
+    // would make the exec fail with ETXTBSY.
     runner = startAsNobody([&](int ready) {
         dup2(in[0], STDIN_FILENO);
         const std::string copy = path;
         char* const arguments[] = {const_cast<char*>(copy.c_str()), nullptr};
         if (write(ready, "r", 1) == 1)
             execv(copy.c_str(), arguments);
+        const int error = errno;
+        if (write(exec[1], &error, sizeof error) != static_cast<ssize_t>(sizeof error))
+            _exit(1);
     });
+    close(exec[1]);
     close(in[0]);
     input = in[1];
-    // A minute is a guard against a child that never runs it.
-    for (int tries = 0; runner > 0 && tries < 60000 && !started; ++tries) {
-        if (waitpid(runner, nullptr, WNOHANG) != 0) {
-            runner = -1;
-            break;
-        }
-        const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        started = fd < 0 && errno == ETXTBSY;
-        if (fd >= 0)
-            close(fd);
-        if (!started)
-            usleep(1000);
+    int error = 0;
+    ssize_t got;
+    while ((got = read(exec[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
+    close(exec[0]);
+    if (runner <= 0 || got != 0)
+        return;
+    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    started = fd < 0 && errno == ETXTBSY;
+    if (fd >= 0)
+        close(fd);
 }
 
 RunningAsNobody::~RunningAsNobody()
