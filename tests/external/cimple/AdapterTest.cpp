@@ -742,10 +742,17 @@ TEST_F(CimpleAdapter, CallsWithinTheFirstDeliveryHoldOffNeverWaitForIt)
                                                return static_cast<size_t>(stat("Alert.dropped") - droppedBefore);
                                            }};
     auto settle = [&](const cimpletest::CallPair& pair, int enables) {
+        // Three alerts per enabling, handed over by the last enabling's
+        // thread after the call returned: counted once they are all there,
+        // else a moment when all handed over so far were delivered passes
+        // for the end (a minute: a guard against a hang).
+        const size_t expected = 3u * static_cast<unsigned>(enables);
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             handedOver() < expected && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::string wrong = cimpletest::everyIndicationAccounted(target, pair);
-        // Three alerts per enabling.
-        if (handedOver() != 3u * static_cast<unsigned>(enables))
-            wrong += std::to_string(handedOver()) + " handed over after " + std::to_string(enables) + " enablings\n";
+        if (const size_t handed = handedOver(); handed != expected)
+            wrong += std::to_string(handed) + " handed over after " + std::to_string(enables) + " enablings\n";
         if (const unsigned long long early = stat("Alert.droppedCountedBeforeTheirLine"))
             wrong += std::to_string(early) + " drops counted before their line was written\n";
         return wrong;
