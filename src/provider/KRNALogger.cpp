@@ -18,6 +18,7 @@
 #include <new>
 #include <vector>
 
+#include <cimple/Thread.h>
 #include <cimple/config.h>
 
 #include "RaidLib/Util/StorLogFile.h"
@@ -404,7 +405,7 @@ void startWriter()
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     const bool started = writerStack && pthread_attr_setstack(&attr, writerStack, WRITER_STACK_SIZE) == 0 &&
-                         pthread_create(&writerThread, &attr, runWriter, reinterpret_cast<void*>(stops)) == 0;
+                         cimple::create_thread(&writerThread, &attr, runWriter, reinterpret_cast<void*>(stops)) == 0;
     pthread_attr_destroy(&attr);
     writerToJoin = started;
     if (!started)

@@ -11,6 +11,7 @@
 // threads still running (see Provider.h).
 #include <cimple/Provider.h>
 #include <cimple/Ref.h>
+#include <cimple/Thread.h>
 
 #include "Pthread_Lock.h"
 
@@ -773,7 +774,7 @@ public:
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
         delivering_threads++;
         pthread_t thread;
-        const int failed = pthread_create(&thread, &attr, thread_proc, this);
+        const int failed = create_thread(&thread, &attr, thread_proc, this);
         pthread_attr_destroy(&attr);
         if (failed) {
             delivering_threads--;

@@ -2,6 +2,8 @@
 #include <cimple/Mutex.h>
 #include <cimple/Thread.h>
 
+#include <signal.h>
+
 #include <atomic>
 
 #include "Pthread_Lock.h"
@@ -23,6 +25,21 @@ void Mutex::lock() { pthread_mutex_lock(&_mutex); }
 
 void Mutex::unlock() { pthread_mutex_unlock(&_mutex); }
 
+int create_thread(pthread_t* thread, const pthread_attr_t* attr, Thread_Proc proc, void* arg)
+{
+    static const int faults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+    sigset_t blocked, before;
+    sigfillset(&blocked);
+    for (int fault : faults)
+        sigdelset(&blocked, fault);
+    // The new thread takes the creator's mask: blocked in the creator for
+    // as long as it takes to make it.
+    pthread_sigmask(SIG_BLOCK, &blocked, &before);
+    const int failed = pthread_create(thread, attr, proc, arg);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return failed;
+}
+
 namespace {
 
 std::atomic<unsigned long> threads_started{0}, threads_joined{0};
@@ -39,7 +56,7 @@ int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
         Pthread_Lock hold(thread._lock);
         if (thread._state != IDLE || !proc)
             return -1;
-        if (pthread_create(&thread._thread, 0, proc, arg) != 0)
+        if (create_thread(&thread._thread, 0, proc, arg) != 0)
             return -1;
         thread._state = RUNNING;
         threads_started++;

@@ -3,9 +3,12 @@
 // threads.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
@@ -386,6 +389,58 @@ TEST(CimpleThread, JoinsOnce)
     m.lock(); // recursive
     m.unlock();
     m.unlock();
+}
+
+namespace {
+
+sigset_t maskOf(const std::function<void(Thread_Proc, void*)>& start)
+{
+    static sigset_t seen;
+    sigemptyset(&seen);
+    start([](void*) -> void* { return pthread_sigmask(SIG_BLOCK, nullptr, &seen) == 0 ? &seen : nullptr; }, nullptr);
+    return seen;
+}
+
+} // namespace
+
+// Every thread the framework starts, and every thread a module starts
+// through it, blocks from its first instruction the signals a host sends to
+// its process (a server's handler then runs on none of them), but those
+// that a fault raises in the faulting thread; the starter's own mask is as
+// it was.
+TEST(CimpleThread, StartsWithTheHostsSignalsBlocked)
+{
+    const struct {
+        const char* by;
+        std::function<void(Thread_Proc, void*)> start;
+    } starters[] = {
+        {"create_thread",
+         [](Thread_Proc proc, void* arg) {
+             pthread_t id;
+             ASSERT_EQ(create_thread(&id, nullptr, proc, arg), 0);
+             pthread_join(id, nullptr);
+         }},
+        {"Thread::create_joinable",
+         [](Thread_Proc proc, void* arg) {
+             Thread t;
+             void* value = nullptr;
+             ASSERT_EQ(Thread::create_joinable(t, proc, arg), 0);
+             Thread::join(t, value);
+         }},
+    };
+    sigset_t before, after;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &before), 0);
+    for (const auto& starter : starters) {
+        SCOPED_TRACE(starter.by);
+        const sigset_t mask = maskOf(starter.start);
+        for (int host : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGCHLD, SIGRTMIN})
+            EXPECT_EQ(sigismember(&mask, host), 1) << strsignal(host);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+            EXPECT_EQ(sigismember(&mask, fault), 0) << strsignal(fault);
+        ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &after), 0);
+        for (int s = 1; s < NSIG; s++)
+            EXPECT_EQ(sigismember(&after, s), sigismember(&before, s)) << "the starter's mask: " << strsignal(s);
+    }
 }
 
 namespace {

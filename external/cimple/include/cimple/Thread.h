@@ -11,6 +11,17 @@ namespace cimple {
 
 typedef void* (*Thread_Proc)(void* arg);
 
+// Starts proc(arg) on a new thread as pthread_create does (the same answer:
+// 0 or an error number), with every signal blocked in it from its first
+// instruction but those that a fault raises in the faulting thread itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS). A signal sent to the
+// process (a server's stop, its timers, the end of its children) then runs
+// the host's handler on one of the host's own threads, never on ours, which
+// it could interrupt inside an allocation or a lock that the handler then
+// waits for, for ever. Every thread of the framework and of the modules
+// over it starts here; the calling thread's own mask is as it was.
+CIMPLE_EXPORT int create_thread(pthread_t* thread, const pthread_attr_t* attr, Thread_Proc proc, void* arg);
+
 class CIMPLE_EXPORT Thread {
 public:
     Thread() = default;
