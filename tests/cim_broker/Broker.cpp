@@ -1,12 +1,16 @@
 // The broker: its services to providers (thread attachment, indications,
 // up-calls) and the operations it drives on them.
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -903,24 +907,126 @@ Broker::Pass Broker::stopPass()
     return pass;
 }
 
+namespace {
+
+// The stop requests of this process (Broker::stopRequest, stopProcess),
+// which their handler reads: plain data, set while no request is under way,
+// never destroyed (the process ends with a request's thread running).
+struct StopRequests {
+    std::atomic<Broker*> broker{nullptr};
+    // Each request's thread exits the process once its pass has returned,
+    // or, `together`, once the passes of `expected` requests have.
+    std::atomic<bool> exits{false}, together{false};
+    std::atomic<unsigned long> expected{0};
+    // Handlers begun, and passes returned.
+    std::atomic<unsigned long> received{0}, passed{0};
+    // While a thread of the server waits for the requests.
+    std::atomic<bool> serverWaits{false};
+} stopRequests;
+
+void* runStopRequest(void*)
+{
+    stopRequests.broker.load()->stopPass();
+    stopRequests.passed++;
+    if (!stopRequests.exits.load())
+        return nullptr;
+    while (stopRequests.together.load() && stopRequests.passed.load() < stopRequests.expected.load())
+        sched_yield();
+    std::exit(0);
+}
+
+// A stop request, as sfcb's provider process handles it: the handler starts
+// a thread that runs the request. Starting a thread in a handler is not safe
+// (pthread_create allocates): on a thread interrupted inside an allocation,
+// or inside a lock that pthread_create needs, it waits for ever. That is what
+// the server does, so the broker does it too.
+void onStopRequest(int)
+{
+    const int savedErrno = errno;
+    stopRequests.received++;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    pthread_create(&thread, &attr, runStopRequest, nullptr);
+    pthread_attr_destroy(&attr);
+    errno = savedErrno;
+}
+
+// Sends `count` stop requests to this process, each once the handler of the
+// one before has begun (the system merges a signal sent while the same is
+// pending); false when one has not begun by `deadline`. The calling thread
+// blocks them meanwhile (they come from outside it: sfcb's main process
+// sends them), and a thread of the server waits for them. The system hands
+// a signal sent to the process to one of its threads that does not block
+// it; Linux to the main thread, else to the one it chose last, else to the
+// next in the order the threads were made: the server's thread, made now,
+// comes after the module's and takes the request when none of them can.
+bool sendStopRequests(int count, std::chrono::steady_clock::time_point deadline)
+{
+    struct sigaction action = {};
+    action.sa_handler = onStopRequest;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, nullptr);
+    sigset_t request, before;
+    sigemptyset(&request);
+    sigaddset(&request, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &request, &before);
+    stopRequests.serverWaits = true;
+    std::thread server([request] {
+        pthread_sigmask(SIG_UNBLOCK, &request, nullptr);
+        const timespec moment = {0, 1000000};
+        while (stopRequests.serverWaits.load())
+            nanosleep(&moment, nullptr);
+    });
+    const unsigned long first = stopRequests.received.load();
+    bool begun = true;
+    const timespec moment = {0, 100000};
+    for (int i = 0; i < count && begun; i++) {
+        kill(getpid(), SIGUSR1);
+        while (stopRequests.received.load() <= first + i && (begun = std::chrono::steady_clock::now() < deadline))
+            nanosleep(&moment, nullptr);
+    }
+    stopRequests.serverWaits = false;
+    server.join();
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return begun;
+}
+
+} // namespace
+
+unsigned long Broker::stopRequestsReceived() { return stopRequests.received.load(); }
+
+bool Broker::stopRequest(std::chrono::milliseconds guard)
+{
+    const auto deadline = std::chrono::steady_clock::now() + guard;
+    stopRequests.broker = this;
+    stopRequests.exits = false;
+    const unsigned long passed = stopRequests.passed.load();
+    if (!sendStopRequests(1, deadline))
+        return false;
+    const timespec moment = {0, 100000};
+    while (stopRequests.passed.load() == passed) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        nanosleep(&moment, nullptr);
+    }
+    return true;
+}
+
 void Broker::stopProcess(int requests, bool together)
 {
     beginStop();
-    // Lives as long as the process: this thread never leaves.
-    std::atomic<int> passed{0};
-    std::vector<std::thread> stops;
-    for (int i = 0; i < requests; i++)
-        stops.emplace_back([this, requests, together, &passed] {
-            stopPass();
-            passed++;
-            while (together && passed.load() < requests)
-                std::this_thread::yield();
-            std::exit(0);
-        });
-    for (std::thread& t : stops)
-        t.join();
-    // Not reached: the first exit ends the process.
-    std::exit(0);
+    if (requests <= 0)
+        std::exit(0);
+    stopRequests.broker = this;
+    stopRequests.exits = true;
+    stopRequests.together = together;
+    stopRequests.expected = static_cast<unsigned long>(requests);
+    sendStopRequests(requests, std::chrono::steady_clock::time_point::max());
+    // The first exit ends the process.
+    for (;;)
+        pause();
 }
 
 void Broker::beginStop()

@@ -204,13 +204,23 @@ public:
     // same time on another thread, calls the same MIs, as two stop requests
     // do; the server then exits with the module loaded.
     Pass stopPass();
+    // One stop request as sfcb's provider process receives it: a SIGUSR1
+    // sent to the process (kill, not to a thread), which the system hands to
+    // one of its threads that does not block it, whose handler, as sfcb's,
+    // starts a thread that runs stopPass() (see onStopRequest in
+    // Broker.cpp). True once the pass has returned; false when it has not
+    // within `guard` (a handler that waits for ever: the process cannot go
+    // on). The calling thread blocks the request while it waits.
+    bool stopRequest(std::chrono::milliseconds guard);
+    // The handlers of stop requests begun in this process so far.
+    static unsigned long stopRequestsReceived();
     // sfcb's stop of a provider process that received `requests` stop
-    // requests, within its stop loop (beginStop): as many threads each run
-    // stopPass() and then call exit(0)
-    // (several at once, with whatever threads of the module still run);
-    // the calling thread waits for the end of the process. Each thread
-    // exits as soon as its pass returns, or, `together`, once every pass
-    // has returned, all at the same moment: the C library's exit() is
+    // requests, within its stop loop (beginStop): each request as
+    // stopRequest sends it, whose thread calls exit(0) once its pass has
+    // returned (several at once, with whatever threads of the module still
+    // run); the calling thread waits for the end of the process. Each
+    // thread exits as soon as its pass returns, or, `together`, once every
+    // pass has returned, all at the same moment: the C library's exit() is
     // unsafe for several callers once the process holds more than 32 exit
     // handlers, and that is how it shows.
     [[noreturn]] void stopProcess(int requests, bool together = false);

@@ -2,10 +2,11 @@
 // loaded through the test broker, indications enabled and delivered, a
 // diagnostic job live and inventory served, clients' requests still in
 // flight; then one of
-//   stop N    N stop requests at once, within sfcb's stop loop (an alert
-//             delivered meanwhile blocks inside the server): as many threads
-//             each run sfcb's stop sequence and call exit(0) as soon as it
-//             returns (0: exit(0) with nothing cleaned up);
+//   stop N    N stop requests, within sfcb's stop loop (an alert delivered
+//             meanwhile blocks inside the server): each a SIGUSR1 whose
+//             handler starts a thread that runs sfcb's stop sequence and
+//             calls exit(0) as soon as it returns (0: exit(0) with nothing
+//             cleaned up);
 //   stop-together N
 //             the same, but the threads call exit(0) all at once when every
 //             sequence has returned;
@@ -236,11 +237,18 @@ void serve(Broker& broker)
     check(broker.waitForDeliveries(1, std::chrono::seconds(30)), "an indication");
 }
 
-// Clients whose requests are still in flight when the stop comes.
+// Clients whose requests are still in flight when the stop comes. Their
+// threads block the stop requests: sfcb's handler starts a thread, which is
+// safe only on a thread inside no allocation, such as the broker's thread
+// that waits for them.
 void startClients(Broker& broker)
 {
     for (int i = 0; i < 4; i++)
         std::thread([&broker, i] {
+            sigset_t request;
+            sigemptyset(&request);
+            sigaddset(&request, SIGUSR1);
+            pthread_sigmask(SIG_BLOCK, &request, nullptr);
             for (;;) {
                 const std::vector<Inst> volumes = enumerate(broker, i % 2 ? "KRNA_StorageVolume" : "KRNA_DiskDrive");
                 std::vector<Inst> systems;

@@ -1,16 +1,17 @@
 // The module as sfcb ends its provider process: one stop sequence per stop
-// request (the newest MI of each kind cleaned up terminating, indications
-// disabled first), then exit(0) from each of those threads at once, with
-// the module loaded and whatever threads still run; or an exit with nothing
-// cleaned up. The process is server_stop_child (ServerStopChild.cpp), with
-// indications enabled, a diagnostic job live and requests in flight; it
-// must end with status 0: no crash, no hang, none of the sanitizers'
-// reports (they fail the exit status). A child still running 30 seconds
-// after the stop is killed and fails (a guard against a hang, generous for
-// a loaded machine). Our libraries register no exit handler: glibc's exit()
-// is unsafe for several callers once a process holds more than 32. The
-// many stops run in one server_stop_child, which forks a provider process
-// for each (as sfcb forks its provider processes), several at once.
+// request (a SIGUSR1 whose handler starts the thread that runs it: the newest
+// MI of each kind cleaned up terminating, indications disabled first), then
+// exit(0) from each of those threads at once, with the module loaded and
+// whatever threads still run; or an exit with nothing cleaned up. The process
+// is server_stop_child (ServerStopChild.cpp), with indications enabled, a
+// diagnostic job live and requests in flight; it must end with status 0: no
+// crash, no hang, none of the sanitizers' reports (they fail the exit
+// status). A child still running 30 seconds after the stop is killed and
+// fails (a guard against a hang, generous for a loaded machine). Our
+// libraries register no exit handler: glibc's exit() is unsafe for several
+// callers once a process holds more than 32. The many stops run in one
+// server_stop_child, which forks a provider process for each (as sfcb forks
+// its provider processes), several at once.
 
 #include <gtest/gtest.h>
 
