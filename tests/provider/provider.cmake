@@ -48,7 +48,7 @@ if(TARGET krnacim)
                                      ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
     target_link_libraries(server_stop_child PRIVATE cim_broker cimple veskcore pelmcore tarnellapi watchqorl
                                                     ${CMAKE_DL_LIBS})
-    target_include_directories(server_stop_child PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(server_stop_child PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
     target_link_options(server_stop_child PRIVATE -Wl,--export-dynamic-symbol=__cxa_atexit
                                                   -Wl,--export-dynamic-symbol=__cxa_thread_atexit
                                                   -Wl,--export-dynamic-symbol=__cxa_thread_atexit_impl)

@@ -10,6 +10,14 @@
 //   stop-together N
 //             the same, but the threads call exit(0) all at once when every
 //             sequence has returned;
+//   requests N
+//             N stop requests one after another (each a SIGUSR1 whose handler
+//             starts a thread that runs the stop sequence), each timed into
+//             the monitors' polling (see below), the alerts enabled again
+//             after each (the MIs loaded anew, as in a new provider process);
+//             then stop 1. Exit status 7 when a request's sequence has not
+//             returned within a minute (its handler waits for ever), saying
+//             which;
 //   count     one stop pass, then the exit handlers that our libraries
 //             registered, counted by interposing __cxa_atexit, and the
 //             thread-exit handlers (a thread_local with a destructor),
@@ -61,6 +69,16 @@
 #include "TarnellSim.h"
 #include "VeskSim.h"
 #include "monitor/BaseRaidMonitor.h"
+#include "support/Sanitizers.h"
+
+#if defined(TARNELL_UNDER_ASAN) || defined(TARNELL_UNDER_TSAN)
+// The sanitizers' runtimes have it; GCC ships no header of it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#define PLAYS_THE_ALLOCATOR 1
+#else
+#define PLAYS_THE_ALLOCATOR 0
+#endif
 
 using namespace cimbroker;
 
@@ -164,8 +182,74 @@ std::string readText(const std::string& path)
     return text;
 }
 
+// ---- stop requests timed into the monitors' polling ----
+//
+// The C library's allocator, which sfcb's provider process runs on, holds
+// the lock of the thread's arena in the allocations and releases that the
+// thread's cache cannot serve; a handler that interrupts the thread there and
+// allocates (pthread_create does) waits on that lock for ever. The
+// sanitizers' allocators take no such lock, so under them this program plays
+// it: each allocation and release holds its thread's arena (the sanitizers'
+// hooks), and one made within it on the same thread, by a handler, waits for
+// ever. A stop request is timed into the monitors' polling: once armed, the
+// threads that poll (those that have slept through monitorSleep) stay in
+// their next allocation after `skip` of theirs, holding their arena, until a
+// stop request's handler has begun, on whichever thread. (Without the
+// sanitizers the request comes once a poll has begun.)
+thread_local bool t_polls = false;
+std::atomic<bool> g_armed{false};
+std::atomic<long> g_skip{0};
+std::atomic<unsigned long> g_armedAt{0};
+std::atomic<int> g_held{0};
+std::atomic<unsigned long> g_pollsBegun{0};
+
+#if PLAYS_THE_ALLOCATOR
+thread_local bool t_inArena = false;
+
+void inArena()
+{
+    if (t_inArena)
+        for (;;)
+            pause();
+    t_inArena = true;
+    if (t_polls && g_armed.load() && g_skip.fetch_sub(1) <= 0) {
+        g_held++;
+        const timespec moment = {0, 100000};
+        while (g_armed.load() && Broker::stopRequestsReceived() == g_armedAt.load())
+            nanosleep(&moment, nullptr);
+        g_held--;
+    }
+    t_inArena = false;
+}
+void onAllocation(const volatile void*, size_t) { inArena(); }
+void onRelease(const volatile void*) { inArena(); }
+#endif
+
+// Arms the timing and waits until a thread that polls holds its arena (or,
+// without the sanitizers, until a poll begins); false after a minute.
+bool timeIntoPolling(long skip)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const unsigned long polls = g_pollsBegun.load();
+    g_armedAt = Broker::stopRequestsReceived();
+    g_skip = skip;
+    g_armed = true;
+    const timespec moment = {0, 100000};
+    while (std::chrono::steady_clock::now() < end) {
+        if (PLAYS_THE_ALLOCATOR ? g_held.load() > 0 : g_pollsBegun.load() != polls)
+            return true;
+        nanosleep(&moment, nullptr);
+    }
+    return false;
+}
+
 void shortSleep(cimple::uint64) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
-void monitorSleep(long) { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+void monitorSleep(long)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    t_polls = true;
+    g_pollsBegun++;
+}
 
 // The monitors' files in this directory (a maps file naming lib/ as their
 // library directory, with the test catalogue there), the module's logs
@@ -314,6 +398,33 @@ int countHandlers()
     broker.stopProcess(requests, mode == "stop-together");
 }
 
+// The mode requests (see above).
+[[noreturn]] void requestStops(int mark, int requests)
+{
+#if PLAYS_THE_ALLOCATOR
+    __sanitizer_install_malloc_and_free_hooks(onAllocation, onRelease);
+#endif
+    prepare();
+    Broker& broker = *new Broker();
+    serve(broker);
+    const char m = 'm';
+    check(write(mark, &m, 1) == 1, "the mark");
+    for (int i = 0; i < requests; i++) {
+        // From the first allocation of a poll to a few hundred in.
+        check(timeIntoPolling(i % 50 * 10), "the monitors' polling");
+        if (!broker.stopRequest(std::chrono::minutes(1))) {
+            fprintf(stderr, "stop request %d of %d: its sequence did not return within a minute\n", i + 1,
+                    requests);
+            std::_Exit(7);
+        }
+        g_armed = false;
+        broker.cleanupAll();
+        check(broker.activateFilter(NS, ALERT).ok(), "activateFilter");
+        check(broker.enableIndications(ALERT).ok(), "enableIndications");
+    }
+    broker.stopProcess(1);
+}
+
 // ---- many stops, each in a process forked from this one ----
 
 struct Stop {
@@ -430,11 +541,14 @@ int runStops(std::vector<Stop>& stops)
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        fprintf(stderr, "usage: server_stop_child MARK_FD stop N | stop-together N | count | stops MODE:N...\n");
+        fprintf(stderr, "usage: server_stop_child MARK_FD stop N | stop-together N | requests N | count | "
+                        "stops MODE:N...\n");
         return 2;
     }
     const int mark = atoi(argv[1]);
     const std::string mode = argv[2];
+    if (mode == "requests")
+        requestStops(mark, argc > 3 ? atoi(argv[3]) : 0);
     if (mode != "stops")
         serveAndStop(mark, mode, argc > 3 ? atoi(argv[3]) : 0);
     std::vector<Stop> stops;

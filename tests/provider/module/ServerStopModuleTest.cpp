@@ -98,4 +98,18 @@ TEST_F(ServerStopModule, EndsCleanlyWhateverTheStopRequests)
     }
 }
 
+// sfcb's handler of a stop request starts a thread, which waits for ever on
+// a thread that it interrupted inside an allocation (sfcb seen not stopping
+// 3 times in 60, its handler on the monitors' threads). 200 stop requests,
+// each timed into an allocation of the monitors' polling, in one process:
+// every one ends, since no thread of the module takes a signal sent to the
+// process. The child's own guard gives a request a minute; the test's, the
+// whole child 5 minutes.
+TEST_F(ServerStopModule, StopRequestsTimedIntoTheMonitorsPollingAllEnd)
+{
+    const testsupport::ChildEnd end = runStopChild({"requests", "200"}, std::chrono::minutes(5));
+    EXPECT_TRUE(end.marked);
+    EXPECT_EQ(end.status, 0) << "the child's standard error names the request that did not end";
+}
+
 } // namespace
