@@ -4,6 +4,7 @@
 // inventory enumerations run; disabling and unloading leave no thread.
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -312,6 +314,40 @@ TEST_F(AlertIndicationModule, AServersStopNeverWaitsForAnAlertUnderWay)
     EXPECT_GE(counts.dropped(), 1u);
     EXPECT_EQ(counts.delivered(), broker->deliveries().size());
     EXPECT_EQ(droppedLines(), counts.dropped());
+}
+
+// A signal sent to a process runs on any of its threads that does not block
+// it: with the alerts enabled, every thread but this one (the server's)
+// blocks those a CIM server handles, so that a server's handler, which may
+// allocate or lock, never interrupts the module's threads in their own
+// allocations and locks (sfcb's stop then waits for ever for the monitors'
+// threads its handler holds up). The threads then: the three monitors', the
+// delivery thread, the framework's courier, and the writer of held lines
+// while a request's lines wait for it.
+TEST_F(AlertIndicationModule, EveryThreadOfTheModuleBlocksTheSignalsAServerHandles)
+{
+    ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
+    ASSERT_TRUE(broker->enableIndications(ALERT).ok());
+    ASSERT_TRUE(waitForMore("KRNA_LogicalDriveCritical", ":VSK0042:2\\\"", 0)) << delivered();
+    EXPECT_FALSE(enumerate("KRNA_StorageVolume").empty());
+    const std::string server = std::to_string(getpid());
+    size_t others = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string tid = task.path().filename();
+        const std::string status = testsupport::readFile(task.path() / "status");
+        const size_t at = status.find("\nSigBlk:");
+        // A thread that ended meanwhile has no status.
+        if (tid == server || at == std::string::npos)
+            continue;
+        others++;
+        const unsigned long long blocked = std::stoull(status.substr(at + 8), nullptr, 16);
+        std::string open;
+        for (int sig : {SIGHUP, SIGINT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGCHLD})
+            if (!(blocked >> (sig - 1) & 1))
+                open += std::string(" ") + sigabbrev_np(sig);
+        EXPECT_EQ(open, "") << "thread " << tid << " leaves these open";
+    }
+    EXPECT_GE(others, 5u);
 }
 
 // OpenPegasus enables the alerts at its first subscription and disables
