@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -920,8 +921,11 @@ struct StopRequests {
     std::atomic<unsigned long> expected{0};
     // Handlers begun, and passes returned.
     std::atomic<unsigned long> received{0}, passed{0};
-    // While a thread of the server waits for the requests.
-    std::atomic<bool> serverWaits{false};
+    // While requests are sent (a SIGUSR1 that comes at another time only
+    // wakes the server's thread that waits for them).
+    std::atomic<bool> sending{false};
+    // That thread, once it runs (-1 once it has ended).
+    std::atomic<pid_t> serverThread{0};
 } stopRequests;
 
 void* runStopRequest(void*)
@@ -942,6 +946,8 @@ void* runStopRequest(void*)
 // the server does, so the broker does it too.
 void onStopRequest(int)
 {
+    if (!stopRequests.sending.load())
+        return;
     const int savedErrno = errno;
     stopRequests.received++;
     pthread_attr_t attr;
@@ -953,6 +959,36 @@ void onStopRequest(int)
     errno = savedErrno;
 }
 
+// Waits until `done` holds; false when it does not by `deadline`.
+template <class Done>
+bool waitUntil(Done done, std::chrono::steady_clock::time_point deadline)
+{
+    const timespec moment = {0, 100000};
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        nanosleep(&moment, nullptr);
+    }
+    return true;
+}
+
+// Whether the thread sleeps in the kernel ('S' in /proc/self/task/<tid>/stat).
+bool asleep(pid_t tid)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(tid));
+    FILE* f = fopen(path, "r");
+    if (!f)
+        return false;
+    char stat[512];
+    const size_t n = fread(stat, 1, sizeof stat - 1, f);
+    fclose(f);
+    stat[n] = '\0';
+    // After the name, which is in parentheses and may hold any character.
+    const char* name = strrchr(stat, ')');
+    return name && name[1] == ' ' && name[2] == 'S';
+}
+
 // Sends `count` stop requests to this process, each once the handler of the
 // one before has begun (the system merges a signal sent while the same is
 // pending); false when one has not begun by `deadline`. The calling thread
@@ -962,6 +998,9 @@ void onStopRequest(int)
 // it; Linux to the main thread, else to the one it chose last, else to the
 // next in the order the threads were made: the server's thread, made now,
 // comes after the module's and takes the request when none of them can.
+// Each signal is sent while that thread sleeps in nanosleep: there
+// ThreadSanitizer runs a handler at once, where it lost a signal that came
+// as the thread was about to sleep, or while it waited in read().
 bool sendStopRequests(int count, std::chrono::steady_clock::time_point deadline)
 {
     struct sigaction action = {};
@@ -972,23 +1011,32 @@ bool sendStopRequests(int count, std::chrono::steady_clock::time_point deadline)
     sigemptyset(&request);
     sigaddset(&request, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &request, &before);
-    stopRequests.serverWaits = true;
+    stopRequests.serverThread = 0;
+    stopRequests.sending = true;
     std::thread server([request] {
         pthread_sigmask(SIG_UNBLOCK, &request, nullptr);
-        const timespec moment = {0, 1000000};
-        while (stopRequests.serverWaits.load())
-            nanosleep(&moment, nullptr);
+        stopRequests.serverThread = gettid();
+        const timespec hour = {3600, 0};
+        while (stopRequests.sending.load())
+            nanosleep(&hour, nullptr);
+        stopRequests.serverThread = -1;
     });
+    auto serverAsleep = [] {
+        const pid_t server = stopRequests.serverThread.load();
+        return server > 0 && asleep(server);
+    };
     const unsigned long first = stopRequests.received.load();
     bool begun = true;
-    const timespec moment = {0, 100000};
-    for (int i = 0; i < count && begun; i++) {
-        kill(getpid(), SIGUSR1);
-        while (stopRequests.received.load() <= first + i && (begun = std::chrono::steady_clock::now() < deadline))
-            nanosleep(&moment, nullptr);
-    }
-    stopRequests.serverWaits = false;
-    server.join();
+    for (int i = 0; i < count && begun; i++)
+        begun = waitUntil(serverAsleep, deadline) && kill(getpid(), SIGUSR1) == 0 &&
+                waitUntil([first, i] { return stopRequests.received.load() > first + i; }, deadline);
+    // Wakes the thread, unless it has ended already, and it ends.
+    stopRequests.sending = false;
+    if (waitUntil([&] { return stopRequests.serverThread.load() < 0 || serverAsleep(); }, deadline) &&
+        pthread_kill(server.native_handle(), SIGUSR1) == 0)
+        server.join();
+    else
+        server.detach();
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return begun;
 }
@@ -1003,15 +1051,8 @@ bool Broker::stopRequest(std::chrono::milliseconds guard)
     stopRequests.broker = this;
     stopRequests.exits = false;
     const unsigned long passed = stopRequests.passed.load();
-    if (!sendStopRequests(1, deadline))
-        return false;
-    const timespec moment = {0, 100000};
-    while (stopRequests.passed.load() == passed) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        nanosleep(&moment, nullptr);
-    }
-    return true;
+    return sendStopRequests(1, deadline) &&
+           waitUntil([passed] { return stopRequests.passed.load() != passed; }, deadline);
 }
 
 void Broker::stopProcess(int requests, bool together)
