@@ -9,6 +9,7 @@
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAccess.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAdapter.h"
+#include "RaidModel/Implementation/Tarnell/TarnellCreateSupport.h"
 #include "RaidModel/Implementation/Tarnell/TarnellTrace.h"
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 #include "RaidModel/Interface/LogicalDrive.h"
@@ -16,10 +17,6 @@
 #include "storagedll/storintf.h"
 
 namespace {
-
-// How many drives one expansion may add.
-const size_t MIN_ADDED_DRIVES = 1;
-const size_t MAX_ADDED_DRIVES = 3;
 
 typedef std::unique_ptr<_STORAGE_ADDRESS_ID[]> DriveList;
 
@@ -87,7 +84,7 @@ Ret TarnellBasicArray::increaseArrayFreeSpace(std::vector<ChunkSpec>& chunks)
 
     // Checked at full width: a count narrowed to 16 bits first could wrap
     // into the accepted range.
-    if (chunks.size() < MIN_ADDED_DRIVES || chunks.size() > MAX_ADDED_DRIVES)
+    if (chunks.size() < tarnellcreate::MIN_ADDED_DRIVES || chunks.size() > tarnellcreate::MAX_ADDED_DRIVES)
         return Ret(Ret::BAD_PARAM);
     const uint16_t count = static_cast<uint16_t>(chunks.size());
 

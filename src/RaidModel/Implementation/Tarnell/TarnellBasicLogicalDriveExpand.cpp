@@ -12,14 +12,6 @@
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 #include "storagedll/storintf.h"
 
-namespace {
-
-// How many drives one expansion may add.
-const size_t MIN_ADDED_DRIVES = 1;
-const size_t MAX_ADDED_DRIVES = 3;
-
-} // namespace
-
 Ret TarnellBasicLogicalDrive::increaseLogicalDriveSize(std::vector<ChunkSpec>& chunksIN)
 {
     StoreDLLIntf* store = DllP::GetDLLPointer();
@@ -30,7 +22,7 @@ Ret TarnellBasicLogicalDrive::increaseLogicalDriveSize(std::vector<ChunkSpec>& c
     _STORAGE_ADDRESS_ID virtDevAddr;
     if (!driveAddress(virtDevAddr))
         return Ret(Ret::CONTROLLER_FAILED);
-    if (chunksIN.size() < MIN_ADDED_DRIVES || chunksIN.size() > MAX_ADDED_DRIVES)
+    if (chunksIN.size() < tarnellcreate::MIN_ADDED_DRIVES || chunksIN.size() > tarnellcreate::MAX_ADDED_DRIVES)
         return Ret(Ret::BAD_PARAM);
     const uint16_t hardDriveCount = static_cast<uint16_t>(chunksIN.size());
 

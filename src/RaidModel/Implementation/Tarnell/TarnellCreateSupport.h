@@ -6,6 +6,7 @@
 // id, the checks of a request's chunks, and bounded reads of the adapter's
 // logical-drive tables. Internal to the library.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,10 @@ namespace tarnellcreate {
 // The controller's top-level ids are 0 to 7; its virtual-device list and
 // the sub-drive list of a spanned drive hold 8 records each.
 const unsigned MAX_VIRT_DEVS = 8;
+
+// How many drives one expansion may add.
+const size_t MIN_ADDED_DRIVES = 1;
+const size_t MAX_ADDED_DRIVES = 3;
 
 // Selector of a new drive's write-policy request and of the first task.
 const uint32_t NEW_DRIVE_MAP = STADDR_MAP_VIRT_DEV;
