@@ -27,6 +27,8 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <new>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "PelmSim.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/TarnellDirs.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
@@ -303,14 +306,20 @@ bool parse(int argc, char** argv, bool& fresh)
 
 // Removes the monitor's snapshot from the folder of the monitor libraries,
 // where the monitors keep it (the build's state folder where one is fixed),
-// before a monitor reads it.
+// before a monitor reads it: the name alone (a link is not followed, an
+// empty folder goes too), and only in a folder the monitors use, one that
+// no other user may write (a refused folder is said once).
 void removeSnapshot(const char* snapshot)
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&BaseRaidMonitor::setSleepForTest), &info) && info.dli_fname) {
         std::string path = info.dli_fname;
         path.erase(path.find_last_of('/') + 1);
-        std::remove((tarnellFolder(TARNELL_STATE_PREFIX, path) + snapshot).c_str());
+        const std::string folderPath = tarnellFolder(TARNELL_STATE_PREFIX, path);
+        StorFolder folder;
+        if (folder.Open(folderPath.c_str(), (folderPath + snapshot).c_str()) &&
+            unlinkat(folder.Fd(), snapshot, 0) != 0 && errno == EISDIR)
+            unlinkat(folder.Fd(), snapshot, AT_REMOVEDIR);
     }
     print("-- started without a snapshot\n");
 }

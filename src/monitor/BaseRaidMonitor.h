@@ -166,8 +166,9 @@ public:
     // Makes nrmPath + "krnalogs" (the build's log folder where one is fixed)
     // with mode 0755; logDirStatus 0 when that
     // directory exists afterwards and is one the libraries may write into
-    // (StorFolder::Make: not another user's, not writable by others unless
-    // sticky, and so every folder on the way), -1 otherwise.
+    // (StorFolder::Make: not another user's, not writable by others, sticky
+    // or not; every folder on the way root's or the process's user's), -1
+    // otherwise.
     void create_directory();
     // Reads "NRMConfig.conf" of the library directory with a parser of its
     // own. A missing file is created empty (with an error line) and changes
@@ -412,7 +413,8 @@ public:
     NRMConfigBuilder* configBuilder = nullptr;
     NRMProgressCollection* progress = nullptr;
     // Where debugLog writes: a log that could not be opened (refused, or
-    // missing its folder) is tried again at the next line.
+    // missing its folder) is tried again at its first line of a later
+    // second.
     std::string debugLogPath;
 
 private:

@@ -1,5 +1,6 @@
 // The monitor's directories, its configuration file, the debug mask and the
 // debug log, and the test seams of the file locations and of waiting.
+#include <pthread.h>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -35,8 +36,11 @@ char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
 // Serialises the lines of the debug logs, for every monitor (a monitor writes
 // from its constructing thread and its own): a member would change the
-// layout that every monitor library shares.
+// layout that every monitor library shares. Made anew in a forked child: a
+// thread of the parent may hold it across a write, which waits a second at
+// most for another process's rollover.
 std::mutex debugLogWriting;
+const int debugLogWritingForks = pthread_atfork(nullptr, nullptr, [] { new (&debugLogWriting) std::mutex; });
 
 std::string currentMapsFile()
 {

@@ -17,8 +17,9 @@
 // start; a file that cannot be opened answers "" and is tried again at the
 // next lookup. The texts are believed, so the file is opened as the libraries
 // open every file they trust (StorOpenTrustedFd): one that is a link, not a
-// regular file, another user's or writable by others is not read, as if it
-// were missing. A parser belongs to one thread at a time.
+// regular file, another user's, writable by others or in a folder others
+// may write is not read, as if it were missing. A parser belongs to one
+// thread at a time.
 
 #include <cstdio>
 #include <string>

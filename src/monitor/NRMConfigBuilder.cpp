@@ -165,7 +165,8 @@ bool NRMConfigBuilder::readFile()
     if (configFileName.empty())
         return false;
     // A snapshot that is not believed (another user's, writable by others, a
-    // link, not a regular file) is no snapshot: the monitor starts afresh.
+    // link, not a regular file, in a folder others may write) is no
+    // snapshot: the monitor starts afresh.
     configFile = StorOpenTrustedFile(configFileName.c_str());
     if (!configFile)
         return false;
@@ -221,7 +222,7 @@ void NRMConfigBuilder::removeAbandonedFiles()
     const char* base = nullptr;
     StorFolder folder;
     if (!StorSplitPath(configFileName.c_str(), folderPath, &base) ||
-        !folder.Open(folderPath, false, configFileName.c_str()))
+        !folder.Open(folderPath, configFileName.c_str()))
         return;
     // Read with readdir64, because a 32-bit build's readdir stops at the
     // first inode number beyond 32 bits.

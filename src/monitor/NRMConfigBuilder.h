@@ -61,7 +61,7 @@ public:
     // written, which is then given a temporary name no one can guess,
     // "<snapshot>.tmp<pid>-<64 random bits>", and renamed over the snapshot;
     // a write that fails leaves the previous snapshot as it was and is said
-    // once on standard error. A text equal to the one this builder wrote
+    // once (StorSayOnce). A text equal to the one this builder wrote
     // last, over a file that is still the one it wrote (same file, size and
     // times, as its own descriptor gave them after the rename), leaves the
     // file as it is. Nothing is written without a file name.
@@ -75,8 +75,8 @@ public:
     // missing, empty, unreadable, malformed or truncated file gives a root
     // without children, so every controller counts as new; so does a file
     // that is not believed (a link, not a regular file, owned by a user other
-    // than the process's own or root, or writable by others:
-    // StorOpenTrustedFd). The objects read
+    // than the process's own or root, writable by others, or in a folder
+    // others may write: StorOpenTrustedFd). The objects read
     // refer to the builder's text and must not outlive the next readXML.
     // When memory runs out the reading fails as a whole: std::bad_alloc
     // passes on and there is no tree.

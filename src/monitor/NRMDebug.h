@@ -41,7 +41,8 @@ inline bool nrmDebugOn(int32_t group) { return (NRMDebugFlag.load(std::memory_or
 // A monitor's debug or events log at the path (a relative one taken from the
 // current directory of now), bounded and rolled over at STOR_LOG_MAX_SIZE,
 // opened (made) at once; a log that cannot be opened now is tried again at
-// its next line. Null when it cannot be made for want of memory.
+// its first line of a later second. Null when it cannot be made for want of
+// memory.
 StorLogFile* nrmOpenLog(const std::string& path);
 
 #endif

@@ -1,5 +1,6 @@
 #include "monitor/NRMEventCollection.h"
 
+#include <pthread.h>
 #include <new>
 #include <utility>
 
@@ -25,6 +26,8 @@ namespace {
 // Serialises the lines of the events logs, for every queue: a member would
 // change the layout that every monitor library shares.
 std::mutex logWriting;
+// Made anew in a forked child, as the debug logs' mutex is.
+const int logWritingForks = pthread_atfork(nullptr, nullptr, [] { new (&logWriting) std::mutex; });
 
 // Makes room in a full queue: drops a tenth of the capacity less one, and
 // turns the oldest survivor into the marker, which the taker then receives
@@ -159,7 +162,7 @@ void NRMEventCollection::printEvent(NRMEvent event)
         return;
     const std::string line = event.toString() + "\n\n";
     // One write of the whole line; a log that could not be opened (refused,
-    // or missing its folder) is tried again here.
+    // or missing its folder) is tried again here, once a second at most.
     std::lock_guard<std::mutex> hold(logWriting);
     if (logFile)
         logFile->Append(line.data(), line.size());

@@ -33,7 +33,8 @@ public:
     // A capacity below MIN_SIZE becomes MIN_SIZE, a level outside 5 to 7
     // becomes 5. The events log is opened for appending when the path is not
     // empty (a relative one taken from the current directory of now); a log
-    // that cannot be opened is tried again at its next line. It is bounded
+    // that cannot be opened is tried again at its first line of a later
+    // second. It is bounded
     // and rolled over as the debug log is (nrmOpenLog).
     NRMEventCollection(std::string logFileName, int maxSize, EnumEventType level);
     ~NRMEventCollection();

@@ -1,6 +1,8 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -26,6 +28,18 @@ cimple::Mutex& creationLock()
 } // namespace
 
 KRNA_DiagUtils::KRNA_DiagUtils() : maxSize(KRNALogger::DEFAULT_MAX_SIZE) {}
+
+void KRNA_DiagUtils::afterForkInChild()
+{
+    if (diagutil)
+        new (&diagutil->mutex) cimple::Mutex;
+}
+
+namespace {
+
+const int diagnosticsForks = pthread_atfork(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
+
+} // namespace
 
 KRNA_DiagUtils* KRNA_DiagUtils::getInstance()
 {

@@ -54,6 +54,11 @@ public:
 
     static KRNA_DiagUtils* diagutil;
 
+    // Makes the debug file's mutex anew in a forked child: a thread of the
+    // parent may hold it across a message, which waits a second at most for
+    // another process's rollover.
+    static void afterForkInChild();
+
 private:
     KRNA_DiagUtils();
 

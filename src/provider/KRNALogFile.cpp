@@ -1,19 +1,9 @@
 // One bounded log file of the module.
 #include "KRNALogFile.h"
 
-#include <cimple/Time.h>
-
 void KRNALogFile::setRolloverHook(RolloverHook hook) { StorLogFile::SetRolloverHook(hook); }
 
 void KRNALogFile::close() { file.Close(); }
-
-bool KRNALogFile::resting(const std::string& path) const
-{
-    if (failedPath.empty())
-        return false;
-    const cimple::uint64 now = cimple::Time::now();
-    return path == failedPath && now >= failedAt && now - failedAt < cimple::Time::SEC;
-}
 
 bool KRNALogFile::use(const std::string& path, long long maxSize)
 {
@@ -26,31 +16,20 @@ bool KRNALogFile::use(const std::string& path, long long maxSize)
     return true;
 }
 
-bool KRNALogFile::written(const std::string& path, bool done)
+bool KRNALogFile::written(bool done)
 {
-    if (done) {
-        failedPath.clear();
-        failed = false;
-        return true;
-    }
-    // A file that cannot be opened rests a second; a refusal (said by the
-    // opener) holds for this line only.
-    if (!file.IsOpen() && file.LastOpen() == STOR_FILE_UNAVAILABLE) {
-        failedPath = path;
-        failedAt = cimple::Time::now();
-        failed = true;
-    }
-    return false;
+    failed.store(!done && file.Resting(), std::memory_order_relaxed);
+    return done;
 }
 
 bool KRNALogFile::append(const std::string& path, const char* line, size_t size, long long maxSize)
 {
-    return use(path, maxSize) && written(path, file.Append(line, size));
+    return use(path, maxSize) && written(file.Append(line, size));
 }
 
 bool KRNALogFile::appendLines(const std::string& path, const char* lines, size_t size, long long maxSize)
 {
-    return use(path, maxSize) && written(path, file.AppendLines(lines, size));
+    return use(path, maxSize) && written(file.AppendLines(lines, size));
 }
 
 void KRNALogFile::rollOver(const std::string& path)

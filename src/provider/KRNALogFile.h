@@ -10,19 +10,17 @@
 // file the path names is opened anew when the one kept is no longer there
 // (moved away, removed, or rolled over by another writer). A line that
 // would take the file past its maximum size first rolls it over to
-// "<path>.1" under the rule of StorLogFile.h, and goes to a new file.
+// "<path>.1" under the rule of StorLogFile.h, and goes to a new file. What
+// the writer says in the file itself is a line of the module's form
+// ("[<time>] [warn]  ...").
 //
-// When the file cannot be opened (missing, no permission), the lines of the
-// next second (of the framework's clock, cimple::Time) are dropped without
-// another try; a file or folder that is refused (said once per cause on
-// standard error) is tried again at the first line of a later second (of
-// the core's clock, StorClockSeconds).
+// When the file cannot be used (missing folder, no permission, refused),
+// the lines of the rest of that second (of the core's clock,
+// StorClockSeconds) are dropped without another try.
 
 #include <atomic>
 #include <cstddef>
 #include <string>
-
-#include <cimple/config.h>
 
 #include "RaidLib/Util/StorLogFile.h"
 
@@ -53,11 +51,10 @@ public:
     void close();
 
     // True while lines to the path are dropped without a try: it could not
-    // be opened less than a second ago. An owner asks before it formats a
-    // line.
-    bool resting(const std::string& path) const;
-    // False while the file has not failed to open since it was last written:
-    // it is not resting then. Read without the owner's mutex.
+    // be used in this second. An owner asks before it formats a line.
+    bool resting(const std::string& path) const { return path == file.Path() && file.Resting(); }
+    // False while the file has not failed since it was last written: it is
+    // not resting then. Read without the owner's mutex.
     bool mayRest() const { return failed.load(std::memory_order_relaxed); }
 
     // Test seam: called at each step that changes the log's names
@@ -68,13 +65,10 @@ public:
 private:
     // Points the file at the path with the maximum size, unless it rests.
     bool use(const std::string& path, long long maxSize);
-    // After an entry: a file that could not be opened rests a second.
-    bool written(const std::string& path, bool done);
+    // After an entry: whether the file failed.
+    bool written(bool done);
 
     StorLogFile file;
-    // The path that could not be opened, and when.
-    std::string failedPath;
-    cimple::uint64 failedAt = 0;
     std::atomic<bool> failed{false};
 };
 

@@ -225,11 +225,6 @@ pthread_mutex_t heldListLock = PTHREAD_MUTEX_INITIALIZER;
 HeldLines* inUse = nullptr;
 HeldLines* spare = nullptr;
 size_t spareCount = 0;
-// The file whose mutex the writer of held lines holds, waits for or is about
-// to take, from the pick of the lines it writes there to their hand-back;
-// null otherwise. Under heldListLock: a process forked meanwhile finds that
-// mutex free (afterForkInChild).
-KRNASharedLog* writerFile = nullptr;
 // Those in use and spare, for the test seam.
 std::atomic<size_t> heldLinesCount{0};
 
@@ -286,7 +281,6 @@ void writeOlderLines(bool all)
         }
         pthread_mutex_unlock(&held->lock);
     }
-    writerFile = toWrite ? toWrite->log : nullptr;
     pthread_mutex_unlock(&heldListLock);
     while (HeldLines* held = toWrite) {
         toWrite = held->nextToWrite;
@@ -303,7 +297,6 @@ void writeOlderLines(bool all)
         held->writing = false;
         pthread_cond_signal(&held->written);
         pthread_mutex_unlock(&held->lock);
-        writerFile = toWrite ? toWrite->log : nullptr;
         pthread_mutex_unlock(&heldListLock);
     }
 }
@@ -479,44 +472,6 @@ void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_
     startWriter();
 }
 
-// Around a fork, which waits for no write: no writer is being started and
-// the writer is not picking or handing back lines; in the child no writer
-// runs, and the only lines in use are the forking thread's own (the others'
-// threads are the parent's; their lines are left as they are), which are
-// not being written there. The mutex of the file the writer was writing is
-// made anew: the writer that may hold it is not the child's.
-void beforeFork()
-{
-    pthread_mutex_lock(&writerStartLock);
-    pthread_mutex_lock(&heldListLock);
-}
-void afterForkInParent()
-{
-    pthread_mutex_unlock(&heldListLock);
-    pthread_mutex_unlock(&writerStartLock);
-}
-void afterForkInChild()
-{
-    pthread_mutex_unlock(&writerStartLock);
-    forkGeneration.fetch_add(1, std::memory_order_relaxed);
-    writerState.store(WRITER_NONE);
-    // The parent's writer, if any, is not the child's to join, and its
-    // stack, where its thread's id lies, is left to it: a writer of the
-    // child gets a stack and an id of its own.
-    writerToJoin = false;
-    writerStack = nullptr;
-    if (writerFile)
-        new (&writerFile->mutex) cimple::Mutex;
-    writerFile = nullptr;
-    inUse = threadLines.held;
-    if (inUse) {
-        inUse->previous = inUse->next = nullptr;
-        inUse->writing = false;
-    }
-    pthread_mutex_unlock(&heldListLock);
-}
-
-const int forksCounted = pthread_atfork(beforeFork, afterForkInParent, afterForkInChild);
 
 // One for this thread's lines for the file; null when there is no memory.
 HeldLines* takeHeldLines(KRNASharedLog* log, long long maxSize)
@@ -581,10 +536,29 @@ struct Registry {
 };
 
 // Built by the first logger and never destroyed, so it outlives every logger.
+std::atomic<Registry*> registryMade{nullptr};
 Registry& registry()
 {
-    static Registry& r = *new Registry;
+    static Registry& r = *(registryMade = new Registry);
     return r;
+}
+
+// Held, under the registry's mutex, while the lists of loggers and logs
+// change, and never across a wait: a fork takes it, so that the child finds
+// whole lists (KRNALoggerFork).
+pthread_mutex_t listsChange = PTHREAD_MUTEX_INITIALIZER;
+
+// Changes the lists with listsChange held.
+template <class Change> void changeLists(Change change)
+{
+    pthread_mutex_lock(&listsChange);
+    try {
+        change();
+    } catch (...) {
+        pthread_mutex_unlock(&listsChange);
+        throw;
+    }
+    pthread_mutex_unlock(&listsChange);
 }
 
 // A logger or a thread is no longer a user of the file's writer, which goes
@@ -594,7 +568,7 @@ void letGo(Registry& r, KRNASharedLog* log)
 {
     if (log->users.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), log), r.logs.end());
+    changeLists([&] { r.logs.erase(std::remove(r.logs.begin(), r.logs.end(), log), r.logs.end()); });
     delete log;
 }
 
@@ -606,6 +580,61 @@ KRNALogger& traceLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEB
 
 } // namespace
 
+// Around a fork, which waits for no write: no writer is being started, the
+// writer is not picking or handing back lines, and the lists of loggers and
+// logs are whole. In the child no writer runs, and the only lines in use are
+// the forking thread's own (the others' threads are the parent's; their
+// lines are left as they are), which are not being written there. Every
+// mutex that a thread of the parent may have held across a write (a
+// logger's, a file's, the registry's; a write may wait up to a second for
+// another process's rollover) is made anew: no thread of the child holds
+// it, and the child's first line would otherwise wait for ever.
+struct KRNALoggerFork {
+    static void before()
+    {
+        pthread_mutex_lock(&writerStartLock);
+        pthread_mutex_lock(&heldListLock);
+        pthread_mutex_lock(&listsChange);
+    }
+    static void inParent()
+    {
+        pthread_mutex_unlock(&listsChange);
+        pthread_mutex_unlock(&heldListLock);
+        pthread_mutex_unlock(&writerStartLock);
+    }
+    static void inChild()
+    {
+        pthread_mutex_unlock(&writerStartLock);
+        forkGeneration.fetch_add(1, std::memory_order_relaxed);
+        writerState.store(WRITER_NONE);
+        // The parent's writer, if any, is not the child's to join, and its
+        // stack, where its thread's id lies, is left to it: a writer of the
+        // child gets a stack and an id of its own.
+        writerToJoin = false;
+        writerStack = nullptr;
+        inUse = threadLines.held;
+        if (inUse) {
+            inUse->previous = inUse->next = nullptr;
+            inUse->writing = false;
+        }
+        if (Registry* r = registryMade.load()) {
+            new (&r->mutex) cimple::Mutex;
+            for (KRNALogger* logger : r->loggers)
+                new (&logger->mutex) cimple::Mutex;
+            for (KRNASharedLog* log : r->logs)
+                new (&log->mutex) cimple::Mutex;
+        }
+        pthread_mutex_unlock(&listsChange);
+        pthread_mutex_unlock(&heldListLock);
+    }
+};
+
+namespace {
+
+const int forksCounted = pthread_atfork(KRNALoggerFork::before, KRNALoggerFork::inParent, KRNALoggerFork::inChild);
+
+} // namespace
+
 KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
     : level(levelIN), timestamp(true), maxSize(DEFAULT_MAX_SIZE), rollover(true),
       fileName(fileNameIN ? fileNameIN : "")
@@ -613,11 +642,11 @@ KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
     locate();
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
-    r.loggers.push_back(this);
+    changeLists([&] { r.loggers.push_back(this); });
     try {
         setPath(r.redirected ? r.directory + "/" + fileName : locatedPath);
     } catch (...) {
-        r.loggers.pop_back();
+        changeLists([&] { r.loggers.pop_back(); });
         throw;
     }
 }
@@ -632,18 +661,18 @@ KRNALogger::KRNALogger(int levelIN)
 {
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
-    r.loggers.push_back(this);
+    changeLists([&] { r.loggers.push_back(this); });
 }
 
 KRNALogger::KRNALogger(const KRNALogger& other) : level(0), timestamp(true), maxSize(0), rollover(false)
 {
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
-    r.loggers.push_back(this);
+    changeLists([&] { r.loggers.push_back(this); });
     try {
         copyFields(other);
     } catch (...) {
-        r.loggers.pop_back();
+        changeLists([&] { r.loggers.pop_back(); });
         throw;
     }
 }
@@ -664,7 +693,7 @@ KRNALogger::~KRNALogger()
 {
     Registry& r = registry();
     cimple::Auto_Mutex lock(r.mutex);
-    r.loggers.erase(std::remove(r.loggers.begin(), r.loggers.end(), this), r.loggers.end());
+    changeLists([&] { r.loggers.erase(std::remove(r.loggers.begin(), r.loggers.end(), this), r.loggers.end()); });
     setPath(std::string());
 }
 
@@ -698,7 +727,7 @@ void KRNALogger::setPath(const std::string& newPath)
         if (!next) {
             std::unique_ptr<KRNASharedLog> made(new KRNASharedLog);
             made->path = assigned;
-            r.logs.push_back(made.get());
+            changeLists([&] { r.logs.push_back(made.get()); });
             next = made.release();
         }
         next->users++;

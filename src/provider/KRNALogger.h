@@ -17,9 +17,9 @@
 // lines below ever makes it wait for, and writes them together, up to 64
 // KiB at a time, at the end of the outermost scope, before a line of another
 // severity, and at the first line of a later second. A request's lines go
-// to the file in their order, each once. When the file cannot be opened,
-// the lines of the next second (of the framework's clock, cimple::Time) are
-// dropped without another try, before they are formatted.
+// to the file in their order, each once. When the file cannot be used, the
+// lines of the rest of that second (of the core's clock, StorClockSeconds)
+// are dropped without another try, before they are formatted.
 //
 // The writer of held lines, a thread of the logger's own, runs while
 // requests that hold lines are under way: just after each second of the
@@ -29,9 +29,10 @@
 // such request. It picks the lines it writes under a lock that it never
 // holds across a write, and a request that wants its lines meanwhile waits
 // for that write alone; so a write that waits (another process holds the
-// file's lock in a rollover) holds up the other writes to that file, but no
-// line held and no fork: a child forked meanwhile writes its own lines, and
-// has a writer of its own. stopWriter (the module's unload) has it write
+// file's lock in a rollover, a second at most) holds up the other writes to
+// that file, but no line held and no fork: a child forked meanwhile writes
+// its own lines (the mutexes a thread of the parent held are made anew in
+// it), and has a writer of its own. stopWriter (the module's unload) has it write
 // every line held and end; the module's destructor function (at exit(), or
 // when it is unloaded) does the same, after which no writer starts again
 // and lines are written as soon as they are held. A stop waits for the
@@ -52,7 +53,7 @@
 // "krnalogs/" is created, mode 0755; "logs/" must exist), or in the build's
 // log folder where one is fixed (TarnellDirs.h). The folders are checked as
 // every folder the libraries write into (StorFolder): one that another user
-// made or can swap is refused, and the lines are dropped. Where the module's
+// made or may write is refused, and the lines are dropped. Where the module's
 // line is missing, every line is dropped. Tests point every logger, those
 // built at load included, at a directory of their own with setLogDirectory.
 
@@ -68,8 +69,9 @@
 #include "KRNALogFile.h"
 
 // The writer of one file and the lock of its lines, shared by the loggers of
-// the file (KRNALogger.cpp).
+// the file, and the logger's handling of a fork (KRNALogger.cpp).
 struct KRNASharedLog;
+struct KRNALoggerFork;
 
 class KRNALogger {
 public:
@@ -167,6 +169,8 @@ public:
     static const char* severityTag(int severity);
 
 private:
+    friend struct KRNALoggerFork;
+
     void writeLine(int severity, const char* format, va_list args);
     // Starts the line with the time of its second and the severity's tag:
     // "[<time>] <tag> ".

@@ -3,8 +3,6 @@
 #include "RaidLib/Util/StorOS.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <climits>
@@ -39,32 +37,11 @@ bool loaderRanOutOfMemory() {
 
 // Whether the library that a path names may be loaded, and by which name
 // (into resolved, PATH_MAX characters): only where no other user can change
-// what the path names. The path is resolved as the loader would follow it
-// (links followed), its folder opened as the libraries open a folder of
-// their own (every folder on the way checked, the last one writable by its
-// owner alone), and the name in it, not followed, must be a regular file:
-// a FIFO, which the loader would wait on for ever, or a device, whose open
-// can have effects, is never opened. As no one else can change that folder,
-// the loader then opens the file checked by its resolved path, and the
-// library's $ORIGIN is its real folder. A folder that another user may
-// write is refused, and said: whatever lies in it could be theirs.
-bool loadablePath(const char* path, char* resolved) {
-    char folderPath[PATH_MAX];
-    const char* file = nullptr;
-    if (realpath(path, resolved) == nullptr || !StorSplitPath(resolved, folderPath, &file)) {
-        return false;
-    }
-    StorFolder folder;
-    struct stat st;
-    if (!folder.Open(folderPath, true, path) || fstatat(folder.Fd(), file, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        StorSayRefusal(path, STOR_FILE_NOT_REGULAR);
-        return false;
-    }
-    return true;
-}
+// what the path names (StorFindLoadable: every folder and link on the way,
+// and the file itself, root's or the user's, the library's folder and the
+// file writable by no one else). The loader then opens the path without
+// links, so that the library's $ORIGIN is the folder it really lies in.
+bool loadablePath(const char* path, char* resolved) { return StorFindLoadable(path, resolved); }
 } // namespace
 
 DynamicLinkLibKrna::DynamicLinkLibKrna(const char* libName)

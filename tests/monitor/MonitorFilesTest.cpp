@@ -3,9 +3,10 @@
 // catalogue it makes when they are missing, and the snapshot it writes and
 // reads back. Root's monitor must change nothing of what was planted, never
 // wait on it, say the refusal once on standard error, believe nothing from
-// it, and still run.
+// it, use nothing in a folder that other users may write, and still run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -58,37 +59,103 @@ protected:
     MonitorDir dir;
 };
 
+// A folder's names, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What root's monitor says once of a file of its own, or of its log folder,
+// in a folder that other users may write.
+std::string refusedForTheFolder(const std::string& path, std::string folder)
+{
+    if (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return path + ": not used: the folder " + folder + " may be written by other users";
+}
+
+// What another user put at the names of the monitor's files, where the
+// library folder, its log folder "krnalogs" or both are shared as /tmp is.
+// The monitor uses nothing in a shared folder: the refusal is said once for
+// each file there (once for the log folder itself when that is refused),
+// nothing planted changes, no name comes or goes there, nothing waits, and
+// the monitor still polls. Its logs go to the library folder when krnalogs
+// is refused, to krnalogs (root's own, in the shared library folder) when
+// the library folder is, and nowhere when both are.
 TEST_F(MonitorFiles, WritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
-    const std::string config = dir.libDir + "NRMConfig.conf";
-    const std::string catalogue = dir.libDir + "RaidNLS.properties";
-    const std::string planted[] = {
-        dir.logDir() + "WATCHTESTDebug.log",
-        dir.logDir() + "WATCHTESTEvents.log",
-        config,
-        catalogue,
-        dir.libDir + "WATCHTESTConfig.xml",
+    const std::string lib = dir.libDir;
+    const std::string logs = dir.logDir();
+    const std::string logsRefused = refusedForTheFolder(lib + "krnalogs", logs);
+    const struct {
+        const char* name;
+        std::vector<std::string> shared;
+        std::vector<std::string> planted;
+        // Where the debug log is made; "" where it is not.
+        std::string debugLog;
+        // What is said once when something is planted at the path.
+        std::function<std::vector<std::string>(const std::string& path)> said;
+    } cases[] = {
+        {"the log folder shared",
+         {logs},
+         {logs + "WATCHTESTDebug.log", logs + "WATCHTESTEvents.log"},
+         lib + "WATCHTESTDebug.log",
+         [&](const std::string&) { return std::vector<std::string>{logsRefused}; }},
+        {"the library folder shared",
+         {lib},
+         {lib + "NRMConfig.conf", lib + "RaidNLS.properties", lib + "WATCHTESTConfig.xml"},
+         logs + "WATCHTESTDebug.log",
+         [&](const std::string& path) { return std::vector<std::string>{refusedForTheFolder(path, lib)}; }},
+        {"both shared",
+         {lib, logs},
+         {lib + "WATCHTESTDebug.log", lib + "WATCHTESTEvents.log"},
+         "",
+         [&](const std::string& path) {
+             return std::vector<std::string>{logsRefused, refusedForTheFolder(path, lib)};
+         }},
     };
-    for (const std::string& path : planted) {
-        for (const Plant kind : ALL_PLANTS) {
-            SCOPED_TRACE(path + ", " + plantName(kind));
-            std::filesystem::remove_all(dir.libDir);
-            ASSERT_TRUE(std::filesystem::create_directories(dir.logDir()));
-            shareWithEveryone(dir.libDir);
-            shareWithEveryone(dir.logDir());
-            // Events go to the events log too.
-            if (path != config)
-                monitortest::writeFile(config, "nrm.debugMask = 1\n");
-            if (path != catalogue)
-                dir.installCatalogue(testCatalogue());
-            Planted plant(kind, path);
-            ASSERT_TRUE(plant.planted());
-            const BoundedRun run = runBounded(&firstPoll, 2, LIMIT);
-            EXPECT_EQ(run.status, 0) << run.errors;
-            EXPECT_EQ(plant.changes(), "");
-            EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
+    for (const auto& c : cases) {
+        for (const std::string& path : c.planted) {
+            for (const Plant kind : ALL_PLANTS) {
+                SCOPED_TRACE(std::string(c.name) + ", " + path + ", " + plantName(kind));
+                std::filesystem::remove_all(lib);
+                ASSERT_TRUE(std::filesystem::create_directories(logs));
+                // Events go to the events log too, where the configuration
+                // is believed.
+                if (path != lib + "NRMConfig.conf")
+                    monitortest::writeFile(lib + "NRMConfig.conf", "nrm.debugMask = 1\n");
+                if (path != lib + "RaidNLS.properties")
+                    dir.installCatalogue(testCatalogue());
+                for (const std::string& folder : c.shared)
+                    shareWithEveryone(folder);
+                Planted plant(kind, path);
+                ASSERT_TRUE(plant.planted());
+                std::vector<std::vector<std::string>> before;
+                for (const std::string& folder : c.shared)
+                    before.push_back(namesIn(folder));
+                const BoundedRun run = runBounded(&firstPoll, 2, LIMIT);
+                EXPECT_EQ(run.status, 0) << run.errors;
+                EXPECT_EQ(plant.changes(), "");
+                for (size_t i = 0; i < c.shared.size(); ++i)
+                    EXPECT_EQ(namesIn(c.shared[i]), before[i]) << c.shared[i];
+                if (!c.debugLog.empty()) {
+                    EXPECT_TRUE(fileExists(c.debugLog));
+                }
+                const std::vector<std::string> said = c.said(path);
+                for (const std::string& line : said)
+                    EXPECT_EQ(linesNaming(run.errors, line), 1) << line << "\n" << run.errors;
+                EXPECT_EQ(linesNaming(run.errors, path),
+                          std::count_if(said.begin(), said.end(),
+                                        [&](const std::string& line) { return line.find(path) != std::string::npos; }))
+                    << run.errors;
+            }
         }
     }
 }
@@ -96,8 +163,8 @@ TEST_F(MonitorFiles, WritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
 // A "krnalogs" folder that another user put in a library folder shared as
 // /tmp is, before root's monitor made its own: a link to a folder of root's
 // elsewhere (as /etc), or a folder of that user's. Root's monitor writes
-// nothing into either, says so once, and keeps its logs in the library
-// folder.
+// nothing into either, nor into the shared library folder, says so once of
+// each, and still polls.
 TEST_F(MonitorFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
 {
     if (!runningAsRoot())
@@ -130,11 +197,14 @@ TEST_F(MonitorFiles, ALogFolderAnotherUserMadeOrLinkedIsNotWrittenInto)
         monitortest::writeFile(dir.libDir + "NRMConfig.conf", "nrm.debugMask = 1\n");
         dir.installCatalogue(testCatalogue());
         ASSERT_TRUE(c.plant());
+        const std::vector<std::string> before = namesIn(dir.libDir);
         const BoundedRun run = runBounded(&firstPoll, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(std::filesystem::directory_iterator(c.written), std::filesystem::directory_iterator());
-        EXPECT_TRUE(fileExists(dir.libDir + "WATCHTESTDebug.log"));
+        EXPECT_EQ(namesIn(c.written), std::vector<std::string>());
+        EXPECT_EQ(namesIn(dir.libDir), before);
         EXPECT_EQ(linesNaming(run.errors, logs + ": not used"), 1) << run.errors;
+        EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(dir.libDir + "WATCHTESTDebug.log", dir.libDir)), 1)
+            << run.errors;
     }
 }
 
@@ -201,71 +271,48 @@ TEST_F(MonitorFiles, AWatcherThatLocksEachNewFileNeverHoldsUpTheSnapshot)
     ipctest::waitForChild(watcher);
 }
 
-// Another user who knows root's monitor's process number fills the library
-// folder, shared as /tmp is, with files at the names of its temporary files
-// as they once were ("<snapshot>.tmp<pid>-<n>"): the snapshot is written
-// all the same, and their files are left alone.
-TEST_F(MonitorFiles, PlantedTemporaryNamesDoNotStopTheSnapshot)
-{
-    if (!runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
-    chmod(dir.cwd.c_str(), 0755);
-    shareWithEveryone(dir.libDir);
-    const std::string snapshot = dir.libDir + "WATCHTESTConfig.xml";
-    int go[2];
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t writer = ipctest::startForked([&] {
-        char mark = 0;
-        if (read(go[0], &mark, 1) != 1)
-            return 1;
-        NRMConfigBuilder builder(snapshot);
-        builder.build(nullptr, nullptr);
-        builder.writeXML();
-        return readFile(snapshot) == "<System>\n    <ProgressCollection/>\n</System>\n" ? 0 : 2;
-    });
-    // Every number the writer's counter could have reached in this program.
-    const int PLANTED = 20000;
-    const std::string prefix = snapshot + ".tmp" + std::to_string(writer) + "-";
-    EXPECT_EQ(ipctest::runForkedAsNobody([&] {
-                  for (int n = 0; n < PLANTED; ++n) {
-                      const int fd = open((prefix + std::to_string(n)).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-                      if (fd < 0)
-                          return 1;
-                      close(fd);
-                  }
-                  return 0;
-              }),
-              0);
-    ASSERT_EQ(write(go[1], "g", 1), 1);
-    EXPECT_EQ(ipctest::waitForChild(writer), 0);
-    int left = 0;
-    for (int n = 0; n < PLANTED; ++n) {
-        struct stat st;
-        left += lstat((prefix + std::to_string(n)).c_str(), &st) == 0 && st.st_uid == NOBODY_UID;
-    }
-    EXPECT_EQ(left, PLANTED);
-}
-
-// Reading the snapshot removes the temporary files that dead writers left,
-// but never another user's file that merely has such a name.
+// Reading the snapshot removes the temporary files that dead writers left in
+// its folder, but never another user's file that merely has such a name (in
+// root's own folder, only root can have put it there for them). In a folder
+// shared as /tmp is, it removes nothing at all: the folder is refused, said
+// once.
 TEST_F(MonitorFiles, AnotherUsersFileNamedLikeATemporaryIsNotRemoved)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
-    shareWithEveryone(dir.libDir);
     const std::string snapshot = dir.libDir + "WATCHTESTConfig.xml";
     const std::string othersFile = snapshot + ".tmp123-0";
     const std::string ownFile = snapshot + ".tmp123-1";
-    ASSERT_TRUE(writeAsNobody(othersFile, "nobody's", 0644));
-    ASSERT_TRUE(testsupport::writeFile(ownFile, "left by a dead writer"));
-    NRMConfigBuilder builder(snapshot);
-    builder.readXML();
-    EXPECT_EQ(readFile(othersFile), "nobody's");
-    EXPECT_FALSE(fileExists(ownFile));
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool ownRemoved;
+    } cases[] = {
+        {"root's own library folder", 0755, true},
+        {"a library folder shared as /tmp is", 01777, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(chmod(dir.libDir.c_str(), c.folderMode), 0);
+        ASSERT_TRUE(writeAsNobody(othersFile, "nobody's", 0644));
+        ASSERT_TRUE(testsupport::writeFile(ownFile, "left by a dead writer"));
+        ::testing::internal::CaptureStderr();
+        {
+            NRMConfigBuilder builder(snapshot);
+            builder.readXML();
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(readFile(othersFile), "nobody's");
+        EXPECT_EQ(fileExists(ownFile), !c.ownRemoved);
+        EXPECT_EQ(linesNaming(said, refusedForTheFolder(snapshot, dir.libDir)), c.ownRemoved ? 0 : 1) << said;
+        unlink(othersFile.c_str());
+        unlink(ownFile.c_str());
+    }
 }
 
 // A configuration file or catalogue that another user could have written is
-// not read: its settings and texts are not taken.
+// not read: its settings and texts are not taken. Nor is one of root's own
+// in a library folder shared as /tmp is, where the monitor believes nothing.
 TEST_F(MonitorFiles, ConfigurationAndCatalogueAreBelievedOnlyFromTheirOwnersFiles)
 {
     const std::string config = dir.libDir + "NRMConfig.conf";
@@ -273,23 +320,28 @@ TEST_F(MonitorFiles, ConfigurationAndCatalogueAreBelievedOnlyFromTheirOwnersFile
     const struct {
         const char* name;
         bool needsRoot;
+        mode_t folderMode;
         std::function<bool(const std::string& path, const std::string& text)> plant;
     } cases[] = {
-        {"a file of nobody's", true,
+        // Made by root for nobody where nobody may not make it.
+        {"a file of nobody's", true, 0755,
          [](const std::string& path, const std::string& text) { return writeAsNobody(path, text, 0644); }},
-        {"a file of its own user's that all may write", false,
-         writeForAllToChange},
-        {"a link to a file of its own user's", false,
+        {"a file of its own user's that all may write", false, 0755, writeForAllToChange},
+        {"a link to a file of its own user's", false, 0755,
          [](const std::string& path, const std::string& text) {
              const std::string target = inCurrentDirectory(std::filesystem::path(path).filename().string());
              return testsupport::writeFile(target, text) && symlink(target.c_str(), path.c_str()) == 0;
          }},
+        {"a file of its own user's in a library folder shared as /tmp is", false, 01777,
+         [](const std::string& path, const std::string& text) {
+             return testsupport::writeFile(path, text) && chmod(path.c_str(), 0644) == 0;
+         }},
     };
-    shareWithEveryone(dir.libDir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !runningAsRoot())
             continue;
+        ASSERT_EQ(chmod(dir.libDir.c_str(), c.folderMode), 0);
         ASSERT_TRUE(c.plant(config, "nrm.debugMask = 2\nnrm.eventQueueSize = 500\n"));
         ASSERT_TRUE(c.plant(catalogue, "RAID00 = forged text\n"));
         {

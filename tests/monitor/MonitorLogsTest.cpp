@@ -72,9 +72,8 @@ TEST_F(MonitorLogs, LongEventsOfSeveralProcessesStayWhole)
         testsupport::expectEntriesWhole(events, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open,
-// whatever that user left at its older name: the monitor writes its lines
-// into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open: the
+// monitor writes its lines into a new file of its own.
 TEST_F(MonitorLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
@@ -93,12 +92,10 @@ TEST_F(MonitorLogs, ASecondNameCostsNoLine)
     }
 }
 
-// Another user's thing at a log's name in a folder shared with everyone: the
-// monitor takes the name back and writes its log.
-TEST_F(MonitorLogs, AnotherUsersThingAtItsNameIsMovedAside)
+// The log's folder writable by others, sticky or not: the monitor writes no
+// line there, and says so once.
+TEST_F(MonitorLogs, AFolderOthersMayWriteIsRefused)
 {
-    if (!testsupport::runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
     for (const LogUnderTest& log : logs())
-        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
+        testsupport::expectRefusedInAFolderOthersMayWrite(log);
 }

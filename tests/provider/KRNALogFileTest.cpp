@@ -132,16 +132,15 @@ int writeUnderSignals(const Writer& writer, int process, int maxSize)
     return signalsTaken > 0 ? 0 : 1;
 }
 
-// Called at each rollover once the full file is marked, holding its lock:
-// keeps the file that the previous rollover left in "<path>.1", before the
-// rollover removes it, under a name that records its size then:
-// "<path>.1-<pid>-<n>-<size>".
+// Called at each rollover before it replaces "<path>.1", holding the full
+// file's lock: keeps the file that the previous rollover left there under a
+// name that records its size then: "<path>.1-<pid>-<n>-<size>".
 void keepOlderFile(StorLogFile::RolloverStep step, const char* path)
 {
-    if (step != StorLogFile::MARKED)
+    if (step != StorLogFile::REPLACING)
         return;
     static std::atomic<int> kept{0};
-    const std::string older = std::string(path) + ".1";
+    const std::string older = path;
     struct stat st;
     if (stat(older.c_str(), &st) != 0)
         return;
@@ -278,73 +277,50 @@ TEST_P(LogFileTest, EveryLineLandsOnceWholeInAFileWithinItsMaximum)
     EXPECT_EQ(static_cast<size_t>(PROCESSES * THREADS * LINES), landed.size());
 }
 
-// A full file at the path that is always held locked by another writer,
-// which replaces it with another full one it holds locked again and again:
-// the writer that must roll it over tries a while, then drops its line
-// rather than roll a file over unlocked; its next line, once the path stays
-// put, rolls the file over and is written.
-TEST_P(LogFileTest, ARolloverThatNeverFindsTheFileAtItsPathUnlockedDropsItsLine)
+// A full file at the path whose lock another process holds: the writer
+// waits about a second at most, then writes its line on past the bound and
+// says so in the file; once the lock is free, a line of a later second rolls
+// the file over.
+TEST_P(LogFileTest, ALockHeldByAnotherWritesTheLinePastTheBound)
 {
     const Writer& writer = GetParam();
     const int maxSize = 100;
     const WriteMessage write = writer.make(maxSize);
     const std::string path = writer.file;
-    // A new full file as the module makes them (0600), locked, to be put at
-    // the path.
-    auto lockedFile = [] {
-        const int fd = open("next", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_EQ(0, fchmod(fd, 0600));
-        const std::string full(2 * maxSize, 'f');
-        EXPECT_EQ(static_cast<ssize_t>(full.size()), ::write(fd, full.data(), full.size()));
-        EXPECT_EQ(0, flock(fd, LOCK_EX));
-        return fd;
-    };
-    int held = lockedFile();
-    ASSERT_EQ(0, rename("next", path.c_str()));
-    std::atomic<bool> done{false};
-    std::thread writing([&] {
-        write("dropped");
-        done = true;
-    });
-    // Each file replaced stays as "gone-<n>", to be searched for the line.
-    int replaced = 0;
-    while (!done && replaced < 10000) {
-        // Swapped in at once, so that the path always names a file (and
-        // never two: the module refuses a file with a second name).
-        const int next = lockedFile();
-        if (renameat2(AT_FDCWD, "next", AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0 ||
-            rename("next", ("gone-" + std::to_string(replaced)).c_str()) != 0) {
-            ADD_FAILURE() << "cannot replace the file: " << strerror(errno);
-            close(next);
-            break;
-        }
-        close(held);
-        held = next;
-        replaced++;
-        const struct timespec pause = {0, 100 * 1000};
-        nanosleep(&pause, nullptr);
+    const std::string full(2 * maxSize - 1, 'f');
+    ASSERT_TRUE(testsupport::writeFile(path, full + "\n"));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        write("past the bound");
+        _exit(0);
     }
-    const bool gaveUp = done;
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     close(held);
-    writing.join();
-    EXPECT_TRUE(gaveUp) << "still waiting after " << replaced << " files";
-    write("written");
-    std::vector<std::string> files = filesStartingWith("gone-");
-    files.push_back(path);
-    for (const std::string& file : files) {
-        const std::string text = testsupport::readFile(file);
-        EXPECT_EQ(std::string::npos, text.find("dropped")) << file;
-        EXPECT_EQ(file == path, text.find("written") != std::string::npos) << file;
-    }
+    const std::string text = testsupport::readFile(path);
+    EXPECT_EQ(text.find(full), 0u);
+    EXPECT_NE(text.find("past the bound"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "[warn]  " + path + ": written on past its bound: another writer has "
+                                                                 "held its lock for more than a second"),
+              1)
+        << text;
+    testsupport::HeldLogClock::Step();
+    write("rolled over");
+    EXPECT_EQ(testsupport::readFile(path + ".1"), text);
+    EXPECT_NE(testsupport::readFile(path).find("rolled over"), std::string::npos);
 }
 
-// Called at each rollover once the full file is marked, holding its lock:
-// gives the file a second name, "kept-<pid>-<n>", as a host that keeps
-// every generation of its logs does. Processes that open the file
+// Called at each rollover once the full file lies at "<path>.1", holding
+// its lock: gives the file a second name, "kept-<pid>-<n>", as a host that
+// keeps every generation of its logs does. Processes that open the file
 // meanwhile see it with two names.
 void keepByLink(StorLogFile::RolloverStep step, const char* path)
 {
-    if (step != StorLogFile::MARKED)
+    if (step != StorLogFile::ROLLED)
         return;
     static std::atomic<int> kept{0};
     link(path, ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
@@ -384,59 +360,6 @@ TEST_P(LogFileTest, ASecondNameOfTheFileLosesNoLine)
                 landed.insert(std::make_tuple(process, thread, number));
         }
     EXPECT_EQ(landed.size(), static_cast<size_t>(PROCESSES * THREADS * LINES)) << "lines lost";
-}
-
-// A folder at the rotated name, "<file>.1", in a log folder shared as /tmp
-// is, root's own or another user's made there first: it is moved aside
-// whole at the next rollover (said once, and in the log) and the file rolls
-// over, no line lost and none past its bound.
-TEST_P(LogFileTest, AFolderAtTheRotatedNameIsMovedAsideAtTheNextRollover)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "planting as another user needs root";
-    const Writer& writer = GetParam();
-    const int maxSize = smallMaximum(writer);
-    const std::string path = writer.file;
-    chmod(".", 01777);
-    const WriteMessage write = writer.make(maxSize);
-    const struct {
-        const char* whose;
-        bool nobodys;
-        const char* said;
-    } folders[] = {{"root's", false, "a folder lay at "}, {"nobody's", true, "another user's folder lay at "}};
-    int first = 0;
-    for (const auto& folder : folders) {
-        SCOPED_TRACE(folder.whose);
-        std::filesystem::remove(path);
-        ASSERT_EQ(folder.nobodys
-                      ? ipctest::runForkedAsNobody([&] { return mkdir((path + ".1").c_str(), 0755) == 0 ? 0 : 1; })
-                      : mkdir((path + ".1").c_str(), 0755),
-                  0);
-        ::testing::internal::CaptureStderr();
-        long long largest = 0;
-        const int last = first + 5 * LINES_PER_FILE;
-        const std::string notice = std::string(folder.said) + path + ".1: moved aside to " + path + ".1.moved";
-        int inTheLog = 0;
-        for (int i = first; i < last; i++) {
-            const bool folderThere = filesStartingWith(path + ".1.moved").empty();
-            write(message(0, 0, i));
-            largest = std::max(largest, sizeOf(path));
-            // Said in the file that the rollover which moved it began.
-            if (folderThere && !filesStartingWith(path + ".1.moved").empty())
-                inTheLog = testsupport::linesNaming(testsupport::readFile(path), notice);
-        }
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_LE(largest, maxSize);
-        EXPECT_NE(testsupport::readFile(path).find(message(0, 0, last - 1)), std::string::npos);
-        EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
-        EXPECT_EQ(inTheLog, 1) << "not said in the log";
-        // The last generation before the current one is whole.
-        EXPECT_NE(testsupport::readFile(path + ".1").find(message(0, 0, last - LINES_PER_FILE - 1)),
-                  std::string::npos);
-        for (const std::string& name : filesStartingWith(path + ".1"))
-            std::filesystem::remove_all(name);
-        first = last;
-    }
 }
 
 // Descriptors of this process on a generation of the file that is no longer
@@ -527,9 +450,8 @@ TEST_F(ModuleLogs, LongLinesOfSeveralProcessesStayWhole)
             testsupport::expectEntriesWhole(log, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open,
-// whatever that user left at its older name: the module writes its lines
-// into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open: the
+// module writes its lines into a new file of its own.
 TEST_F(ModuleLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
@@ -548,14 +470,12 @@ TEST_F(ModuleLogs, ASecondNameCostsNoLine)
     }
 }
 
-// Another user's thing at a log's name in a folder shared with everyone: the
-// module takes the name back and writes its log.
-TEST_F(ModuleLogs, AnotherUsersThingAtItsNameIsMovedAside)
+// The log's folder writable by others, sticky or not: the module writes no
+// line there, and says so once.
+TEST_F(ModuleLogs, AFolderOthersMayWriteIsRefused)
 {
-    if (!testsupport::runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
     for (const testsupport::LogUnderTest& log : logs())
-        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
+        testsupport::expectRefusedInAFolderOthersMayWrite(log);
 }
 
 } // namespace

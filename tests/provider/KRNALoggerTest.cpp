@@ -28,6 +28,7 @@
 #include "KRNAProvUtil.h"
 #include "KRNAStoragePattern.h"
 #include "ProviderTestSupport.h"
+#include "support/LogClock.h"
 #include "support/Sanitizers.h"
 #include "VeskAdapter.h"
 #include "VeskSim.h"
@@ -59,6 +60,7 @@ protected:
     {
         KRNALogger::setWriterHook(nullptr);
         KRNALogger::setWriterInterval(0);
+        KRNALogFile::setRolloverHook(nullptr);
         providertest::ProviderTest::TearDown();
     }
 
@@ -802,11 +804,14 @@ void noteTheWritingThread(KRNALogger::WriterEvent event)
         writingThread = static_cast<pid_t>(syscall(SYS_gettid));
 }
 
-// Whether the thread of this process waits in flock(2).
-bool waitsInFlock(pid_t thread)
+// The last thread of this process that found a log's lock held and waits
+// for it, told by the log writer's hook.
+std::atomic<pid_t> lockWaitingThread{0};
+
+void noteTheLockWait(StorLogFile::RolloverStep step, const char*)
 {
-    const std::string call = testsupport::readFile("/proc/self/task/" + std::to_string(thread) + "/syscall");
-    return call.rfind(std::to_string(SYS_flock) + " ", 0) == 0;
+    if (step == StorLogFile::WAITING)
+        lockWaitingThread = static_cast<pid_t>(syscall(SYS_gettid));
 }
 
 // A fork waits for no write: while another process holds the log's lock (as
@@ -825,7 +830,9 @@ TEST_F(KRNALoggerTest, AForkWaitsForNoWriteUnderWay)
     FileLockHolder holder("krnaprov.log");
     ASSERT_TRUE(holder.holding());
     writingThread = 0;
+    lockWaitingThread = 0;
     KRNALogger::setWriterHook(noteTheWritingThread);
+    KRNALogFile::setRolloverHook(noteTheLockWait);
     bool writerWaits = false;
     testsupport::ChildEnd child;
     int holderEnd = -1;
@@ -833,7 +840,7 @@ TEST_F(KRNALoggerTest, AForkWaitsForNoWriteUnderWay)
         KRNADebugTrace request("Forking::request()");
         logger.debug("%s", text.c_str());
         lineSeconds += 1;
-        writerWaits = waitUntil([] { return writingThread != 0 && waitsInFlock(writingThread); });
+        writerWaits = waitUntil([] { return writingThread != 0 && lockWaitingThread == writingThread; });
         if (writerWaits)
             child = testsupport::runChild(
                 [&](int) {
@@ -854,6 +861,42 @@ TEST_F(KRNALoggerTest, AForkWaitsForNoWriteUnderWay)
                                                             "[error] the child's own",
                                                             "[debug] EXITING Forking::request()"})
         EXPECT_EQ(1, std::count(written.begin(), written.end(), line)) << line;
+}
+
+// A fork while another thread writes a line that waits for a rollover
+// (another process holds the log's lock), holding the logger's and the
+// file's mutexes: the child writes its own line to that log, its mutexes
+// made anew, within about a second (the lock it then finds held costs it a
+// second at most).
+TEST_F(KRNALoggerTest, AForkWhileAnotherThreadWaitsForARolloverLetsTheChildWrite)
+{
+    KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
+    logger.setMaxSize(200);
+    const std::string text(150, 'f');
+    logger.info("%s", text.c_str());
+    FileLockHolder holder("krnaprov.log");
+    ASSERT_TRUE(holder.holding());
+    lockWaitingThread = 0;
+    KRNALogFile::setRolloverHook(noteTheLockWait);
+    std::atomic<pid_t> writer{0};
+    std::thread writing([&] {
+        writer = static_cast<pid_t>(syscall(SYS_gettid));
+        logger.info("%s", text.c_str());
+    });
+    const bool waits = waitUntil([&] { return writer != 0 && lockWaitingThread == writer; });
+    testsupport::ChildEnd child;
+    if (waits)
+        child = testsupport::runChild(
+            [&](int) {
+                logger.error("the child's own");
+                _exit(0);
+            },
+            std::chrono::minutes(1), std::chrono::minutes(1));
+    writing.join();
+    holder.end();
+    ASSERT_TRUE(waits) << "the line did not wait for the log's lock";
+    EXPECT_EQ(0, child.status) << "the child's line did not end";
+    EXPECT_EQ(1, testsupport::linesNaming(testsupport::readFile("krnaprov.log"), "[error] the child's own"));
 }
 
 // A process forked while the writer of held lines runs has one of its own
@@ -955,19 +998,18 @@ TEST_F(KRNALoggerTest, TheMemoryOfHeldLinesGoesBackWhenRequestsEnd)
     EXPECT_EQ(static_cast<size_t>(requests), logMessages("[debug] request ").size());
 }
 
-// A file that cannot be opened drops the lines of the next second (of the
-// framework's clock) without another try; a new place is tried at once.
+// A file that cannot be opened drops the lines of the rest of that second
+// (of the core's clock) without another try; a new place is tried at once.
 TEST_F(KRNALoggerTest, AFileThatCannotBeOpenedIsTriedAgainAfterASecond)
 {
+    const testsupport::HeldLogClock clock;
     const std::string later = providertest::currentDirectory() + "/later";
     KRNALogger::setLogDirectory(later.c_str());
     KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
     logger.info("dropped: no directory");
     ASSERT_EQ(0, mkdir(later.c_str(), 0755));
-    logger.info("dropped: the failure is remembered");
-    providertest::fakeNow() += cimple::Time::SEC - 1;
-    logger.info("dropped: still within the second");
-    providertest::fakeNow() += 1;
+    logger.info("dropped: the failure is remembered within the second");
+    testsupport::HeldLogClock::Step();
     logger.info("written");
     EXPECT_EQ(std::vector<std::string>{"[info]  written"}, messagesOf(later + "/krnaprov.log"));
 

@@ -4,6 +4,7 @@
 // standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,16 @@ bool diagnosticsLine()
     return true;
 }
 
+// The names in the current directory, sorted.
+std::vector<std::string> namesHere()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 const struct {
     const char* file;
     bool (*write)();
@@ -54,23 +65,30 @@ const struct {
 };
 
 // What nobody planted at a log's name, in a folder shared as /tmp is: root's
-// loggers never wait on it and change nothing of it (what they take the
-// name back from is moved aside whole), and say so once.
+// loggers write nothing into that folder, so they never wait on what was
+// planted and change nothing of it, make nothing there, and say once that
+// the folder is refused.
 TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
     shareWithEveryone(".");
+    const std::string here = providertest::currentDirectory();
     for (const auto& writer : WRITERS) {
         for (const Plant kind : ALL_PLANTS) {
             SCOPED_TRACE(std::string(writer.file) + ", " + plantName(kind));
             const std::string path = inCurrentDirectory(writer.file);
             Planted planted(kind, path);
             ASSERT_TRUE(planted.planted());
+            const std::vector<std::string> before = namesHere();
             const BoundedRun run = runBounded(writer.write, 2, LIMIT);
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(planted.changes(), "");
+            EXPECT_EQ(namesHere(), before);
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, path + ": not used: the folder " + here + " may be written by other users"),
+                      1)
+                << run.errors;
         }
     }
 }

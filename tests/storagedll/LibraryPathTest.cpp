@@ -130,3 +130,78 @@ TEST(LibraryPath, ALibraryInAFolderAnotherUserMayWriteIsRefusedUnopened)
         }
     }
 }
+
+// A library is loaded only when its file and everything on the way to it
+// are root's (or the process's user's) and no one else may write them: in
+// folders of root's, a library file of another user's (as "tar x" run by
+// root leaves it) or one that others may write is refused, and so is a
+// path through another user's link, or through a folder of theirs holding
+// a link to a library of root's elsewhere. Nothing is opened; the cause is
+// said once.
+TEST(LibraryPath, ALibraryAnotherUserMayChangeOrPointAtIsRefusedUnopened)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    const std::string library = readFile(DLL_ORIGIN_DEPENDENCY);
+    ASSERT_FALSE(library.empty());
+    ASSERT_EQ(chmod(".", 0755), 0);
+    ASSERT_EQ(mkdir("roots", 0755), 0);
+    const std::string roots = inCurrentDirectory("roots");
+    // A library of root's that nobody may change: what another user's way
+    // leads to.
+    ASSERT_TRUE(writeFile(roots + "/librootsown.so", library));
+    ASSERT_EQ(chmod((roots + "/librootsown.so").c_str(), 0755), 0);
+    const struct {
+        const char* what;
+        // Makes what a path in the folder leads to: the path to load ("" when
+        // it cannot be made); the file a load would open.
+        std::function<std::string(const std::string& folder)> put;
+        std::string opened;
+        const char* said;
+    } cases[] = {
+        {"a file of nobody's in a folder of root's",
+         [&](const std::string& folder) {
+             return writeAsNobody(folder + "/libvendor.so", library, 0755) ? folder + "/libvendor.so" : "";
+         },
+         "", "not used: it belongs to another user"},
+        {"a file of root's that all may write",
+         [&](const std::string& folder) {
+             const std::string path = folder + "/libvendor.so";
+             return writeFile(path, library) && chmod(path.c_str(), 0777) == 0 ? path : "";
+         },
+         "", "not used: users other than its owner may write it"},
+        {"a link of nobody's in a folder of root's",
+         [&](const std::string& folder) {
+             const std::string path = folder + "/libvendor.so";
+             return symlink((roots + "/librootsown.so").c_str(), path.c_str()) == 0 &&
+                            lchown(path.c_str(), NOBODY_UID, NOBODY_GID) == 0
+                        ? path
+                        : "";
+         },
+         roots + "/librootsown.so", "a link of another user"},
+        {"a link in a folder of nobody's",
+         [&](const std::string& folder) {
+             const std::string path = folder + "/nobodys/libvendor.so";
+             return makeFolderAsNobody(folder + "/nobodys", 0755) && symlinkAsNobody(roots + "/librootsown.so", path)
+                        ? path
+                        : "";
+         },
+         roots + "/librootsown.so", "belongs to another user"},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = roots + "/case" + std::to_string(++made);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        const std::string path = c.put(folder);
+        ASSERT_FALSE(path.empty());
+        OpenWatch watch(c.opened.empty() ? path : c.opened);
+        ASSERT_TRUE(watch.watching());
+        const BoundedRun run =
+            runBounded([&] { return !DynamicLinkLibKrna(path.c_str()).isOpen(); }, 2, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(watch.opened());
+        EXPECT_EQ(linesNaming(run.errors, path + ": not used: "), 1) << run.errors;
+        EXPECT_EQ(linesNaming(run.errors, c.said), 1) << run.errors;
+    }
+}

@@ -251,24 +251,6 @@ std::string folderOf(const std::string& path)
 // The path as the writers say it: made absolute with the current directory.
 std::string asSaid(const std::string& path) { return path[0] == '/' ? path : inCurrentDirectory(path); }
 
-// The names in the log's folder that begin with "<name>.moved".
-std::vector<std::string> movedAside(const LogUnderTest& log)
-{
-    const std::string base = std::filesystem::path(log.path).filename().string() + ".moved";
-    std::vector<std::string> names;
-    for (const std::string& name : generationsOf(log.path))
-        if (name.compare(0, base.size(), base) == 0)
-            names.push_back(folderOf(log.path) + "/" + name);
-    return names;
-}
-
-void removeMovedAside(const LogUnderTest& log)
-{
-    std::error_code ignored;
-    for (const std::string& name : movedAside(log))
-        std::filesystem::remove_all(name, ignored);
-}
-
 ino_t inodeOf(const std::string& path)
 {
     struct stat st;
@@ -279,103 +261,6 @@ ino_t inodeOf(const std::string& path)
 // milliseconds, but a starved emulated run took minutes.
 const std::chrono::minutes LIMIT(2);
 
-// What lies at "<path>.1" when an earlier version's log is found.
-struct AtOlderName {
-    const char* what;
-    // The mode of the log's folder.
-    mode_t folderMode;
-    // A file of nobody's there; else, with folder, a folder (of nobody's,
-    // or of root's), holding a file named inside when given; else nothing.
-    bool file;
-    bool folder;
-    bool nobodys;
-    const char* inside;
-};
-
-const AtOlderName AT_OLDER_NAMES[] = {
-    {"nothing", 0755, false, false, false, nullptr},
-    {"a file of nobody's", 01777, true, false, true, nullptr},
-    {"an empty folder of nobody's", 01777, false, true, true, nullptr},
-    {"a folder of nobody's holding a file", 01777, false, true, true, "inside"},
-    {"a folder of root's holding a file", 0755, false, true, false, "inside"},
-};
-
-const char NOBODYS_TEXT[] = "nobody's\n";
-
-// The folder at the older name, or the folder moved aside from there, is as
-// it was made.
-void expectFolderAsMade(const std::string& folder, const AtOlderName& at)
-{
-    struct stat st;
-    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode) && st.st_uid == (at.nobodys ? NOBODY_UID : 0)) << "the folder was changed";
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
-              at.inside ? 1 : 0);
-    if (at.inside) {
-        EXPECT_EQ(readFile(folder + "/" + at.inside), NOBODYS_TEXT);
-    }
-}
-
-void expectEarlierReplaced(const LogUnderTest& log, const AtOlderName& at)
-{
-    SCOPED_TRACE(std::string("at the older name: ") + at.what);
-    const std::string older = log.path + ".1";
-    unlink(log.path.c_str());
-    std::error_code ignored;
-    std::filesystem::remove_all(older, ignored);
-    removeMovedAside(log);
-    for (const std::string& name : generationsOf(log.path))
-        if (name.find(".1.moved") != std::string::npos)
-            std::filesystem::remove_all(folderOf(log.path) + "/" + name, ignored);
-    ASSERT_EQ(chmod(folderOf(log.path).c_str(), at.folderMode), 0);
-    ASSERT_TRUE(writeFile(log.path, "earlier\n"));
-    ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
-    if (at.file) {
-        ASSERT_TRUE(writeAsNobody(older, NOBODYS_TEXT, 0644));
-    }
-    if (at.folder) {
-        ASSERT_TRUE(at.nobodys ? makeFolderAsNobody(older, 0755) : mkdir(older.c_str(), 0755) == 0);
-    }
-    if (at.inside) {
-        ASSERT_TRUE(at.nobodys ? writeAsNobody(older + "/" + at.inside, NOBODYS_TEXT, 0644)
-                               : writeFile(older + "/" + at.inside, NOBODYS_TEXT));
-    }
-    ReaderAsNobody reader(log.path);
-    ASSERT_TRUE(reader.reading);
-    if (log.open)
-        log.open();
-    log.write("root's entry");
-    log.write("root's next entry");
-    EXPECT_EQ(reader.readNow(), 0) << "nobody read what root wrote since";
-    const std::string text = readFile(log.path);
-    EXPECT_NE(text.find("root's entry"), std::string::npos);
-    EXPECT_NE(text.find("root's next entry"), std::string::npos);
-    EXPECT_EQ(modeOf(log.path), 0600u);
-    const std::string base = std::filesystem::path(log.path).filename().string();
-    EXPECT_EQ(linesNaming(text, asSaid(log.path) + ": rolled over at once to " + base + ".1"), 1) << text;
-    // The earlier file is the older one now, for its owner alone; what lay
-    // at that name lies whole at a name of its own, said in the log.
-    EXPECT_EQ(readFile(older), "earlier\n");
-    EXPECT_EQ(modeOf(older), 0400u);
-    std::vector<std::string> aside;
-    for (const std::string& name : generationsOf(log.path))
-        if (name.find(".1.moved") != std::string::npos)
-            aside.push_back(folderOf(log.path) + "/" + name);
-    ASSERT_EQ(aside.size(), at.file || at.folder ? 1u : 0u);
-    if (at.file || at.folder) {
-        EXPECT_EQ(linesNaming(text, "lay at " + base + ".1: moved aside to " +
-                                        std::filesystem::path(aside[0]).filename().string()),
-                  1)
-            << text;
-    }
-    if (at.file) {
-        EXPECT_EQ(readFile(aside[0]), NOBODYS_TEXT);
-    }
-    if (at.folder) {
-        expectFolderAsMade(aside[0], at);
-    }
-}
-
 } // namespace
 
 void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
@@ -383,13 +268,48 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
     SCOPED_TRACE(log.name);
     // Nobody passes through the test's folder to the file.
     ASSERT_EQ(chmod(".", 0755), 0);
+    const std::string older = log.path + ".1";
+    const std::string base = std::filesystem::path(log.path).filename().string();
     ::testing::internal::CaptureStderr();
-    for (const AtOlderName& at : AT_OLDER_NAMES)
-        expectEarlierReplaced(log, at);
+    for (const bool olderThere : {false, true}) {
+        SCOPED_TRACE(olderThere ? "an older file there" : "no older file");
+        unlink(log.path.c_str());
+        unlink(older.c_str());
+        if (olderThere) {
+            ASSERT_TRUE(writeFile(older, "older\n"));
+            ASSERT_EQ(chmod(older.c_str(), 0400), 0);
+        }
+        ASSERT_TRUE(writeFile(log.path, "earlier\n"));
+        ASSERT_EQ(chmod(log.path.c_str(), 0644), 0);
+        ReaderAsNobody reader(log.path);
+        ASSERT_TRUE(reader.reading);
+        if (log.open)
+            log.open();
+        log.write("root's entry");
+        log.write("root's next entry");
+        EXPECT_EQ(reader.readNow(), 0) << "nobody read what root wrote since";
+        const std::string text = readFile(log.path);
+        EXPECT_NE(text.find("root's entry"), std::string::npos);
+        EXPECT_NE(text.find("root's next entry"), std::string::npos);
+        EXPECT_EQ(modeOf(log.path), 0600u);
+        // The earlier file is the older one now, as it was; said in the log,
+        // in a line of its own form (a time and a severity, or the family
+        // log's "<Warning>").
+        EXPECT_EQ(readFile(older), "earlier\n");
+        const std::string notice = base + ": rolled over at once to " + base + ".1: other users could open it";
+        EXPECT_EQ(linesNaming(text, notice), 1) << text;
+        const size_t at = text.find(notice);
+        if (at != std::string::npos) {
+            const size_t start = text.rfind('\n', at);
+            const std::string line = text.substr(start == std::string::npos ? 0 : start + 1, at - start);
+            EXPECT_TRUE(line.find("] [warn]  ") != std::string::npos || line.find(" <Warning> ") != std::string::npos)
+                << line;
+        }
+    }
     const std::string said = ::testing::internal::GetCapturedStderr();
     // On standard error once, however often it came.
     EXPECT_EQ(linesNaming(said, asSaid(log.path) + ": rolled over at once to "), 1) << said;
-    ASSERT_EQ(chmod(folderOf(log.path).c_str(), 0755), 0);
+    unlink(older.c_str());
 }
 
 void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
@@ -399,8 +319,6 @@ void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
     const std::string other = folder + "/another-name";
     const std::string older = log.path + ".1";
     const std::string olderText = "the older file\n";
-    ASSERT_EQ(chmod(".", 0755), 0);
-    shareWithEveryone(folder);
     unlink(log.path.c_str());
     unlink(older.c_str());
     unlink(other.c_str());
@@ -410,7 +328,8 @@ void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
     }
     openLog(log);
     log.write("before the second name");
-    ASSERT_TRUE(linkAsNobodyOrRoot(log.path, other));
+    // As root's backup makes them ("cp -al").
+    ASSERT_EQ(link(log.path.c_str(), other.c_str()), 0);
     ::testing::internal::CaptureStderr();
     log.write("after the second name");
     const std::string said = ::testing::internal::GetCapturedStderr();
@@ -421,8 +340,7 @@ void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
     if (log.rollsOver) {
         EXPECT_EQ(readFile(older), olderText) << "the older file went";
     }
-    EXPECT_EQ(linesNaming(said, asSaid(log.path) + ": given another name (a hard link) while written"), 1) << said;
-    EXPECT_EQ(linesNaming(said, asSaid(log.path)), 1) << said;
+    EXPECT_EQ(linesNaming(said, asSaid(log.path)), 0) << said;
     // At its bound it rolls over as always: the older name takes the file
     // of two names, whose other name keeps it (entries short enough for
     // every writer: a monitor cuts its debug lines at 1023 characters).
@@ -434,7 +352,6 @@ void expectASecondNameCostsNoGeneration(const LogUnderTest& log)
         EXPECT_NE(readFile(older).find("after the second name"), std::string::npos);
     }
     unlink(other.c_str());
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }
 
 void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log)
@@ -442,139 +359,68 @@ void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log)
     SCOPED_TRACE(log.name);
     const std::string folder = folderOf(log.path);
     const std::string other = folder + "/another-name";
-    ASSERT_EQ(chmod(".", 0755), 0);
-    for (const bool shared : {true, false}) {
-        SCOPED_TRACE(shared ? "in a folder shared with everyone" : "in a folder only root writes");
-        ASSERT_EQ(chmod(folder.c_str(), shared ? 01777 : 0755), 0);
-        unlink(log.path.c_str());
-        unlink(other.c_str());
-        removeMovedAside(log);
-        ASSERT_TRUE(writeFile(log.path, "root's file\n"));
-        ASSERT_EQ(chmod(log.path.c_str(), 0600), 0);
-        ASSERT_EQ(link(log.path.c_str(), other.c_str()), 0);
-        const BoundedRun run = runBounded(
-            [&] {
-                openLog(log);
-                log.write("root's entry");
-                return true;
-            },
-            2, LIMIT);
-        EXPECT_EQ(run.status, 0) << run.errors;
-        const std::string text = readFile(log.path);
-        const std::vector<std::string> moved = movedAside(log);
-        if (!shared) {
-            // Written into, as any file of its own.
-            EXPECT_EQ(inodeOf(log.path), inodeOf(other));
-            EXPECT_NE(text.find("root's entry"), std::string::npos);
-            EXPECT_TRUE(moved.empty());
-            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path)), 0) << run.errors;
-        } else if (log.onlyWhileItExists) {
-            // Not made by what lies there: left as it is.
-            EXPECT_EQ(text, "root's file\n");
-            EXPECT_TRUE(moved.empty());
-            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path) + ": not used: it has more than one name"), 1)
-                << run.errors;
-        } else {
-            // The file of two names is the older file now, as it was, the
-            // entries in a new file; said there and on standard error.
-            const std::string base = std::filesystem::path(log.path).filename().string();
-            const std::string notice = asSaid(log.path) + ": a file with more than one name (a hard link) held its "
-                                                          "name: rolled over to " + base + ".1";
-            EXPECT_NE(text.find("root's entry"), std::string::npos);
-            EXPECT_EQ(text.find("root's file"), std::string::npos);
-            EXPECT_TRUE(moved.empty());
-            EXPECT_EQ(inodeOf(log.path + ".1"), inodeOf(other));
-            EXPECT_EQ(readFile(other), "root's file\n");
-            EXPECT_EQ(modeOf(other), 0600u);
-            EXPECT_EQ(modeOf(log.path), 0600u);
-            if (!log.emptiedAtOpening) {
-                EXPECT_EQ(linesNaming(text, notice), 1) << text;
-            }
-            EXPECT_EQ(linesNaming(run.errors, notice), 1) << run.errors;
-            EXPECT_EQ(linesNaming(run.errors, asSaid(log.path)), 1) << run.errors;
-        }
-        unlink(other.c_str());
-        unlink((log.path + ".1").c_str());
-        removeMovedAside(log);
-    }
-    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    unlink(log.path.c_str());
+    unlink(other.c_str());
+    ASSERT_TRUE(writeFile(log.path, "root's file\n"));
+    ASSERT_EQ(chmod(log.path.c_str(), 0600), 0);
+    ASSERT_EQ(link(log.path.c_str(), other.c_str()), 0);
+    const BoundedRun run = runBounded(
+        [&] {
+            openLog(log);
+            log.write("root's entry");
+            return true;
+        },
+        2, LIMIT);
+    EXPECT_EQ(run.status, 0) << run.errors;
+    // Written into, as any file of its own.
+    EXPECT_EQ(inodeOf(log.path), inodeOf(other));
+    EXPECT_NE(readFile(log.path).find("root's entry"), std::string::npos);
+    EXPECT_EQ(linesNaming(run.errors, asSaid(log.path)), 0) << run.errors;
+    unlink(other.c_str());
 }
 
-void expectAnotherUsersThingAtItsNameMovedAside(const LogUnderTest& log)
+void expectRefusedInAFolderOthersMayWrite(const LogUnderTest& log)
 {
     SCOPED_TRACE(log.name);
     const std::string folder = folderOf(log.path);
-    const std::string path = asSaid(log.path);
-    // What nobody leaves at the name, and what it is then.
-    const struct {
-        const char* what;
-        const char* kind;
-        std::function<bool()> plant;
-    } things[] = {
-        {"an empty file of nobody's", "file", [&] { return writeAsNobody(log.path, "", 0644); }},
-        {"an empty folder of nobody's", "folder", [&] { return makeFolderAsNobody(log.path, 0755); }},
-        {"a folder of nobody's holding a file", "folder", [&] { return fillFolderAsNobody(log.path); }},
-        {"a FIFO of nobody's", "FIFO", nullptr},
-        {"a link of nobody's to a file of root's", "link", nullptr},
-    };
-    ASSERT_EQ(chmod(".", 0755), 0);
-    shareWithEveryone(folder);
-    for (const auto& thing : things) {
-        SCOPED_TRACE(thing.what);
+    const std::string folderSaid = folder == "." ? inCurrentDirectory("") : asSaid(folder);
+    for (const mode_t mode : {01777, 0777, 0775}) {
+        SCOPED_TRACE("the folder's mode " + std::to_string(mode));
         std::error_code ignored;
         std::filesystem::remove_all(log.path, ignored);
-        removeMovedAside(log);
-        // The FIFO and the link as every planting test plants them.
+        std::filesystem::remove_all(log.path + ".1", ignored);
+        ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+        // What another user may have put at the name there is left as it is.
         std::unique_ptr<Planted> planted;
-        if (thing.plant) {
-            ASSERT_TRUE(thing.plant());
-        } else {
-            planted.reset(new Planted(std::string(thing.kind) == "FIFO" ? Plant::Fifo : Plant::LinkToRootFile, path));
+        if (runningAsRoot()) {
+            planted.reset(new Planted(Plant::Fifo, asSaid(log.path)));
             ASSERT_TRUE(planted->planted());
         }
-        struct stat before;
-        ASSERT_EQ(lstat(log.path.c_str(), &before), 0);
         const BoundedRun run = runBounded(
             [&] {
+                makeWhenMissing(log);
                 if (log.open)
                     log.open();
                 log.write("root's entry");
+                log.write("root's next entry");
                 return true;
             },
-            2, LIMIT);
+            1, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
-        const std::vector<std::string> moved = movedAside(log);
-        struct stat at;
-        ASSERT_EQ(lstat(log.path.c_str(), &at), 0);
-        if (log.onlyWhileItExists) {
-            EXPECT_EQ(at.st_ino, before.st_ino) << "taken from nobody";
-            EXPECT_TRUE(moved.empty());
-            EXPECT_EQ(linesNaming(run.errors, path + ": not used"), 1) << run.errors;
-        } else {
-            EXPECT_TRUE(S_ISREG(at.st_mode) && at.st_uid == geteuid() && (at.st_mode & 07777) == 0600);
-            EXPECT_NE(readFile(log.path).find("root's entry"), std::string::npos);
-            ASSERT_EQ(moved.size(), 1u);
-            struct stat aside;
-            ASSERT_EQ(lstat(moved[0].c_str(), &aside), 0);
-            EXPECT_EQ(aside.st_ino, before.st_ino) << "not what nobody left";
-            EXPECT_EQ(aside.st_uid, NOBODY_UID);
-            if (std::string(thing.what).find("holding") != std::string::npos) {
-                EXPECT_TRUE(fileExists(moved[0] + "/x"));
-            }
-            const std::string notice = path + ": another user's " + thing.kind + " held its name: moved aside to " +
-                                       std::filesystem::path(moved[0]).filename().string();
-            EXPECT_EQ(linesNaming(run.errors, notice), 1) << run.errors;
-            EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
-            if (!log.emptiedAtOpening) {
-                EXPECT_EQ(linesNaming(readFile(log.path), notice), 1) << "not said in the log";
-            }
-        }
+        // (Said of the log, or of the folder where its writer makes it.)
+        EXPECT_EQ(linesNaming(run.errors, ": not used: the folder " +
+                                              folderSaid.substr(0, folderSaid.find_last_not_of('/') + 1) +
+                                              " may be written by other users"),
+                  1)
+            << run.errors;
         if (planted) {
             EXPECT_EQ(planted->changes(), "");
+        } else if (!log.onlyWhileItExists) {
+            EXPECT_FALSE(fileExists(log.path)) << "written into a folder others may write";
         }
+        EXPECT_FALSE(fileExists(log.path + ".1"));
         planted.reset();
         std::filesystem::remove_all(log.path, ignored);
-        removeMovedAside(log);
     }
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
 }

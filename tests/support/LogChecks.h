@@ -5,8 +5,8 @@
 // each: it keeps to its bound, its entries stay whole however long they are
 // and whatever other processes write at once, a descriptor that another
 // user opened on an earlier version's file (mode 0644) reads none of them,
-// whatever lies at the older file's name, and a second name given to the
-// file takes none of them.
+// a second name given to the file takes none of them, and a folder others
+// may write is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,9 +34,6 @@ struct LogUnderTest {
     // It takes entries only while a file of its name exists (the checks make
     // one, mode 0600, as the library would).
     bool onlyWhileItExists = false;
-    // Its file is emptied at each opening (the family log), and with it
-    // what was said in it before.
-    bool emptiedAtOpening = false;
 };
 
 // What a writer adds to the text of an entry, at most.
@@ -54,41 +51,30 @@ void expectBounded(const LogUnderTest& log, size_t size);
 void expectEntriesWhole(const LogUnderTest& log, int processes, size_t size);
 
 // An earlier version's file at the path, with mode 0644, which a process of
-// nobody's opened, and at "<path>.1" in turn nothing, a file of nobody's, an
-// empty folder of nobody's and one holding a file, and a folder of root's
-// holding a file (the log's folder shared with everyone, as /tmp, where
-// another user can make them): once the process has opened its log and
-// written two entries, nobody has read nothing new and the path names a
-// new file of mode 0600 holding the entries. The earlier file lies at
-// "<path>.1", for its owner alone now (0400, as every file rolled over);
-// what lay there lies whole at "<name>.1.moved<pid>-<digits>"; both are said
-// in the log. Root only.
+// nobody's opened (with nothing, or an older file of root's, at "<path>.1"):
+// once the process has opened its log and written two entries, nobody has
+// read nothing new and the path names a new file of mode 0600 holding the
+// entries. The earlier file lies at "<path>.1" as it was; that is said once
+// on standard error and in the log, in a line of the log's own form. Root
+// only.
 void expectEarlierReadersReadNothingNew(const LogUnderTest& log);
 
-// A second name (a hard link) given to the log's file while the process
-// keeps it, in the log's folder shared with everyone (as nobody where the
-// kernel lets nobody link root's file, else as root): the next entry goes
-// on into the file (the other name shows it too), the older file stays, and
-// that the file has another name is said once; at its bound the file is
-// rolled over as always, the older name taking the file of two names.
+// A second name (a hard link, as root's "cp -al" makes) given to the log's
+// file while the process keeps it: the next entry goes on into the file
+// (the other name shows it too), the older file stays, and nothing is said;
+// at its bound the file is rolled over as always, the older name taking the
+// file of two names.
 void expectASecondNameCostsNoGeneration(const LogUnderTest& log);
 
-// A file with a second name at the log's path when the process opens it.
-// In a folder shared with everyone, where the other name could be another
-// user's link to a file of root's: the file becomes "<path>.1" as it is
-// (its mode unchanged), said in the log and once on standard error, and
-// the entries go to a new file (a log written only while it exists is not
-// written, and that is said once). In a folder only root writes, the
-// entries go into it.
+// A file with a second name at the log's path when the process opens it:
+// the entries go into it, as into any file of its own.
 void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log);
 
-// Another user's file, empty folder, folder holding a file, FIFO and link
-// at the log's path in its folder shared with everyone: the log takes its
-// name back (its entries in a new file of root's, mode 0600), and what held
-// it lies whole and unchanged at "<name>.moved<pid>-<digits>", said once
-// on standard error and in the log. A log written only while it exists is
-// not made so: it leaves the thing as it is and says so once. Root only.
-void expectAnotherUsersThingAtItsNameMovedAside(const LogUnderTest& log);
+// The log's folder writable by others (sticky, as /tmp, or not): nothing is
+// written there, a FIFO another user left at the log's name is left as it
+// is (root only), the process goes on, and the refusal is said once
+// ("not used: the folder ... may be written by other users").
+void expectRefusedInAFolderOthersMayWrite(const LogUnderTest& log);
 
 } // namespace testsupport
 

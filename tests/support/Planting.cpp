@@ -161,11 +161,6 @@ bool symlinkAsNobody(const std::string& target, const std::string& path)
     return plantAsNobody(path, [&] { return errnoOr0(symlink(target.c_str(), path.c_str()) == 0); });
 }
 
-bool linkAsNobodyOrRoot(const std::string& target, const std::string& path)
-{
-    return plantAsNobody(path, [&] { return errnoOr0(link(target.c_str(), path.c_str()) == 0); }, false);
-}
-
 bool writeForAllToChange(const std::string& path, const std::string& text)
 {
     return writeFile(path, text) && chmod(path.c_str(), 0666) == 0;
@@ -279,111 +274,6 @@ LockedByNobody::~LockedByNobody()
     while (waitpid(holder, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
-
-namespace {
-
-// Forks a child that drops to nobody's ids and runs the body (which does not
-// return); answers its process, once the child has done what comes before
-// the body's end (it writes one byte to `ready`), -1 when it could not.
-pid_t startAsNobody(const std::function<void(int ready)>& body)
-{
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(ready[0]);
-        if (setgroups(0, nullptr) != 0 || setgid(NOBODY_GID) != 0 || setuid(NOBODY_UID) != 0)
-            _exit(126);
-        body(ready[1]);
-        _exit(1);
-    }
-    close(ready[1]);
-    char mark = 0;
-    const bool done = pid > 0 && read(ready[0], &mark, 1) == 1 && mark == 'r';
-    close(ready[0]);
-    if (!done && pid > 0) {
-        kill(pid, SIGKILL);
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-    }
-    return done ? pid : -1;
-}
-
-void endChild(pid_t pid)
-{
-    if (pid <= 0)
-        return;
-    kill(pid, SIGKILL);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-}
-
-} // namespace
-
-RunningAsNobody::RunningAsNobody(const std::string& path)
-{
-    const std::string program = readFile(TARNELL_WAIT_FOR_INPUT);
-    int in[2], exec[2];
-    if (program.empty() || !writeAsNobody(path, program, 0755) || pipe2(in, O_CLOEXEC) != 0)
-        return;
-    if (pipe2(exec, O_CLOEXEC) != 0) {
-        close(in[0]);
-        close(in[1]);
-        return;
-    }
-    // The end of `exec` comes with the child's exec, or its errno when the
-    // exec fails. Nothing opens the copy meanwhile: an open for writing
-    // would make the exec fail with ETXTBSY.
-    runner = startAsNobody([&](int ready) {
-        dup2(in[0], STDIN_FILENO);
-        const std::string copy = path;
-        char* const arguments[] = {const_cast<char*>(copy.c_str()), nullptr};
-        if (write(ready, "r", 1) == 1)
-            execv(copy.c_str(), arguments);
-        const int error = errno;
-        if (write(exec[1], &error, sizeof error) != static_cast<ssize_t>(sizeof error))
-            _exit(1);
-    });
-    close(exec[1]);
-    close(in[0]);
-    input = in[1];
-    int error = 0;
-    ssize_t got;
-    while ((got = read(exec[0], &error, sizeof error)) < 0 && errno == EINTR) {
-    }
-    close(exec[0]);
-    if (runner <= 0 || got != 0)
-        return;
-    const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    started = fd < 0 && errno == ETXTBSY;
-    if (fd >= 0)
-        close(fd);
-}
-
-RunningAsNobody::~RunningAsNobody()
-{
-    if (input >= 0)
-        close(input);
-    endChild(runner);
-}
-
-LeasedByNobody::LeasedByNobody(const std::string& path)
-{
-    holder = startAsNobody([&](int ready) {
-        // A lease broken by another's open signals its holder (SIGIO, which
-        // would end it): it holds on.
-        signal(SIGIO, SIG_IGN);
-        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || fchmod(fd, 0644) != 0 || fcntl(fd, F_SETLEASE, F_WRLCK) != 0 || write(ready, "r", 1) != 1)
-            _exit(1);
-        for (;;)
-            pause();
-    });
-    held = holder > 0;
-}
-
-LeasedByNobody::~LeasedByNobody() { endChild(holder); }
 
 BoundedRun runBounded(const std::function<bool()>& work, int rounds, std::chrono::milliseconds limit,
                       bool privateIpc)

@@ -26,8 +26,9 @@ bool runningAsRoot();
 // into it.
 void openToEveryone(const std::string& directory);
 // Makes a directory writable by every user with the sticky bit, as /tmp:
-// others may make names in it, but not remove or rename those of root, and
-// the libraries write into it after checking each file.
+// others may make names in it, but not remove or rename those of root. The
+// libraries write nothing into it and believe nothing from it; they pass
+// through it only on the way to a folder below that no other user may write.
 void shareWithEveryone(const std::string& directory);
 
 // Writes a file as nobody (owner nobody, the given mode whatever the umask);
@@ -50,11 +51,6 @@ bool makeFolderAsNobody(const std::string& path, mode_t mode);
 // Makes a symbolic link to the target as nobody (its owner nobody); false
 // when it could not be made.
 bool symlinkAsNobody(const std::string& target, const std::string& path);
-
-// Gives the file at the target another name at the path (a hard link), as
-// nobody where the kernel lets nobody link another user's file
-// (fs.protected_hardlinks off), else as root; false when neither could.
-bool linkAsNobodyOrRoot(const std::string& target, const std::string& path);
 
 // Writes a file of the test's own user that every user may write (mode
 // 0666 whatever the umask), as a process started with umask 0 leaves its
@@ -118,42 +114,6 @@ public:
 
     // False when nobody could not open and lock it (the test then fails).
     bool holding() const { return held; }
-
-private:
-    pid_t holder = -1;
-    bool held = false;
-};
-
-// A copy of a small program, made by nobody at the path (mode 0755), that
-// a process of nobody's runs while the object lives: an open of the path
-// for writing gives ETXTBSY.
-class RunningAsNobody {
-public:
-    explicit RunningAsNobody(const std::string& path);
-    ~RunningAsNobody();
-    RunningAsNobody(const RunningAsNobody&) = delete;
-    RunningAsNobody& operator=(const RunningAsNobody&) = delete;
-
-    // False when it could not be made or started (the test then fails).
-    bool running() const { return started; }
-
-private:
-    pid_t runner = -1;
-    int input = -1;
-    bool started = false;
-};
-
-// A file that nobody makes at the path (mode 0644) and holds a write lease
-// on (fcntl F_SETLEASE) while the object lives: an open of it that does not
-// block gives EWOULDBLOCK.
-class LeasedByNobody {
-public:
-    explicit LeasedByNobody(const std::string& path);
-    ~LeasedByNobody();
-    LeasedByNobody(const LeasedByNobody&) = delete;
-    LeasedByNobody& operator=(const LeasedByNobody&) = delete;
-
-    bool leased() const { return held; }
 
 private:
     pid_t holder = -1;

@@ -20,7 +20,7 @@
 // new file of mode 0600 renamed over the old one, never into the old one,
 // so that no descriptor another user kept from an earlier version's file
 // reaches them. A queue file that is refused is not read; the next add
-// takes its name back (see StorNewFile). An add whose file cannot be
+// replaces it (see StorNewFile). An add whose file cannot be
 // written says once that the records are not kept in the file, and the
 // next add tries again.
 

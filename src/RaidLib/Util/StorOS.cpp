@@ -1,8 +1,3 @@
-// 64-bit file offsets and sizes in the 32-bit build as well.
-#ifndef _FILE_OFFSET_BITS
-#define _FILE_OFFSET_BITS 64
-#endif
-
 #include "RaidLib/Util/StorOS.h"
 
 #include <atomic>
@@ -13,9 +8,13 @@
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/select.h>
 #include <sys/random.h>
+#include <sys/select.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <syslog.h>
 #include <unistd.h>
 
 // ---------------------------------------------------------------- mutex
@@ -78,8 +77,6 @@ int errnoOf(StorFileRefusal why)
         return ELOOP;
     case STOR_FILE_NOT_REGULAR:
         return ENXIO;
-    case STOR_FILE_MANY_NAMES:
-        return EMLINK;
     case STOR_FILE_OTHER_OWNER:
     case STOR_FILE_OTHERS_WRITE:
     case STOR_FILE_OPEN_TO_OTHERS:
@@ -111,9 +108,8 @@ bool othersMayWrite(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_I
 
 // The checks on the open file itself, which a rename of the path cannot get
 // round. A trusted file may also be root's; a written one only the
-// process's own user's. A second name matters only where others could have
-// made it beside this one.
-StorFileRefusal checkOpenFile(int fd, int optionsIN, bool sharedFolderIN, struct stat& st)
+// process's own user's.
+StorFileRefusal checkOpenFile(int fd, int optionsIN, struct stat& st)
 {
     const bool trusted = (optionsIN & STOR_OPEN_TRUSTED) != 0;
     if (fstat(fd, &st) != 0)
@@ -122,8 +118,6 @@ StorFileRefusal checkOpenFile(int fd, int optionsIN, bool sharedFolderIN, struct
         return STOR_FILE_NOT_REGULAR;
     if (st.st_uid != geteuid() && !(trusted && st.st_uid == 0))
         return STOR_FILE_OTHER_OWNER;
-    if (st.st_nlink > 1 && sharedFolderIN)
-        return STOR_FILE_MANY_NAMES;
     if (trusted && othersMayWrite(st))
         return STOR_FILE_OTHERS_WRITE;
     if (trusted && (optionsIN & STOR_OPEN_OWN_ONLY) && (st.st_mode & 077))
@@ -268,7 +262,6 @@ const int MAX_LINKS_ON_THE_WAY = 40;
 // as text (for what is said), and, when it stops, why.
 struct Walk {
     int fd = -1;
-    bool othersMayWrite = false;
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;
     int error = 0;
     char way[PATH_MAX];
@@ -319,8 +312,9 @@ bool namesLeft(const char* rest)
     return nextName(rest, name, &tooLong) || tooLong;
 }
 
-// Checks the folder the walk stands in; the last one of a private walk may
-// not be writable by others even when sticky.
+// Checks the folder the walk stands in: one on the way may be writable by
+// others only when sticky, the last one of a private walk (the folder of a
+// file) not at all.
 bool folderAccepted(Walk& walk, bool last, bool privateIN)
 {
     struct stat st;
@@ -334,10 +328,8 @@ bool folderAccepted(Walk& walk, bool last, bool privateIN)
         walk.why = STOR_FOLDER_OTHER_OWNER;
     else if (othersMayWrite(st) && (!(st.st_mode & S_ISVTX) || (last && privateIN)))
         walk.why = STOR_FOLDER_OTHERS_WRITE;
-    else {
-        walk.othersMayWrite = othersMayWrite(st);
+    else
         return true;
-    }
     walk.error = EPERM;
     return false;
 }
@@ -431,17 +423,17 @@ bool walkTo(const char* pPathIN, bool privateIN, Walk& walk)
 }
 
 // Walks to the folder; on failure closes what the walk held and says a
-// refusal naming the subject.
-int openFolder(const char* pPathIN, bool privateIN, const char* pSubjectIN, bool* pSharedOUT,
-               StorFileRefusal* pWhyOUT)
+// refusal naming the subject. With wayOUT, the way walked without links.
+int openFolder(const char* pPathIN, bool privateIN, const char* pSubjectIN, StorFileRefusal* pWhyOUT,
+               char* wayOUT = nullptr)
 {
     Walk walk;
     walk.way[0] = '\0';
     if (walkTo(pPathIN, privateIN, walk)) {
+        if (wayOUT)
+            memcpy(wayOUT, walk.way, sizeof walk.way);
         // Kept open by its user, as the files in it are: above 2.
         const int fd = aboveStandardDescriptors(walk.fd);
-        if (pSharedOUT)
-            *pSharedOUT = walk.othersMayWrite;
         if (pWhyOUT)
             *pWhyOUT = fd >= 0 ? STOR_FILE_ACCEPTED : STOR_FILE_UNAVAILABLE;
         return fd;
@@ -465,8 +457,6 @@ const char* StorRefusalText(StorFileRefusal whyIN)
         return "it is not a regular file";
     case STOR_FILE_OTHER_OWNER:
         return "it belongs to another user";
-    case STOR_FILE_MANY_NAMES:
-        return "it has more than one name (a hard link) in a folder others may write";
     case STOR_FILE_OTHERS_WRITE:
         return "users other than its owner may write it";
     case STOR_FILE_OPEN_TO_OTHERS:
@@ -484,6 +474,46 @@ const char* StorRefusalText(StorFileRefusal whyIN)
 }
 
 namespace {
+
+std::atomic<const char*> systemLogSocket{nullptr};
+
+// Whether standard error goes nowhere: closed, or the null device.
+bool standardErrorGoesNowhere()
+{
+    struct stat st;
+    return fstat(STDERR_FILENO, &st) != 0 || (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
+}
+
+// The line as one datagram to the system log, as syslog(3) sends it
+// ("<28>Dec 16 06:33:59 program[pid]: line", a warning of the daemons),
+// never waiting: a log daemon that is missing or behind loses it.
+void toSystemLog(const char* line)
+{
+    const char* socketPath = systemLogSocket.load();
+    struct sockaddr_un to;
+    memset(&to, 0, sizeof to);
+    to.sun_family = AF_UNIX;
+    snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath ? socketPath : "/dev/log");
+    const time_t now = time(nullptr);
+    struct tm local;
+    char stamp[32] = "";
+    if (localtime_r(&now, &local))
+        strftime(stamp, sizeof stamp, "%b %e %H:%M:%S ", &local);
+    char message[3 * PATH_MAX + 256];
+    const int n = snprintf(message, sizeof message, "<%d>%s%s[%d]: %s", LOG_DAEMON | LOG_WARNING, stamp,
+                           program_invocation_short_name, static_cast<int>(getpid()), line);
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (n <= 0 || fd < 0) {
+        if (fd >= 0)
+            close(fd);
+        return;
+    }
+    const size_t length = static_cast<size_t>(n) < sizeof message ? static_cast<size_t>(n) : sizeof message - 1;
+    const ssize_t sent = sendto(fd, message, length, MSG_DONTWAIT | MSG_NOSIGNAL,
+                                reinterpret_cast<const struct sockaddr*>(&to), sizeof to);
+    (void)sent;
+    close(fd);
+}
 
 // Says "<path>: <text>" once per path and key (the text itself when null),
 // so that a line naming something that differs each time (a random name)
@@ -505,10 +535,15 @@ bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
         const int n = snprintf(line, sizeof line, "%s%s%s: %s\n", directory, separator, pPathIN, pTextIN);
         if (n > 0) {
             const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
-            // One write, so that the line is not mixed with others; a
-            // standard error that is closed or full loses it.
-            const ssize_t written = write(STDERR_FILENO, line, length);
-            (void)written;
+            if (standardErrorGoesNowhere()) {
+                line[length - 1] = '\0';
+                toSystemLog(line);
+            } else {
+                // One write, so that the line is not mixed with others; a
+                // standard error that is full loses it.
+                const ssize_t written = write(STDERR_FILENO, line, length);
+                (void)written;
+            }
         }
     }
     errno = error;
@@ -519,10 +554,7 @@ bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
 
 bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayOnceKeyed(pPathIN, nullptr, pTextIN); }
 
-bool StorSayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
-{
-    return sayOnceKeyed(pPathIN, pKeyIN, pTextIN);
-}
+void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 
@@ -546,7 +578,7 @@ bool StorSplitPath(const char* pPathIN, char* pFolderOUT, const char** ppNameOUT
 
 // ---------------------------------------------------------------- folders
 
-bool StorFolder::Open(const char* pPathIN, bool bPrivateIN, const char* pSubjectIN, StorFileRefusal* pWhyOUT)
+bool StorFolder::Open(const char* pPathIN, const char* pSubjectIN, StorFileRefusal* pWhyOUT)
 {
     Close();
     if (pWhyOUT)
@@ -555,7 +587,7 @@ bool StorFolder::Open(const char* pPathIN, bool bPrivateIN, const char* pSubject
         errno = EINVAL;
         return false;
     }
-    fd = openFolder(*pPathIN ? pPathIN : ".", bPrivateIN, pSubjectIN, &othersMayWrite, pWhyOUT);
+    fd = openFolder(*pPathIN ? pPathIN : ".", true, pSubjectIN, pWhyOUT);
     return fd >= 0;
 }
 
@@ -576,37 +608,31 @@ bool StorFolder::Make(const char* pPathIN, mode_t modeIN, StorFileRefusal* pWhyO
     for (int end = length - 1; end > 0 && path[end] == '/'; --end)
         path[end] = '\0';
     if (!StorSplitPath(path, parentPath, &name))
-        return Open(path, false, nullptr, pWhyOUT);
-    StorFolder parent;
-    if (!parent.Open(parentPath, false, path, pWhyOUT))
+        return Open(path, nullptr, pWhyOUT);
+    // The parent is a folder on the way: a folder made there, or found, is
+    // checked below as every folder of the libraries' files.
+    const int parentFd = openFolder(parentPath, false, path, pWhyOUT);
+    if (parentFd < 0)
         return false;
-    if (mkdirat(parent.Fd(), name, modeIN & 07777) == 0) {
+    struct Closed {
+        int fd;
+        ~Closed() { close(fd); }
+    } parent{parentFd};
+    if (mkdirat(parent.fd, name, modeIN & 07777) == 0) {
         // Exactly the mode, whatever the umask: a folder of ours in a folder
         // that only its owner, or with the sticky bit the folder's owner,
         // can change. One whose mode cannot be set keeps the mode the umask
         // left, which gives others no more than asked: it is used, and the
         // narrower mode said once.
-        if (fchmodat(parent.Fd(), name, modeIN & 07777, 0) != 0) {
+        if (fchmodat(parent.fd, name, modeIN & 07777, 0) != 0) {
             char text[128];
             snprintf(text, sizeof text, "made, but its mode cannot be set to %04o (%s)",
                      static_cast<unsigned>(modeIN & 07777), strerror(errno));
             StorSayOnce(path, text);
         }
     }
-    // Made now or there before: checked as every folder on the way.
-    return Open(path, false, nullptr, pWhyOUT);
-}
-
-bool StorFolder::Copy(const StorFolder& otherIN)
-{
-    Close();
-    if (!otherIN.IsOpen()) {
-        errno = EBADF;
-        return false;
-    }
-    fd = fcntl(otherIN.fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    othersMayWrite = fd >= 0 && otherIN.othersMayWrite;
-    return fd >= 0;
+    // Made now or there before: checked as every folder of the files.
+    return Open(path, nullptr, pWhyOUT);
 }
 
 void StorFolder::Close()
@@ -614,14 +640,13 @@ void StorFolder::Close()
     if (fd >= 0)
         close(fd);
     fd = -1;
-    othersMayWrite = false;
 }
 
 namespace {
 
 // Opens the name in the folder as StorOpenFd does.
-int openChecked(int folderFd, bool sharedFolderIN, const char* pNameIN, const char* pPathIN, int flagsIN,
-                mode_t modeIN, int optionsIN, mode_t* pModeBeforeOUT, StorFileRefusal* pWhyOUT)
+int openChecked(int folderFd, const char* pNameIN, const char* pPathIN, int flagsIN, mode_t modeIN, int optionsIN,
+                mode_t* pModeBeforeOUT, StorFileRefusal* pWhyOUT)
 {
     const int access = flagsIN & O_ACCMODE;
     const int base = access | (flagsIN & O_APPEND) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
@@ -650,7 +675,7 @@ int openChecked(int folderFd, bool sharedFolderIN, const char* pNameIN, const ch
                       nullptr, pWhyOUT);
     }
     struct stat st;
-    const StorFileRefusal why = checkOpenFile(fd, optionsIN, sharedFolderIN, st);
+    const StorFileRefusal why = checkOpenFile(fd, optionsIN, st);
     if (why != STOR_FILE_ACCEPTED)
         return refuse(fd, why, EACCES, (optionsIN & STOR_OPEN_UNSAID) ? nullptr : pPathIN, nullptr, pWhyOUT);
     if (pModeBeforeOUT)
@@ -687,7 +712,7 @@ int openPath(const char* pPathIN, int flagsIN, mode_t modeIN, int optionsIN, Sto
         return -1;
     }
     StorFolder folder;
-    if (!folder.Open(folderPath, false, pPathIN, pWhyOUT))
+    if (!folder.Open(folderPath, pPathIN, pWhyOUT))
         return -1;
     return StorOpenFdAt(folder, name, pPathIN, flagsIN, modeIN, pWhyOUT, optionsIN);
 }
@@ -720,8 +745,8 @@ int StorOpenFdAt(const StorFolder& folderIN, const char* pNameIN, const char* pP
         errno = EINVAL;
         return -1;
     }
-    return openChecked(folderIN.Fd(), folderIN.OthersMayWrite(), pNameIN, pPathIN ? pPathIN : pNameIN, flagsIN,
-                       modeIN, optionsIN, pModeBeforeOUT, pWhyOUT);
+    return openChecked(folderIN.Fd(), pNameIN, pPathIN ? pPathIN : pNameIN, flagsIN, modeIN, optionsIN,
+                       pModeBeforeOUT, pWhyOUT);
 }
 
 int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN, StorFileRefusal* pWhyOUT)
@@ -910,139 +935,6 @@ bool stillNamed(int folderFd, const char* pNameIN, int fd)
 
 } // namespace
 
-namespace {
-
-// renameat2 with RENAME_NOREPLACE, tried again where a signal cut it short
-// (a network or FUSE file system may answer EINTR, and so does an emulator
-// when a signal is pending).
-int renameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
-{
-    int renamed;
-    do
-        renamed = renameat2(folderFdIN, pFromIN, folderFdIN, pToIN, RENAME_NOREPLACE);
-    while (renamed != 0 && errno == EINTR);
-    return renamed;
-}
-
-} // namespace
-
-bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT, size_t sizeIN)
-{
-    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
-        // The base cut where the whole would be longer than a name may be,
-        // so that the random digits are always there.
-        char suffix[64];
-        const int suffixLength = snprintf(suffix, sizeof suffix, ".moved%d-%llu", static_cast<int>(getpid()),
-                                          static_cast<unsigned long long>(randomBits()));
-        size_t room = sizeIN - 1 < NAME_MAX ? sizeIN - 1 : NAME_MAX;
-        room = room > static_cast<size_t>(suffixLength) ? room - static_cast<size_t>(suffixLength) : 0;
-        snprintf(pMovedOUT, sizeIN, "%.*s%s", static_cast<int>(room), pBaseIN, suffix);
-        if (renameNoReplace(folderFdIN, pNameIN, pMovedOUT) == 0)
-            return true;
-        // A file system without RENAME_NOREPLACE: a plain rename, which
-        // replaces nothing either, since no one can have made that name.
-        if (errno == EINVAL && renameat(folderFdIN, pNameIN, folderFdIN, pMovedOUT) == 0)
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    const int error = errno;
-    pMovedOUT[0] = '\0';
-    errno = error;
-    return false;
-}
-
-bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN)
-{
-    if (renameNoReplace(folderFdIN, pFromIN, pToIN) == 0)
-        return true;
-    if (errno != EINVAL)
-        return false;
-    // A file system without RENAME_NOREPLACE: a second name made by a link,
-    // which fails where a name exists, then the first one removed. What
-    // cannot be linked (a folder) is not renamed.
-    if (linkat(folderFdIN, pFromIN, folderFdIN, pToIN, 0) != 0)
-        return false;
-    unlinkat(folderFdIN, pFromIN, 0);
-    return true;
-}
-
-namespace {
-
-// StorSetWithoutExchangeForTest.
-std::atomic<bool> withoutExchange{false};
-
-// renameat2 with RENAME_EXCHANGE, tried again where a signal cut it short.
-int exchangeNames(int folderFdIN, const char* pOneIN, const char* pOtherIN)
-{
-    if (withoutExchange) {
-        errno = EINVAL;
-        return -1;
-    }
-    int exchanged;
-    do
-        exchanged = renameat2(folderFdIN, pOneIN, folderFdIN, pOtherIN, RENAME_EXCHANGE);
-    while (exchanged != 0 && errno == EINTR);
-    return exchanged;
-}
-
-} // namespace
-
-void StorSetWithoutExchangeForTest(bool withoutIN) { withoutExchange = withoutIN; }
-
-bool StorPutAtName(int folderFdIN, const char* pFromIN, const char* pToIN, char* pDisplacedOUT, size_t sizeIN)
-{
-    pDisplacedOUT[0] = '\0';
-    // A name found free, then taken before the rename: exchanged with what
-    // came (a few times at most).
-    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt) {
-        if (exchangeNames(folderFdIN, pFromIN, pToIN) == 0) {
-            snprintf(pDisplacedOUT, sizeIN, "%s", pFromIN);
-            return true;
-        }
-        if (errno == EINVAL) {
-            // No exchanges here: what lies at the name goes first, to a name
-            // no one can guess; the name is free for a moment then.
-            makeTemporaryName(pToIN, pDisplacedOUT, sizeIN);
-            if (!StorRenameNoReplace(folderFdIN, pToIN, pDisplacedOUT)) {
-                const int error = errno;
-                pDisplacedOUT[0] = '\0';
-                if (error == EEXIST)
-                    continue;
-                if (error != ENOENT) {
-                    errno = error;
-                    return false;
-                }
-            }
-        } else if (errno != ENOENT) {
-            // (ENOENT: the name is free, or the thing to put there is gone,
-            // which the rename tells.)
-            return false;
-        }
-        if (StorRenameNoReplace(folderFdIN, pFromIN, pToIN))
-            return true;
-        if (errno != EEXIST || pDisplacedOUT[0])
-            return false;
-    }
-    errno = EEXIST;
-    return false;
-}
-
-const char* StorKindOf(mode_t modeIN)
-{
-    if (S_ISDIR(modeIN))
-        return "folder";
-    if (S_ISLNK(modeIN))
-        return "link";
-    if (S_ISFIFO(modeIN))
-        return "FIFO";
-    if (S_ISSOCK(modeIN))
-        return "socket";
-    if (S_ISCHR(modeIN) || S_ISBLK(modeIN))
-        return "device";
-    return "file";
-}
-
 void StorNewFile::setNamedFromTheStartForTest(bool namedIN) { namedFromTheStart = namedIN; }
 
 bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN)
@@ -1095,6 +987,71 @@ bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameI
     return abandoned;
 }
 
+bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
+{
+    char path[PATH_MAX];
+    if (!pPathIN || !*pPathIN || strlen(pPathIN) >= sizeof path) {
+        errno = pPathIN && *pPathIN ? ENAMETOOLONG : EINVAL;
+        return false;
+    }
+    snprintf(path, sizeof path, "%s", pPathIN);
+    for (int links = 0; links <= MAX_LINKS_ON_THE_WAY; ++links) {
+        char folderPath[PATH_MAX];
+        const char* name = nullptr;
+        if (!StorSplitPath(path, folderPath, &name)) {
+            errno = EISDIR;
+            return false;
+        }
+        // The library's folder, and that of each link followed, as a
+        // folder of the libraries' own files.
+        char way[PATH_MAX];
+        const int folderFd = openFolder(folderPath, true, pPathIN, nullptr, way);
+        if (folderFd < 0)
+            return false;
+        struct stat st;
+        const bool looked = fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        char target[PATH_MAX];
+        ssize_t length = -1;
+        if (looked && S_ISLNK(st.st_mode) && ownersOrRoots(st))
+            length = readlinkat(folderFd, name, target, sizeof target - 1);
+        const int error = errno;
+        close(folderFd);
+        if (!looked || (S_ISLNK(st.st_mode) && ownersOrRoots(st) && length <= 0)) {
+            errno = error;
+            return false;
+        }
+        char named[2 * PATH_MAX];
+        snprintf(named, sizeof named, "%s%s%s", way, way[strlen(way) - 1] == '/' ? "" : "/", name);
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
+        if (S_ISLNK(st.st_mode) && ownersOrRoots(st)) {
+            // A link of root's or the user's: followed from its folder.
+            target[length] = '\0';
+            const int made = target[0] == '/' ? snprintf(path, sizeof path, "%s", target)
+                                              : snprintf(path, sizeof path, "%s/%s", way, target);
+            if (made < 0 || static_cast<size_t>(made) >= sizeof path) {
+                errno = ENAMETOOLONG;
+                return false;
+            }
+            continue;
+        }
+        if (S_ISLNK(st.st_mode))
+            why = STOR_FOLDER_LINK;
+        else if (!S_ISREG(st.st_mode))
+            why = STOR_FILE_NOT_REGULAR;
+        else if (!ownersOrRoots(st))
+            why = STOR_FILE_OTHER_OWNER;
+        else if (othersMayWrite(st))
+            why = STOR_FILE_OTHERS_WRITE;
+        const size_t namedLength = strlen(named);
+        if (why != STOR_FILE_ACCEPTED || namedLength >= PATH_MAX)
+            return refuse(-1, why, ENAMETOOLONG, pPathIN, named, nullptr) >= 0;
+        memcpy(pResolvedOUT, named, namedLength + 1);
+        return true;
+    }
+    errno = ELOOP;
+    return false;
+}
+
 StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, void* pHookContextIN)
     : hook(hookIN), hookContext(pHookContextIN)
 {
@@ -1108,49 +1065,24 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
     snprintf(path, sizeof path, "%s", pPathIN);
     name = path + (name - pPathIN);
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;
-    if (!folder.Open(folderPath, false, path, &why)) {
+    if (!folder.Open(folderPath, path, &why)) {
         // A refused folder has been said; a missing one is said here.
         if (why == STOR_FILE_UNAVAILABLE)
             fail("its folder cannot be opened", errno);
         failed = true;
         return;
     }
-    make(modeIN, false);
-}
-
-StorNewFile::StorNewFile(const StorFolder& folderIN, const char* pNameIN, const char* pPathIN, mode_t modeIN)
-    : hook(nullptr), hookContext(nullptr)
-{
-    path[0] = '\0';
-    temporary[0] = '\0';
-    if (!pNameIN || !*pNameIN || strchr(pNameIN, '/') || !pPathIN || strlen(pPathIN) >= sizeof path ||
-        strlen(pNameIN) > strlen(pPathIN)) {
-        failed = true;
-        errno = EINVAL;
-        return;
-    }
-    snprintf(path, sizeof path, "%s", pPathIN);
-    name = path + strlen(path) - strlen(pNameIN);
-    if (strcmp(name, pNameIN) != 0 || !folder.Copy(folderIN)) {
-        failed = true;
-        return;
-    }
-    make(modeIN, true);
-}
-
-void StorNewFile::make(mode_t modeIN, bool bNamedIN)
-{
     // The writer's lock is taken before the file has a name, so that a
     // reader who removes the files of writers that ended
     // (StorRemoveAbandonedTemporary) never takes this one for such a file.
-    if (namedFromTheStart || bNamedIN) {
-        fd = -1;
+    if (namedFromTheStart) {
         errno = EOPNOTSUPP;
     } else {
         fd = openat(folder.Fd(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, modeIN & 07777);
         if (fd >= 0)
             flock(fd, LOCK_EX | LOCK_NB);
     }
+
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
         // No unnamed files here: a name of 64 random bits, made new. Such a
         // file has its name before its lock: one that a reader took for a
@@ -1224,34 +1156,6 @@ bool StorNewFile::Write(const void* pDataIN, size_t lengthIN)
 
 bool StorNewFile::Write(const char* pTextIN) { return pTextIN && Write(pTextIN, strlen(pTextIN)); }
 
-int StorNewFile::takeNameFromAnotherUser(const char* pHeldIN, bool bReplaceIN)
-{
-    // The new file and what holds the name change places in one step, so
-    // that nothing can be put at the name in between; what held it then
-    // lies at the temporary name, and is given a name of its own, one no
-    // one can guess or make first (it stays at the temporary name, which no
-    // one can guess either, when none can be had).
-    char displaced[sizeof temporary];
-    if (!StorPutAtName(folder.Fd(), temporary, name, displaced, sizeof displaced)) {
-        // Something took the name after it was found free: replaced only
-        // when the file is to replace whatever came there since.
-        if (errno != EEXIST || !bReplaceIN || renameat(folder.Fd(), temporary, folder.Fd(), name) != 0)
-            return errno;
-    }
-    // The temporary name is no longer the new file's.
-    temporary[0] = '\0';
-    if (!displaced[0])
-        return 0;
-    char moved[sizeof temporary];
-    if (!StorMoveAside(folder.Fd(), displaced, name, moved, sizeof moved))
-        snprintf(moved, sizeof moved, "%s", displaced);
-    char text[sizeof moved + 256];
-    snprintf(text, sizeof text, "%s held its name: moved aside to %s in its folder, and the file written", pHeldIN,
-             moved);
-    sayOnceKeyed(path, "moved aside", text);
-    return 0;
-}
-
 bool StorNewFile::nameTemporary()
 {
     if (temporary[0])
@@ -1279,33 +1183,6 @@ bool StorNewFile::nameTemporary()
     return true;
 }
 
-bool StorNewFile::PutAtName(char* pDisplacedOUT, size_t sizeIN, bool bFreeOnlyIN)
-{
-    pDisplacedOUT[0] = '\0';
-    if (failed || fd < 0) {
-        errno = EIO;
-        return false;
-    }
-    if (!nameTemporary())
-        return false;
-    step(LINKED, temporary);
-    if (bFreeOnlyIN ? !StorRenameNoReplace(folder.Fd(), temporary, name)
-                    : !StorPutAtName(folder.Fd(), temporary, name, pDisplacedOUT, sizeIN))
-        return false;
-    // The temporary name now names what was displaced, if anything.
-    temporary[0] = '\0';
-    step(RENAMED, "");
-    return true;
-}
-
-int StorNewFile::TakeFd()
-{
-    const int taken = fd;
-    fd = -1;
-    failed = true;
-    return taken;
-}
-
 bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
 {
     if (pWrittenOUT)
@@ -1323,24 +1200,10 @@ bool StorNewFile::Commit(struct stat* pWrittenOUT, bool bSayRemovedIN)
     // is removed, so that the name comes back.
     if (error == EISDIR && unlinkat(folder.Fd(), name, AT_REMOVEDIR) == 0)
         error = renameat(folder.Fd(), temporary, folder.Fd(), name) == 0 ? 0 : errno;
-    // In a folder others may write, what another user holds the name with
-    // is moved aside, so that no name of theirs keeps the file out for good.
-    struct stat held;
-    const bool othersName = error != 0 && error != ENOENT && folder.OthersMayWrite() &&
-                            fstatat(folder.Fd(), name, &held, AT_SYMLINK_NOFOLLOW) == 0 && held.st_uid != geteuid();
-    const char* kind = othersName && S_ISDIR(held.st_mode) ? "folder" : "file";
-    char heldBy[64];
-    snprintf(heldBy, sizeof heldBy, "another user's %s", kind);
-    if (othersName)
-        error = takeNameFromAnotherUser(heldBy, true);
     if (error != 0) {
         if (error == ENOENT) {
             if (bSayRemovedIN)
                 fail(REMOVED_BEFORE_RENAME, error);
-        } else if (othersName) {
-            char what[96];
-            snprintf(what, sizeof what, "another user's %s holds its name, and it cannot be taken", kind);
-            fail(what, error);
         } else if (error == EISDIR) {
             fail("a folder that is not empty holds its name", error);
         } else {

@@ -55,32 +55,29 @@ private:
 // program's output, and the program would never learn that it has none. A
 // descriptor that lands on 0-2 is moved above 2.
 //
-// The libraries run as root in places (the current directory, the library
-// directory) that other users may be able to write, so a file of
-// theirs is opened so that nobody else can plant it or what leads to it:
+// The libraries run as root on hosts with other users. The rule for every
+// file of theirs: it lies only in a folder that no other user may write,
+// sticky or not, on a way that no other user may change; then nothing of
+// another user's can lie at its name. So a file is opened this way:
 // - its folder is reached one name at a time from "/" (from the current
-//   directory for a relative path), each opened without following a link,
-//   and every folder on the way must belong to root or the process's user
-//   and may be writable by others only with the sticky bit (as /tmp), so
-//   that no one else can put or swap a folder there; a link on the way is
-//   followed only when it belongs to root or the process's user (as
-//   /var/lock -> /run/lock). The file is then opened in that folder's
-//   descriptor (openat), so that nothing changed between the check and the
-//   open is followed;
+//   directory for a relative path), each opened without following a link;
+//   every folder on the way must belong to root or the process's user, and
+//   may be writable by others only with the sticky bit (as /tmp), where no
+//   one else can rename root's names; the folder the file lies in may not be
+//   writable by others at all. A link on the way is followed only when it
+//   belongs to root or the process's user (as /var/lock -> /run/lock). The
+//   file is then opened in that folder's descriptor (openat), so that
+//   nothing changed between the check and the open is followed;
 // - a symbolic link at the file's own name is never followed (O_NOFOLLOW);
 // - nothing blocks: the file is opened with O_NONBLOCK, and a FIFO, a device,
 //   a socket or a directory is refused;
-// - a file owned by another user is refused before anything of it changes,
-//   and so is one with more than one name (a hard link) in a folder others
-//   may write, where that other name could have been made here by them (in
-//   a folder only its owner writes, a second name elsewhere changes nothing);
+// - a file owned by another user is refused before anything of it changes;
 // - every descriptor is close-on-exec;
 // - a file made new gets exactly the mode given, whatever the umask, and an
 //   existing file of the process's own user loses what the mode given does
 //   not grant to group and others.
-// A refusal is said once per file and cause on standard error
-// (StorSayRefusal), and holds for that one attempt: the next opening tries
-// again.
+// A refusal is said once per file and cause (StorSayRefusal), and holds for
+// that one attempt: the next opening tries again.
 
 // Why a file was refused; STOR_FILE_UNAVAILABLE is an ordinary failure of
 // the open (missing, no permission), which is not said.
@@ -90,7 +87,6 @@ enum StorFileRefusal {
     STOR_FILE_LINK,
     STOR_FILE_NOT_REGULAR,
     STOR_FILE_OTHER_OWNER,
-    STOR_FILE_MANY_NAMES,
     STOR_FILE_OTHERS_WRITE,
     // The file's mode lets other users open it, so that one of them may
     // hold it open from before (a file an earlier version made 0644).
@@ -121,29 +117,22 @@ public:
     StorFolder(const StorFolder&) = delete;
     StorFolder& operator=(const StorFolder&) = delete;
 
-    // Opens the folder at the path ("" or "." is the current directory).
-    // bPrivateIN: the folder itself must not be writable by others at all,
-    // sticky or not (where another user must not even make a name first).
-    // A refusal is said naming pSubjectIN, the file the folder is for (the
+    // Opens the folder at the path ("" or "." is the current directory). A
+    // refusal is said naming pSubjectIN, the file the folder is for (the
     // folder itself when null). False when missing or refused.
-    bool Open(const char* pPathIN, bool bPrivateIN = false, const char* pSubjectIN = nullptr,
-              StorFileRefusal* pWhyOUT = nullptr);
+    bool Open(const char* pPathIN, const char* pSubjectIN = nullptr, StorFileRefusal* pWhyOUT = nullptr);
     // Makes the folder with exactly the mode when it is missing, then opens
     // it as Open does: one that was there already (EEXIST) is checked the
-    // same way, so that a folder another user made first is refused.
+    // same way, so that a folder another user made first is refused. Its
+    // parent is a folder on the way (sticky, as /tmp, will do).
     bool Make(const char* pPathIN, mode_t modeIN = STOR_FOLDER_MODE, StorFileRefusal* pWhyOUT = nullptr);
-    // Opens the folder that another has open (a copy of its descriptor).
-    bool Copy(const StorFolder& otherIN);
     void Close();
 
     bool IsOpen() const { return fd >= 0; }
     int Fd() const { return fd; }
-    // Users other than its owner may make names in it (it is sticky).
-    bool OthersMayWrite() const { return othersMayWrite; }
 
 private:
     int fd = -1;
-    bool othersMayWrite = false;
 };
 
 // The folder of a path ("." when it has none, "/" for a name in the root)
@@ -152,23 +141,22 @@ private:
 STOR_EXPORT bool StorSplitPath(const char* pPathIN, char* pFolderOUT, const char** ppNameOUT);
 
 // Options of StorOpenFdAt.
-// An existing file keeps its mode (the module's logs, which are rolled over
-// instead when others could open them).
+// An existing file keeps its mode (the logs, which are rolled over instead
+// when others could open them).
 const int STOR_OPEN_KEEP_MODE = 1;
 // The file is read and believed (see StorOpenTrustedFd).
 const int STOR_OPEN_TRUSTED = 2;
 // Besides, believed only when group and others have no access at all.
 const int STOR_OPEN_OWN_ONLY = 4;
-// A refusal of the file itself is not said: the caller says it, or takes
-// the name back (the logs, StorLogFile).
+// A refusal of the file itself is not said: the caller says it.
 const int STOR_OPEN_UNSAID = 8;
 
 // Opens a file the libraries write, as open(2) with the access mode and
 // O_CREAT, O_EXCL, O_TRUNC and O_APPEND of flagsIN (others are ignored);
 // O_TRUNC empties the file only once it is accepted. -1 with errno set on
 // failure (ELOOP for a link, ENXIO for what is not a regular file, EPERM for
-// another user's file or a refused folder, EMLINK for a hard link); *pWhyOUT,
-// when given, tells which.
+// another user's file or a refused folder); *pWhyOUT, when given, tells
+// which.
 STOR_EXPORT int StorOpenFd(const char* pPathIN, int flagsIN, mode_t modeIN = STOR_FILE_MODE,
                            StorFileRefusal* pWhyOUT = nullptr);
 // The same for the name pNameIN in an open folder; pPathIN is the whole
@@ -240,29 +228,20 @@ STOR_EXPORT void StorSetInputHookForTest(StorInputHook hookIN);
 STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
 
 // A whole new file that takes the place of a path once complete, so that no
-// reader sees half of it and no descriptor opened on the file before (by
-// another user, when it was still open to them) reaches it. It is written
-// while it has no name (O_TMPFILE), or, on a file system without unnamed
-// files, under a name made of the process number and 64 random bits that no
-// one can guess or make first; Commit then links it under such a name
-// (another one when that is taken) and renames it over the path, in the
-// path's folder, which is opened and checked as for every file. The writer
-// holds an exclusive lock (flock) on the new file while it lives, taken
-// before the file has a name (on a file system without unnamed files, a
-// name that lost its file before the lock was taken is given up for
-// another), so that StorRemoveAbandonedTemporary never removes it; the lock
-// never waits, as no one else can have the file open. A folder at
-// the path is removed first when it is empty. In a folder others may write
-// (sticky), what another user holds the path with and the rename cannot
-// replace (a folder of theirs that holds something) is moved aside, in the
-// same step as the new file takes the path, to "<path>.moved<pid>-<digits>"
-// (64 random bits), which is said once; so no name another user makes there
-// stops the file for good. Anything else that keeps the path (a folder of
-// the process's own user that holds something, another user's name that
-// this process may not move) leaves the file unwritten (a later Commit
-// tries again). A failure (a missing folder included) is said once per
-// path and cause on standard error, and leaves whatever the path named as
-// it was.
+// reader sees half of it and no descriptor opened on the file before reaches
+// it: the standard atomic replace, in the path's folder (opened and checked
+// as for every file). It is written while it has no name (O_TMPFILE), or, on
+// a file system without unnamed files, under a name made of the process
+// number and 64 random bits, "<name>.tmp<pid>-<digits>"; Commit then links
+// it under such a name (another one when that is taken) and renames it over
+// the path. The writer holds an exclusive lock (flock) on the new file while
+// it lives, taken before the file has a name (on a file system without
+// unnamed files, a name that lost its file before the lock was taken is
+// given up for another), so that StorRemoveAbandonedTemporary never removes
+// it; the lock never waits, as no one else can have the file open. An empty
+// folder at the path is removed first; one that holds something leaves the
+// file unwritten this time (a later Commit tries again). A failure (a missing folder included) is said once
+// per path and cause, and leaves whatever the path named as it was.
 class STOR_EXPORT StorNewFile {
 public:
     // Steps a test may act at: the file was made (without a name unless
@@ -279,11 +258,6 @@ public:
     // (empty while the file has none).
     explicit StorNewFile(const char* pPathIN, mode_t modeIN = STOR_FILE_MODE, StepHook hookIN = nullptr,
                          void* pHookContextIN = nullptr);
-    // The same for the name pNameIN in a folder already open (pPathIN: the
-    // whole path, as said), made under its temporary name from the start,
-    // so that its descriptor names it wherever it is renamed (a log kept
-    // open: /proc and lsof show its name, not a file without one).
-    StorNewFile(const StorFolder& folderIN, const char* pNameIN, const char* pPathIN, mode_t modeIN);
     // Abandons the file unless it was committed.
     ~StorNewFile();
     StorNewFile(const StorNewFile&) = delete;
@@ -299,30 +273,11 @@ public:
     // which bSayRemovedIN false leaves to the caller to say).
     // *pWrittenOUT, when given: the new file's status right after the rename.
     bool Commit(struct stat* pWrittenOUT = nullptr, bool bSayRemovedIN = true);
-    // Puts the new file, written or not, at the path in place of what lies
-    // there (StorPutAtName), and keeps it open and locked (the log writer's
-    // new files, StorLogFile): true when it lies there, what it displaced
-    // then lying at the name put into pDisplacedOUT ("" when the name was
-    // free), for the caller to decide. With bFreeOnlyIN, only where the
-    // name is free (a rename that replaces nothing). False with errno set
-    // (EEXIST: something came to a free name meanwhile; on a file system
-    // without exchanges pDisplacedOUT may then name what was moved out
-    // first).
-    bool PutAtName(char* pDisplacedOUT, size_t sizeIN, bool bFreeOnlyIN = false);
-    // The descriptor of the new file, open and locked, handed to the caller,
-    // who closes it; nothing is removed or closed at the end then.
-    int TakeFd();
 
 private:
-    // Makes the file in the folder opened; with bNamedIN under its
-    // temporary name from the start.
-    void make(mode_t modeIN, bool bNamedIN);
     void fail(const char* pWhatIN, int errorIN);
     void step(Step stepIN, const char* pTemporaryIN) const;
     bool nameTemporary();
-    // pHeldIN: what held the name, as said; bReplaceIN: a name found free
-    // meanwhile is taken whatever came there since.
-    int takeNameFromAnotherUser(const char* pHeldIN, bool bReplaceIN);
 
     char path[4096];
     const char* name = nullptr;
@@ -339,36 +294,6 @@ private:
 // Whether the name is that of a temporary file of StorNewFile for the given
 // last name: "<base>.tmp<pid>-<digits>".
 STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
-
-// Renames the name in the folder (an open folder's descriptor) to
-// "<pBaseIN>.moved<pid>-<digits>", 64 random bits that no one can guess or
-// make first (another when one is taken; the base cut where the whole would
-// be longer than a name may be), never replacing anything; the new name
-// goes into pMovedOUT. False with errno set when it could not (ENOENT:
-// nothing lies at the name).
-STOR_EXPORT bool StorMoveAside(int folderFdIN, const char* pNameIN, const char* pBaseIN, char* pMovedOUT,
-                               size_t sizeIN);
-// Renames a name in the folder to another where nothing lies (EEXIST
-// otherwise); false with errno set.
-STOR_EXPORT bool StorRenameNoReplace(int folderFdIN, const char* pFromIN, const char* pToIN);
-// Puts what lies at pFromIN at the name pToIN of the folder in one step
-// with what lies there, which then lies at pFromIN (renameat2 with
-// RENAME_EXCHANGE), so that the name is never free in between; where
-// pToIN is free, by a rename that replaces nothing. True when it lies
-// there; pDisplacedOUT (sizeIN characters) then names what it displaced,
-// "" when the name was free. On a file system without exchanges (EINVAL)
-// what lies at pToIN is first renamed to "<pToIN>.tmp<pid>-<digits>", then
-// the thing renamed without replacing anything: false with EEXIST when
-// something came to the name in between, pDisplacedOUT naming what was
-// moved out. False with errno set otherwise (nothing moved).
-STOR_EXPORT bool StorPutAtName(int folderFdIN, const char* pFromIN, const char* pToIN, char* pDisplacedOUT,
-                               size_t sizeIN);
-// Test seam: with true, StorPutAtName acts as on a file system without
-// exchanges.
-STOR_EXPORT void StorSetWithoutExchangeForTest(bool withoutIN);
-// What a file's mode makes it, as a word: "file", "folder", "link",
-// "FIFO", "socket", "device".
-STOR_EXPORT const char* StorKindOf(mode_t modeIN);
 // Removes a temporary file of StorNewFile (a name StorIsTemporaryName takes)
 // from the folder when its writer has ended without renaming it (killed in
 // between): a regular file of the process's own user whose lock no one
@@ -380,19 +305,34 @@ STOR_EXPORT const char* StorKindOf(mode_t modeIN);
 // left as it is. True when the file was removed.
 STOR_EXPORT bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN);
 
-// Says on standard error, the first time a path is refused for a reason in
-// this process, that the file is not used and why ("<path>" made absolute
-// with the current directory). The openers above call it for every refusal.
+// The file a library path that the caller names leads to, to be loaded as
+// root: only where no other user can change what it names. The path is
+// followed one name at a time as the loader follows it: every folder on the
+// way, the folder of every link followed and the library's own folder are
+// checked as the folders of the libraries' files are (the library's folder
+// writable by its owner alone), a link is followed only when it belongs to
+// root or the process's user, and the file must be a regular file of root
+// or the process's user that neither group nor others may write. True with
+// the path without links into pResolvedOUT (PATH_MAX characters), which
+// the loader then opens and takes its $ORIGIN from; false, said once,
+// otherwise.
+STOR_EXPORT bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT);
+
+// Says (StorSayOnce), the first time a path is refused for a reason in this
+// process, that the file is not used and why ("<path>" made absolute with
+// the current directory). The openers above call it for every refusal.
 STOR_EXPORT void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN);
 // The reason as words, such as "it is a symbolic link".
 STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
-// Says "<path>: <text>" on standard error, once per path and text in the
-// process (as far as a table of the last 64 remembers), the path made
-// absolute with the current directory; true when it said it now.
+// Says "<path>: <text>" once per path and text in the process (as far as a
+// table of the last 64 remembers), the path made absolute with the current
+// directory; true when it said it now. It goes to standard error, or, where
+// that goes nowhere (closed, or /dev/null, as in OpenPegasus's provider
+// agents), to the system log (warning, facility daemon), where an
+// administrator finds it.
 STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
-// The same once per path and key, whatever the text (one that names a
-// random name says it once per cause).
-STOR_EXPORT bool StorSayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN);
+// Test seam: the socket of the system log (null: /dev/log).
+STOR_EXPORT void StorSetSystemLogForTest(const char* pSocketPathIN);
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing. The

@@ -153,7 +153,7 @@ void UnixLocker::say(const char* pFormatIN, ...) const
     va_start(args, pFormatIN);
     vsnprintf(text, sizeof text, pFormatIN, args);
     va_end(args);
-    // Once per cause, on standard error and in the error log.
+    // Once per cause (StorSayOnce) and in the error log.
     if (StorSayOnce(lockName, text))
         StorErrorPrintf(logType, __FILE__, __LINE__, "Inter-process lock %s: %s", lockName, text);
 }
@@ -231,7 +231,7 @@ bool UnixLocker::openMarker()
     // A folder that no other user can write, sticky or not: in a sticky one
     // they could make the marker's name first.
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;
-    if (!folder.Open(folderPath, true, lockName, &why)) {
+    if (!folder.Open(folderPath, lockName, &why)) {
         if (why == STOR_FILE_UNAVAILABLE)
             say("lock not held: its folder cannot be opened (%s)", strerror(errno));
         else

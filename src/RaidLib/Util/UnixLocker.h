@@ -53,7 +53,7 @@ protected:
 // getLock answers whether the caller holds the lock. It does not when the
 // marker cannot be had (a process that is not root, where root's marker
 // exists or "/" cannot be written; a refused folder); that is said once per
-// cause on standard error and in the error log of the library type the
+// cause (StorSayOnce) and in the error log of the library type the
 // lock belongs to, and the next getLock tries again. A wait for the lock
 // that lasts long (10 seconds) is said once in the same places, and the
 // wait goes on: only root's processes can hold it, and a holder that ends

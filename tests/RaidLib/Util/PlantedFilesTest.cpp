@@ -1,11 +1,12 @@
 // The core library's own files where another local user may have put
 // something first: its logs and documents in the current directory, the
 // record queue and the lock's file. Root's process must change nothing of what
-// was planted, never wait on it or on a lock another user holds, write
-// nothing where others could swap the folder, say each refusal once on
-// standard error, and still do its work.
+// was planted, never wait on it or on a lock another user holds, use nothing
+// in a folder that other users may write, say each refusal once on standard
+// error, and still do its work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -97,17 +98,34 @@ std::vector<CoreWriter> coreWriters()
     };
 }
 
-// In a current directory shared as /tmp is, root's writers change nothing of
-// what another user put at their names, never wait on it, say each refusal
-// once, and still do their work. A log that is made when missing takes its
-// name back, moving what lay there aside whole, which is said once (the
-// trace and events logs, written only while they exist, refuse it). The
-// configuration document is written as a
-// new file renamed into place: it takes the name from whatever was there,
-// changing nothing of it, and has nothing to refuse. The record queue and
-// the lock file lie in "/", which only root can write (planted there by
-// root for nobody): the queue is refused for reading and replaced likewise;
-// in such a folder a second name is no reason to refuse either.
+// The names in the current directory, sorted.
+std::vector<std::string> namesHere()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What root's writers say once of a file of theirs in the current directory
+// when other users may write that directory.
+std::string refusedForTheFolder(const std::string& path)
+{
+    std::string here = inCurrentDirectory("");
+    here.pop_back();
+    return path + ": not used: the folder " + here + " may be written by other users";
+}
+
+// In a current directory shared as /tmp is, root's writers use nothing of
+// what another user put at their names: the folder is refused, said once
+// for each file, nothing planted changes, nothing is made there, nothing
+// waits, and the work goes on (the configuration document is still handed
+// out). The record queue and the lock file lie in folders only root can
+// write ("/" and the lock folder, planted there by root for nobody): the
+// queue is refused for reading and replaced by a file of root's, and the
+// lock is not held; in such a folder a second name is no reason to refuse
+// either.
 TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
 {
     if (!runningAsRoot())
@@ -118,18 +136,22 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     const std::string lockQualifier = ipctest::uniqueQualifier();
     const std::string queuePath = "/StorShMem-0" + queueQualifier;
     const auto saidOnce = [](Plant) { return 1; };
+    const auto folderRefusal = [](const std::string& path) { return refusedForTheFolder(path); };
     const struct {
         const char* name;
         std::string path;
         std::function<bool()> work;
         std::function<int(Plant)> said;
+        // The line said, from the path on.
+        std::function<std::string(const std::string& path)> line;
     } writers[] = {
-        {"the family log", inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), coreWriters()[0].work, saidOnce},
-        {"the configuration log", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work,
-         [](Plant) { return 0; }},
-        {"the error log", inCurrentDirectory("tarnellerror.txt"), coreWriters()[2].work, saidOnce},
-        {"the trace log", inCurrentDirectory("tarnelltrace.txt"), coreWriters()[3].work, saidOnce},
-        {"the events log", inCurrentDirectory("tarnellevents.txt"), coreWriters()[4].work, saidOnce},
+        {"the family log", inCurrentDirectory(TarnellUtils::LOG_FILE_NAME), coreWriters()[0].work, saidOnce,
+         folderRefusal},
+        {"the configuration log", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, saidOnce,
+         folderRefusal},
+        {"the error log", inCurrentDirectory("tarnellerror.txt"), coreWriters()[2].work, saidOnce, folderRefusal},
+        {"the trace log", inCurrentDirectory("tarnelltrace.txt"), coreWriters()[3].work, saidOnce, folderRefusal},
+        {"the events log", inCurrentDirectory("tarnellevents.txt"), coreWriters()[4].work, saidOnce, folderRefusal},
         // Records that cannot be read from the file are still kept in memory.
         {"the record queue", queuePath,
          [&] {
@@ -141,7 +163,8 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
              queue.getLastRecord(&last);
              return queue.getRecordCount() >= 1 && last.size == 7;
          },
-         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 1; }},
+         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 1; },
+         [](const std::string& path) { return path; }},
         // The refusal, and that the lock is not held.
         {"the lock's file", ipctest::markerPath(UNKNOWN_ADAPTER, lockQualifier.c_str()),
          [&] {
@@ -150,37 +173,36 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
                  locker.releaseLock();
              return true;
          },
-         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 2; }},
+         [](Plant kind) { return kind == Plant::HardLinkToRootFile ? 0 : 2; },
+         [](const std::string& path) { return path; }},
     };
     for (const auto& writer : writers) {
         for (const Plant kind : ALL_PLANTS) {
             SCOPED_TRACE(std::string(writer.name) + ", " + plantName(kind));
             Planted planted(kind, writer.path);
             ASSERT_TRUE(planted.planted());
+            const std::vector<std::string> before = namesHere();
             const BoundedRun run = runBounded(writer.work, 2, LIMIT);
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(planted.changes(), "");
+            EXPECT_EQ(namesHere(), before);
             EXPECT_EQ(linesNaming(run.errors, writer.path), writer.said(kind)) << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, writer.line(writer.path)), writer.said(kind)) << run.errors;
         }
     }
     unlink(queuePath.c_str());
 }
 
 // A folder at the name of a file that root's process writes whole and
-// renames into place, in a current directory shared as /tmp is (the
-// configuration document, a record queue at a path given): an empty one is
-// removed and the name taken back. One of another user's that holds
-// something is moved aside, whole, to a name of its own in the same folder,
-// and the file written, which is said once; no folder of theirs stops the
-// file. One of root's own that holds something keeps the name: said once,
-// naming what stopped (for the queue, that its records are not kept in its
-// file), while the work goes on, and the file is written once the name is
-// free.
-TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackMovedAsideOrSaidOnce)
+// renames into place (the configuration document, a record queue at a path
+// given), in root's own current directory, where no other user can put
+// anything: an empty one is removed and the name taken back. One that
+// holds something keeps the name and is left as it is, which is said once
+// (the queue says besides that its records are not kept in its file), while
+// the work goes on, and the file is written once the name is free.
+TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackWhenEmptyOrSaidOnce)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
-    shareWithEveryone(".");
+    chmod(".", 0755);
     ipctest::OwnLockFolder lockFolder("locks");
     const struct {
         const char* name;
@@ -189,8 +211,8 @@ TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackMovedAsideOrSaidOnce
         // Lines said of a folder: the queue's reading refuses it before its
         // writing takes the name.
         int saidOfReading;
-        // What the line of a folder of root's says stopped.
-        const char* stopped;
+        // What is said, once each, of a folder that holds something.
+        std::vector<const char*> saidOfAFullFolder;
     } writers[] = {
         {"a record queue", inCurrentDirectory("queue"),
          [] {
@@ -200,61 +222,37 @@ TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackMovedAsideOrSaidOnce
              queue.addRecord(&record);
              return queue.getRecordCount() >= 1;
          },
-         1, ": the queue's records are not kept in it: "},
+         1,
+         {": not written: a folder that is not empty holds its name", ": the queue's records are not kept in it: "}},
         {"the configuration document", inCurrentDirectory("tarnellconfig.xml"), coreWriters()[1].work, 0,
-         ": not written: a folder that is not empty holds its name"},
+         {": not written: a folder that is not empty holds its name"}},
     };
     const auto isRegularFileOfRoots = [](const std::string& path) {
         struct stat st;
-        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0 && st.st_size > 0;
-    };
-    // The names in the current directory that begin with the prefix.
-    const auto namesBeginning = [](const std::string& prefix) {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            if (entry.path().filename().string().rfind(prefix, 0) == 0)
-                names.push_back(entry.path().filename().string());
-        return names;
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_size > 0;
     };
     for (const auto& writer : writers) {
         SCOPED_TRACE(writer.name);
-        const std::string name = writer.path.substr(writer.path.rfind('/') + 1);
         // Empty: taken back.
         ASSERT_EQ(mkdir(writer.path.c_str(), 0755), 0);
-        ASSERT_EQ(chown(writer.path.c_str(), NOBODY_UID, NOBODY_GID), 0);
         BoundedRun run = runBounded(writer.work, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_TRUE(isRegularFileOfRoots(writer.path));
         EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfReading) << run.errors;
         ASSERT_EQ(unlink(writer.path.c_str()), 0);
 
-        // Another user's, holding a file: moved aside whole, the file
-        // written, said once.
-        ASSERT_TRUE(fillFolderAsNobody(writer.path));
-        run = runBounded(writer.work, 2, LIMIT);
-        EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_TRUE(isRegularFileOfRoots(writer.path));
-        const std::vector<std::string> moved = namesBeginning(name + ".moved");
-        ASSERT_EQ(moved.size(), 1u);
-        struct stat st;
-        EXPECT_TRUE(lstat(moved[0].c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == NOBODY_UID);
-        EXPECT_TRUE(fileExists(moved[0] + "/x"));
-        EXPECT_EQ(linesNaming(run.errors, writer.path), writer.saidOfReading + 1) << run.errors;
-        EXPECT_EQ(linesNaming(run.errors, writer.path + ": another user's folder held its name: moved aside to " +
-                                              moved[0] + " in its folder, and the file written"),
-                  1)
-            << run.errors;
-        std::filesystem::remove_all(moved[0]);
-        ASSERT_EQ(unlink(writer.path.c_str()), 0);
-
-        // Root's own, holding a file: kept as it is, and said once.
+        // Holding a file: kept as it is, and said once.
         ASSERT_EQ(mkdir(writer.path.c_str(), 0755), 0);
         const std::string kept = writer.path + "/kept";
         ASSERT_TRUE(writeFile(kept, "root's"));
         run = runBounded(writer.work, 2, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(readFile(kept), "root's");
-        EXPECT_EQ(linesNaming(run.errors, writer.path + writer.stopped), 1) << run.errors;
+        for (const char* said : writer.saidOfAFullFolder)
+            EXPECT_EQ(linesNaming(run.errors, writer.path + said), 1) << run.errors;
+        EXPECT_EQ(linesNaming(run.errors, writer.path),
+                  writer.saidOfReading + static_cast<int>(writer.saidOfAFullFolder.size()))
+            << run.errors;
 
         // Free again: the next write takes it.
         ASSERT_EQ(unlink(kept.c_str()), 0);
@@ -267,30 +265,30 @@ TEST_F(PlantedFiles, AFolderAtTheNameOfAWholeFileIsTakenBackMovedAsideOrSaidOnce
     }
 }
 
-// A current directory that others may write without the sticky bit: they
-// could swap any name in it at any time, so root's writers make and write
-// nothing there, say so once, and still do their work.
+// A current directory that others may write, sticky (as /tmp) or not: root's
+// writers make and write nothing there, say so once for each file, and
+// still do their work.
 TEST_F(PlantedFiles, CoreWritersWriteNothingIntoAFolderOthersMayWrite)
 {
-    openToEveryone(".");
-    std::string here = inCurrentDirectory("");
-    here.pop_back();
-    for (const CoreWriter& writer : coreWriters()) {
-        SCOPED_TRACE(writer.name);
-        const std::string path = inCurrentDirectory(writer.file);
-        // The trace and events logs are written only while they exist.
-        const bool existing = strstr(writer.file, "trace") || strstr(writer.file, "events");
-        if (existing) {
-            ASSERT_TRUE(writeFile(path, ""));
+    for (const mode_t mode : {mode_t(0777), mode_t(01777)}) {
+        ASSERT_EQ(chmod(".", mode), 0);
+        for (const CoreWriter& writer : coreWriters()) {
+            SCOPED_TRACE(std::string(writer.name) + ", mode " + std::to_string(mode));
+            const std::string path = inCurrentDirectory(writer.file);
+            // The trace and events logs are written only while they exist.
+            const bool existing = strstr(writer.file, "trace") || strstr(writer.file, "events");
+            if (existing) {
+                ASSERT_TRUE(writeFile(path, ""));
+            }
+            const std::vector<std::string> before = namesHere();
+            const BoundedRun run = runBounded(writer.work, 2, LIMIT);
+            EXPECT_EQ(run.status, 0) << run.errors;
+            EXPECT_EQ(readFile(path), "");
+            EXPECT_EQ(namesHere(), before);
+            EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(path)), 1) << run.errors;
+            unlink(path.c_str());
         }
-        const BoundedRun run = runBounded(writer.work, 2, LIMIT);
-        EXPECT_EQ(run.status, 0) << run.errors;
-        EXPECT_EQ(readFile(path), "");
-        EXPECT_EQ(fileExists(path), existing);
-        EXPECT_EQ(linesNaming(run.errors, path + ": not used: the folder " + here + " may be written by other users"),
-                  1)
-            << run.errors;
-        unlink(path.c_str());
     }
 }
 

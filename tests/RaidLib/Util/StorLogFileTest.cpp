@@ -1,8 +1,7 @@
 // The core library's logs that are appended to (the error, trace and event
 // logs of a library type, the Tarnell family's log), and the writer of every
 // log of the libraries (StorLogFile): each log within its bound, every entry
-// one write, and whatever a writer meets at a log's two names decided by
-// one rule that every writer of every process keeps.
+// one write, a rollover one rename under one lock, every wait bounded.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -11,7 +10,6 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,13 +18,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -72,7 +71,7 @@ std::vector<LogUnderTest> coreLogs()
          [](const std::string& text) { StorEventPrintf(STORLIB_TARNELL, (text + "\n").c_str()); }, nullptr, true},
         {"the family log", TarnellUtils::LOG_FILE_NAME, STOR_LOG_MAX_SIZE, true,
          [](const std::string& text) { TarnellUtils::logMessage(WARNING_INFO, text); },
-         [] { TarnellUtils::openLog(); }, false, true},
+         [] { TarnellUtils::openLog(); }},
     };
 }
 
@@ -95,9 +94,8 @@ TEST_F(CoreLogs, LongEntriesOfSeveralProcessesStayWhole)
             testsupport::expectEntriesWhole(log, 4, size);
 }
 
-// An earlier version's log, mode 0644, that another user holds open,
-// whatever that user left at its older name: the library writes its entries
-// into a new file of its own.
+// An earlier version's log, mode 0644, that another user holds open: the
+// library writes its entries into a new file of its own.
 TEST_F(CoreLogs, ADescriptorOpenedOnAnEarlierVersionsLogReadsNothingNew)
 {
     if (!testsupport::runningAsRoot())
@@ -116,14 +114,12 @@ TEST_F(CoreLogs, ASecondNameCostsNoEntry)
     }
 }
 
-// Another user's thing at a log's name in a folder shared with everyone: the
-// library takes the name back and writes its log.
-TEST_F(CoreLogs, AnotherUsersThingAtItsNameIsMovedAside)
+// A current directory that others may write, sticky or not: no log is
+// written there, and that is said once.
+TEST_F(CoreLogs, AFolderOthersMayWriteIsRefused)
 {
-    if (!testsupport::runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
     for (const LogUnderTest& log : coreLogs())
-        testsupport::expectAnotherUsersThingAtItsNameMovedAside(log);
+        testsupport::expectRefusedInAFolderOthersMayWrite(log);
 }
 
 // The writer of one log: the file it keeps, and how it finds the file the
@@ -164,9 +160,7 @@ TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
 TEST(StorLogFile, AWriterFollowsAFileAnotherRolledOverOrRemovedAtOnce)
 {
     const testsupport::HeldLogClock clock;
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    const std::string path = std::string(here) + "/both.log";
+    const std::string path = testsupport::inCurrentDirectory("both.log");
     StorLogFile first, second;
     ASSERT_TRUE(first.SetPath(path.c_str()));
     ASSERT_TRUE(second.SetPath(path.c_str()));
@@ -321,76 +315,6 @@ int descriptorOn(const std::string& path)
     return found;
 }
 
-// Whether a process waits for an flock on the file at the path
-// (/proc/locks shows it "->").
-bool someoneWaitsToLock(const std::string& path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0)
-        return false;
-    char file[64];
-    snprintf(file, sizeof file, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
-             static_cast<unsigned long long>(st.st_ino));
-    std::ifstream locks("/proc/locks");
-    std::string line;
-    while (std::getline(locks, line))
-        if (line.find("->") != std::string::npos && line.find(file) != std::string::npos)
-            return true;
-    return false;
-}
-
-int rolloverMark = -1;
-
-} // namespace
-
-// A process forked from one that opened the log shares that open file, and
-// would share its lock: at a rollover it opens the file anew and waits for
-// the lock that the other process holds.
-TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
-{
-    const testsupport::HeldLogClock clock;
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath("forked.log"));
-    log.SetBound(8, StorLogFile::ROLL_OVER);
-    ASSERT_TRUE(log.Append("first\n", 6));
-    const int kept = descriptorOn("forked.log");
-    ASSERT_GE(kept, 0);
-    ASSERT_EQ(flock(kept, LOCK_EX), 0);
-    int reached[2];
-    ASSERT_EQ(pipe(reached), 0);
-    rolloverMark = reached[1];
-    StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char*) {
-        if (step == StorLogFile::MARKED)
-            (void)!write(rolloverMark, "r", 1);
-    });
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(log.Append("second\n", 7) ? 0 : 1);
-    // The child either rolls the file over while the lock is held here, or
-    // waits for it; ten minutes are a guard against a hang only.
-    bool waits = false, renamed = false;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!waits && !renamed && std::chrono::steady_clock::now() < giveUp) {
-        pollfd mark = {reached[0], POLLIN, 0};
-        renamed = poll(&mark, 1, 10) == 1;
-        waits = !renamed && someoneWaitsToLock("forked.log");
-    }
-    flock(kept, LOCK_UN);
-    int status = -1;
-    waitpid(child, &status, 0);
-    StorLogFile::SetRolloverHook(nullptr);
-    close(reached[0]);
-    close(reached[1]);
-    EXPECT_TRUE(waits);
-    EXPECT_FALSE(renamed) << "rolled over under the lock another process held";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(testsupport::readFile("forked.log.1"), "first\n");
-    EXPECT_EQ(testsupport::readFile("forked.log"), "second\n");
-}
-
-
-namespace {
-
 // Every regular file under the folders, once however many names it has, and
 // its text.
 std::map<std::string, std::string> filesIn(const std::vector<std::string>& folders)
@@ -423,8 +347,51 @@ std::string joined(const std::set<std::string>& names)
     return text;
 }
 
+// Links each file that a rollover is about to replace at the older name
+// into the folder "removed" of the test, so that what it held can still be
+// counted.
+void keepReplaced(StorLogFile::RolloverStep step, const char* path)
+{
+    static std::atomic<int> kept{0};
+    if (step == StorLogFile::REPLACING)
+        link(path, ("removed/" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+}
+
+// A log "x.log" in the test's folder "logs", each file its rollovers
+// replace kept in "removed".
+struct LogFolder {
+    LogFolder()
+    {
+        std::error_code ignored;
+        for (const char* folder : {"logs", "removed"}) {
+            std::filesystem::remove_all(folder, ignored);
+            mkdir(folder, 0755);
+        }
+        StorLogFile::SetRolloverHook(keepReplaced);
+    }
+    ~LogFolder() { StorLogFile::SetRolloverHook(nullptr); }
+    LogFolder(const LogFolder&) = delete;
+    LogFolder& operator=(const LogFolder&) = delete;
+
+    std::set<std::string> names() const { return namesIn("logs"); }
+
+    const std::string path = testsupport::inCurrentDirectory("logs/x.log");
+};
+
+// The line of the text that holds the needle; "" when none does.
+std::string lineWith(const std::string& text, const std::string& needle)
+{
+    const size_t at = text.find(needle);
+    if (at == std::string::npos)
+        return "";
+    const size_t start = text.rfind('\n', at);
+    const size_t end = text.find('\n', at);
+    return text.substr(start == std::string::npos ? 0 : start + 1,
+                       end == std::string::npos ? std::string::npos : end - (start == std::string::npos ? 0 : start + 1));
+}
+
 // How often the text is found in the files.
-int timesFound(const std::map<std::string, std::string>& files, const std::string& text)
+int timesFoundIn(const std::map<std::string, std::string>& files, const std::string& text)
 {
     int times = 0;
     for (const auto& file : files)
@@ -433,55 +400,65 @@ int timesFound(const std::map<std::string, std::string>& files, const std::strin
     return times;
 }
 
-// Links each file that a step is about to remove into the folder "removed"
-// of the test, so that what it held can still be counted.
-void keepRemoved(StorLogFile::RolloverStep step, const char* path)
+// A tool's "mv x.log x.log.1" in the log's folder "logs", never over a
+// file, taking the log's lock for it: a rename that comes between a
+// rollover's look and its own rename (as a tool's may) would have the
+// rollover replace the file the tool moved, which the test could not count.
+bool moveLogAsATool()
 {
-    static std::atomic<int> kept{0};
-    if (step == StorLogFile::REMOVING)
-        link(path, ("removed/" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+    const int fd = open("logs/x.log", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat locked, named;
+    const bool moved = flock(fd, LOCK_EX) == 0 && fstat(fd, &locked) == 0 && stat("logs/x.log", &named) == 0 &&
+                       locked.st_ino == named.st_ino &&
+                       renameat2(AT_FDCWD, "logs/x.log", AT_FDCWD, "logs/x.log.1", RENAME_NOREPLACE) == 0;
+    close(fd);
+    return moved;
 }
 
-// A log "x.log" in the test's folder "logs" (shared with everyone, as /tmp,
-// when asked), each file its steps remove kept in "removed".
-struct LogFolder {
-    explicit LogFolder(bool shared = false)
-    {
-        std::error_code ignored;
-        for (const char* folder : {"logs", "removed"}) {
-            std::filesystem::remove_all(folder, ignored);
-            mkdir(folder, 0755);
-        }
-        if (shared)
-            testsupport::shareWithEveryone("logs");
-        StorLogFile::SetRolloverHook(keepRemoved);
-    }
-    ~LogFolder() { StorLogFile::SetRolloverHook(nullptr); }
-    LogFolder(const LogFolder&) = delete;
-    LogFolder& operator=(const LogFolder&) = delete;
-
-    std::set<std::string> names() const { return namesIn("logs"); }
-    // The lines said in the log's files, and in those it removed (and in
-    // the other folders given), that contain the text.
-    int said(const std::string& text, std::vector<std::string> folders = {}) const
-    {
-        folders.insert(folders.end(), {"logs", "removed"});
-        int lines = 0;
-        for (const auto& file : filesIn(folders))
-            lines += testsupport::linesNaming(file.second, path + ": " + text);
-        return lines;
-    }
-
-    const std::string path = testsupport::inCurrentDirectory("logs/x.log");
-};
+// A line the writer says in a log of the default form: "[<ctime>] [warn]
+// x.log: <text>".
+bool inTheLogsForm(const std::string& line)
+{
+    return line.size() > 2 && line[0] == '[' && line.find("] [warn]  ") != std::string::npos;
+}
 
 } // namespace
+
+// A process forked from one that opened the log shares that open file, and
+// would share its lock: at a rollover it opens the file anew and takes a
+// lock of its own, which the lock held here keeps from it; so it writes on
+// past the bound (said in the log) rather than rolling the file over.
+TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
+{
+    const testsupport::HeldLogClock clock;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath("forked.log"));
+    log.SetBound(8, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(log.Append("first\n", 6));
+    const int kept = descriptorOn("forked.log");
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(flock(kept, LOCK_EX), 0);
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd child =
+        testsupport::runChild([&](int) { _exit(log.Append("second\n", 7) ? 0 : 1); }, std::chrono::minutes(1),
+                              std::chrono::minutes(1));
+    flock(kept, LOCK_UN);
+    EXPECT_EQ(child.status, 0);
+    EXPECT_FALSE(testsupport::fileExists("forked.log.1")) << "rolled over under the lock another process held";
+    const std::string text = testsupport::readFile("forked.log");
+    EXPECT_EQ(text.find("first\n"), 0u) << text;
+    EXPECT_TRUE(inTheLogsForm(lineWith(text, "forked.log: written on past its bound: another writer has held its "
+                                             "lock for more than a second")))
+        << text;
+    EXPECT_NE(text.find("second\n"), std::string::npos) << text;
+}
 
 // A tool moves the log to its older name ("mv x.log x.log.1", as logrotate
 // does) while a writer keeps it; another writer makes the next file and
 // rolls it over within the second. The tool's file is marked, so that the
-// writer that keeps it leaves it at its next entry, then removed, and that
-// is said in the log.
+// writer that keeps it leaves it at its next entry, and replaced.
 TEST(StorLogFile, ALogAToolMovedToTheOlderNameGoesAtTheNextRollover)
 {
     const testsupport::HeldLogClock clock;
@@ -496,9 +473,7 @@ TEST(StorLogFile, ALogAToolMovedToTheOlderNameGoesAtTheNextRollover)
     ASSERT_TRUE(other.Append("after\n", 6));
     ASSERT_TRUE(kept.Append("kept's next\n", 12));
     EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "the next file\n");
-    const std::string current = testsupport::readFile("logs/x.log");
-    EXPECT_NE(current.find("after\nkept's next\n"), std::string::npos) << current;
-    EXPECT_EQ(folder.said("x.log.1, a file that no rollover made older"), 1) << current;
+    EXPECT_EQ(testsupport::readFile("logs/x.log"), "after\nkept's next\n");
     const auto removed = filesIn({"removed"});
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed.begin()->second, "moved by the tool\n");
@@ -507,7 +482,8 @@ TEST(StorLogFile, ALogAToolMovedToTheOlderNameGoesAtTheNextRollover)
 
 // A rollover that cannot rename the file (here the log is a mount point,
 // which no rename moves) loses no entry: the file is written on past its
-// bound, said once, and rolled over once it can be.
+// bound, said once on standard error and in the log, and rolled over once
+// it can be, in a later second.
 TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
 {
     if (geteuid() != 0)
@@ -521,439 +497,290 @@ TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
     ASSERT_EQ(mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr), 0) << strerror(errno);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(log.Append("second entry\n", 13));
+    EXPECT_TRUE(log.Append("more\n", 5));
     const std::string said = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(umount2(path.c_str(), MNT_DETACH), 0);
-    EXPECT_EQ(testsupport::readFile("x.log"), "first entry\nsecond entry\n");
-    EXPECT_EQ(testsupport::linesNaming(said, "x.log: written on past its bound: it cannot be rolled over"), 1)
-        << said;
+    const std::string notice = "x.log: written on past its bound: it cannot be rolled over to x.log.1";
+    EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
+    const std::string text = testsupport::readFile("x.log");
+    EXPECT_TRUE(inTheLogsForm(lineWith(text, notice))) << text;
+    EXPECT_EQ(text.find("first entry\n"), 0u) << text;
+    EXPECT_NE(text.find("second entry\nmore\n"), std::string::npos) << text;
+    testsupport::HeldLogClock::Step();
     EXPECT_TRUE(log.Append("third\n", 6));
-    EXPECT_EQ(testsupport::readFile("x.log.1"), "first entry\nsecond entry\n");
+    EXPECT_EQ(testsupport::readFile("x.log.1"), text);
     EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
     EXPECT_EQ(namesIn("."), (std::set<std::string>{"x.log", "x.log.1"}));
 }
 
-// A log that is not used is tried again at the first entry of a later
-// second of the core's clock, whatever the cause, not at each entry: while
-// the cause stays, its entries cost no walk of its path.
+// A log that cannot be used is tried again at the first entry of a later
+// second of the core's clock, whatever the cause, never at each entry: a
+// thousand entries within a second walk to it once; the cause is said
+// once.
 TEST(StorLogFile, ALogNotUsedIsTriedAgainInALaterSecond)
 {
     const testsupport::HeldLogClock clock;
+    const bool root = testsupport::runningAsRoot();
     const struct {
         const char* what;
         // Makes the cause in the folder "logs", and takes it away.
         std::function<void()> make, end;
         StorFileRefusal why;
+        const char* said;
     } causes[] = {
-        {"its folder open to everyone", [] { testsupport::openToEveryone("logs"); },
-         [] { chmod("logs", 0755); }, STOR_FOLDER_OTHERS_WRITE},
-        {"a FIFO of root's at its name", [] { mkfifo("logs/x.log", 0600); }, [] { unlink("logs/x.log"); },
-         STOR_FILE_NOT_REGULAR},
-        {"a link of root's at its name", [] { symlink("elsewhere", "logs/x.log"); }, [] { unlink("logs/x.log"); },
-         STOR_FILE_LINK},
+        {"its folder shared with everyone, as /tmp", [] { testsupport::shareWithEveryone("logs"); },
+         [] { chmod("logs", 0755); }, STOR_FOLDER_OTHERS_WRITE, "not used: the folder "},
+        {"its folder open to everyone", [] { testsupport::openToEveryone("logs"); }, [] { chmod("logs", 0755); },
+         STOR_FOLDER_OTHERS_WRITE, "not used: the folder "},
+        {"a FIFO of root's at its name", [] { mkfifo("logs/3.log", 0600); }, [] { unlink("logs/3.log"); },
+         STOR_FILE_NOT_REGULAR, "not used: it is not a regular file"},
+        {"a link of root's at its name", [] { symlink("elsewhere", "logs/4.log"); }, [] { unlink("logs/4.log"); },
+         STOR_FILE_LINK, "not used: it is a symbolic link"},
+        {"its folder missing", [] { rmdir("logs"); }, [] { mkdir("logs", 0755); }, STOR_FILE_UNAVAILABLE,
+         "not used: it cannot be opened (No such file or directory)"},
+        {"its folder read-only",
+         [root] {
+             if (root) {
+                 mount("logs", "logs", nullptr, MS_BIND, nullptr);
+                 mount(nullptr, "logs", nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+             } else {
+                 chmod("logs", 0555);
+             }
+         },
+         [root] { root ? umount2("logs", MNT_DETACH) : chmod("logs", 0755); }, STOR_FILE_UNAVAILABLE,
+         root ? "not used: it cannot be opened (Read-only file system)"
+              : "not used: it cannot be opened (Permission denied)"},
     };
+    int index = 0;
     for (const auto& cause : causes) {
         SCOPED_TRACE(cause.what);
-        const LogFolder folder(true);
+        const LogFolder folder;
+        // A log of its own for each cause, whose refusal is said anew.
+        const std::string name = std::to_string(++index) + ".log";
+        static std::atomic<int> openings;
+        openings = 0;
+        StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char*) {
+            openings += step == StorLogFile::OPENING;
+        });
         cause.make();
         StorLogFile log;
-        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("logs/" + name).c_str()));
         ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(log.Append("not used\n", 9));
+        for (int entry = 0; entry < 1000; ++entry)
+            ASSERT_FALSE(log.Append("not used\n", 9));
         EXPECT_EQ(log.LastOpen(), cause.why);
+        EXPECT_LE(openings, 1) << "entries that cost a walk to the log";
         cause.end();
         EXPECT_FALSE(log.Append("not tried\n", 10));
         testsupport::HeldLogClock::Step();
         EXPECT_TRUE(log.Append("tried again\n", 12));
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testsupport::readFile("logs/x.log"), "tried again\n");
-        EXPECT_EQ(testsupport::linesNaming(said, "logs/x.log: not used"), 1) << said;
+        EXPECT_EQ(testsupport::readFile("logs/" + name), "tried again\n");
+        EXPECT_EQ(testsupport::linesNaming(said, "logs/" + name + ": not used"), 1) << said;
+        EXPECT_EQ(testsupport::linesNaming(said, cause.said), 1) << said;
     }
 }
 
-// Another user's thing at a log's name in a folder shared with everyone, or
-// a thing of root's with a second name there (the other name made by
-// another user where the kernel lets them): the name is taken back,
-// whatever an open of the thing would answer, and every entry is written;
-// what held the name is moved aside whole, or loses that one of its names,
-// said in the log.
-TEST(StorLogFile, ANameHeldByAnotherUsersThingOrAThingOfTwoNamesIsTakenBack)
+// What lies at a log's name that is not 0600 is not written: one that
+// others could open (an earlier version's log, a file made with "touch")
+// is rolled over at once, said in the log; a marked one (a rollover's,
+// which a tool put back) is rolled over at once too; an empty one that
+// only lacks its owner's bits (a umask took them) is made 0600 and written.
+TEST(StorLogFile, AFileAtItsNameThatIsNot0600IsRolledOverAtOnce)
 {
-    if (!testsupport::runningAsRoot())
-        GTEST_SKIP() << "planting as another user needs root";
     const testsupport::HeldLogClock clock;
-    enum Thing { RUNNING, LEASED, ROOTS_FIFO, ROOTS_LINK };
     const struct {
         const char* what;
-        Thing thing;
-        const char* said;
-    } held[] = {
-        {"a copy of a program that nobody runs", RUNNING, "another user's file held its name: moved aside to "},
-        {"a file of nobody's with a write lease", LEASED, "another user's file held its name: moved aside to "},
-        {"a FIFO of root's with a second name", ROOTS_FIFO,
-         "a FIFO with more than one name (a hard link) held its name: that name removed"},
-        {"a link of root's with a second name", ROOTS_LINK,
-         "a link with more than one name (a hard link) held its name: that name removed"},
+        mode_t mode;
+        const char* text;
+        bool rolled;
+        bool said;
+    } found[] = {
+        {"an earlier version's log", 0644, "earlier\n", true, true},
+        {"an empty file others may read", 0640, "", true, true},
+        {"a marked file", 0400, "marked\n", true, false},
+        {"an empty file without its owner's bits", 0000, "", false, false},
+        {"an empty file its owner may only read", 0400, "", false, false},
     };
-    // Nobody passes through the test's folder to run the program.
-    ASSERT_EQ(chmod(".", 0755), 0);
-    for (const auto& at : held) {
+    for (const auto& at : found) {
         SCOPED_TRACE(at.what);
-        // The 32-bit lane's programs run only under its emulator, which
-        // reads a program rather than running it: no ETXTBSY there.
-        if (at.thing == RUNNING && testsupport::underLaneEmulator())
-            continue;
-        const LogFolder folder(true);
-        std::error_code ignored;
-        std::filesystem::remove_all("others", ignored);
-        ASSERT_EQ(mkdir("others", 0755), 0);
-        std::unique_ptr<testsupport::RunningAsNobody> running;
-        std::unique_ptr<testsupport::LeasedByNobody> leased;
-        if (at.thing == RUNNING) {
-            running.reset(new testsupport::RunningAsNobody("logs/x.log"));
-            ASSERT_TRUE(running->running());
-        } else if (at.thing == LEASED) {
-            leased.reset(new testsupport::LeasedByNobody("logs/x.log"));
-            ASSERT_TRUE(leased->leased());
-            const int fd = open("logs/x.log", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            EXPECT_TRUE(fd < 0 && errno == EWOULDBLOCK) << "the lease does not hold the file";
-            if (fd >= 0)
-                close(fd);
-        } else {
-            ASSERT_EQ(at.thing == ROOTS_FIFO ? mkfifo("others/thing", 0600) : symlink("nowhere", "others/thing"), 0);
-            ASSERT_EQ(linkat(AT_FDCWD, "others/thing", AT_FDCWD, "logs/x.log", 0), 0);
-        }
-        struct stat before;
-        ASSERT_EQ(lstat("logs/x.log", &before), 0);
+        const LogFolder folder;
+        ASSERT_TRUE(testsupport::writeFile("logs/x.log", at.text));
+        ASSERT_EQ(chmod("logs/x.log", at.mode), 0);
         StorLogFile log;
         ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-        std::string entries;
-        for (int n = 0; n < 5; ++n) {
-            const std::string entry = "entry " + std::to_string(n) + "\n";
-            EXPECT_TRUE(log.Append(entry.data(), entry.size())) << entry;
-            entries += entry;
-            testsupport::HeldLogClock::Step();
-        }
-        struct stat after;
-        ASSERT_EQ(lstat("logs/x.log", &after), 0);
-        EXPECT_TRUE(S_ISREG(after.st_mode) && after.st_uid == 0 && (after.st_mode & 07777) == 0600);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(log.Append("entry\n", 6));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        struct stat st;
+        ASSERT_EQ(stat("logs/x.log", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
         const std::string text = testsupport::readFile("logs/x.log");
-        EXPECT_NE(text.find(entries), std::string::npos) << text;
-        EXPECT_EQ(testsupport::linesNaming(text, folder.path + ": " + at.said), 1) << text;
-        if (at.thing == RUNNING || at.thing == LEASED) {
-            const std::set<std::string> names = folder.names();
-            ASSERT_EQ(names.size(), 2u) << joined(names);
-            struct stat aside;
-            ASSERT_EQ(lstat(("logs/" + *names.rbegin()).c_str(), &aside), 0);
-            EXPECT_EQ(aside.st_ino, before.st_ino) << *names.rbegin();
+        const std::string notice = "x.log: rolled over at once to x.log.1: other users could open it";
+        EXPECT_EQ(testsupport::linesNaming(text, notice), at.said ? 1 : 0) << text;
+        EXPECT_EQ(testsupport::linesNaming(said, notice), at.said ? 1 : 0) << said;
+        if (at.said) {
+            EXPECT_TRUE(inTheLogsForm(lineWith(text, notice))) << text;
+        }
+        EXPECT_NE(text.find("entry\n"), std::string::npos) << text;
+        if (at.rolled) {
+            EXPECT_EQ(testsupport::readFile("logs/x.log.1"), at.text);
+            ASSERT_EQ(stat("logs/x.log.1", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, at.mode) << "its mode was changed";
         } else {
             EXPECT_EQ(folder.names(), std::set<std::string>{"x.log"});
-            struct stat other;
-            ASSERT_EQ(lstat("others/thing", &other), 0);
-            EXPECT_EQ(other.st_ino, before.st_ino);
-        }
-    }
-}
-
-// A file with a second name at a log's name in a folder shared with
-// everyone when a process starts, a hundred times (a link of another
-// user's, where the kernel lets them link root's files): each becomes the
-// log's older file, said in the log; the folder holds the log and its
-// older file alone.
-TEST(StorLogFile, StartsWithASecondNameAtTheLogKeepItsFolderToItsBound)
-{
-    const testsupport::HeldLogClock clock;
-    const LogFolder folder(true);
-    ASSERT_EQ(mkdir("others", 0755), 0);
-    for (int start = 0; start < 100; ++start) {
-        SCOPED_TRACE("start " + std::to_string(start));
-        if (start > 0) {
-            ASSERT_EQ(link("logs/x.log", ("others/" + std::to_string(start)).c_str()), 0);
-        }
-        StorLogFile log;
-        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-        log.SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
-        const std::string entry = "start " + std::to_string(start) + "\n";
-        ASSERT_TRUE(log.Append(entry.data(), entry.size()));
-        const std::string text = testsupport::readFile("logs/x.log");
-        EXPECT_NE(text.find(entry), std::string::npos) << text;
-        if (start > 0) {
-            EXPECT_EQ(testsupport::linesNaming(
-                          text, folder.path + ": a file with more than one name (a hard link) held its name: "
-                                              "rolled over to x.log.1"),
-                      1)
-                << text;
-            EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
         }
     }
 }
 
 namespace {
 
-// Coordinates a test's writer with another that a step of the first one
-// starts in a thread: the steps each reached, in order, and when the other
-// is done.
+// Two writers of one log in one process: the second starts when the first
+// holds the lock for its rollover, and the first goes on once the second
+// waits for that lock.
 struct TwoWriters {
     std::mutex lock;
-    std::vector<std::string> steps;
+    std::condition_variable changed;
     std::thread::id first;
-    StorLogFile::RolloverStep startAt = StorLogFile::MARKED;
-    std::function<void()> other;
-    std::thread otherThread;
-    std::atomic<bool> started{false}, otherWaits{false}, otherDone{false};
+    bool secondWaits = false;
+    std::thread second;
+    std::function<void()> secondWrites;
 };
 TwoWriters* twoWriters = nullptr;
 
 void twoWritersHook(StorLogFile::RolloverStep step, const char* path)
 {
-    keepRemoved(step, path);
-    TwoWriters& two = *twoWriters;
-    const bool first = std::this_thread::get_id() == two.first;
-    {
-        std::lock_guard<std::mutex> held(two.lock);
-        two.steps.push_back(std::string(first ? "first " : "other ") + std::to_string(step));
+    keepReplaced(step, path);
+    TwoWriters& both = *twoWriters;
+    std::unique_lock<std::mutex> hold(both.lock);
+    if (step == StorLogFile::WAITING && std::this_thread::get_id() != both.first) {
+        both.secondWaits = true;
+        both.changed.notify_all();
+    } else if (step == StorLogFile::LOCKED && std::this_thread::get_id() == both.first && !both.second.joinable()) {
+        both.second = std::thread(both.secondWrites);
+        both.changed.wait_for(hold, std::chrono::minutes(1), [&] { return both.secondWaits; });
     }
-    if (step == StorLogFile::WAITING && !first)
-        two.otherWaits = true;
-    if (first && step == two.startAt && !two.started) {
-        two.started = true;
-        two.otherThread = std::thread([&two] {
-            two.other();
-            two.otherDone = true;
-        });
-        // Until the other waits, or is done without waiting; ten minutes
-        // are a guard against a hang only.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-        while (!two.otherWaits && !two.otherDone && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-// Whether the step of the other writer comes after every step of the
-// first one.
-bool afterTheFirstsSteps(const std::vector<std::string>& steps, const std::string& otherStep)
-{
-    const auto at = std::find(steps.begin(), steps.end(), otherStep);
-    return at != steps.end() &&
-           std::none_of(at, steps.end(), [](const std::string& s) { return s.compare(0, 6, "first ") == 0; });
 }
 
 } // namespace
 
-// The two moments at which another writer meets a step under way: a writer
-// that opens the log while the file is marked to be rolled over, and a
-// rollover that comes while the new file lies at the log, before the step
-// has ended. Each waits for the step's lock: the file rolled over keeps its
-// mark, no rollover starts before the step has ended, and no generation of
-// the writers is set aside: the log's folder holds the log and its older
-// file, nothing is said, and every entry is in them or in the generation
-// the next rollover removed.
-TEST(StorLogFile, AStepUnderWayIsWaitedForByTheOtherWriters)
+// Two writers that find the log's file to be rolled over at once, full, or
+// not 0600 (as at the start after an earlier version): the second waits
+// for the first's lock, and once it has it, finds the file gone from the
+// log's name and writes into the new file. The file is rolled over once:
+// neither file is lost.
+TEST(StorLogFile, TwoWritersRollingOneFileOverRollItOverOnce)
 {
     const testsupport::HeldLogClock clock;
     const struct {
         const char* what;
-        StorLogFile::RolloverStep at;
-        // The other writer rolls the file over (having kept it before), or
-        // opens it and writes an entry.
-        bool rollsOver;
-    } moments[] = {
-        {"a writer opens the log once it is marked", StorLogFile::MARKED, false},
-        {"a rollover comes once the new file lies at the log", StorLogFile::EXCHANGED, true},
+        mode_t mode;
+    } found[] = {
+        {"a full file", 0600},
+        {"an earlier version's log", 0644},
     };
-    for (const auto& moment : moments) {
-        SCOPED_TRACE(moment.what);
+    for (const auto& at : found) {
+        SCOPED_TRACE(at.what);
         const LogFolder folder;
-        TwoWriters two;
-        two.first = std::this_thread::get_id();
-        two.startAt = moment.at;
-        StorLogFile first, other;
-        ASSERT_TRUE(first.SetPath(folder.path.c_str()));
-        ASSERT_TRUE(other.SetPath(folder.path.c_str()));
-        first.SetBound(20, StorLogFile::ROLL_OVER);
-        ASSERT_TRUE(first.Append("first generation\n", 17));
-        if (moment.rollsOver) {
-            ASSERT_TRUE(other.Append("other's\n", 8));
+        const std::string full = std::string(296, 'f') + "\n";
+        ASSERT_TRUE(testsupport::writeFile("logs/x.log", full));
+        ASSERT_EQ(chmod("logs/x.log", at.mode), 0);
+        ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+        StorLogFile first, second;
+        for (StorLogFile* log : {&first, &second}) {
+            ASSERT_TRUE(log->SetPath(folder.path.c_str()));
+            log->SetBound(300, StorLogFile::ROLL_OVER);
         }
-        two.other = [&] {
-            if (moment.rollsOver)
-                other.RollOver();
-            else
-                EXPECT_TRUE(other.Append("opener's\n", 9));
-        };
-        twoWriters = &two;
+        TwoWriters both;
+        both.first = std::this_thread::get_id();
+        bool secondWritten = false;
+        both.secondWrites = [&] { secondWritten = second.Append("second\n", 7); };
+        twoWriters = &both;
         StorLogFile::SetRolloverHook(twoWritersHook);
-        EXPECT_TRUE(first.Append("second\n", 7));
-        if (two.otherThread.joinable())
-            two.otherThread.join();
-        StorLogFile::SetRolloverHook(keepRemoved);
+        EXPECT_TRUE(first.Append("first\n", 6));
+        if (both.second.joinable())
+            both.second.join();
+        StorLogFile::SetRolloverHook(nullptr);
         twoWriters = nullptr;
-        EXPECT_TRUE(two.otherWaits) << "the other writer did not wait for the step";
-        struct stat older;
-        ASSERT_EQ(stat("logs/x.log.1", &older), 0);
-        if (moment.rollsOver) {
-            EXPECT_TRUE(afterTheFirstsSteps(two.steps, "other " + std::to_string(StorLogFile::MARKED)))
-                << "a rollover started before the step had ended";
-            // The second generation (the first writer's entry) rolled over
-            // by the other, the first one removed by that rollover.
-            EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "second\n");
-            EXPECT_EQ(testsupport::readFile("logs/x.log"), "");
-        } else {
-            EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "first generation\n");
-            EXPECT_EQ(older.st_mode & 07777, 0400u) << "the opener took the rolled-over file's mark away";
-            const std::string current = testsupport::readFile("logs/x.log");
-            EXPECT_TRUE(current == "second\nopener's\n" || current == "opener's\nsecond\n") << current;
-            // The next rollover removes the generation it made older,
-            // without a word.
-            first.RollOver();
-        }
-        const auto files = filesIn({"logs", "removed"});
-        for (const char* entry : {"first generation\n", "second\n"})
-            EXPECT_EQ(timesFound(files, entry), 1) << entry;
-        EXPECT_EQ(timesFound(files, folder.path + ": "), 0) << "something was said";
+        EXPECT_TRUE(both.secondWaits) << "the second writer did not wait for the first";
+        EXPECT_TRUE(secondWritten);
+        EXPECT_EQ(testsupport::readFile("logs/x.log.1"), full);
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_NE(text.find("first\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("second\n"), std::string::npos) << text;
         EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
     }
-}
-
-// A file left marked at the log's name by a writer that died in the middle
-// of its step (no one holds its lock): the next writer unmarks it and writes
-// on.
-TEST(StorLogFile, AFileLeftMarkedByAWriterThatDiedIsWrittenOn)
-{
-    const testsupport::HeldLogClock clock;
-    const LogFolder folder;
-    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "before\n"));
-    ASSERT_EQ(chmod("logs/x.log", 0400), 0);
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-    ASSERT_TRUE(log.Append("after\n", 6));
-    EXPECT_EQ(testsupport::readFile("logs/x.log"), "before\nafter\n");
-    struct stat st;
-    ASSERT_EQ(stat("logs/x.log", &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 namespace {
 
-// What a tool does at one step of a rollover, the first time it comes: it
-// moves what lies at the older name to the test's folder "kept" (as
-// "mv x.log.1 x.log.2"), then puts a file there, or moves the log there
-// ("mv x.log x.log.1", as logrotate rotates a log).
-struct ToolAt {
-    StorLogFile::RolloverStep step;
-    void (*act)();
-    bool done = false;
-};
-ToolAt* toolAt = nullptr;
-
-void toolAtHook(StorLogFile::RolloverStep step, const char* path)
+// Fills the log to its bound less a few bytes, as one entry.
+void fillLog(const std::string& path, size_t size)
 {
-    keepRemoved(step, path);
-    if (!toolAt || toolAt->done || step != toolAt->step)
-        return;
-    toolAt->done = true;
-    EXPECT_EQ(rename("logs/x.log.1", "kept/older"), 0);
-    toolAt->act();
+    ASSERT_TRUE(testsupport::writeFile(path, std::string(size - 1, 'f') + "\n"));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
 }
 
 } // namespace
 
-// Whatever a tool does at any step of a rollover, putting a file at the
-// log's older name (a log of its own, another user's file) or rotating the
-// log itself, taking the file the step is putting at the log's name: what
-// comes to the older name is decided as whatever lies there is (by the
-// rollover, or by the next one), and said in the log, never lost without a
-// word; the writer never keeps a file that is no longer at the log's name,
-// so its entry goes to the log; no entry is lost.
-TEST(StorLogFile, WhatAToolDoesDuringARolloverIsDecidedAndLosesNoEntry)
+// A writer stopped (SIGSTOP, a debugger) at any step of a rollover holds no
+// other writer back for more than about a second: another process's writer
+// writes on (past the bound while the lock stays held, said once), and
+// once the stopped one goes on, its rollover ends and no entry is lost;
+// nothing but the log and its older file is left.
+TEST(StorLogFile, AWriterStoppedInARolloverHoldsNoOtherBack)
 {
     const testsupport::HeldLogClock clock;
-    const struct {
-        const char* what;
-        void (*act)();
-        // What is said of it in the log, if anything.
-        const char* said;
-        bool nobodys;
-    } tools[] = {
-        {"a log of its own put at the older name",
-         [] {
-             ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "put there\n"));
-             ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
-         },
-         "x.log.1, a file that no rollover made older", false},
-        {"a file of nobody's put at the older name",
-         [] { ASSERT_TRUE(testsupport::writeAsNobody("logs/x.log.1", "put there\n", 0644)); },
-         "another user's file lay at x.log.1: moved aside to x.log.1.moved", true},
-        {"the log rotated", [] { ASSERT_EQ(rename("logs/x.log", "logs/x.log.1"), 0); }, nullptr, false},
-    };
-    for (const auto& tool : tools)
-        for (const StorLogFile::RolloverStep step :
-             {StorLogFile::MARKED, StorLogFile::EXCHANGED, StorLogFile::OLDER_OUT}) {
-            SCOPED_TRACE(std::string(tool.what) + " at step " + std::to_string(step));
-            if (tool.nobodys && !testsupport::runningAsRoot())
-                continue;
-            const LogFolder folder;
-            std::error_code ignored;
-            std::filesystem::remove_all("kept", ignored);
-            ASSERT_EQ(mkdir("kept", 0755), 0);
-            ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "first generation\n"));
-            ASSERT_EQ(chmod("logs/x.log.1", 0400), 0);
+    const StorLogFile::RolloverStep stops[] = {StorLogFile::LOCKED, StorLogFile::REPLACING, StorLogFile::ROLLED};
+    for (const StorLogFile::RolloverStep stopAt : stops) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
+        const LogFolder folder;
+        const uint64_t bound = 200;
+        fillLog("logs/x.log", bound - 4);
+        static StorLogFile::RolloverStep stopStep;
+        stopStep = stopAt;
+        const pid_t stopped = fork();
+        if (stopped == 0) {
+            StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char* path) {
+                keepReplaced(step, path);
+                if (step == stopStep)
+                    raise(SIGSTOP);
+            });
             StorLogFile log;
-            ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-            log.SetBound(20, StorLogFile::ROLL_OVER);
-            ASSERT_TRUE(log.Append("second generation\n", 18));
-            ToolAt at{step, tool.act};
-            toolAt = &at;
-            StorLogFile::SetRolloverHook(toolAtHook);
-            EXPECT_TRUE(log.Append("third\n", 6));
-            EXPECT_NE(testsupport::readFile("logs/x.log").find("third\n"), std::string::npos);
-            // What came after the rollover's look at the older name is
-            // decided by the next one.
-            log.RollOver();
-            StorLogFile::SetRolloverHook(keepRemoved);
-            toolAt = nullptr;
-            EXPECT_TRUE(at.done);
-            const auto files = filesIn({"logs", "removed", "kept"});
-            for (const char* entry : {"first generation\n", "second generation\n", "third\n"})
-                EXPECT_EQ(timesFound(files, entry), 1) << entry;
-            EXPECT_EQ(timesFound(files, "put there\n"), tool.said ? 1 : 0);
-            EXPECT_EQ(folder.said(tool.said ? tool.said : ""), tool.said ? 1 : 0);
-            for (const std::string& name : folder.names())
-                EXPECT_TRUE(name == "x.log" || name == "x.log.1" ||
-                            (tool.nobodys && name.compare(0, 13, "x.log.1.moved") == 0))
-                    << name;
+            log.SetPath(testsupport::inCurrentDirectory("logs/x.log").c_str());
+            log.SetBound(bound, StorLogFile::ROLL_OVER);
+            _exit(log.Append("the stopped writer's entry\n", 27) ? 0 : 1);
         }
-}
-
-// On a file system without exchanges, the same steps run as renames that
-// replace nothing: a rollover, a tool's file at the older name, another
-// user's file at the log's name.
-TEST(StorLogFile, WithoutExchangesTheStepsRunAsRenames)
-{
-    const testsupport::HeldLogClock clock;
-    StorSetWithoutExchangeForTest(true);
-    const LogFolder folder(true);
-    ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "a tool's\n"));
-    ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
-    if (testsupport::runningAsRoot()) {
-        ASSERT_TRUE(testsupport::writeAsNobody("logs/x.log", "nobody's\n", 0644));
-    }
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-    log.SetBound(10, StorLogFile::ROLL_OVER);
-    EXPECT_TRUE(log.Append("first\n", 6));
-    EXPECT_TRUE(log.Append("second\n", 7));
-    StorSetWithoutExchangeForTest(false);
-    const std::string current = testsupport::readFile("logs/x.log");
-    const std::string older = testsupport::readFile("logs/x.log.1");
-    EXPECT_EQ(current.substr(current.size() - 7), "second\n") << current;
-    EXPECT_EQ(older.substr(older.size() - 6), "first\n") << older;
-    EXPECT_EQ(folder.said("x.log.1, a file that no rollover made older"), 1);
-    EXPECT_EQ(timesFound(filesIn({"removed"}), "a tool's\n"), 1);
-    if (testsupport::runningAsRoot()) {
-        EXPECT_EQ(folder.said("another user's file held its name: moved aside to x.log.moved"), 1) << older;
-        EXPECT_EQ(folder.names().size(), 3u) << joined(folder.names());
-    } else {
-        EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
+        ASSERT_GT(stopped, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(stopped, &status, WUNTRACED), stopped);
+        ASSERT_TRUE(WIFSTOPPED(status)) << status;
+        // Another process's writer, meanwhile: every entry written.
+        const testsupport::BoundedRun run = testsupport::runBounded(
+            [&] {
+                StorLogFile log;
+                log.SetPath(folder.path.c_str());
+                log.SetBound(bound, StorLogFile::ROLL_OVER);
+                for (int n = 0; n < 40; ++n) {
+                    const std::string entry = "other " + std::to_string(n) + "\n";
+                    if (!log.Append(entry.data(), entry.size()))
+                        return false;
+                    if (n == 20)
+                        testsupport::HeldLogClock::Step();
+                }
+                return true;
+            },
+            1, std::chrono::minutes(2));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(waitpid(stopped, &status, WNOHANG), 0) << "the stopped writer went on meanwhile";
+        kill(stopped, SIGCONT);
+        ASSERT_EQ(waitpid(stopped, &status, 0), stopped);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const auto files = filesIn({"logs", "removed"});
+        EXPECT_EQ(timesFoundIn(files, "the stopped writer's entry\n"), 1);
+        for (int n = 0; n < 40; ++n)
+            EXPECT_EQ(timesFoundIn(files, "other " + std::to_string(n) + "\n"), 1) << n;
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"})) << joined(folder.names());
     }
 }
 
@@ -1045,17 +872,17 @@ int writeStressEntries(const Stress& stress, int process, const std::string& pat
 }
 
 // The entries found in the files, whole, and how often; lines said by the
-// writers (beginning "<path>: ") are not entries, any other line is
-// counted as broken.
-std::map<std::string, int> entriesIn(const std::map<std::string, std::string>& files, const std::string& path,
-                                     size_t entrySize, int& broken)
+// writers ("[<time>] [warn]  x.log: ...") are not entries, any other line
+// is counted as broken.
+std::map<std::string, int> entriesIn(const std::map<std::string, std::string>& files, size_t entrySize,
+                                     int& broken)
 {
     std::map<std::string, int> found;
     for (const auto& file : files) {
         std::istringstream lines(file.second);
         for (std::string line; std::getline(lines, line);) {
             int p = -1, t = -1, n = -1;
-            if (line.compare(0, path.size() + 2, path + ": ") == 0)
+            if (line.find("] [warn]  x.log: ") != std::string::npos)
                 continue;
             if (sscanf(line.c_str(), "%d %d %d", &p, &t, &n) != 3 || p < 0 || t < 0 || n < 0 ||
                 line + "\n" != stressEntry(p, t, n, entrySize)) {
@@ -1072,14 +899,13 @@ std::map<std::string, int> entriesIn(const std::map<std::string, std::string>& f
 
 // Many processes and threads write one log, their lock waits cut short by
 // signals: at a small bound while the files are given other names (hard
-// links) and the log is rotated from outside ("mv x.log.1 ...; mv x.log
-// x.log.1", as logrotate does, one that never renames over a file, so that
-// the test can count what it moved), and at the bound of the libraries'
-// logs. Every entry is found exactly once, whole, in the log's files, in
-// those the links and moves kept and in those the rollovers removed (each
-// kept by the hook); the log's folder holds the log and its older file
-// alone: no generation of the writers is set aside.
-TEST(StorLogFile, ManyWritersLoseNoEntryAndSetNoneAside)
+// links, as "cp -al" makes) and the log is rotated from outside ("mv
+// x.log.1 ...; mv x.log x.log.1", as logrotate does, by moveLogAsATool),
+// and at the bound of the libraries' logs. Every entry is found exactly once, whole, in the
+// log's files, in those the links and moves kept and in those the
+// rollovers replaced (each kept by the hook); the log's folder holds the
+// log and its older file alone.
+TEST(StorLogFile, ManyWritersLoseNoEntry)
 {
     const Stress stresses[] = {
         {"a bound of 2,000 bytes, the log linked and rotated from outside", 2000, 150, 40, true},
@@ -1120,7 +946,7 @@ TEST(StorLogFile, ManyWritersLoseNoEntryAndSetNoneAside)
                 links += link("logs/x.log", ("linked/" + std::to_string(links)).c_str()) == 0;
                 links += link("logs/x.log.1", ("linked/" + std::to_string(links)).c_str()) == 0;
                 rotated += rename("logs/x.log.1", ("rotated/" + std::to_string(rotated)).c_str()) == 0;
-                moves += renameat2(AT_FDCWD, "logs/x.log", AT_FDCWD, "logs/x.log.1", RENAME_NOREPLACE) == 0;
+                moves += moveLogAsATool();
                 if (links > 0 && moves > 0 && resume[1] >= 0) {
                     close(resume[1]);
                     resume[1] = -1;
@@ -1146,8 +972,7 @@ TEST(StorLogFile, ManyWritersLoseNoEntryAndSetNoneAside)
         }
 
         int broken = 0;
-        const auto found =
-            entriesIn(filesIn({"logs", "removed", "linked", "rotated"}), folder.path, stress.entrySize, broken);
+        const auto found = entriesIn(filesIn({"logs", "removed", "linked", "rotated"}), stress.entrySize, broken);
         int lost = 0, doubled = 0;
         for (int p = 0; p < STRESS_PROCESSES; p++)
             for (int t = 0; t < STRESS_THREADS; t++)
@@ -1164,7 +989,7 @@ TEST(StorLogFile, ManyWritersLoseNoEntryAndSetNoneAside)
         const auto removed = filesIn({"removed"});
         EXPECT_FALSE(removed.empty()) << "no rollover";
         // Without outside renames, every generation was full when it was
-        // rolled over: none was rolled over early, or removed before its
+        // rolled over: none was rolled over early, or replaced before its
         // time in another's place.
         if (!stress.fromOutside) {
             auto generations = removed;
@@ -1175,99 +1000,191 @@ TEST(StorLogFile, ManyWritersLoseNoEntryAndSetNoneAside)
     }
 }
 
-// A hundred outside rotations as logrotate makes them ("mv x.log.1
-// x.log.2; mv x.log x.log.1", the tool's older .2 kept elsewhere first)
-// while processes write the log: the log's folder holds the log, its older
-// file and the tool's .2 alone; each file the tool put at the older name
-// that a rollover found there was removed, and said in the log; no entry is
-// lost or doubled. (The tool takes the log's lock for its move, so that it
-// knows which files it moved while no step was under way: those the
-// writers must say they removed.)
-TEST(StorLogFile, OutsideRotationsKeepTheLogsFolderToItsBound)
+namespace {
+
+// Writing processes of "logs/x.log" at a bound of 2,000 bytes, entries of
+// 40 bytes numbered by process; each writes until the pipe `stop` is closed,
+// looking at the path often (its clock moved on every ten entries), then
+// says how many it wrote on the pipe `counts`.
+pid_t startCountedWriter(const std::string& path, int process, const int stop[2], const int counts[2])
 {
-    const testsupport::HeldLogClock clock;
-    const LogFolder folder;
-    ASSERT_EQ(mkdir("rotated", 0755), 0);
-    const int processes = 4, entries = 1000000;
-    const size_t entrySize = 40;
-    // Each process writes until the rotations are done (or all its
-    // entries are written), then says how many it wrote.
-    int stop[2], counts[2];
-    ASSERT_EQ(pipe(stop), 0);
-    ASSERT_EQ(pipe(counts), 0);
-    std::vector<pid_t> children;
-    for (int p = 0; p < processes; p++) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(stop[1]);
-            StorLogFile log;
-            log.SetPath(folder.path.c_str());
-            log.SetBound(2000, StorLogFile::ROLL_OVER);
-            int written = 0;
-            for (pollfd stopped = {stop[0], POLLIN, 0}; written < entries && poll(&stopped, 1, 0) == 0; ++written) {
-                // Its writer looks at the path often (once a second).
-                if (written % 10 == 0)
-                    testsupport::HeldLogClock::Step();
-                const std::string entry = stressEntry(p, 0, written, entrySize);
-                if (!log.Append(entry.data(), entry.size()))
-                    _exit(1);
-            }
-            const int said[2] = {p, written};
-            _exit(write(counts[1], said, sizeof said) == sizeof said ? 0 : 2);
-        }
-        ASSERT_GT(pid, 0);
-        children.push_back(pid);
-    }
-    close(stop[0]);
-    close(counts[1]);
-    std::set<ino_t> tools;
-    for (int rotation = 0; rotation < 100; ++rotation) {
-        // Entries come in between (a second is a guard against a hang).
-        usleep(500);
-        for (int wait = 0; wait < 10000 && access("logs/x.log", F_OK) != 0; ++wait)
-            usleep(100);
-        rename("logs/x.log.2", ("rotated/" + std::to_string(rotation)).c_str());
-        rename("logs/x.log.1", "logs/x.log.2");
-        const int fd = open("logs/x.log", O_RDONLY | O_CLOEXEC);
-        struct stat moved;
-        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &moved) == 0 && (moved.st_mode & 07777) == 0600 &&
-            renameat2(AT_FDCWD, "logs/x.log", AT_FDCWD, "logs/x.log.1", RENAME_NOREPLACE) == 0)
-            tools.insert(moved.st_ino);
-        if (fd >= 0)
-            close(fd);
-    }
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
     close(stop[1]);
+    close(counts[0]);
+    StorLogFile log;
+    log.SetPath(path.c_str());
+    log.SetBound(2000, StorLogFile::ROLL_OVER);
+    int written = 0;
+    for (pollfd stopped = {stop[0], POLLIN, 0}; poll(&stopped, 1, 0) == 0; ++written) {
+        if (written % 10 == 0)
+            testsupport::HeldLogClock::Step();
+        const std::string entry = stressEntry(process, 0, written, 40);
+        if (!log.Append(entry.data(), entry.size()))
+            _exit(1);
+    }
+    const int said[2] = {process, written};
+    _exit(write(counts[1], said, sizeof said) == sizeof said ? 0 : 2);
+}
+
+// Ends the counted writers and checks that every entry they wrote is found
+// once, whole, in the folders.
+void expectEveryCountedEntryKept(const std::vector<pid_t>& writers, int stop, int counts,
+                                 const std::vector<std::string>& folders)
+{
+    close(stop);
     std::map<int, int> written;
     int said[2];
-    while (read(counts[0], said, sizeof said) == sizeof said)
+    while (read(counts, said, sizeof said) == sizeof said)
         written[said[0]] = said[1];
-    close(counts[0]);
-    for (pid_t pid : children) {
+    close(counts);
+    for (pid_t pid : writers) {
         int status = -1;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
-    ASSERT_EQ(written.size(), static_cast<size_t>(processes));
-    EXPECT_GT(tools.size(), 50u) << "the tool rotated the log too seldom";
-
+    ASSERT_EQ(written.size(), writers.size());
     int broken = 0, lost = 0, doubled = 0;
-    const auto found = entriesIn(filesIn({"logs", "removed", "rotated"}), folder.path, entrySize, broken);
+    const auto found = entriesIn(filesIn(folders), 40, broken);
     for (const auto& process : written)
         for (int n = 0; n < process.second; n++) {
-            const auto at = found.find(stressEntry(process.first, 0, n, entrySize));
+            const auto at = found.find(stressEntry(process.first, 0, n, 40));
             lost += at == found.end();
             doubled += at != found.end() && at->second > 1;
         }
     EXPECT_EQ(broken, 0) << "entries broken";
     EXPECT_EQ(lost, 0) << "entries lost";
     EXPECT_EQ(doubled, 0) << "entries doubled";
-    int toolsRemoved = 0;
-    for (const auto& file : filesIn({"removed"})) {
-        struct stat st;
-        toolsRemoved += stat(file.first.c_str(), &st) == 0 && tools.count(st.st_ino) > 0;
+}
+
+} // namespace
+
+// A hundred outside rotations as logrotate makes them, while processes
+// write the log: "mv x.log.1 x.log.2; mv x.log x.log.1" (the tool's older
+// .2 kept elsewhere first); "copytruncate" (the log copied to x.log.1 and
+// emptied, the writers stopped meanwhile, since what is written between
+// the copy and the emptying is lost by the tool's own design); and root's
+// backups of hard links ("cp -al"). No entry is lost or doubled; the log's
+// folder holds the log, its older file and the tool's .2 alone.
+TEST(StorLogFile, OutsideRotationsKeepEveryEntryAndTheFolderToItsBound)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    for (const char* kept : {"rotated", "backup"})
+        ASSERT_EQ(mkdir(kept, 0755), 0);
+    int stop[2], counts[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(counts), 0);
+    std::vector<pid_t> writers;
+    for (int p = 0; p < 4; p++)
+        writers.push_back(startCountedWriter(folder.path, p, stop, counts));
+    close(stop[0]);
+    close(counts[1]);
+    int moved = 0, copied = 0, backups = 0;
+    for (int rotation = 0; rotation < 100; ++rotation) {
+        const std::string n = std::to_string(rotation);
+        // Done once the tool finds the log as it needs it (ten seconds are
+        // a guard against a hang), entries coming in between.
+        bool done = false;
+        for (int attempt = 0; !done && attempt < 20000; ++attempt) {
+            usleep(500);
+            const std::string aside = "rotated/" + n + "-" + std::to_string(attempt);
+            if (rotation % 3 == 0) {
+                rename("logs/x.log.2", aside.c_str());
+                rename("logs/x.log.1", "logs/x.log.2");
+                done = moveLogAsATool();
+                moved += done;
+            } else if (rotation % 3 == 1) {
+                // Between the copy and the emptying no entry may come: what
+                // comes then is lost by the tool's own design. And no
+                // rollover may be under way (its lock free, as for the move).
+                for (pid_t pid : writers) {
+                    int status;
+                    kill(pid, SIGSTOP);
+                    waitpid(pid, &status, WUNTRACED);
+                }
+                const int fd = open("logs/x.log", O_RDONLY | O_CLOEXEC);
+                if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                    rename("logs/x.log.1", aside.c_str());
+                    std::error_code failed;
+                    done = std::filesystem::copy_file("logs/x.log", "logs/x.log.1", failed) &&
+                           truncate("logs/x.log", 0) == 0;
+                    copied += done;
+                }
+                if (fd >= 0)
+                    close(fd);
+                for (pid_t pid : writers)
+                    kill(pid, SIGCONT);
+            } else {
+                ASSERT_EQ(mkdir(("backup/" + n).c_str(), 0755), 0);
+                done = link("logs/x.log", ("backup/" + n + "/x.log").c_str()) == 0 &&
+                       link("logs/x.log.1", ("backup/" + n + "/x.log.1").c_str()) == 0;
+                backups += done;
+                if (!done)
+                    std::filesystem::remove_all("backup/" + n);
+            }
+        }
     }
-    EXPECT_GT(toolsRemoved, 0);
-    EXPECT_EQ(folder.said("x.log.1, a file that no rollover made older", {"rotated"}), toolsRemoved);
+    EXPECT_EQ(moved, 34);
+    EXPECT_EQ(copied, 33);
+    EXPECT_EQ(backups, 33);
+    std::vector<std::string> folders = {"logs", "removed", "rotated"};
+    for (const auto& entry : std::filesystem::directory_iterator("backup"))
+        folders.push_back(entry.path().string());
+    expectEveryCountedEntryKept(writers, stop[1], counts[0], folders);
     for (const std::string& name : folder.names())
         EXPECT_TRUE(name == "x.log" || name == "x.log.1" || name == "x.log.2") << name;
+}
+
+// A thousand writers killed (SIGKILL) at random moments, six at a time,
+// while two others write: whatever step a writer was in, it leaves nothing
+// in the log's folder but the log and its older file, and no entry of the
+// writers that were never killed is lost.
+TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    int stop[2], counts[2];
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(counts), 0);
+    std::vector<pid_t> survivors;
+    for (int p = 0; p < 2; p++)
+        survivors.push_back(startCountedWriter(folder.path, p, stop, counts));
+    // Under the 32-bit lane's emulator a process starts a hundred times
+    // slower: fewer of them there.
+    const int kills = testsupport::underLaneEmulator() ? 100 : 1000;
+    std::mt19937 random(20261216);
+    std::vector<pid_t> killable, dying;
+    // Kept open here: the writers to be killed never stop of themselves.
+    int never[2];
+    ASSERT_EQ(pipe(never), 0);
+    for (int killed = 0; killed < kills; ++killed) {
+        while (killable.size() < 6) {
+            const pid_t pid = startCountedWriter(folder.path, 100 + killed, never, never);
+            ASSERT_GT(pid, 0);
+            killable.push_back(pid);
+        }
+        usleep(random() % 2000);
+        const size_t victim = random() % killable.size();
+        kill(killable[victim], SIGKILL);
+        dying.push_back(killable[victim]);
+        killable.erase(killable.begin() + static_cast<long>(victim));
+        // Reaped as they end: the end of a process takes a while.
+        dying.erase(std::remove_if(dying.begin(), dying.end(),
+                                   [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == pid; }),
+                    dying.end());
+    }
+    for (pid_t pid : killable)
+        kill(pid, SIGKILL);
+    dying.insert(dying.end(), killable.begin(), killable.end());
+    for (pid_t pid : dying)
+        waitpid(pid, nullptr, 0);
+    close(never[0]);
+    close(never[1]);
+    close(stop[0]);
+    close(counts[1]);
+    expectEveryCountedEntryKept(survivors, stop[1], counts[0], {"logs", "removed"});
+    for (const std::string& name : folder.names())
+        EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
 }

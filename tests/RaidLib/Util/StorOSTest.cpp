@@ -631,3 +631,140 @@ TEST(StorOpenFd, AFolderInTheMiddleOfTheWayIsCheckedAsTheLastOne)
                             testsupport::inCurrentDirectory(middle) + " " + c.said + "\n");
     }
 }
+
+// The folder a file lies in may be written by no one but its owner, sticky
+// or not: a file is neither made, written, replaced nor believed there. A
+// sticky folder on the way to it (as /tmp) is no harm: no one else can
+// rename root's folder out of it, and the file is opened.
+TEST(StorOpenFd, AFileIsNeitherWrittenNorBelievedInAFolderOthersMayWrite)
+{
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        mode_t aboveMode;
+        bool used;
+    } cases[] = {
+        {"its folder sticky, as /tmp", 01777, 0755, false},
+        {"its folder writable by all", 0777, 0755, false},
+        {"its folder writable by its group", 0775, 0755, false},
+        {"a sticky folder on the way", 0755, 01777, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string above = "case" + std::to_string(++round);
+        const std::string folder = above + "/folder";
+        const std::string file = folder + "/file";
+        ASSERT_EQ(mkdir(above.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_TRUE(testsupport::writeFile(folder + "/believed", "root's\n"));
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        ASSERT_EQ(chmod(above.c_str(), c.aboveMode), 0);
+        ::testing::internal::CaptureStderr();
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
+        const int fd = StorOpenFd(file.c_str(), O_WRONLY | O_CREAT, STOR_FILE_MODE, &why);
+        StorNewFile whole((folder + "/whole").c_str());
+        const bool committed = whole.Commit();
+        const int believed = StorOpenTrustedFd((folder + "/believed").c_str());
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fd >= 0, c.used);
+        EXPECT_EQ(committed, c.used);
+        EXPECT_EQ(believed >= 0, c.used);
+        EXPECT_EQ(testsupport::fileExists(file), c.used);
+        EXPECT_EQ(why, c.used ? STOR_FILE_ACCEPTED : STOR_FOLDER_OTHERS_WRITE);
+        EXPECT_EQ(testsupport::linesNaming(said, ": not used: the folder " + testsupport::inCurrentDirectory(folder) +
+                                                     " may be written by other users"),
+                  c.used ? 0 : 3)
+            << said;
+        for (const int opened : {fd, believed})
+            if (opened >= 0)
+                close(opened);
+    }
+}
+
+namespace {
+
+// A socket that stands for the system log (StorSetSystemLogForTest) while
+// the object lives.
+struct SystemLogStandIn {
+    SystemLogStandIn() : path(testsupport::inCurrentDirectory("log.socket"))
+    {
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        StorSetSystemLogForTest(path.c_str());
+    }
+    ~SystemLogStandIn()
+    {
+        StorSetSystemLogForTest(nullptr);
+        if (fd >= 0)
+            close(fd);
+        unlink(path.c_str());
+    }
+    // The datagrams received so far, one per line.
+    std::string received()
+    {
+        std::string all;
+        char message[8192];
+        for (ssize_t n; (n = recv(fd, message, sizeof message, MSG_DONTWAIT)) > 0;)
+            all += std::string(message, static_cast<size_t>(n)) + "\n";
+        return all;
+    }
+
+    std::string path;
+    int fd = -1;
+    bool bound = false;
+};
+
+} // namespace
+
+// What the libraries say once goes to standard error, or, where that goes
+// nowhere (closed, or /dev/null, as in OpenPegasus's provider agents), to
+// the system log, as a warning of the daemons, where an administrator
+// finds it.
+TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
+{
+    SystemLogStandIn systemLog;
+    ASSERT_TRUE(systemLog.bound);
+    const int kept = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    const struct {
+        const char* what;
+        std::function<void()> redirect;
+        bool toSystemLog;
+    } errors[] = {
+        {"standard error on /dev/null", [&] { dup2(devNull, STDERR_FILENO); }, true},
+        {"standard error closed", [] { close(STDERR_FILENO); }, true},
+        {"standard error a file",
+         [] {
+             const int file = open("said", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+             dup2(file, STDERR_FILENO);
+             close(file);
+         },
+         false},
+    };
+    int round = 0;
+    for (const auto& c : errors) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "said in round " + std::to_string(++round);
+        c.redirect();
+        EXPECT_TRUE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
+        EXPECT_FALSE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
+        dup2(kept, STDERR_FILENO);
+        const std::string logged = systemLog.received();
+        const std::string line = "[" + std::to_string(getpid()) + "]: /var/log/tarnell/x.log: " + text + "\n";
+        if (c.toSystemLog) {
+            EXPECT_EQ(logged.compare(0, 4, "<28>"), 0) << logged;
+            EXPECT_EQ(testsupport::linesNaming(logged, line.substr(0, line.size() - 1)), 1) << logged;
+            EXPECT_EQ(logged.size() - logged.find(line), line.size()) << logged;
+        } else {
+            EXPECT_EQ(logged, "");
+            EXPECT_EQ(testsupport::readFile("said"), "/var/log/tarnell/x.log: " + text + "\n");
+        }
+    }
+    close(devNull);
+    close(kept);
+}

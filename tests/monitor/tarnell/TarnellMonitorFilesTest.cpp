@@ -31,31 +31,39 @@ std::string replaced(std::string text, const std::string& what, const std::strin
 
 // A snapshot with one serial number changed would report that controller
 // removed, with the forged serial in the event, and the real one added. One
-// that another user owns or could write is no snapshot: the monitor starts
-// afresh, reporting each live controller as added.
+// that another user owns or could write is no snapshot, nor is root's own in
+// a library folder shared as /tmp is, where the monitor believes nothing:
+// the monitor starts afresh, reporting each live controller as added.
 TEST_F(TarnellMonitorTest, SnapshotThatAnotherUserCouldHaveWrittenIsNotBelieved)
 {
     tarnellsim::Scenario scenario = tarnellsim::defaultScenario();
     scenario.controllers = {likeFirst(2, "SERIAL-A"), likeFirst(5, "SERIAL-B")};
     tarnellsim::reset(scenario);
+    const std::string libDir = dir.libDir;
     const struct {
         const char* name;
         bool needsRoot;
-        // Replaces the snapshot by the text, as another user could.
+        // Replaces the snapshot by the text.
         std::function<bool(const std::string& path, const std::string& text)> plant;
     } cases[] = {
+        // Made by root for nobody where nobody may not make it.
         {"a file of nobody's", true,
          [](const std::string& path, const std::string& text) {
              return unlink(path.c_str()) == 0 && writeAsNobody(path, text, 0644);
          }},
         {"a file of its own user's that all may write", false,
          writeForAllToChange},
+        {"a file of its own user's in a library folder shared as /tmp is", false,
+         [&](const std::string& path, const std::string& text) {
+             shareWithEveryone(libDir);
+             return writeFile(path, text);
+         }},
     };
-    shareWithEveryone(dir.libDir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !runningAsRoot())
             continue;
+        ASSERT_EQ(chmod(libDir.c_str(), 0755), 0);
         makeMonitor();
         startUp();
         takeEvents();

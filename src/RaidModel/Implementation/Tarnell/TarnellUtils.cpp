@@ -1,5 +1,6 @@
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 
+#include <pthread.h>
 #include <cstdio>
 #include <new>
 
@@ -11,6 +12,12 @@ const char* const TarnellUtils::LOG_FILE_NAME = TARNELL_LOG_PREFIX "TARNELLlog.t
 
 namespace {
 
+// What the log's writer says in it, as a line of the log's own.
+void familyNotice(StorLogText& line, const char* text)
+{
+    line.AddFormat("%s <Warning> %s\n", TarnellUtils::getCurrentTime().c_str(), text);
+}
+
 // Points the log at its file in the current directory of now, to be emptied
 // when it is opened, and opens it; a log that cannot be made is none.
 StorLogFile* openedLog(StorLogFile* log)
@@ -18,6 +25,7 @@ StorLogFile* openedLog(StorLogFile* log)
     try {
         if (!log)
             log = new StorLogFile;
+        log->SetNoticeForm(familyNotice);
         log->OpenRolling(TarnellUtils::LOG_FILE_NAME, true);
     } catch (const std::bad_alloc&) {
     }
@@ -28,6 +36,12 @@ StorLogFile* openedLog(StorLogFile* log)
 
 StorLogFile* TarnellUtils::outFile = openedLog(nullptr);
 std::mutex TarnellUtils::outFileLock;
+
+// Makes the log's lock anew in a forked child: a thread of the parent may
+// hold it across a line, which waits a second at most for another process's
+// rollover.
+void remakeTarnellLogLockInChild() { new (&TarnellUtils::outFileLock) std::mutex; }
+const int outFileLockForks = pthread_atfork(nullptr, nullptr, remakeTarnellLogLockInChild);
 bool TarnellUtils::logWanted = true;
 
 // Runs when the library unloads, at dlclose or at the end of the process.

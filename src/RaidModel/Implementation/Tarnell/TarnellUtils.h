@@ -7,8 +7,9 @@
 // blank, the tag of the level and the caller's text, written by one write on
 // the file kept open (StorLogFile): never through a link, never blocking (a
 // FIFO is refused), never another user's file, and emptied only once
-// accepted. When the file cannot be opened, each line tries again (a refused
-// file is said once on standard error) until it can. The log is bounded:
+// accepted. When the file cannot be opened, the first line of a later
+// second tries again (the cause is said once, StorSayOnce) until it can.
+// The log is bounded:
 // a line that would take it past STOR_LOG_MAX_SIZE renames it to
 // "TARNELLlog.txt.1" (replacing an older one) and starts a new file.
 
@@ -53,10 +54,11 @@ private:
     // plain pointer: the library registers no exit handler.
     static StorLogFile* outFile;
     static std::mutex outFileLock;
-    // Logging is on: the log is open or tried again at the next line.
+    // Logging is on: the log is open or tried again at a later line.
     static bool logWanted;
 
     friend void closeTarnellLogAtUnload();
+    friend void remakeTarnellLogLockInChild();
 };
 
 #endif
