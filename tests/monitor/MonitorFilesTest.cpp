@@ -59,17 +59,6 @@ protected:
     MonitorDir dir;
 };
 
-// A folder's names, sorted; none when it cannot be read.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // What root's monitor says once of a file of its own, or of its log folder,
 // in a folder that other users may write.
 std::string refusedForTheFolder(const std::string& path, std::string folder)

@@ -46,16 +46,6 @@ bool diagnosticsLine()
     return true;
 }
 
-// The names in the current directory, sorted.
-std::vector<std::string> namesHere()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 const struct {
     const char* file;
     bool (*write)();
@@ -80,11 +70,11 @@ TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
             const std::string path = inCurrentDirectory(writer.file);
             Planted planted(kind, path);
             ASSERT_TRUE(planted.planted());
-            const std::vector<std::string> before = namesHere();
+            const std::vector<std::string> before = testsupport::namesIn(".");
             const BoundedRun run = runBounded(writer.write, 2, LIMIT);
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(planted.changes(), "");
-            EXPECT_EQ(namesHere(), before);
+            EXPECT_EQ(testsupport::namesIn("."), before);
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, path + ": not used: the folder " + here + " may be written by other users"),
                       1)

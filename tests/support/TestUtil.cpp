@@ -58,6 +58,16 @@ bool writeFile(const std::string& path, const std::string& text)
 
 bool fileExists(const std::string& path) { return std::filesystem::exists(path); }
 
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds)
 {
     const char* dir = getenv("TARNELL_SEED_DIR");

@@ -32,6 +32,8 @@ std::string readFile(const std::string& path);
 // Writes the text as the whole file; false when it cannot be written.
 bool writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
+// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& folder);
 
 // When TARNELL_SEED_DIR is set (renewing the fuzz seeds, docs/testing.md),
 // writes each text as the seed file of that name in the folder it names; a

@@ -98,16 +98,6 @@ std::vector<CoreWriter> coreWriters()
     };
 }
 
-// The names in the current directory, sorted.
-std::vector<std::string> namesHere()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // What root's writers say once of a file of theirs in the current directory
 // when other users may write that directory.
 std::string refusedForTheFolder(const std::string& path)
@@ -181,11 +171,11 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
             SCOPED_TRACE(std::string(writer.name) + ", " + plantName(kind));
             Planted planted(kind, writer.path);
             ASSERT_TRUE(planted.planted());
-            const std::vector<std::string> before = namesHere();
+            const std::vector<std::string> before = testsupport::namesIn(".");
             const BoundedRun run = runBounded(writer.work, 2, LIMIT);
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(planted.changes(), "");
-            EXPECT_EQ(namesHere(), before);
+            EXPECT_EQ(testsupport::namesIn("."), before);
             EXPECT_EQ(linesNaming(run.errors, writer.path), writer.said(kind)) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, writer.line(writer.path)), writer.said(kind)) << run.errors;
         }
@@ -280,11 +270,11 @@ TEST_F(PlantedFiles, CoreWritersWriteNothingIntoAFolderOthersMayWrite)
             if (existing) {
                 ASSERT_TRUE(writeFile(path, ""));
             }
-            const std::vector<std::string> before = namesHere();
+            const std::vector<std::string> before = testsupport::namesIn(".");
             const BoundedRun run = runBounded(writer.work, 2, LIMIT);
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(readFile(path), "");
-            EXPECT_EQ(namesHere(), before);
+            EXPECT_EQ(testsupport::namesIn("."), before);
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(path)), 1) << run.errors;
             unlink(path.c_str());

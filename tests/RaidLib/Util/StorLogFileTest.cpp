@@ -331,7 +331,7 @@ std::map<std::string, std::string> filesIn(const std::vector<std::string>& folde
     return files;
 }
 
-std::set<std::string> namesIn(const std::string& folder)
+std::set<std::string> nameSetIn(const std::string& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -373,7 +373,7 @@ struct LogFolder {
     LogFolder(const LogFolder&) = delete;
     LogFolder& operator=(const LogFolder&) = delete;
 
-    std::set<std::string> names() const { return namesIn("logs"); }
+    std::set<std::string> names() const { return nameSetIn("logs"); }
 
     const std::string path = testsupport::inCurrentDirectory("logs/x.log");
 };
@@ -510,7 +510,7 @@ TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
     EXPECT_TRUE(log.Append("third\n", 6));
     EXPECT_EQ(testsupport::readFile("x.log.1"), text);
     EXPECT_EQ(testsupport::readFile("x.log"), "third\n");
-    EXPECT_EQ(namesIn("."), (std::set<std::string>{"x.log", "x.log.1"}));
+    EXPECT_EQ(nameSetIn("."), (std::set<std::string>{"x.log", "x.log.1"}));
 }
 
 // A log that cannot be used is tried again at the first entry of a later
