@@ -314,16 +314,18 @@ TEST_P(LogFileTest, ALockHeldByAnotherWritesTheLinePastTheBound)
     EXPECT_NE(testsupport::readFile(path).find("rolled over"), std::string::npos);
 }
 
-// Called at each rollover once the full file lies at "<path>.1", holding
+// Called at each rollover just before it renames the full file, holding
 // its lock: gives the file a second name, "kept-<pid>-<n>", as a host that
-// keeps every generation of its logs does. Processes that open the file
-// meanwhile see it with two names.
+// keeps every generation of its logs does (at once: the next rollover may
+// follow the rename at once). Processes that open the file meanwhile see it
+// with two names.
 void keepByLink(StorLogFile::RolloverStep step, const char* path)
 {
-    if (step != StorLogFile::ROLLED)
+    if (step != StorLogFile::REPLACING)
         return;
     static std::atomic<int> kept{0};
-    link(path, ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+    const std::string full(path, strlen(path) - strlen(".1"));
+    link(full.c_str(), ("kept-" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
 }
 
 // Every file of a log's generations, once each (a generation's second name

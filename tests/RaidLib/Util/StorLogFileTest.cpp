@@ -1002,11 +1002,13 @@ TEST(StorLogFile, ManyWritersLoseNoEntry)
 
 namespace {
 
-// Writing processes of "logs/x.log" at a bound of 2,000 bytes, entries of
-// 40 bytes numbered by process; each writes until the pipe `stop` is closed,
-// looking at the path often (its clock moved on every ten entries), then
-// says how many it wrote on the pipe `counts`.
-pid_t startCountedWriter(const std::string& path, int process, const int stop[2], const int counts[2])
+// Writing processes of "logs/x.log" at a bound of 2,000 bytes (or the one
+// given), entries of 40 bytes numbered by process, a pause of `pause` µs
+// after each; each writes until the pipe `stop` is closed, looking at the
+// path often (its clock moved on every ten entries), then says how many it
+// wrote on the pipe `counts`.
+pid_t startCountedWriter(const std::string& path, int process, const int stop[2], const int counts[2],
+                         long pause = 0, uint64_t bound = 2000)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -1015,7 +1017,7 @@ pid_t startCountedWriter(const std::string& path, int process, const int stop[2]
     close(counts[0]);
     StorLogFile log;
     log.SetPath(path.c_str());
-    log.SetBound(2000, StorLogFile::ROLL_OVER);
+    log.SetBound(bound, StorLogFile::ROLL_OVER);
     int written = 0;
     for (pollfd stopped = {stop[0], POLLIN, 0}; poll(&stopped, 1, 0) == 0; ++written) {
         if (written % 10 == 0)
@@ -1023,6 +1025,8 @@ pid_t startCountedWriter(const std::string& path, int process, const int stop[2]
         const std::string entry = stressEntry(process, 0, written, 40);
         if (!log.Append(entry.data(), entry.size()))
             _exit(1);
+        if (pause > 0)
+            usleep(pause);
     }
     const int said[2] = {process, written};
     _exit(write(counts[1], said, sizeof said) == sizeof said ? 0 : 2);
@@ -1138,9 +1142,11 @@ TEST(StorLogFile, OutsideRotationsKeepEveryEntryAndTheFolderToItsBound)
 }
 
 // A thousand writers killed (SIGKILL) at random moments, six at a time,
-// while two others write: whatever step a writer was in, it leaves nothing
-// in the log's folder but the log and its older file, and no entry of the
-// writers that were never killed is lost.
+// while two others write, all at a bound of 300 bytes, so that a rollover
+// comes every seven entries or so and many a writer is killed in one:
+// whatever step a writer was in, it leaves nothing in the log's folder but
+// the log and its older file, and no entry of the writers that were never
+// killed is lost.
 TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
 {
     const testsupport::HeldLogClock clock;
@@ -1150,18 +1156,20 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     ASSERT_EQ(pipe(counts), 0);
     std::vector<pid_t> survivors;
     for (int p = 0; p < 2; p++)
-        survivors.push_back(startCountedWriter(folder.path, p, stop, counts));
+        survivors.push_back(startCountedWriter(folder.path, p, stop, counts, 50, 300));
     // Under the 32-bit lane's emulator a process starts a hundred times
     // slower: fewer of them there.
     const int kills = testsupport::underLaneEmulator() ? 100 : 1000;
     std::mt19937 random(20261216);
     std::vector<pid_t> killable, dying;
-    // Kept open here: the writers to be killed never stop of themselves.
-    int never[2];
+    // Kept open here: the writers to be killed never stop of themselves, nor
+    // say how much they wrote.
+    int never[2], unsaid[2];
     ASSERT_EQ(pipe(never), 0);
+    ASSERT_EQ(pipe(unsaid), 0);
     for (int killed = 0; killed < kills; ++killed) {
         while (killable.size() < 6) {
-            const pid_t pid = startCountedWriter(folder.path, 100 + killed, never, never);
+            const pid_t pid = startCountedWriter(folder.path, 100 + killed, never, unsaid, 50, 300);
             ASSERT_GT(pid, 0);
             killable.push_back(pid);
         }
@@ -1180,9 +1188,8 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     dying.insert(dying.end(), killable.begin(), killable.end());
     for (pid_t pid : dying)
         waitpid(pid, nullptr, 0);
-    close(never[0]);
-    close(never[1]);
-    close(stop[0]);
+    for (const int fd : {never[0], never[1], unsaid[0], unsaid[1], stop[0]})
+        close(fd);
     close(counts[1]);
     expectEveryCountedEntryKept(survivors, stop[1], counts[0], {"logs", "removed"});
     for (const std::string& name : folder.names())
