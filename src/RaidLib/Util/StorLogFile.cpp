@@ -20,12 +20,6 @@ const mode_t MARKED_MODE = 0400;
 // How long a writer waits for a rollover's lock, at most.
 const long long LOCK_WAIT_NS = 1000000000ll;
 
-// Turns of an opening or a rollover that find, each time, that another
-// writer's rollover came first: each means that the others made progress.
-// Bounded so that a name that never stays put (a tool that replaces the
-// file without end) costs a bounded time.
-const int MAX_TURNS = 8;
-
 std::atomic<StorLogFile::RolloverHook> rolloverHook{nullptr};
 
 void hookAt(StorLogFile::RolloverStep step, const char* path)
@@ -64,6 +58,13 @@ dev_t deviceOf(const struct statx& seen) { return makedev(seen.stx_dev_major, se
 bool full(long long size, size_t entrySize, uint64_t maxSize)
 {
     return maxSize > 0 && size > 0 && static_cast<uint64_t>(size) + entrySize > maxSize;
+}
+
+// Where the line that begins at `at` ends, its line end included.
+size_t lineEnd(const char* lines, size_t at, size_t size)
+{
+    const char* end = static_cast<const char*>(memchr(lines + at, '\n', size - at));
+    return end ? static_cast<size_t>(end - lines) + 1 : size;
 }
 
 // The writer's lines where the log sets no form of its own:
@@ -226,10 +227,11 @@ long long StorLogFile::open(bool bMakeIN)
         close(opened);
         return failed(error);
     }
-    // An empty file that lacks no more than its owner's bits holds nothing
-    // and was open to no one: made 0600 (its maker's umask took them).
+    // An empty file of one name that lacks no more than its owner's bits
+    // holds nothing and was open to no one: made 0600 (its maker's umask
+    // took them).
     if ((st.st_mode & 07777) != STOR_FILE_MODE && (st.st_mode & 077) == 0 && st.st_size == 0 &&
-        fchmod(opened, STOR_FILE_MODE) == 0)
+        st.st_nlink == 1 && fchmod(opened, STOR_FILE_MODE) == 0)
         st.st_mode = (st.st_mode & ~07777) | STOR_FILE_MODE;
     if ((st.st_mode & 07777) == STOR_FILE_MODE && emptyAtOpen && st.st_size != 0) {
         if (ftruncate(opened, 0) != 0) {
@@ -261,49 +263,38 @@ long long StorLogFile::Ready()
             return size;
         closeKept();
     }
-    for (int turn = 0; turn < MAX_TURNS; ++turn) {
-        // (A file rolled over at once is replaced even where the writer
-        // makes none.)
-        const long long size = open(make || turn > 0);
-        if (size < 0 || keptMode == STOR_FILE_MODE)
-            return size;
-        // Not 0600: rolled over at once, and the file at the path opened.
-        if (!rollOver(0, true)) {
-            // Not now (said): not written, since others could read it.
-            closeKept();
-            lastOpen = STOR_FILE_OPEN_TO_OTHERS;
-            return failed(0);
-        }
+    long long size = open(make);
+    // Not 0600: rolled over at once, and a new file made (even where the
+    // writer makes none); not written otherwise, since others could read it.
+    if (size >= 0 && keptMode != STOR_FILE_MODE && rollOver(0, true)) {
         closeKept();
+        size = open(true);
     }
+    if (size < 0 || keptMode == STOR_FILE_MODE)
+        return size;
+    closeKept();
+    lastOpen = STOR_FILE_OPEN_TO_OTHERS;
     return failed(0);
 }
 
 // ---------------------------------------------------------------- the rollover
 
-StorLogFile::Locking StorLogFile::lock(bool bWaitIN)
+bool StorLogFile::lock(bool bWaitIN)
 {
     const long long end = monotonicNs() + (bWaitIN ? LOCK_WAIT_NS : 0);
     for (long long pause = 50000;;) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            locked = true;
-            return HELD;
-        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return locked = true;
         if (errno == EINTR)
             continue;
         // On a file system without locks the same steps run unlocked.
         if (errno != EWOULDBLOCK)
-            return noLocksHere(errno) ? HELD : BUSY;
-        // Another writer holds it for its rollover: done once it marked the
-        // file.
+            return noLocksHere(errno);
         if (pause == 50000)
             hookAt(WAITING, path.c_str());
-        struct statx seen;
-        if (lookAt(fd, "", AT_EMPTY_PATH, seen) && (seen.stx_mode & 07777) != keptMode)
-            return MARKED;
         const long long left = end - monotonicNs();
         if (left <= 0)
-            return BUSY;
+            return false;
         const struct timespec nap = {0, static_cast<long>(pause < left ? pause : left)};
         nanosleep(&nap, nullptr);
         pause = pause * 2 < 10000000 ? pause * 2 : 10000000;
@@ -330,10 +321,7 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     if (paused && now == pausedSecond)
         return false;
     const bool wasPaused = paused;
-    const Locking locking = lock(!paused);
-    if (locking == MARKED)
-        return true;
-    if (locking == BUSY && keptMode == STOR_FILE_MODE) {
+    if (!lock(!paused) && keptMode == STOR_FILE_MODE) {
         paused = true;
         pausedSecond = now;
         if (!wasPaused)
@@ -362,14 +350,13 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     // kept by writers that have not looked at its name since: marked, so
     // that they leave it at their next entry.
     const int moved = openat(folder.Fd(), olderName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (moved >= 0) {
-        struct stat st;
-        if (fstat(moved, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-            (st.st_mode & 07777) == STOR_FILE_MODE && fchmod(moved, MARKED_MODE) != 0) {
-            // Its writers then leave it at their next look at its name.
-        }
-        close(moved);
+    struct stat st;
+    if (moved >= 0 && fstat(moved, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        st.st_nlink == 1 && (st.st_mode & 07777) == STOR_FILE_MODE && fchmod(moved, MARKED_MODE) != 0) {
+        // Its writers then leave it once they see it lose its name.
     }
+    if (moved >= 0)
+        close(moved);
     const std::string older = folderPath + "/" + olderName;
     hookAt(REPLACING, older.c_str());
     bool renamed = toRollOver();
@@ -412,18 +399,12 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 
 long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
 {
-    for (int turn = 0; turn < MAX_TURNS; ++turn) {
-        if (!rollOver(entrySizeIN, bForceIN)) {
-            struct statx seen;
-            return lookAt(fd, "", AT_EMPTY_PATH, seen) ? static_cast<long long>(seen.stx_size) : -1;
-        }
+    if (rollOver(entrySizeIN, bForceIN)) {
         closeKept();
-        const long long size = Ready();
-        if (size < 0 || !full(size, entrySizeIN, maxSize))
-            return size;
-        bForceIN = false;
+        return Ready();
     }
-    return Ready();
+    struct statx seen;
+    return lookAt(fd, "", AT_EMPTY_PATH, seen) ? static_cast<long long>(seen.stx_size) : -1;
 }
 
 // ---------------------------------------------------------------- entries
@@ -485,19 +466,16 @@ bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
         // file.
         const uint64_t room = static_cast<uint64_t>(size) < maxSize ? maxSize - static_cast<uint64_t>(size) : 0;
         size_t part = sizeIN <= room ? sizeIN : 0;
-        for (size_t at = part; at < sizeIN && (at < room || part == 0);) {
-            const char* end = static_cast<const char*>(memchr(pLinesIN + at, '\n', sizeIN - at));
-            const size_t next = end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN;
+        while (part < sizeIN) {
+            const size_t next = lineEnd(pLinesIN, part, sizeIN);
             if (next > room && (part > 0 || size > 0))
                 break;
             part = next;
-            at = next;
         }
         if (part == 0) {
             // Not one more line: the file is rolled over first; one that
             // cannot be now takes the lines past its bound.
-            const char* end = static_cast<const char*>(memchr(pLinesIN, '\n', sizeIN));
-            const size_t first = end ? static_cast<size_t>(end - pLinesIN) + 1 : sizeIN;
+            const size_t first = lineEnd(pLinesIN, 0, sizeIN);
             size = makeRoom(first, false);
             if (size < 0)
                 return false;

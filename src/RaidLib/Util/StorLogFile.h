@@ -17,10 +17,10 @@
 // - A log has two names, <log> and <log>.1. Only a rollover changes them:
 //   when an entry would take the file past its bound, the writer takes the
 //   file's lock (flock), sees under it that the file is still at <log> and
-//   still full, renames it to <log>.1 in one step (replacing what lay
-//   there) and marks it 0400, so that every writer that keeps it leaves it
-//   at its next entry; the next entry makes <log> anew. All of it is the
-//   one function rollOver.
+//   still full, renames it to <log>.1 in one step (what lay there removed)
+//   and marks it 0400, so that every writer that keeps it leaves it at its
+//   next entry; the next entry makes <log> anew. All of it is the one
+//   function rollOver.
 // - A file at <log> that is not 0600 is rolled over at once (one others
 //   could open, as an earlier version's 0644 log), but for an empty one
 //   that only lacks its owner's bits (made under such a umask): it is made
@@ -134,11 +134,6 @@ public:
     static void SetRolloverHook(RolloverHook hookIN);
 
 private:
-    // How a wait for the lock ended: held (or a file system without locks),
-    // the file marked meanwhile by another writer's rollover, or still held
-    // by another.
-    enum Locking { HELD, MARKED, BUSY };
-
     // The size of the file kept while it is still the log's, else -1.
     long long keptSize();
     // Opens the file at the path (made when missing with bMakeIN) and keeps
@@ -150,10 +145,12 @@ private:
     // See the .cpp. True when the file kept is done with (the caller opens
     // the file at the path then), false when it is kept.
     bool rollOver(size_t entrySizeIN, bool bForceIN);
-    // Rolls over until the entry fits, or the file cannot be rolled over
-    // now; the size of the file kept then, -1 when there is none.
+    // Rolls over, or not now; the size of the file kept then, -1 when there
+    // is none.
     long long makeRoom(size_t entrySizeIN, bool bForceIN);
-    Locking lock(bool bWaitIN);
+    // The lock of the file kept, waited for a second at most (bWaitIN);
+    // true when held, or on a file system without locks.
+    bool lock(bool bWaitIN);
     void unlock();
     void closeKept();
     // Says the text once (StorSayOnce), and in the log before its next entry.
