@@ -263,15 +263,19 @@ long long StorLogFile::Ready()
             return size;
         closeKept();
     }
-    long long size = open(make);
-    // Not 0600: rolled over at once, and a new file made (even where the
-    // writer makes none); not written otherwise, since others could read it.
-    if (size >= 0 && keptMode != STOR_FILE_MODE && rollOver(0, true)) {
+    // A file that is not 0600 is rolled over at once and a new one made
+    // (even where the writer makes none); not written otherwise, since
+    // others could read it. (One just rolled over and marked by another
+    // writer, found as it was renamed, is gone from the name at the next
+    // turn; each turn means another writer's progress.)
+    for (int turn = 0; turn < 8; ++turn) {
+        const long long size = open(make || turn > 0);
+        if (size < 0 || keptMode == STOR_FILE_MODE)
+            return size;
+        if (!rollOver(0, true))
+            break;
         closeKept();
-        size = open(true);
     }
-    if (size < 0 || keptMode == STOR_FILE_MODE)
-        return size;
     closeKept();
     lastOpen = STOR_FILE_OPEN_TO_OTHERS;
     return failed(0);
@@ -318,7 +322,7 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     if (opener != getpid())
         return true;
     const time_t now = StorClockSeconds();
-    if (paused && now == pausedSecond)
+    if (paused && now == pausedSecond && keptMode == STOR_FILE_MODE)
         return false;
     const bool wasPaused = paused;
     if (!lock(!paused) && keptMode == STOR_FILE_MODE) {

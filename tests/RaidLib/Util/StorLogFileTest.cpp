@@ -633,6 +633,40 @@ TEST(StorLogFile, AFileAtItsNameThatIsNot0600IsRolledOverAtOnce)
     }
 }
 
+// A file found marked at the log's name, which is gone from it once the
+// writer has the lock to roll it over at once, is the file another writer
+// has just rolled over (the writer opened it as it was renamed): the writer
+// takes the file at the name then, however often that comes, and writes.
+TEST(StorLogFile, AFileRolledOverAsItWasOpenedIsLeftToItsRollover)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "rolled 0\n"));
+    ASSERT_EQ(chmod("logs/x.log", 0400), 0);
+    static int rolled;
+    rolled = 0;
+    StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char*) {
+        if (step != StorLogFile::LOCKED)
+            return;
+        // The other writer's rollover: the file goes to a name of its own
+        // here, and the next one it rolls over comes as the first did.
+        rename("logs/x.log", ("logs/rolled-" + std::to_string(rolled)).c_str());
+        if (++rolled < 5) {
+            testsupport::writeFile("logs/x.log", "rolled " + std::to_string(rolled) + "\n");
+            chmod("logs/x.log", 0400);
+        }
+    });
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    EXPECT_TRUE(log.Append("entry\n", 6));
+    StorLogFile::SetRolloverHook(nullptr);
+    EXPECT_EQ(rolled, 5);
+    EXPECT_EQ(testsupport::readFile("logs/x.log"), "entry\n");
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(testsupport::readFile("logs/rolled-" + std::to_string(n)), "rolled " + std::to_string(n) + "\n");
+    EXPECT_FALSE(testsupport::fileExists("logs/x.log.1"));
+}
+
 namespace {
 
 // Two writers of one log in one process: the second starts when the first
