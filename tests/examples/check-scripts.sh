@@ -314,17 +314,20 @@ TABLE
 # background, the packages' trials and the installation of the missing
 # packages too, ends the check with one line that names it and the command
 # that runs it again. Stand-ins: cmake and ctest succeed but for the lane
-# that FAIL_BUILD or FAIL_TESTS names; the packages' trials, in a checkout
-# of the scripts of their own, exit with PACKAGES_STATUS.
+# that FAIL_BUILD or FAIL_TESTS names (each notes its niceness beside the
+# build root); the packages' trials, in a checkout of the scripts of their
+# own, exit with PACKAGES_STATUS.
 lanes() {
     mkdir -p lanes checkout/tests/packaging
     ln -s "$scripts" checkout/scripts
     cat > lanes/cmake <<'EOF_CMAKE'
 #!/bin/sh
+[ "$1" != --build ] || echo "build ${2##*/} $(ps -o ni= -p $$)" >> "$TARNELL_BUILD_ROOT.niceness"
 [ "$1 $2" != "--build $TARNELL_BUILD_ROOT/$FAIL_BUILD" ]
 EOF_CMAKE
     cat > lanes/ctest <<'EOF_CTEST'
 #!/bin/sh
+echo "tests ${2##*/} $(ps -o ni= -p $$)" >> "$TARNELL_BUILD_ROOT.niceness"
 [ "$1 $2" != "--test-dir $TARNELL_BUILD_ROOT/$FAIL_TESTS" ]
 EOF_CTEST
     cat > checkout/tests/packaging/check-packages.sh <<'EOF_PACKAGES'
@@ -368,6 +371,20 @@ PACKAGES_STATUS=1|--lane packages --lane tsan|1|tsan|tsan packages|check: failed
 PACKAGES_STATUS=1|--lane packages|1||packages|check: failed: the packages lane (again: scripts/check --lane packages)
 DPKG_STATUS=1|--lane packages|1|||check: failed: the installation of the missing Debian packages (again: scripts/install-deps)
 TABLE
+    # The builds that go on in the background run behind the tests, whatever
+    # niceness the check starts at: under nice -n 15 (as a CI host may run
+    # it), the m32 lane's build at a niceness above that of the x64 tests.
+    rm -f "$work/build-root.niceness"
+    status=0
+    PATH=$work/lanes:$top/packages:$PATH nice -n 15 "$work/checkout/scripts/check" --lane x64 --lane m32 \
+        > lanes.out 2> lanes.err || status=$?
+    [ "$status" = 0 ] || fail "check under nice -n 15 exited with $status: $(<lanes.err)"
+    local tests later
+    tests=$(awk '$1 == "tests" && $2 == "x64" { print $3 }' "$work/build-root.niceness")
+    later=$(awk '$1 == "build" && $2 == "m32" { print $3 }' "$work/build-root.niceness")
+    [ "$tests" = 15 ] && [ -n "$later" ] && [ "$later" -gt "$tests" ] ||
+        fail "under nice -n 15 the m32 lane was built at niceness '$later', the x64 lane tested at '$tests'"
+    rm -rf "$work/build-root" "$work/build-root.niceness"
 }
 start_part lanes lanes
 
