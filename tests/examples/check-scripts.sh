@@ -322,12 +322,12 @@ lanes() {
     ln -s "$scripts" checkout/scripts
     cat > lanes/cmake <<'EOF_CMAKE'
 #!/bin/sh
-[ "$1" != --build ] || echo "build ${2##*/} $(ps -o ni= -p $$)" >> "$TARNELL_BUILD_ROOT.niceness"
+[ "$1" != --build ] || echo "build ${2##*/} $(nice)" >> "$TARNELL_BUILD_ROOT.niceness"
 [ "$1 $2" != "--build $TARNELL_BUILD_ROOT/$FAIL_BUILD" ]
 EOF_CMAKE
     cat > lanes/ctest <<'EOF_CTEST'
 #!/bin/sh
-echo "tests ${2##*/} $(ps -o ni= -p $$)" >> "$TARNELL_BUILD_ROOT.niceness"
+echo "tests ${2##*/} $(nice)" >> "$TARNELL_BUILD_ROOT.niceness"
 [ "$1 $2" != "--test-dir $TARNELL_BUILD_ROOT/$FAIL_TESTS" ]
 EOF_CTEST
     cat > checkout/tests/packaging/check-packages.sh <<'EOF_PACKAGES'
