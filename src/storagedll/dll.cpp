@@ -35,13 +35,6 @@ bool loaderRanOutOfMemory() {
     return error != nullptr && strstr(error, strerror(ENOMEM)) != nullptr;
 }
 
-// Whether the library that a path names may be loaded, and by which name
-// (into resolved, PATH_MAX characters): only where no other user can change
-// what the path names (StorFindLoadable: every folder and link on the way,
-// and the file itself, root's or the user's, the library's folder and the
-// file writable by no one else). The loader then opens the path without
-// links, so that the library's $ORIGIN is the folder it really lies in.
-bool loadablePath(const char* path, char* resolved) { return StorFindLoadable(path, resolved); }
 } // namespace
 
 DynamicLinkLibKrna::DynamicLinkLibKrna(const char* libName)
@@ -73,12 +66,15 @@ int DynamicLinkLibKrna::LoadDLL() {
     // dlopen(NULL) would hand back the main program, so without a name
     // nothing is opened.
     noMemory = false;
-    // A name with a '/' is the caller's path (loadablePath); a name without
-    // one is looked for in the loader's folders, which are root's.
+    // A name with a '/' is the caller's path, loaded only where no other user
+    // can change what it names, by its path without links, so that the
+    // library's $ORIGIN is the folder it really lies in (StorFindLoadable);
+    // a name without one is looked for in the loader's folders, which are
+    // root's.
     char resolved[PATH_MAX];
     const char* loaded = name;
     if (name != nullptr && strchr(name, '/') != nullptr) {
-        loaded = loadablePath(name, resolved) ? resolved : nullptr;
+        loaded = StorFindLoadable(name, resolved) ? resolved : nullptr;
     }
     if (loaded != nullptr) {
         handle = dlopen(loaded, RTLD_NOW);

@@ -109,6 +109,7 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     folderPath = folderOf;
     name = last;
     olderName = name + ".1";
+    olderPath = folderPath + "/" + olderName;
     return true;
 }
 
@@ -361,21 +362,20 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     }
     if (moved >= 0)
         close(moved);
-    const std::string older = folderPath + "/" + olderName;
-    hookAt(REPLACING, older.c_str());
-    bool renamed = toRollOver();
-    if (renamed) {
-        // The older file goes first: a rename over a file makes ext4 write
-        // the renamed one to disk at once.
-        unlinkat(folder.Fd(), olderName.c_str(), 0);
-        renamed = renameat(folder.Fd(), name.c_str(), folder.Fd(), olderName.c_str()) == 0;
-    }
-    const int error = errno;
-    if (!renamed) {
+    hookAt(REPLACING, olderPath.c_str());
+    if (!toRollOver()) {
         unlock();
-        // Gone from its name (a tool moved it away), or emptied meanwhile.
-        if (!atName || !toRollOver())
-            return !atName;
+        return !atName;
+    }
+    // The older file goes first: a rename over a file makes ext4 write the
+    // renamed one to disk at once.
+    unlinkat(folder.Fd(), olderName.c_str(), 0);
+    if (renameat(folder.Fd(), name.c_str(), folder.Fd(), olderName.c_str()) != 0) {
+        const int error = errno;
+        unlock();
+        // Gone from its name meanwhile (a tool moved it away).
+        if (error == ENOENT)
+            return true;
         // (A folder at <log>.1, a log that is a mount point.)
         paused = true;
         pausedSecond = now;
@@ -386,7 +386,7 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
             notice(text);
         return false;
     }
-    hookAt(ROLLED, older.c_str());
+    hookAt(ROLLED, olderPath.c_str());
     if (keptMode == STOR_FILE_MODE && fchmod(fd, MARKED_MODE) != 0) {
         // Its writers then find it gone from its name within a second.
     }

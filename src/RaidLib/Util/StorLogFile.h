@@ -160,6 +160,9 @@ private:
     std::string folderPath;
     std::string name;
     std::string olderName;
+    // Its whole path, made with the path, so that a rollover allocates
+    // nothing while it holds the lock.
+    std::string olderPath;
     // The file kept: the process that opened it, the second its name was
     // last seen to name it, what it is on disk, its names then, its mode
     // when opened.

@@ -515,10 +515,9 @@ void toSystemLog(const char* line)
     close(fd);
 }
 
-// Says "<path>: <text>" once per path and key (the text itself when null),
-// so that a line naming something that differs each time (a random name)
-// is still said once per cause.
-bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
+} // namespace
+
+bool StorSayOnce(const char* pPathIN, const char* pTextIN)
 {
     if (!pPathIN || !pTextIN)
         return false;
@@ -527,8 +526,8 @@ bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
     if (pPathIN[0] != '/' && !getcwd(directory, sizeof directory))
         directory[0] = '\0';
     const char* separator = directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
-    const uint64_t key = hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN),
-                                  pKeyIN ? pKeyIN : pTextIN);
+    const uint64_t key =
+        hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
     const bool first = firstSaying(key);
     if (first) {
         char line[3 * PATH_MAX + 128];
@@ -550,9 +549,6 @@ bool sayOnceKeyed(const char* pPathIN, const char* pKeyIN, const char* pTextIN)
     return first;
 }
 
-} // namespace
-
-bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayOnceKeyed(pPathIN, nullptr, pTextIN); }
 
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 

@@ -333,10 +333,8 @@ std::map<std::string, std::string> filesIn(const std::vector<std::string>& folde
 
 std::set<std::string> nameSetIn(const std::string& folder)
 {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
+    const std::vector<std::string> names = testsupport::namesIn(folder);
+    return std::set<std::string>(names.begin(), names.end());
 }
 
 std::string joined(const std::set<std::string>& names)
