@@ -472,7 +472,6 @@ void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_
     startWriter();
 }
 
-
 // One for this thread's lines for the file; null when there is no memory.
 HeldLines* takeHeldLines(KRNASharedLog* log, long long maxSize)
 {

@@ -59,15 +59,6 @@ protected:
     MonitorDir dir;
 };
 
-// What root's monitor says once of a file of its own, or of its log folder,
-// in a folder that other users may write.
-std::string refusedForTheFolder(const std::string& path, std::string folder)
-{
-    if (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    return path + ": not used: the folder " + folder + " may be written by other users";
-}
-
 // What another user put at the names of the monitor's files, where the
 // library folder, its log folder "krnalogs" or both are shared as /tmp is.
 // The monitor uses nothing in a shared folder: the refusal is said once for

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -292,15 +293,15 @@ TEST_P(LogFileTest, ALockHeldByAnotherWritesTheLinePastTheBound)
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        write("past the bound");
-        _exit(0);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd child = testsupport::runChild(
+        [&](int) {
+            write("past the bound");
+            _exit(0);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
     close(held);
+    EXPECT_EQ(child.status, 0);
     const std::string text = testsupport::readFile(path);
     EXPECT_EQ(text.find(full), 0u);
     EXPECT_NE(text.find("past the bound"), std::string::npos) << text;

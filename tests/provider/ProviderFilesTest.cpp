@@ -76,9 +76,7 @@ TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
             EXPECT_EQ(planted.changes(), "");
             EXPECT_EQ(testsupport::namesIn("."), before);
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
-            EXPECT_EQ(linesNaming(run.errors, path + ": not used: the folder " + here + " may be written by other users"),
-                      1)
-                << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(path, here)), 1) << run.errors;
         }
     }
 }

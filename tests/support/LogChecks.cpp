@@ -298,13 +298,9 @@ void expectEarlierReadersReadNothingNew(const LogUnderTest& log)
         EXPECT_EQ(readFile(older), "earlier\n");
         const std::string notice = base + ": rolled over at once to " + base + ".1: other users could open it";
         EXPECT_EQ(linesNaming(text, notice), 1) << text;
-        const size_t at = text.find(notice);
-        if (at != std::string::npos) {
-            const size_t start = text.rfind('\n', at);
-            const std::string line = text.substr(start == std::string::npos ? 0 : start + 1, at - start);
-            EXPECT_TRUE(line.find("] [warn]  ") != std::string::npos || line.find(" <Warning> ") != std::string::npos)
-                << line;
-        }
+        const std::string line = lineWith(text, notice);
+        EXPECT_TRUE(line.find("] [warn]  ") != std::string::npos || line.find(" <Warning> ") != std::string::npos)
+            << line;
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     // On standard error once, however often it came.
@@ -408,11 +404,7 @@ void expectRefusedInAFolderOthersMayWrite(const LogUnderTest& log)
             1, LIMIT);
         EXPECT_EQ(run.status, 0) << run.errors;
         // (Said of the log, or of the folder where its writer makes it.)
-        EXPECT_EQ(linesNaming(run.errors, ": not used: the folder " +
-                                              folderSaid.substr(0, folderSaid.find_last_not_of('/') + 1) +
-                                              " may be written by other users"),
-                  1)
-            << run.errors;
+        EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder("", folderSaid)), 1) << run.errors;
         if (planted) {
             EXPECT_EQ(planted->changes(), "");
         } else if (!log.onlyWhileItExists) {

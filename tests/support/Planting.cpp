@@ -315,6 +315,12 @@ int linesNaming(const std::string& text, const std::string& name)
     return count;
 }
 
+std::string refusedForTheFolder(const std::string& path, const std::string& folder)
+{
+    return path + ": not used: the folder " + folder.substr(0, folder.find_last_not_of('/') + 1) +
+           " may be written by other users";
+}
+
 std::string inCurrentDirectory(const std::string& name) { return currentDirectory() + "/" + name; }
 
 } // namespace testsupport

@@ -140,6 +140,10 @@ BoundedRun runBounded(const std::function<bool()>& work, int rounds, std::chrono
 
 // How many lines of the text contain the name.
 int linesNaming(const std::string& text, const std::string& name);
+// What is said once of the file at the path ("": of any file) when it is
+// refused for its folder, which other users may write; a '/' at the end of
+// the folder is left out.
+std::string refusedForTheFolder(const std::string& path, const std::string& folder);
 
 // The absolute path of a name in the current directory.
 std::string inCurrentDirectory(const std::string& name);

@@ -68,6 +68,17 @@ std::vector<std::string> namesIn(const std::string& folder)
     return names;
 }
 
+std::string lineWith(const std::string& text, const std::string& needle)
+{
+    const size_t at = text.find(needle);
+    if (at == std::string::npos)
+        return "";
+    const size_t rest = text.rfind('\n', at);
+    const size_t start = rest == std::string::npos ? 0 : rest + 1;
+    const size_t end = text.find('\n', at);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 void writeFuzzSeeds(const std::vector<std::pair<std::string, std::string>>& seeds)
 {
     const char* dir = getenv("TARNELL_SEED_DIR");

@@ -34,6 +34,9 @@ bool writeFile(const std::string& path, const std::string& text);
 bool fileExists(const std::string& path);
 // The names in a folder, sorted; none when it cannot be read.
 std::vector<std::string> namesIn(const std::string& folder);
+// The line of the text that holds the needle, without its line end; "" when
+// none does.
+std::string lineWith(const std::string& text, const std::string& needle);
 
 // When TARNELL_SEED_DIR is set (renewing the fuzz seeds, docs/testing.md),
 // writes each text as the seed file of that name in the folder it names; a

@@ -154,10 +154,6 @@ void StorLogFile::Close() { closeKept(); }
 
 long long StorLogFile::keptSize()
 {
-    // Opened by the process this one was forked from: that open file, and
-    // a lock on it, are the other process's too.
-    if (opener != getpid())
-        return -1;
     struct statx seen;
     if (path[0] != '/') {
         // A relative path: the name in the current directory, wherever that
@@ -318,10 +314,6 @@ bool StorLogFile::lock(bool bWaitIN)
 // rolled over all the same, unlocked.
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
-    // Opened by the process this one was forked from: that open file, and
-    // its lock, are the other process's too.
-    if (opener != getpid())
-        return true;
     const time_t now = StorClockSeconds();
     if (paused && now == pausedSecond && keptMode == STOR_FILE_MODE)
         return false;
@@ -403,6 +395,14 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 
 long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
 {
+    // Opened by the process this one was forked from: that open file, and
+    // a lock on it, are the other process's too. (Its entries may go on
+    // into it: only its lock must be this process's own.)
+    if (opener != getpid()) {
+        closeKept();
+        if (Ready() < 0)
+            return -1;
+    }
     if (rollOver(entrySizeIN, bForceIN)) {
         closeKept();
         return Ready();

@@ -549,7 +549,6 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
     return first;
 }
 
-
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
@@ -607,13 +606,10 @@ bool StorFolder::Make(const char* pPathIN, mode_t modeIN, StorFileRefusal* pWhyO
         return Open(path, nullptr, pWhyOUT);
     // The parent is a folder on the way: a folder made there, or found, is
     // checked below as every folder of the libraries' files.
-    const int parentFd = openFolder(parentPath, false, path, pWhyOUT);
-    if (parentFd < 0)
+    StorFolder parent;
+    parent.fd = openFolder(parentPath, false, path, pWhyOUT);
+    if (parent.fd < 0)
         return false;
-    struct Closed {
-        int fd;
-        ~Closed() { close(fd); }
-    } parent{parentFd};
     if (mkdirat(parent.fd, name, modeIN & 07777) == 0) {
         // Exactly the mode, whatever the umask: a folder of ours in a folder
         // that only its owner, or with the sticky bit the folder's owner,
@@ -1006,21 +1002,17 @@ bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
             return false;
         struct stat st;
         const bool looked = fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        // A link of root's or the user's is followed from its folder.
+        const bool followed = looked && S_ISLNK(st.st_mode) && ownersOrRoots(st);
         char target[PATH_MAX];
-        ssize_t length = -1;
-        if (looked && S_ISLNK(st.st_mode) && ownersOrRoots(st))
-            length = readlinkat(folderFd, name, target, sizeof target - 1);
+        const ssize_t length = followed ? readlinkat(folderFd, name, target, sizeof target - 1) : 0;
         const int error = errno;
         close(folderFd);
-        if (!looked || (S_ISLNK(st.st_mode) && ownersOrRoots(st) && length <= 0)) {
+        if (!looked || (followed && length <= 0)) {
             errno = error;
             return false;
         }
-        char named[2 * PATH_MAX];
-        snprintf(named, sizeof named, "%s%s%s", way, way[strlen(way) - 1] == '/' ? "" : "/", name);
-        StorFileRefusal why = STOR_FILE_ACCEPTED;
-        if (S_ISLNK(st.st_mode) && ownersOrRoots(st)) {
-            // A link of root's or the user's: followed from its folder.
+        if (followed) {
             target[length] = '\0';
             const int made = target[0] == '/' ? snprintf(path, sizeof path, "%s", target)
                                               : snprintf(path, sizeof path, "%s/%s", way, target);
@@ -1030,6 +1022,9 @@ bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
             }
             continue;
         }
+        char named[2 * PATH_MAX];
+        snprintf(named, sizeof named, "%s%s%s", way, way[strlen(way) - 1] == '/' ? "" : "/", name);
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
         if (S_ISLNK(st.st_mode))
             why = STOR_FOLDER_LINK;
         else if (!S_ISREG(st.st_mode))
@@ -1038,9 +1033,15 @@ bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
             why = STOR_FILE_OTHER_OWNER;
         else if (othersMayWrite(st))
             why = STOR_FILE_OTHERS_WRITE;
+        if (why != STOR_FILE_ACCEPTED) {
+            refuse(-1, why, 0, pPathIN, named, nullptr);
+            return false;
+        }
         const size_t namedLength = strlen(named);
-        if (why != STOR_FILE_ACCEPTED || namedLength >= PATH_MAX)
-            return refuse(-1, why, ENAMETOOLONG, pPathIN, named, nullptr) >= 0;
+        if (namedLength >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
         memcpy(pResolvedOUT, named, namedLength + 1);
         return true;
     }
@@ -1078,7 +1079,6 @@ StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, vo
         if (fd >= 0)
             flock(fd, LOCK_EX | LOCK_NB);
     }
-
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
         // No unnamed files here: a name of 64 random bits, made new. Such a
         // file has its name before its lock: one that a reader took for a

@@ -240,8 +240,9 @@ STOR_EXPORT bool StorWriteAll(int fdIN, const void* pDataIN, size_t sizeIN);
 // given up for another), so that StorRemoveAbandonedTemporary never removes
 // it; the lock never waits, as no one else can have the file open. An empty
 // folder at the path is removed first; one that holds something leaves the
-// file unwritten this time (a later Commit tries again). A failure (a missing folder included) is said once
-// per path and cause, and leaves whatever the path named as it was.
+// file unwritten this time (a later Commit tries again). A failure (a
+// missing folder included) is said once per path and cause, and leaves
+// whatever the path named as it was.
 class STOR_EXPORT StorNewFile {
 public:
     // Steps a test may act at: the file was made (without a name unless

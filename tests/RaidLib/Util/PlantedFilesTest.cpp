@@ -98,15 +98,6 @@ std::vector<CoreWriter> coreWriters()
     };
 }
 
-// What root's writers say once of a file of theirs in the current directory
-// when other users may write that directory.
-std::string refusedForTheFolder(const std::string& path)
-{
-    std::string here = inCurrentDirectory("");
-    here.pop_back();
-    return path + ": not used: the folder " + here + " may be written by other users";
-}
-
 // In a current directory shared as /tmp is, root's writers use nothing of
 // what another user put at their names: the folder is refused, said once
 // for each file, nothing planted changes, nothing is made there, nothing
@@ -126,7 +117,8 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
     const std::string lockQualifier = ipctest::uniqueQualifier();
     const std::string queuePath = "/StorShMem-0" + queueQualifier;
     const auto saidOnce = [](Plant) { return 1; };
-    const auto folderRefusal = [](const std::string& path) { return refusedForTheFolder(path); };
+    const std::string here = inCurrentDirectory("");
+    const auto folderRefusal = [&](const std::string& path) { return refusedForTheFolder(path, here); };
     const struct {
         const char* name;
         std::string path;
@@ -276,7 +268,7 @@ TEST_F(PlantedFiles, CoreWritersWriteNothingIntoAFolderOthersMayWrite)
             EXPECT_EQ(readFile(path), "");
             EXPECT_EQ(testsupport::namesIn("."), before);
             EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
-            EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(path)), 1) << run.errors;
+            EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(path, inCurrentDirectory(""))), 1) << run.errors;
             unlink(path.c_str());
         }
     }

@@ -376,18 +376,6 @@ struct LogFolder {
     const std::string path = testsupport::inCurrentDirectory("logs/x.log");
 };
 
-// The line of the text that holds the needle; "" when none does.
-std::string lineWith(const std::string& text, const std::string& needle)
-{
-    const size_t at = text.find(needle);
-    if (at == std::string::npos)
-        return "";
-    const size_t start = text.rfind('\n', at);
-    const size_t end = text.find('\n', at);
-    return text.substr(start == std::string::npos ? 0 : start + 1,
-                       end == std::string::npos ? std::string::npos : end - (start == std::string::npos ? 0 : start + 1));
-}
-
 // How often the text is found in the files.
 int timesFoundIn(const std::map<std::string, std::string>& files, const std::string& text)
 {
@@ -447,8 +435,8 @@ TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
     EXPECT_FALSE(testsupport::fileExists("forked.log.1")) << "rolled over under the lock another process held";
     const std::string text = testsupport::readFile("forked.log");
     EXPECT_EQ(text.find("first\n"), 0u) << text;
-    EXPECT_TRUE(inTheLogsForm(lineWith(text, "forked.log: written on past its bound: another writer has held its "
-                                             "lock for more than a second")))
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(
+        text, "forked.log: written on past its bound: another writer has held its lock for more than a second")))
         << text;
     EXPECT_NE(text.find("second\n"), std::string::npos) << text;
 }
@@ -501,7 +489,7 @@ TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
     const std::string notice = "x.log: written on past its bound: it cannot be rolled over to x.log.1";
     EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
     const std::string text = testsupport::readFile("x.log");
-    EXPECT_TRUE(inTheLogsForm(lineWith(text, notice))) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
     EXPECT_EQ(text.find("first entry\n"), 0u) << text;
     EXPECT_NE(text.find("second entry\nmore\n"), std::string::npos) << text;
     testsupport::HeldLogClock::Step();
@@ -618,7 +606,7 @@ TEST(StorLogFile, AFileAtItsNameThatIsNot0600IsRolledOverAtOnce)
         EXPECT_EQ(testsupport::linesNaming(text, notice), at.said ? 1 : 0) << text;
         EXPECT_EQ(testsupport::linesNaming(said, notice), at.said ? 1 : 0) << said;
         if (at.said) {
-            EXPECT_TRUE(inTheLogsForm(lineWith(text, notice))) << text;
+            EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
         }
         EXPECT_NE(text.find("entry\n"), std::string::npos) << text;
         if (at.rolled) {

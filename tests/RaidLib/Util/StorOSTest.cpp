@@ -672,10 +672,8 @@ TEST(StorOpenFd, AFileIsNeitherWrittenNorBelievedInAFolderOthersMayWrite)
         EXPECT_EQ(believed >= 0, c.used);
         EXPECT_EQ(testsupport::fileExists(file), c.used);
         EXPECT_EQ(why, c.used ? STOR_FILE_ACCEPTED : STOR_FOLDER_OTHERS_WRITE);
-        EXPECT_EQ(testsupport::linesNaming(said, ": not used: the folder " + testsupport::inCurrentDirectory(folder) +
-                                                     " may be written by other users"),
-                  c.used ? 0 : 3)
-            << said;
+        const std::string refused = testsupport::refusedForTheFolder("", testsupport::inCurrentDirectory(folder));
+        EXPECT_EQ(testsupport::linesNaming(said, refused), c.used ? 0 : 3) << said;
         for (const int opened : {fd, believed})
             if (opened >= 0)
                 close(opened);
