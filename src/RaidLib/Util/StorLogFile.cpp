@@ -81,8 +81,6 @@ void defaultNoticeForm(StorLogText& line, const char* text)
 
 } // namespace
 
-StorLogFile::~StorLogFile() { closeKept(); }
-
 void StorLogFile::SetRolloverHook(RolloverHook hookIN) { rolloverHook = hookIN; }
 
 bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
@@ -95,7 +93,7 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     }
     if (pPathIN && !name.empty() && path == pPathIN)
         return true;
-    closeKept();
+    Close();
     resting = false;
     paused = false;
     path.clear();
@@ -113,23 +111,14 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     return true;
 }
 
-void StorLogFile::SetBound(uint64_t maxSizeIN, AtBound atBoundIN)
-{
-    maxSize = maxSizeIN;
-    atBound = atBoundIN;
-}
-
 void StorLogFile::OpenRolling(const char* pPathIN, bool bEmptyIN)
 {
     Close();
     SetPath(pPathIN, true);
     SetBound(STOR_LOG_MAX_SIZE, ROLL_OVER);
-    if (bEmptyIN)
-        EmptyAtNextOpen();
+    emptyAtOpen = bEmptyIN;
     Ready();
 }
-
-bool StorLogFile::Resting() const { return resting && StorClockSeconds() == restSecond; }
 
 // ---------------------------------------------------------------- the file kept
 
@@ -142,15 +131,13 @@ void StorLogFile::unlock()
     locked = false;
 }
 
-void StorLogFile::closeKept()
+void StorLogFile::Close()
 {
     unlock();
     if (fd >= 0)
         close(fd);
     fd = -1;
 }
-
-void StorLogFile::Close() { closeKept(); }
 
 long long StorLogFile::keptSize()
 {
@@ -159,12 +146,12 @@ long long StorLogFile::keptSize()
         // A relative path: the name in the current directory, wherever that
         // is, at every entry.
         return lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && deviceOf(seen) == device &&
-                       seen.stx_ino == inode && (seen.stx_mode & 07777) == STOR_FILE_MODE
+                       seen.stx_ino == inode && (seen.stx_mode & 07777) == keptMode
                    ? static_cast<long long>(seen.stx_size)
                    : -1;
     }
     // The file itself: a rollover marks it, a removal takes its name.
-    if (!lookAt(fd, "", AT_EMPTY_PATH, seen) || (seen.stx_mode & 07777) != STOR_FILE_MODE)
+    if (!lookAt(fd, "", AT_EMPTY_PATH, seen) || (seen.stx_mode & 07777) != keptMode)
         return -1;
     const time_t second = StorClockSeconds();
     if (second != namedSecond || seen.stx_nlink != links) {
@@ -200,6 +187,9 @@ long long StorLogFile::open(bool bMakeIN)
 {
     if (Resting())
         return -1;
+    // After a failure, what a failed write left of an entry (a full disk) is
+    // ended before the next one: one look at the file's last byte.
+    const bool afterFailure = resting;
     resting = false;
     lastOpen = STOR_FILE_UNAVAILABLE;
     // A log written only while its file exists: one look at the name first,
@@ -213,7 +203,7 @@ long long StorLogFile::open(bool bMakeIN)
         return failed(errno);
     int opened;
     do
-        opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND | (bMakeIN ? O_CREAT : 0),
+        opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_RDWR | O_APPEND | (bMakeIN ? O_CREAT : 0),
                               STOR_FILE_MODE, &lastOpen, STOR_OPEN_KEEP_MODE);
     while (opened < 0 && errno == EINTR);
     if (opened < 0)
@@ -238,6 +228,13 @@ long long StorLogFile::open(bool bMakeIN)
         }
         st.st_size = 0;
     }
+    char last;
+    if (afterFailure && st.st_size > 0 && pread(opened, &last, 1, st.st_size - 1) == 1 && last != '\n' &&
+        noticesSize < sizeof notices) {
+        memmove(notices + 1, notices, noticesSize);
+        notices[0] = '\n';
+        ++noticesSize;
+    }
     fd = opened;
     opener = getpid();
     namedSecond = StorClockSeconds();
@@ -247,6 +244,8 @@ long long StorLogFile::open(bool bMakeIN)
     keptMode = st.st_mode & 07777;
     lastOpen = STOR_FILE_ACCEPTED;
     emptyAtOpen = false;
+    // A rollover paused is that of the file kept before.
+    paused = false;
     return static_cast<long long>(st.st_size);
 }
 
@@ -254,26 +253,22 @@ long long StorLogFile::Ready()
 {
     if (name.empty())
         return -1;
-    if (fd >= 0) {
-        const long long size = keptSize();
-        if (size >= 0)
-            return size;
-        closeKept();
-    }
+    long long size = fd >= 0 ? keptSize() : -1;
+    if (size < 0)
+        Close();
     // A file that is not 0600 is rolled over at once and a new one made
-    // (even where the writer makes none); not written otherwise, since
-    // others could read it. (One just rolled over and marked by another
-    // writer, found as it was renamed, is gone from the name at the next
-    // turn; each turn means another writer's progress.)
+    // (even where the writer makes none), or written on while it cannot be.
+    // (One another writer rolled over as it was opened is gone from the name
+    // at the next turn: each turn is another writer's progress. One opened
+    // by the process this one was forked from, whose lock is that process's
+    // too, is opened anew first.)
     for (int turn = 0; turn < 8; ++turn) {
-        const long long size = open(make || turn > 0);
-        if (size < 0 || keptMode == STOR_FILE_MODE)
+        if (fd < 0)
+            size = open(make || turn > 0);
+        if (size < 0 || keptMode == STOR_FILE_MODE || (opener == getpid() && !rollOver(0, true)))
             return size;
-        if (!rollOver(0, true))
-            break;
-        closeKept();
+        Close();
     }
-    closeKept();
     lastOpen = STOR_FILE_OPEN_TO_OTHERS;
     return failed(0);
 }
@@ -302,92 +297,84 @@ bool StorLogFile::lock(bool bWaitIN)
     }
 }
 
-// ROLL OVER, the one step that changes a log's names. Under the lock of the
-// file kept (a wait of a second at most, else the file is written on past
-// its bound and the next try comes in a later second): the file is still at
-// <log> in the folder the path names now, and still to be rolled over
-// (another writer may have done it while this one waited); then it takes
-// <log>.1 by one rename, what lay there removed, and is marked 0400, so
-// that every writer that keeps it leaves it at its next entry. A file rolled
-// over at once (not 0600) keeps its mode, which no writer writes either;
-// one that others could open may be held locked by one of them, and is
-// rolled over all the same, unlocked.
+// ROLL OVER, the one step that changes a log's names (the rule in the .h).
+// Its last looks come under the lock, after any step where another writer
+// or a tool may have acted, just before the one rename: the file is still
+// at <log> in the folder the path names now and still to be rolled over
+// (not rolled over, moved or emptied meanwhile), and what lies at <log>.1.
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
     const time_t now = StorClockSeconds();
-    if (paused && now == pausedSecond && keptMode == STOR_FILE_MODE)
+    if (paused && now == pausedSecond)
         return false;
     const bool wasPaused = paused;
-    if (!lock(!paused) && keptMode == STOR_FILE_MODE) {
+    const auto pauseFor = [&](const char* pWhy) {
         paused = true;
         pausedSecond = now;
+        char text[256];
+        snprintf(text, sizeof text, "written on past its bound: %s (tried again once a second)", pWhy);
         if (!wasPaused)
-            notice("written on past its bound: another writer has held its lock for more than a second (tried "
-                   "again once a second)");
+            notice(text);
         return false;
-    }
+    };
+    if (!lock(!wasPaused))
+        return pauseFor("another writer has held its lock for more than a second");
     paused = false;
     hookAt(LOCKED, path.c_str());
     StorFolder folder;
-    bool atName = folder.Open(folderPath.c_str(), path.c_str(), &lastOpen);
-    // Whether the file is still at <log> and still to be rolled over: asked
-    // again just before the rename, since a tool takes no lock (a rename,
-    // or logrotate's "copytruncate", which empties the file).
-    const auto toRollOver = [&] {
-        struct stat at, kept;
-        atName = atName && fstatat(folder.Fd(), name.c_str(), &at, AT_SYMLINK_NOFOLLOW) == 0 &&
-                 at.st_dev == device && at.st_ino == inode && fstat(fd, &kept) == 0;
-        return atName && (bForceIN || keptMode != STOR_FILE_MODE || full(kept.st_size, entrySizeIN, maxSize));
-    };
-    if (!toRollOver()) {
+    struct statx at, kept;
+    const bool atName = folder.Open(folderPath.c_str(), path.c_str(), &lastOpen) &&
+                        lookAt(folder.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, at) && deviceOf(at) == device &&
+                        at.stx_ino == inode && lookAt(fd, "", AT_EMPTY_PATH, kept);
+    if (!atName || (!bForceIN && keptMode == STOR_FILE_MODE &&
+                    !full(static_cast<long long>(kept.stx_size), entrySizeIN, maxSize))) {
         unlock();
         return !atName;
     }
     // A log that a tool moved to <log>.1 (logrotate's "mv") may still be
     // kept by writers that have not looked at its name since: marked, so
-    // that they leave it at their next entry.
-    const int moved = openat(folder.Fd(), olderName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // that they leave it at their next entry. A file there that has other
+    // names lives on under them, beyond the bound.
+    const int older = openat(folder.Fd(), olderName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     struct stat st;
-    if (moved >= 0 && fstat(moved, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-        st.st_nlink == 1 && (st.st_mode & 07777) == STOR_FILE_MODE && fchmod(moved, MARKED_MODE) != 0) {
+    const bool seen = older >= 0 && fstat(older, &st) == 0 && S_ISREG(st.st_mode);
+    const bool namedElsewhere = seen && st.st_nlink > 1;
+    if (seen && !namedElsewhere && st.st_uid == geteuid() && (st.st_mode & 07777) == STOR_FILE_MODE &&
+        fchmod(older, MARKED_MODE) != 0) {
         // Its writers then leave it once they see it lose its name.
     }
-    if (moved >= 0)
-        close(moved);
+    if (older >= 0)
+        close(older);
     hookAt(REPLACING, olderPath.c_str());
-    if (!toRollOver()) {
-        unlock();
-        return !atName;
-    }
-    // The older file goes first: a rename over a file makes ext4 write the
-    // renamed one to disk at once.
-    unlinkat(folder.Fd(), olderName.c_str(), 0);
     if (renameat(folder.Fd(), name.c_str(), folder.Fd(), olderName.c_str()) != 0) {
         const int error = errno;
         unlock();
-        // Gone from its name meanwhile (a tool moved it away).
-        if (error == ENOENT)
+        // Gone from its name since the look: a tool moved it (nothing was
+        // removed).
+        if (error == ENOENT) {
+            notice("gone from its name as it was rolled over (another tool moved it)");
             return true;
+        }
         // (A folder at <log>.1, a log that is a mount point.)
-        paused = true;
-        pausedSecond = now;
-        char text[160];
-        snprintf(text, sizeof text, "written on past its bound: it cannot be rolled over to %s (%s)",
-                 olderName.c_str(), strerror(error));
-        if (!wasPaused)
-            notice(text);
-        return false;
+        char why[160];
+        snprintf(why, sizeof why, "it cannot be rolled over to %s (%s)", olderName.c_str(), strerror(error));
+        return pauseFor(why);
     }
     hookAt(ROLLED, olderPath.c_str());
     if (keptMode == STOR_FILE_MODE && fchmod(fd, MARKED_MODE) != 0) {
         // Its writers then find it gone from its name within a second.
     }
     unlock();
-    closeKept();
+    Close();
+    char text[160];
     if (keptMode & 077) {
-        char text[160];
         snprintf(text, sizeof text, "rolled over at once to %s: other users could open it (mode %04o)",
                  olderName.c_str(), static_cast<unsigned>(keptMode));
+        notice(text);
+    }
+    if (namedElsewhere) {
+        snprintf(text, sizeof text, "rolled over to %s over a file that has other names: it lives on under them, "
+                 "outside the bound", olderName.c_str());
         notice(text);
     }
     return true;
@@ -399,12 +386,12 @@ long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
     // a lock on it, are the other process's too. (Its entries may go on
     // into it: only its lock must be this process's own.)
     if (opener != getpid()) {
-        closeKept();
+        Close();
         if (Ready() < 0)
             return -1;
     }
     if (rollOver(entrySizeIN, bForceIN)) {
-        closeKept();
+        Close();
         return Ready();
     }
     struct statx seen;
@@ -413,9 +400,10 @@ long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
 
 // ---------------------------------------------------------------- entries
 
-void StorLogFile::notice(const char* pTextIN)
+void StorLogFile::notice(const char* pTextIN, bool bOnceIN)
 {
-    StorSayOnce(path.c_str(), pTextIN);
+    if (!StorSayOnce(path.c_str(), pTextIN) && bOnceIN)
+        return;
     StorLogText line;
     char text[512];
     snprintf(text, sizeof text, "%s: %s", name.c_str(), pTextIN);
@@ -430,15 +418,19 @@ bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
 {
     if (fd < 0)
         return false;
-    if (noticesSize > 0 && StorWriteAll(fd, notices, noticesSize))
+    if (noticesSize == 0 || StorWriteAll(fd, notices, noticesSize)) {
         noticesSize = 0;
-    if (StorWriteAll(fd, pDataIN, sizeIN))
-        return true;
-    // A file that takes no more (a full disk, an I/O error).
+        if (StorWriteAll(fd, pDataIN, sizeIN))
+            return true;
+    }
+    // A file that takes no more (a full disk, an I/O error). What the write
+    // left is ended at the next opening.
     const int error = errno;
-    closeKept();
-    lastOpen = STOR_FILE_UNAVAILABLE;
-    failed(error);
+    Close();
+    char text[160];
+    snprintf(text, sizeof text, "an entry could not be written (%s); tried again once a second", strerror(error));
+    notice(text, true);
+    failed(0);
     return false;
 }
 

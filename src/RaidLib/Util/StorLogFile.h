@@ -7,35 +7,37 @@
 //
 // A log lies in a folder that no other user may write (StorFolder), so only
 // the process's own user's writers and tools (logrotate's "mv" or
-// "copytruncate", "cp -al", an editor) act at its names. The rule that
-// every writer of every process keeps:
-// - A writer keeps its file open and writes each entry by one O_APPEND
-//   write, so that entries never cut into each other, and only into a file
-//   that was 0600 at its last look: before each entry it looks at the file
-//   through its descriptor, and once a second (or when the file's names
-//   changed) at the log's name, whose file it follows then.
-// - A log has two names, <log> and <log>.1. Only a rollover changes them:
-//   when an entry would take the file past its bound, the writer takes the
-//   file's lock (flock), sees under it that the file is still at <log> and
-//   still full, renames it to <log>.1 in one step (what lay there removed)
-//   and marks it 0400, so that every writer that keeps it leaves it at its
-//   next entry; the next entry makes <log> anew. All of it is the one
-//   function rollOver.
-// - A file at <log> that is not 0600 is rolled over at once (one others
-//   could open, as an earlier version's 0644 log), but for an empty one
-//   that only lacks its owner's bits (made under such a umask): it is made
-//   0600.
-// - Every wait is bounded: a writer waits a second at most for the lock;
-//   one that cannot have it writes on past the bound (said once) and tries
-//   again, without waiting, in a later second.
+// "copytruncate", "cp -al", an editor) act at its names. Every writer of
+// every process keeps one rule:
+// - It keeps its file open and writes each entry by one O_APPEND write, so
+//   that entries never cut into each other. It looks at the file through
+//   its descriptor before each entry, and at the log's name once a second
+//   (or when the file's names changed), following the file found there.
+// - A log has two names, <log> and <log>.1; only a rollover (rollOver)
+//   changes them. When an entry would take the file past its bound, or at
+//   once when the file is not 0600 (an earlier version's 0644 log; an empty
+//   one that a umask left without its owner's bits is made 0600 instead),
+//   the writer takes the file's lock (flock), looks that it is still at
+//   <log> and still to be rolled over, and at what lies at <log>.1, renames
+//   it over <log>.1 in one step and marks a 0600 one 0400, so that every
+//   writer that keeps it leaves it at its next entry.
+// - The waits: a second at most for the lock. A file that cannot be rolled
+//   over (its lock not had, its rename refused) is written on past its
+//   bound, whatever its mode, said once, and tried again, without a wait,
+//   in a later second.
 // - The bound: <log> and <log>.1, each at most its bound and one entry per
-//   writer. There is no other file: a writer killed at any moment leaves at
-//   most these two.
-// - A log that cannot be used (refused, read-only, full, its folder
-//   missing) costs an entry nothing: it is tried again at the first entry
-//   of a later second (of StorClockSeconds), and that is said once
-//   (StorSayOnce). What the writer says in the log itself takes the log's
-//   own form (SetNoticeForm).
+//   writer while rollovers can be had, and no other file, whatever moment a
+//   writer is killed at. A file given other names (hard links) lives on
+//   under them, uncounted: a rollover that replaces one at <log>.1 says so.
+// - What a tool that takes no lock may lose: what it replaces itself; and a
+//   "copytruncate" that falls between a rollover's last look and its rename
+//   loses its copy at <log>.1 to the rename (a "mv" there leaves the rename
+//   nothing to move, which is said).
+// - A log that cannot be used (refused, read-only, its folder missing, a
+//   write failed) costs an entry nothing: it is tried again in a later
+//   second (of StorClockSeconds), said once (StorSayOnce), and what a
+//   failed write left of an entry is ended by a line end. What the writer
+//   says in the log takes the log's own form (SetNoticeForm).
 // A writer is not thread-safe: its owner serialises the entries.
 
 #include <sys/types.h>
@@ -60,7 +62,7 @@ public:
     enum AtBound { ROLL_OVER, STOP };
 
     StorLogFile() = default;
-    ~StorLogFile();
+    ~StorLogFile() { Close(); }
     StorLogFile(const StorLogFile&) = delete;
     StorLogFile& operator=(const StorLogFile&) = delete;
 
@@ -72,18 +74,19 @@ public:
     bool SetPath(const char* pPathIN, bool bFromHereIN = false);
     const std::string& Path() const { return path; }
     // The bound in bytes (0: none) and what the file does at it.
-    void SetBound(uint64_t maxSizeIN, AtBound atBoundIN);
+    void SetBound(uint64_t maxSizeIN, AtBound atBoundIN)
+    {
+        maxSize = maxSizeIN;
+        atBound = atBoundIN;
+    }
     // Made when missing (the default), or written only while a file of that
     // name exists (looked for at each entry).
     void SetMake(bool bMakeIN) { make = bMakeIN; }
-    // The next file opened is emptied first (the family log, emptied at each
-    // load of the library).
-    void EmptyAtNextOpen() { emptyAtOpen = true; }
     // A log of the libraries that rolls over at STOR_LOG_MAX_SIZE (the
     // monitors' logs, the family log): points the writer, closed first, at
-    // the path, a relative one taken from the current directory of now,
-    // emptied at its open with bEmptyIN, and opens it at once (made when
-    // missing).
+    // the path, a relative one taken from the current directory of now, and
+    // opens it at once (made when missing), emptied with bEmptyIN (the
+    // family log, at each load of the library).
     void OpenRolling(const char* pPathIN, bool bEmptyIN = false);
     // How a line the writer says in the log is put together from its text
     // (the log's own form, with the time and the severity); by default
@@ -117,7 +120,7 @@ public:
     bool IsOpen() const { return fd >= 0; }
     // The log could not be used in this second: entries are dropped without
     // a try until a later one.
-    bool Resting() const;
+    bool Resting() const { return resting && StorClockSeconds() == restSecond; }
     // Why the last open failed: STOR_FILE_UNAVAILABLE for a file that
     // cannot be opened (missing, its folder missing, no permission), a
     // refusal otherwise; STOR_FILE_ACCEPTED after one that succeeded.
@@ -126,9 +129,10 @@ public:
     // Test seam: called at a writer's steps with the path they name.
     // OPENING: the writer walks to the file at the path to open it (path:
     // <log>). WAITING: it found the lock of its file held by another
-    // (<log>). LOCKED: it holds the lock for a rollover (<log>). REPLACING:
-    // what lies at <log>.1 is about to be replaced (<log>.1). ROLLED: the
-    // full file lies at <log>.1, not marked yet (<log>.1). Null: none.
+    // (<log>). LOCKED: it holds the lock for a rollover, before its last
+    // looks (<log>). REPLACING: after them, the rename over what lies at
+    // <log>.1 comes next (<log>.1). ROLLED: the file lies at <log>.1, not
+    // marked yet (<log>.1). Null: none.
     enum RolloverStep { OPENING, WAITING, LOCKED, REPLACING, ROLLED };
     typedef void (*RolloverHook)(RolloverStep stepIN, const char* pPathIN);
     static void SetRolloverHook(RolloverHook hookIN);
@@ -152,9 +156,9 @@ private:
     // true when held, or on a file system without locks.
     bool lock(bool bWaitIN);
     void unlock();
-    void closeKept();
-    // Says the text once (StorSayOnce), and in the log before its next entry.
-    void notice(const char* pTextIN);
+    // Says the text once (StorSayOnce), and in the log before its next entry
+    // (with bOnceIN only when it was said now).
+    void notice(const char* pTextIN, bool bOnceIN = false);
 
     std::string path;
     std::string folderPath;
@@ -182,9 +186,9 @@ private:
     // The log could not be used in that second.
     bool resting = false;
     time_t restSecond = 0;
-    // A rollover could not be had in that second (the lock held for more
-    // than a second, or the rename failed): the next is tried in a later
-    // one, without waiting for the lock.
+    // A rollover of the file kept could not be had in that second (the
+    // lock held for more than a second, or the rename failed): the next is
+    // tried in a later one, without waiting for the lock.
     bool paused = false;
     time_t pausedSecond = 0;
     NoticeForm noticeForm = nullptr;

@@ -806,6 +806,274 @@ TEST(StorLogFile, AWriterStoppedInARolloverHoldsNoOtherBack)
 
 namespace {
 
+// A tool that takes no lock, acting once at a rollover's step.
+struct ToolAtAStep {
+    const char* what;
+    StorLogFile::RolloverStep at;
+    void (*act)();
+    // What the writer says of it; null: nothing.
+    const char* said;
+};
+const ToolAtAStep* toolNow = nullptr;
+bool toolActed = false;
+
+void actAtTheToolsStep(StorLogFile::RolloverStep step, const char*)
+{
+    if (step == toolNow->at && !toolActed) {
+        toolActed = true;
+        toolNow->act();
+    }
+}
+
+} // namespace
+
+// A tool that takes no lock acts in a rollover: logrotate's "mv x.log
+// x.log.1" after the rollover's last looks, just before its rename, or its
+// "copytruncate" (x.log copied to x.log.1, then emptied) before them. Every
+// entry is found once in x.log or x.log.1; the next entry goes to the file
+// at x.log; a file gone from its name at the rename is said.
+TEST(StorLogFile, AToolActingInARolloverCostsNoEntry)
+{
+    const testsupport::HeldLogClock clock;
+    static const ToolAtAStep tools[] = {
+        {"a move after the last looks", StorLogFile::REPLACING,
+         [] { rename("logs/x.log", "logs/x.log.1"); }, "x.log: gone from its name as it was rolled over"},
+        {"a copytruncate before them", StorLogFile::LOCKED,
+         [] {
+             std::filesystem::copy_file("logs/x.log", "logs/x.log.1",
+                                        std::filesystem::copy_options::overwrite_existing);
+             truncate("logs/x.log", 0);
+         },
+         nullptr},
+    };
+    for (const ToolAtAStep& tool : tools) {
+        SCOPED_TRACE(tool.what);
+        const LogFolder folder;
+        ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        log.SetBound(200, StorLogFile::ROLL_OVER);
+        toolNow = &tool;
+        toolActed = false;
+        StorLogFile::SetRolloverHook(actAtTheToolsStep);
+        ::testing::internal::CaptureStderr();
+        // Ten fill the file; the eleventh rolls it over, the tool acting.
+        std::vector<std::string> entries;
+        for (int n = 10; n < 22; ++n) {
+            entries.push_back("entry " + std::to_string(n) + " of the log\n");
+            EXPECT_TRUE(log.Append(entries.back().data(), entries.back().size())) << n;
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        StorLogFile::SetRolloverHook(nullptr);
+        EXPECT_TRUE(toolActed);
+        const auto files = filesIn({"logs"});
+        for (const std::string& entry : entries)
+            EXPECT_EQ(timesFoundIn(files, entry), 1) << entry;
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_NE(text.find(entries[10] + entries[11]), std::string::npos) << text;
+        EXPECT_EQ(testsupport::linesNaming(said, "x.log: "), tool.said ? 1 : 0) << said;
+        if (tool.said) {
+            EXPECT_EQ(testsupport::linesNaming(said, tool.said), 1) << said;
+            EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, tool.said))) << text;
+        }
+        EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
+    }
+}
+
+// A file that cannot be rolled over, whatever its mode (one that others
+// could open is to be rolled over at once), is written on past its bound
+// for as many seconds as that lasts: its lock held by another for more
+// than the second a writer waits (never rolled over without it), or its
+// rename refused (a folder at its older name). That is said once, in the
+// log and on standard error; once the file can be rolled over, it is,
+// whole.
+TEST(StorLogFile, AFileThatCannotBeRolledOverIsWrittenOnPastItsBound)
+{
+    const testsupport::HeldLogClock clock;
+    const char* const lockHeld = "written on past its bound: another writer has held its lock for more than a second";
+    const char* const renameRefused = "written on past its bound: it cannot be rolled over to ";
+    const struct {
+        const char* what;
+        mode_t mode;
+        const char* said;
+    } found[] = {
+        {"a full file, its lock held", 0600, lockHeld},
+        {"an earlier version's log, its lock held", 0644, lockHeld},
+        {"a full file, a folder at its older name", 0600, renameRefused},
+        {"an earlier version's log, a folder at its older name", 0644, renameRefused},
+    };
+    int index = 0;
+    for (const auto& at : found) {
+        SCOPED_TRACE(at.what);
+        // A log of its own for each, whose line is said anew.
+        const std::string name = std::to_string(++index) + ".log";
+        const std::string older = name + ".1";
+        const std::string earlier = std::string(99, 'f') + "\n";
+        ASSERT_TRUE(testsupport::writeFile(name, earlier));
+        ASSERT_EQ(chmod(name.c_str(), at.mode), 0);
+        int held = -1;
+        if (at.said == lockHeld) {
+            held = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+        } else {
+            ASSERT_EQ(mkdir(older.c_str(), 0755), 0);
+        }
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory(name).c_str()));
+        log.SetBound(100, StorLogFile::ROLL_OVER);
+        ::testing::internal::CaptureStderr();
+        std::string written;
+        for (int second = 0; second < 3; ++second) {
+            for (int n = 0; n < 2; ++n) {
+                const std::string entry = "entry " + std::to_string(second) + "-" + std::to_string(n) + "\n";
+                EXPECT_TRUE(log.Append(entry.data(), entry.size())) << entry;
+                written += entry;
+            }
+            testsupport::HeldLogClock::Step();
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string text = testsupport::readFile(name);
+        EXPECT_EQ(text.find(earlier), 0u) << text;
+        EXPECT_NE(text.find(written), std::string::npos) << text;
+        const std::string notice = name + ": " + at.said;
+        EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+        EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
+        EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
+        struct stat st;
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, at.mode);
+        if (held >= 0) {
+            close(held);
+        } else {
+            ASSERT_EQ(rmdir(older.c_str()), 0);
+        }
+        EXPECT_TRUE(log.Append("after\n", 6));
+        EXPECT_EQ(testsupport::readFile(older), text);
+        EXPECT_NE(testsupport::readFile(name).find("after\n"), std::string::npos);
+    }
+}
+
+// A writer whose rollover is paused (the lock of its full file held by
+// another for more than a second) and that finds another file at the log's
+// name within that second, one others could open, rolls that file over at
+// once all the same: the pause was the other file's.
+TEST(StorLogFile, APausedRolloverHoldsBackNoOtherFile)
+{
+    const testsupport::HeldLogClock clock;
+    fillLog("x.log", 100);
+    const int held = open("x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("x.log").c_str()));
+    log.SetBound(100, StorLogFile::ROLL_OVER);
+    ASSERT_TRUE(log.Append("paused\n", 7));
+    EXPECT_NE(testsupport::readFile("x.log").find("paused\n"), std::string::npos);
+    // The file kept loses its name (its count of names changes, which the
+    // writer sees at its next entry); an earlier version's log takes it.
+    ASSERT_EQ(unlink("x.log"), 0);
+    ASSERT_TRUE(testsupport::writeFile("x.log", "earlier\n"));
+    ASSERT_EQ(chmod("x.log", 0644), 0);
+    EXPECT_TRUE(log.Append("next\n", 5));
+    close(held);
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "earlier\n");
+    EXPECT_NE(testsupport::readFile("x.log").find("next\n"), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat("x.log", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A rollover that replaces a file at the older name that has other names
+// (a hard link kept it elsewhere, where the bound does not count it) says
+// so, in the log and on standard error; one over a file of one name says
+// nothing.
+TEST(StorLogFile, ARolloverOverAFileOfOtherNamesSaysSo)
+{
+    const testsupport::HeldLogClock clock;
+    for (const bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "one name");
+        const std::string name = linked ? "linked.log" : "single.log";
+        ASSERT_TRUE(testsupport::writeFile(name + ".1", "older\n"));
+        if (linked)
+            ASSERT_EQ(link((name + ".1").c_str(), "kept-elsewhere"), 0);
+        fillLog(name, 100);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory(name).c_str()));
+        log.SetBound(100, StorLogFile::ROLL_OVER);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(log.Append("entry\n", 6));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string text = testsupport::readFile(name);
+        const std::string notice = name + ": rolled over to " + name + ".1 over a file that has other names";
+        EXPECT_EQ(testsupport::linesNaming(said, notice), linked ? 1 : 0) << said;
+        EXPECT_EQ(testsupport::linesNaming(text, notice), linked ? 1 : 0) << text;
+        if (linked) {
+            EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
+            EXPECT_EQ(testsupport::readFile("kept-elsewhere"), "older\n");
+        }
+    }
+}
+
+// A full file system cuts an entry short: what the write left ends a line
+// of its own once there is room again, so that no line holds parts of two
+// entries, and what is said names the failed write and its error, once, on
+// standard error and in the log.
+TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
+{
+    if (!testsupport::runningAsRoot())
+        GTEST_SKIP() << "a small file system needs root";
+    ASSERT_EQ(mkdir("small", 0755), 0);
+    // Three pages: one for the ballast, two for the log.
+    if (mount("tmpfs", "small", "tmpfs", 0, "size=12288,mode=0755") != 0)
+        GTEST_SKIP() << "no file system can be mounted here: " << strerror(errno);
+    struct Unmount {
+        ~Unmount() { umount2("small", MNT_DETACH); }
+    } unmount;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+    ::testing::internal::CaptureStderr();
+    // Eight entries of 1,000 bytes fill the log's two pages but 192 bytes;
+    // the ninth is cut short, the tenth finds the log resting; then there
+    // is room again, in a later second.
+    std::vector<std::string> entries;
+    std::vector<bool> written;
+    for (int n = 0; n < 12; ++n) {
+        if (n == 10) {
+            ASSERT_EQ(unlink("small/ballast"), 0);
+            testsupport::HeldLogClock::Step();
+        }
+        const std::string head = "entry " + std::to_string(n) + " ";
+        entries.push_back(head + std::string(999 - head.size(), static_cast<char>('a' + n)) + "\n");
+        written.push_back(log.Append(entries.back().data(), entries.back().size()));
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, (std::vector<bool>{true, true, true, true, true, true, true, true, false, false, true, true}));
+    const std::string text = testsupport::readFile("small/x.log");
+    int whole = 0, cut = 0, notices = 0;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+            return !line.empty() && e.compare(0, line.size(), line) == 0;
+        });
+        if (inTheLogsForm(line)) {
+            ++notices;
+        } else if (entry == entries.end()) {
+            ADD_FAILURE() << "a line of no entry, or of two: " << line;
+        } else {
+            (line.size() + 1 == entry->size() ? whole : cut)++;
+        }
+    }
+    EXPECT_EQ(whole, 10);
+    EXPECT_EQ(cut, 1);
+    const std::string notice = "x.log: an entry could not be written (No space left on device)";
+    EXPECT_EQ(notices, 1) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
+}
+
+namespace {
+
 const int STRESS_PROCESSES = 8;
 const int STRESS_THREADS = 4;
 
