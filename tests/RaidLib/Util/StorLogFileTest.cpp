@@ -415,30 +415,48 @@ bool inTheLogsForm(const std::string& line)
 // A process forked from one that opened the log shares that open file, and
 // would share its lock: at a rollover it opens the file anew and takes a
 // lock of its own, which the lock held here keeps from it; so it writes on
-// past the bound (said in the log) rather than rolling the file over.
+// past the bound (said in the log) rather than rolling the file over. So
+// too for an earlier version's log that the first process writes on, its
+// lock having been held by another in the second it tried.
 TEST(StorLogFile, AForkedProcessRollsOverUnderALockOfItsOwn)
 {
     const testsupport::HeldLogClock clock;
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath("forked.log"));
-    log.SetBound(8, StorLogFile::ROLL_OVER);
-    ASSERT_TRUE(log.Append("first\n", 6));
-    const int kept = descriptorOn("forked.log");
-    ASSERT_GE(kept, 0);
-    ASSERT_EQ(flock(kept, LOCK_EX), 0);
-    // (A minute is a guard against a hang only.)
-    const testsupport::ChildEnd child =
-        testsupport::runChild([&](int) { _exit(log.Append("second\n", 7) ? 0 : 1); }, std::chrono::minutes(1),
-                              std::chrono::minutes(1));
-    flock(kept, LOCK_UN);
-    EXPECT_EQ(child.status, 0);
-    EXPECT_FALSE(testsupport::fileExists("forked.log.1")) << "rolled over under the lock another process held";
-    const std::string text = testsupport::readFile("forked.log");
-    EXPECT_EQ(text.find("first\n"), 0u) << text;
-    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(
-        text, "forked.log: written on past its bound: another writer has held its lock for more than a second")))
-        << text;
-    EXPECT_NE(text.find("second\n"), std::string::npos) << text;
+    for (const mode_t mode : {0600, 0644}) {
+        SCOPED_TRACE(mode == 0600 ? "mode 0600" : "mode 0644");
+        const std::string name = "forked" + std::to_string(mode) + ".log";
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(name.c_str()));
+        log.SetBound(8, StorLogFile::ROLL_OVER);
+        std::string first = "first\n";
+        if (mode != 0600) {
+            first = "earlier\n";
+            ASSERT_TRUE(testsupport::writeFile(name, first));
+            ASSERT_EQ(chmod(name.c_str(), mode), 0);
+            const int other = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_EQ(flock(other, LOCK_EX), 0);
+            EXPECT_TRUE(log.Append("written on\n", 11));
+            close(other);
+            testsupport::HeldLogClock::Step();
+        } else {
+            ASSERT_TRUE(log.Append(first.data(), first.size()));
+        }
+        const int kept = descriptorOn(name);
+        ASSERT_GE(kept, 0);
+        ASSERT_EQ(flock(kept, LOCK_EX), 0);
+        // (A minute is a guard against a hang only.)
+        const testsupport::ChildEnd child =
+            testsupport::runChild([&](int) { _exit(log.Append("second\n", 7) ? 0 : 1); }, std::chrono::minutes(1),
+                                  std::chrono::minutes(1));
+        flock(kept, LOCK_UN);
+        EXPECT_EQ(child.status, 0);
+        EXPECT_FALSE(testsupport::fileExists(name + ".1")) << "rolled over under the lock another process held";
+        const std::string text = testsupport::readFile(name);
+        EXPECT_EQ(text.find(first), 0u) << text;
+        EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(
+            text, name + ": written on past its bound: another writer has held its lock for more than a second")))
+            << text;
+        EXPECT_NE(text.find("second\n"), std::string::npos) << text;
+    }
 }
 
 // A tool moves the log to its older name ("mv x.log x.log.1", as logrotate
@@ -1067,8 +1085,8 @@ TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
     EXPECT_EQ(whole, 10);
     EXPECT_EQ(cut, 1);
     const std::string notice = "x.log: an entry could not be written (No space left on device)";
-    EXPECT_EQ(notices, 1) << text;
-    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1);
     EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
 }
 
