@@ -188,7 +188,7 @@ long long StorLogFile::open(bool bMakeIN)
     if (Resting())
         return -1;
     // After a failure, what a failed write left of an entry (a full disk) is
-    // ended before the next one: one look at the file's last byte.
+    // ended at once: one look at the file's last byte.
     const bool afterFailure = resting;
     resting = false;
     lastOpen = STOR_FILE_UNAVAILABLE;
@@ -209,32 +209,26 @@ long long StorLogFile::open(bool bMakeIN)
     if (opened < 0)
         return failed(errno);
     struct stat st;
-    if (fstat(opened, &st) != 0) {
+    bool usable = fstat(opened, &st) == 0;
+    // An empty file of one name that lacks no more than its owner's bits
+    // holds nothing and was open to no one: made 0600 (its maker's umask
+    // took them).
+    if (usable && (st.st_mode & 07777) != STOR_FILE_MODE && (st.st_mode & 077) == 0 && st.st_size == 0 &&
+        st.st_nlink == 1 && fchmod(opened, STOR_FILE_MODE) == 0)
+        st.st_mode = (st.st_mode & ~07777) | STOR_FILE_MODE;
+    if (usable && (st.st_mode & 07777) == STOR_FILE_MODE && emptyAtOpen && st.st_size != 0) {
+        usable = ftruncate(opened, 0) == 0;
+        st.st_size = 0;
+    }
+    if (!usable) {
         const int error = errno;
         close(opened);
         return failed(error);
     }
-    // An empty file of one name that lacks no more than its owner's bits
-    // holds nothing and was open to no one: made 0600 (its maker's umask
-    // took them).
-    if ((st.st_mode & 07777) != STOR_FILE_MODE && (st.st_mode & 077) == 0 && st.st_size == 0 &&
-        st.st_nlink == 1 && fchmod(opened, STOR_FILE_MODE) == 0)
-        st.st_mode = (st.st_mode & ~07777) | STOR_FILE_MODE;
-    if ((st.st_mode & 07777) == STOR_FILE_MODE && emptyAtOpen && st.st_size != 0) {
-        if (ftruncate(opened, 0) != 0) {
-            const int error = errno;
-            close(opened);
-            return failed(error);
-        }
-        st.st_size = 0;
-    }
     char last;
     if (afterFailure && st.st_size > 0 && pread(opened, &last, 1, st.st_size - 1) == 1 && last != '\n' &&
-        noticesSize < sizeof notices) {
-        memmove(notices + 1, notices, noticesSize);
-        notices[0] = '\n';
-        ++noticesSize;
-    }
+        StorWriteAll(opened, "\n", 1))
+        ++st.st_size;
     fd = opened;
     opener = getpid();
     namedSecond = StorClockSeconds();
@@ -256,12 +250,10 @@ long long StorLogFile::Ready()
     long long size = fd >= 0 ? keptSize() : -1;
     if (size < 0)
         Close();
-    // A file that is not 0600 is rolled over at once and a new one made
-    // (even where the writer makes none), or written on while it cannot be.
-    // (One another writer rolled over as it was opened is gone from the name
-    // at the next turn: each turn is another writer's progress. One opened
-    // by the process this one was forked from, whose lock is that process's
-    // too, is opened anew first.)
+    // A file that is not 0600 is rolled over at once, even where the writer
+    // makes no file (each turn is another writer's progress: it rolled the
+    // file over as it was opened); one from the process this one was forked
+    // from, whose lock is that process's too, is opened anew first.
     for (int turn = 0; turn < 8; ++turn) {
         if (fd < 0)
             size = open(make || turn > 0);
@@ -298,10 +290,9 @@ bool StorLogFile::lock(bool bWaitIN)
 }
 
 // ROLL OVER, the one step that changes a log's names (the rule in the .h).
-// Its last looks come under the lock, after any step where another writer
-// or a tool may have acted, just before the one rename: the file is still
-// at <log> in the folder the path names now and still to be rolled over
-// (not rolled over, moved or emptied meanwhile), and what lies at <log>.1.
+// Its last looks come under the lock, just before the rename: the file is
+// still at <log> in the folder the path names now and still to be rolled
+// over (not rolled over, moved or emptied meanwhile), and what lies at .1.
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
     const time_t now = StorClockSeconds();
@@ -489,9 +480,7 @@ bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
 
 void StorLogFile::RollOver()
 {
-    struct stat st;
-    if (name.empty() || fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return;
-    if (Ready() >= 0)
+    struct statx seen;
+    if (!name.empty() && lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && Ready() >= 0)
         makeRoom(0, true);
 }

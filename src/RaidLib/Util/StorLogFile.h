@@ -14,30 +14,30 @@
 //   its descriptor before each entry, and at the log's name once a second
 //   (or when the file's names changed), following the file found there.
 // - A log has two names, <log> and <log>.1; only a rollover (rollOver)
-//   changes them. When an entry would take the file past its bound, or at
+//   changes them, when an entry would take the file past its bound, or at
 //   once when the file is not 0600 (an earlier version's 0644 log; an empty
-//   one that a umask left without its owner's bits is made 0600 instead),
-//   the writer takes the file's lock (flock), looks that it is still at
-//   <log> and still to be rolled over, and at what lies at <log>.1, renames
-//   it over <log>.1 in one step and marks a 0600 one 0400, so that every
-//   writer that keeps it leaves it at its next entry.
-// - The waits: a second at most for the lock. A file that cannot be rolled
+//   one a umask left without its owner's bits is made 0600 instead): under
+//   the file's lock (flock), its last looks (the file still at <log> and
+//   still to be rolled over; what lies at <log>.1), then one rename over
+//   <log>.1; a 0600 file is marked 0400, so that every writer that keeps
+//   it leaves it at its next entry.
+// - The lock is waited for a second at most. A file that cannot be rolled
 //   over (its lock not had, its rename refused) is written on past its
 //   bound, whatever its mode, said once, and tried again, without a wait,
 //   in a later second.
 // - The bound: <log> and <log>.1, each at most its bound and one entry per
-//   writer while rollovers can be had, and no other file, whatever moment a
-//   writer is killed at. A file given other names (hard links) lives on
-//   under them, uncounted: a rollover that replaces one at <log>.1 says so.
-// - What a tool that takes no lock may lose: what it replaces itself; and a
-//   "copytruncate" that falls between a rollover's last look and its rename
-//   loses its copy at <log>.1 to the rename (a "mv" there leaves the rename
-//   nothing to move, which is said).
+//   writer while rollovers can be had; no other file, whenever a writer is
+//   killed. Other names of a file (hard links) keep it beyond the bound: a
+//   rollover that replaces such a file at <log>.1 says so.
+// - A tool that takes no lock loses what it replaces itself; besides, its
+//   "copytruncate" between a rollover's last look and its rename loses the
+//   copy at <log>.1 to the rename (a "mv" there leaves the rename nothing
+//   to move: said).
 // - A log that cannot be used (refused, read-only, its folder missing, a
 //   write failed) costs an entry nothing: it is tried again in a later
-//   second (of StorClockSeconds), said once (StorSayOnce), and what a
-//   failed write left of an entry is ended by a line end. What the writer
-//   says in the log takes the log's own form (SetNoticeForm).
+//   second (of StorClockSeconds), said once (StorSayOnce); what a failed
+//   write left of an entry is ended by a line end. What the writer says in
+//   the log takes the log's own form (SetNoticeForm).
 // A writer is not thread-safe: its owner serialises the entries.
 
 #include <sys/types.h>
