@@ -1,7 +1,7 @@
 // The module's log files where another local user may have put something
-// first, or holds locked: root's process must change nothing of it, never
-// wait on it, write into no folder of theirs, and say the refusal once on
-// standard error.
+// first, or holds locked: root's process must change nothing of it, wait on
+// it a second at most, write into no folder of theirs, and say the refusal
+// once on standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -82,9 +82,11 @@ TEST_F(ProviderFiles, LogsChangeNothingOfAnotherUsersFileNorWaitOnIt)
 }
 
 // A log that an earlier version made 0644, held open and locked by nobody:
-// root's logger does not wait for nobody's lock. It rolls the file over at
-// once (said once) and writes its line to a new file of its own, 0600.
-TEST_F(ProviderFiles, LogsNeverWaitOnALockAnotherUserHolds)
+// root's logger rolls it over only under its lock, as every writer does, so
+// that two never both roll it over. It waits for nobody's lock a second at
+// most, then writes its lines on into the file, said once, and tries again
+// in a later second.
+TEST_F(ProviderFiles, LogsWaitASecondAtMostOnALockAnotherUserHolds)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
@@ -99,8 +101,10 @@ TEST_F(ProviderFiles, LogsNeverWaitOnALockAnotherUserHolds)
         EXPECT_NE(readFile(path).find("root's line"), std::string::npos);
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_EQ(linesNaming(run.errors, path + ": rolled over at once"), 1) << run.errors;
+        EXPECT_EQ(st.st_mode & 07777, 0644u);
+        EXPECT_FALSE(fileExists(path + ".1"));
+        EXPECT_EQ(linesNaming(run.errors, path + ": written on past its bound: another writer has held its lock"), 1)
+            << run.errors;
     }
 }
 

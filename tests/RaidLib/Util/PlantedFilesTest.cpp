@@ -275,8 +275,8 @@ TEST_F(PlantedFiles, CoreWritersWriteNothingIntoAFolderOthersMayWrite)
 }
 
 // Files that an earlier version made 0644, held open and locked by nobody:
-// root's writers lock none of them, so none waits.
-TEST_F(PlantedFiles, CoreWritersNeverWaitOnALockAnotherUserHolds)
+// root's writers wait for none of those locks more than a second.
+TEST_F(PlantedFiles, CoreWritersWaitASecondAtMostOnALockAnotherUserHolds)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "planting as another user needs root";
