@@ -1011,8 +1011,9 @@ TEST(StorLogFile, ARolloverOverAFileOfOtherNamesSaysSo)
         SCOPED_TRACE(linked ? "linked" : "one name");
         const std::string name = linked ? "linked.log" : "single.log";
         ASSERT_TRUE(testsupport::writeFile(name + ".1", "older\n"));
-        if (linked)
+        if (linked) {
             ASSERT_EQ(link((name + ".1").c_str(), "kept-elsewhere"), 0);
+        }
         fillLog(name, 100);
         StorLogFile log;
         ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory(name).c_str()));
