@@ -371,19 +371,24 @@ PACKAGES_STATUS=1|--lane packages --lane tsan|1|tsan|tsan packages|check: failed
 PACKAGES_STATUS=1|--lane packages|1||packages|check: failed: the packages lane (again: scripts/check --lane packages)
 DPKG_STATUS=1|--lane packages|1|||check: failed: the installation of the missing Debian packages (again: scripts/install-deps)
 TABLE
-    # The builds that go on in the background run behind the tests, whatever
-    # niceness the check starts at: under nice -n 15 (as a CI host may run
-    # it), the m32 lane's build at a niceness above that of the x64 tests.
+    # The builds that go on in the background run ten steps of niceness
+    # behind the check, at most 19, so never ahead of the tests, whatever
+    # niceness the check starts at: started five steps behind this test (at
+    # 15 under CI, which runs the test at 10), the m32 lane is built at the
+    # check's niceness plus ten, at most 19, and the x64 lane tested at the
+    # check's.
     rm -f "$work/build-root.niceness"
+    local start tests later
+    start=$(($(nice) + 5))
+    start=$((start < 19 ? start : 19))
     status=0
-    PATH=$work/lanes:$top/packages:$PATH nice -n 15 "$work/checkout/scripts/check" --lane x64 --lane m32 \
+    PATH=$work/lanes:$top/packages:$PATH nice -n 5 "$work/checkout/scripts/check" --lane x64 --lane m32 \
         > lanes.out 2> lanes.err || status=$?
-    [ "$status" = 0 ] || fail "check under nice -n 15 exited with $status: $(<lanes.err)"
-    local tests later
+    [ "$status" = 0 ] || fail "check at niceness $start exited with $status: $(<lanes.err)"
     tests=$(awk '$1 == "tests" && $2 == "x64" { print $3 }' "$work/build-root.niceness")
     later=$(awk '$1 == "build" && $2 == "m32" { print $3 }' "$work/build-root.niceness")
-    [ "$tests" = 15 ] && [ -n "$later" ] && [ "$later" -gt "$tests" ] ||
-        fail "under nice -n 15 the m32 lane was built at niceness '$later', the x64 lane tested at '$tests'"
+    [ "$tests" = "$start" ] && [ "$later" = $((start + 10 < 19 ? start + 10 : 19)) ] ||
+        fail "check at niceness $start: the m32 lane was built at niceness '$later', the x64 lane tested at '$tests'"
     rm -rf "$work/build-root" "$work/build-root.niceness"
 }
 start_part lanes lanes
