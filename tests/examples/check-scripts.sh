@@ -314,10 +314,10 @@ TABLE
 # background, the packages' trials and the installation of the missing
 # packages too, ends the check with one line that names it and the command
 # that runs it again, after the times line of the lane, passed or failed
-# (the build's time alone when its build failed). Stand-ins: cmake and ctest succeed but for the lane
-# that FAIL_BUILD or FAIL_TESTS names (each notes its niceness beside the
-# build root); the packages' trials, in a checkout of the scripts of their
-# own, exit with PACKAGES_STATUS.
+# (the build's time alone when its build failed). Stand-ins: cmake and
+# ctest succeed but for the lane that FAIL_BUILD or FAIL_TESTS names (each
+# notes its niceness beside the build root); the packages' trials, in a
+# checkout of the scripts of their own, exit with PACKAGES_STATUS.
 lanes() {
     mkdir -p lanes checkout/tests/packaging
     ln -s "$scripts" checkout/scripts
