@@ -515,6 +515,29 @@ void toSystemLog(const char* line)
     close(fd);
 }
 
+// Appends the text to the line of `room` characters, `length` of them
+// used, escaped so that no name of another user's can move a terminal's
+// cursor, set its title or forge a line where the line is shown: each byte
+// below 0x20 and 0x7f as "\xHH", a backslash as "\\", so that the escaping
+// reads back unambiguously; bytes from 0x80 on (UTF-8) stay. False when an
+// escape did not fit: the text is cut before it.
+bool appendEscaped(char* line, size_t& length, size_t room, const char* text)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (; *text; ++text) {
+        const unsigned char byte = static_cast<unsigned char>(*text);
+        const bool control = byte < 0x20 || byte == 0x7f;
+        const char escaped[4] = {control || byte == '\\' ? '\\' : *text, control ? 'x' : '\\', hex[byte >> 4],
+                                 hex[byte & 0xf]};
+        const size_t size = control ? 4 : byte == '\\' ? 2 : 1;
+        if (size > room - length)
+            return false;
+        memcpy(line + length, escaped, size);
+        length += size;
+    }
+    return true;
+}
+
 } // namespace
 
 bool StorSayOnce(const char* pPathIN, const char* pTextIN)
@@ -530,19 +553,24 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
         hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
     const bool first = firstSaying(key);
     if (first) {
+        // The paths and the text name folders of other users: the whole
+        // line is escaped, and ends with its own line end.
         char line[3 * PATH_MAX + 128];
-        const int n = snprintf(line, sizeof line, "%s%s%s: %s\n", directory, separator, pPathIN, pTextIN);
-        if (n > 0) {
-            const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
-            if (standardErrorGoesNowhere()) {
-                line[length - 1] = '\0';
-                toSystemLog(line);
-            } else {
-                // One write, so that the line is not mixed with others; a
-                // standard error that is full loses it.
-                const ssize_t written = write(STDERR_FILENO, line, length);
-                (void)written;
-            }
+        size_t length = 0;
+        const char* const pieces[] = {directory, separator, pPathIN, ": ", pTextIN};
+        for (const char* piece : pieces)
+            if (!appendEscaped(line, length, sizeof line - 2, piece))
+                break;
+        line[length] = '\n';
+        line[length + 1] = '\0';
+        if (standardErrorGoesNowhere()) {
+            line[length] = '\0';
+            toSystemLog(line);
+        } else {
+            // One write, so that the line is not mixed with others; a
+            // standard error that is full loses it.
+            const ssize_t written = write(STDERR_FILENO, line, length + 1);
+            (void)written;
         }
     }
     errno = error;

@@ -327,7 +327,9 @@ STOR_EXPORT void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN);
 STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
 // Says "<path>: <text>" once per path and text in the process (as far as a
 // table of the last 64 remembers), the path made absolute with the current
-// directory; true when it said it now. It goes to standard error, or, where
+// directory; true when it said it now. The paths and texts name other
+// users' folders: the line is escaped, each byte below 0x20 and 0x7f as
+// "\xHH", a backslash as "\\". It goes to standard error, or, where
 // that goes nowhere (closed, or /dev/null, as in OpenPegasus's provider
 // agents), to the system log (warning, facility daemon), where an
 // administrator finds it.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -765,4 +766,44 @@ TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
     }
     close(devNull);
     close(kept);
+}
+
+// What is said names other users' folders, whose names may hold any byte
+// but '/' and NUL: one named to clear root's screen, set its title and
+// forge a line of its own prints none of that on standard error nor in the
+// system log. Each byte below 0x20 and 0x7f is said as "\xHH", a backslash
+// as "\\"; UTF-8 stays.
+TEST(StorSayOnce, SaysTheControlBytesOfANameEscaped)
+{
+    SystemLogStandIn systemLog;
+    ASSERT_TRUE(systemLog.bound);
+    const std::string name = "\x1b[2J\x1b]0;title\x07\x1b[1A\nroot: forged\tline\x7f\\\xc3\xa9";
+    const std::string escaped = "\\x1b[2J\\x1b]0;title\\x07\\x1b[1A\\x0aroot: forged\\x09line\\x7f\\\\\xc3\xa9";
+    ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(name.c_str(), 0777), 0);
+    const auto saidOf = [&](const std::string& file) {
+        const std::string folder = testsupport::inCurrentDirectory(escaped);
+        return folder + "/" + file + ": not used: the folder " + folder + " may be written by other users";
+    };
+    const auto rawControlBytes = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char byte) { return (byte >= 0 && byte < 0x20) || byte == 0x7f; });
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(StorOpenFd((name + "/a").c_str(), O_WRONLY | O_CREAT), -1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, saidOf("a") + "\n");
+    EXPECT_EQ(rawControlBytes(said), 1) << said;
+    // Standard error on /dev/null: the system log.
+    const int kept = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    dup2(devNull, STDERR_FILENO);
+    EXPECT_EQ(StorOpenFd((name + "/b").c_str(), O_WRONLY | O_CREAT), -1);
+    dup2(kept, STDERR_FILENO);
+    close(devNull);
+    close(kept);
+    const std::string logged = systemLog.received();
+    EXPECT_EQ(logged.size() - logged.find("]: " + saidOf("b") + "\n"), saidOf("b").size() + 4) << logged;
+    EXPECT_EQ(rawControlBytes(logged), 1) << logged;
 }
