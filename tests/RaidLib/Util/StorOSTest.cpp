@@ -745,7 +745,8 @@ TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
          },
          false},
     };
-    int round = 0;
+    // Counted on through a repeated run: each text is new to the process.
+    static int round = 0;
     for (const auto& c : errors) {
         SCOPED_TRACE(c.what);
         const std::string text = "said in round " + std::to_string(++round);
