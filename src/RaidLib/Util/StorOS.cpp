@@ -258,10 +258,12 @@ int refuse(int fd, StorFileRefusal why, int error, const char* pPathIN, const ch
 
 const int MAX_LINKS_ON_THE_WAY = 40;
 
-// Where a walk is: the folder reached (an O_PATH descriptor), the way so far
-// as text (for what is said), and, when it stops, why.
+// Where a walk is: the folder reached (an O_PATH descriptor), whether others
+// may write it (sticky, as /tmp), the way so far as text (for what is said),
+// and, when it stops, why.
 struct Walk {
     int fd = -1;
+    bool shared = false;
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;
     int error = 0;
     char way[PATH_MAX];
@@ -322,6 +324,7 @@ bool folderAccepted(Walk& walk, bool last, bool privateIN)
         walk.error = errno;
         return false;
     }
+    walk.shared = othersMayWrite(st);
     if (!S_ISDIR(st.st_mode))
         walk.why = STOR_FOLDER_NOT_FOLDER;
     else if (!ownersOrRoots(st))
@@ -393,8 +396,11 @@ bool walkTo(const char* pPathIN, bool privateIN, Walk& walk)
             return false;
         }
         // A link in a folder that only root, its user, or with the sticky bit
-        // the link's owner can change: followed when it is theirs.
-        if (!ownersOrRoots(st)) {
+        // the link's owner can change: followed when it is theirs. In a
+        // folder others may write, only while it has one name: another name
+        // there is one another user gave root's link, where the kernel lets
+        // them link what is not theirs (fs.protected_hardlinks=0).
+        if (!ownersOrRoots(st) || (walk.shared && st.st_nlink != 1)) {
             walk.why = STOR_FOLDER_LINK;
             walk.error = EPERM;
             return false;

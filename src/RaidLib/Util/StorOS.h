@@ -65,8 +65,9 @@ private:
 //   may be writable by others only with the sticky bit (as /tmp), where no
 //   one else can rename root's names; the folder the file lies in may not be
 //   writable by others at all. A link on the way is followed only when it
-//   belongs to root or the process's user (as /var/lock -> /run/lock). The
-//   file is then opened in that folder's descriptor (openat), so that
+//   belongs to root or the process's user (as /var/lock -> /run/lock), and,
+//   in a folder others may write, only while it has one name. The file is
+//   then opened in that folder's descriptor (openat), so that
 //   nothing changed between the check and the open is followed;
 // - a symbolic link at the file's own name is never followed (O_NOFOLLOW);
 // - nothing blocks: the file is opened with O_NONBLOCK, and a FIFO, a device,

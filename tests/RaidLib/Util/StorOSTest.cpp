@@ -681,6 +681,52 @@ TEST(StorOpenFd, AFileIsNeitherWrittenNorBelievedInAFolderOthersMayWrite)
     }
 }
 
+// A link of root's on the way, in a folder that others may write (sticky,
+// as /tmp), is followed only while it has one name: a second name there is
+// one that another user may have given root's link, where the kernel lets
+// them link what is not theirs (fs.protected_hardlinks=0), to lead root's
+// way where it points. In a folder of root's alone no one else made it.
+TEST(StorOpenFd, ALinkWithASecondNameInAFolderOthersMayWriteIsNotFollowed)
+{
+    ASSERT_EQ(mkdir("target", 0755), 0);
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool secondName;
+        bool followed;
+    } cases[] = {
+        {"one name, in a sticky folder", 01777, false, true},
+        {"a second name, in a sticky folder", 01777, true, false},
+        {"a second name, in a folder of root's alone", 0755, true, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "case" + std::to_string(++round);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(symlink("../target", (folder + "/link").c_str()), 0);
+        // The link itself linked (no AT_SYMLINK_FOLLOW): its second name.
+        if (c.secondName)
+            ASSERT_EQ(linkat(AT_FDCWD, (folder + "/link").c_str(), AT_FDCWD, (folder + "/other").c_str(), 0), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const std::string file = "file" + std::to_string(round);
+        const std::string path = folder + (c.secondName ? "/other/" : "/link/") + file;
+        ::testing::internal::CaptureStderr();
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
+        const int fd = StorOpenFd(path.c_str(), O_WRONLY | O_CREAT, STOR_FILE_MODE, &why);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fd >= 0, c.followed);
+        EXPECT_EQ(testsupport::fileExists("target/" + file), c.followed);
+        EXPECT_EQ(why, c.followed ? STOR_FILE_ACCEPTED : STOR_FOLDER_LINK);
+        EXPECT_EQ(said, c.followed ? ""
+                                   : testsupport::inCurrentDirectory(path) + ": not used: the way to it passes " +
+                                         testsupport::inCurrentDirectory(folder + "/other") +
+                                         ", a link of another user\n");
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
 namespace {
 
 // A socket that stands for the system log (StorSetSystemLogForTest) while
