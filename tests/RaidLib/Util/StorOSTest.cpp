@@ -706,8 +706,9 @@ TEST(StorOpenFd, ALinkWithASecondNameInAFolderOthersMayWriteIsNotFollowed)
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         ASSERT_EQ(symlink("../target", (folder + "/link").c_str()), 0);
         // The link itself linked (no AT_SYMLINK_FOLLOW): its second name.
-        if (c.secondName)
+        if (c.secondName) {
             ASSERT_EQ(linkat(AT_FDCWD, (folder + "/link").c_str(), AT_FDCWD, (folder + "/other").c_str(), 0), 0);
+        }
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
         const std::string file = "file" + std::to_string(round);
         const std::string path = folder + (c.secondName ? "/other/" : "/link/") + file;
