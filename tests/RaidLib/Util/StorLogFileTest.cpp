@@ -42,6 +42,10 @@
 
 using testsupport::LogUnderTest;
 
+// Where the program runs under a sanitizer: gives its allocator's cached and
+// quarantined memory back to the system.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
+
 namespace {
 
 class CoreLogs : public ::testing::Test {
@@ -347,12 +351,19 @@ std::string joined(const std::set<std::string>& names)
 
 // Links each file that a rollover is about to replace at the older name
 // into the folder "removed" of the test, so that what it held can still be
-// counted.
+// counted. It is named by its inode number, which no other file has while
+// this name keeps it: a name taken means that file is kept already (by a
+// writer killed before its rename). (A name made of the writer's process id
+// is taken by an earlier writer's where process ids wrap, and the file it
+// should keep is then lost to the count.)
 void keepReplaced(StorLogFile::RolloverStep step, const char* path)
 {
-    static std::atomic<int> kept{0};
-    if (step == StorLogFile::REPLACING)
-        link(path, ("removed/" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+    struct stat older;
+    if (step != StorLogFile::REPLACING || lstat(path, &older) != 0)
+        return;
+    const std::string kept = "removed/" + std::to_string(older.st_ino);
+    if (link(path, kept.c_str()) != 0 && errno != EEXIST && errno != ENOENT)
+        fprintf(stderr, "%s cannot be kept as %s: %s\n", path, kept.c_str(), strerror(errno));
 }
 
 // A log "x.log" in the test's folder "logs", each file its rollovers
@@ -1180,6 +1191,12 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     // Under the 32-bit lane's emulator a process starts a hundred times
     // slower: fewer of them there.
     const int kills = testsupport::underLaneEmulator() ? 100 : 1000;
+    // What the sanitizer's allocator keeps of an earlier run's freed memory
+    // (its quarantine) is given back first: a process that holds much is
+    // slow to fork and to end, so that each run in one process would fork
+    // slower than the last, its survivors write more and it keeps more.
+    if (__sanitizer_purge_allocator)
+        __sanitizer_purge_allocator();
     std::mt19937 random(20261216);
     std::vector<pid_t> killable, dying;
     // Kept open here: the writers to be killed never stop of themselves, nor
