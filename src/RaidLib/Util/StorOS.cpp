@@ -597,6 +597,14 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
 
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 
+void StorForgetSaidForTest()
+{
+    pthread_mutex_lock(&saidLock);
+    saidCount = 0;
+    saidNext = 0;
+    pthread_mutex_unlock(&saidLock);
+}
+
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 
 bool StorSplitPath(const char* pPathIN, char* pFolderOUT, const char** ppNameOUT)

@@ -344,6 +344,9 @@ STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
 STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
 // Test seam: the socket of the system log (null: /dev/log).
 STOR_EXPORT void StorSetSystemLogForTest(const char* pSocketPathIN);
+// Test seam: forgets what StorSayOnce has said, so that a test run again in
+// the same process sees its first saying again.
+STOR_EXPORT void StorForgetSaidForTest();
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing. The

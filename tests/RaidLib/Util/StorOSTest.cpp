@@ -772,6 +772,8 @@ struct SystemLogStandIn {
 // finds it.
 TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
 {
+    // What an earlier run of this test in the process said is said anew.
+    StorForgetSaidForTest();
     SystemLogStandIn systemLog;
     ASSERT_TRUE(systemLog.bound);
     const int kept = dup(STDERR_FILENO);
