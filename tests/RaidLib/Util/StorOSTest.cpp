@@ -794,8 +794,7 @@ TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
          },
          false},
     };
-    // Counted on through a repeated run: each text is new to the process.
-    static int round = 0;
+    int round = 0;
     for (const auto& c : errors) {
         SCOPED_TRACE(c.what);
         const std::string text = "said in round " + std::to_string(++round);
