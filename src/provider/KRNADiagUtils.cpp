@@ -1,14 +1,13 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "KRNADiagProviders.h"
 #include "KRNALogger.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
 namespace corvanecimple {
@@ -37,7 +36,10 @@ void KRNA_DiagUtils::afterForkInChild()
 
 namespace {
 
-const int diagnosticsForks = pthread_atfork(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
+// In the core's list of what a fork does; out of it when the module is
+// unloaded, which the core may outlive.
+StorForkSafe diagnosticsAroundForks(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
+__attribute__((destructor)) void forgetDiagnosticsAroundForks() { diagnosticsAroundForks.Remove(); }
 
 } // namespace
 

@@ -21,6 +21,7 @@
 #include <cimple/Thread.h>
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
@@ -630,7 +631,10 @@ struct KRNALoggerFork {
 
 namespace {
 
-const int forksCounted = pthread_atfork(KRNALoggerFork::before, KRNALoggerFork::inParent, KRNALoggerFork::inChild);
+// In the core's list of what a fork does; out of it when the module is
+// unloaded, which the core may outlive.
+StorForkSafe loggerAroundForks(KRNALoggerFork::before, KRNALoggerFork::inParent, KRNALoggerFork::inChild);
+__attribute__((destructor)) void forgetLoggerAroundForks() { loggerAroundForks.Remove(); }
 
 } // namespace
 
