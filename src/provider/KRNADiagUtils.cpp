@@ -36,10 +36,9 @@ void KRNA_DiagUtils::afterForkInChild()
 
 namespace {
 
-// In the core's list of what a fork does; out of it when the module is
-// unloaded, which the core may outlive.
+// In the core's list of what a fork does, for good: the module is never
+// unloaded (-z nodelete).
 StorForkSafe diagnosticsAroundForks(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
-__attribute__((destructor)) void forgetDiagnosticsAroundForks() { diagnosticsAroundForks.Remove(); }
 
 } // namespace
 

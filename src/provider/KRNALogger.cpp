@@ -631,10 +631,9 @@ struct KRNALoggerFork {
 
 namespace {
 
-// In the core's list of what a fork does; out of it when the module is
-// unloaded, which the core may outlive.
+// In the core's list of what a fork does, for good: the module is never
+// unloaded (-z nodelete).
 StorForkSafe loggerAroundForks(KRNALoggerFork::before, KRNALoggerFork::inParent, KRNALoggerFork::inChild);
-__attribute__((destructor)) void forgetLoggerAroundForks() { loggerAroundForks.Remove(); }
 
 } // namespace
 

@@ -19,10 +19,11 @@
 // are in one list with one pthread_atfork registration, the core's. An
 // entry is a static of its part, listed when it is made and never destroyed,
 // so that nothing runs at exit; a library that can be unloaded while the
-// core stays (a monitor library, the provider module) takes its entries out
-// as it is unloaded (Remove, from a destructor function). The list's own
-// lock is taken before the fork, ahead of every entry's handler, and given
-// back after it.
+// core stays (a monitor library; the provider module is never unloaded)
+// takes its entries out as it is unloaded (Remove, from a destructor
+// function), or the next fork would walk into it. The list's own lock is
+// taken before the fork, ahead of every entry's handler, and given back
+// after it.
 
 #include <mutex>
 
