@@ -1,6 +1,5 @@
 // The monitor's directories, its configuration file, the debug mask and the
 // debug log, and the test seams of the file locations and of waiting.
-#include <pthread.h>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,6 +12,7 @@
 #include <sys/types.h>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/StrToNum32.h"
@@ -38,9 +38,11 @@ char mapsFileName[PATH_MAX] = "/proc/self/maps";
 // from its constructing thread and its own): a member would change the
 // layout that every monitor library shares. Made anew in a forked child: a
 // thread of the parent may hold it across a write, which waits a second at
-// most for another process's rollover.
+// most for another process's rollover. Out of the core's list when this
+// library is unloaded, which the core may outlive.
 std::mutex debugLogWriting;
-const int debugLogWritingForks = pthread_atfork(nullptr, nullptr, [] { new (&debugLogWriting) std::mutex; });
+StorForkSafe debugLogWritingRenewed(debugLogWriting);
+__attribute__((destructor)) void forgetDebugLogWriting() { debugLogWritingRenewed.Remove(); }
 
 std::string currentMapsFile()
 {

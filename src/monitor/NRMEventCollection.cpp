@@ -1,9 +1,9 @@
 #include "monitor/NRMEventCollection.h"
 
-#include <pthread.h>
 #include <new>
 #include <utility>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "monitor/NRMDebug.h"
 #include "monitor/NRMEventIds.h"
@@ -24,10 +24,11 @@ NRMEventCollection::~NRMEventCollection() { delete logFile; }
 namespace {
 
 // Serialises the lines of the events logs, for every queue: a member would
-// change the layout that every monitor library shares.
+// change the layout that every monitor library shares. Made anew in a forked
+// child, as the debug logs' mutex is.
 std::mutex logWriting;
-// Made anew in a forked child, as the debug logs' mutex is.
-const int logWritingForks = pthread_atfork(nullptr, nullptr, [] { new (&logWriting) std::mutex; });
+StorForkSafe logWritingRenewed(logWriting);
+__attribute__((destructor)) void forgetLogWriting() { logWritingRenewed.Remove(); }
 
 // Makes room in a full queue: drops a tenth of the capacity less one, and
 // turns the oldest survivor into the marker, which the taker then receives

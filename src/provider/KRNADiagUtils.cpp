@@ -1,14 +1,13 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "KRNADiagProviders.h"
 #include "KRNALogger.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
 namespace corvanecimple {
@@ -37,7 +36,9 @@ void KRNA_DiagUtils::afterForkInChild()
 
 namespace {
 
-const int diagnosticsForks = pthread_atfork(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
+// In the core's list of what a fork does, for good: the module is never
+// unloaded (-z nodelete).
+StorForkSafe diagnosticsAroundForks(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 #include "RaidLib/Util/UnixLocker.h"
@@ -93,6 +94,12 @@ public:
     void ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, const char* pFormatStrIN, va_list argptr);
     void ConfigPrintf(const char* pXmlIN);
     void EventPrintf(const char* pXmlIN);
+    // In a child made by fork: the type's mutex made anew, unheld.
+    void RenewLockInChild()
+    {
+        if (pThreadLocker)
+            new (pThreadLocker) osThreadLocker;
+    }
 
     // The table entry the state sits in.
     int tableIndex = 0;
@@ -279,6 +286,25 @@ template <typename Write> void withState(EnumStorLibType storlibTypeIN, Write wr
 EnumStorLibType gStorDebugDefaultStorLibType = STORLIB_TARNELL;
 char gStorDebugFilePath[STOR_DEBUG_FILE_PATH_SIZE];
 osThreadLocker* pStorLibGlobalThreadLocker = nullptr;
+
+namespace {
+
+// In a child made by fork, the table's mutex and every type's are made
+// anew: a thread of the parent may have held a type's for a whole library
+// call (a scope), or the table's while it made or deleted a type's state
+// (which opens or closes the inter-process lock's file).
+void renewTypeLocksInChild()
+{
+    if (pStorLibGlobalThreadLocker)
+        new (pStorLibGlobalThreadLocker) osThreadLocker;
+    for (TableEntry& entry : storDebugTable)
+        if (StorDebugInfo* info = entry.info.load())
+            info->RenewLockInChild();
+}
+
+StorForkSafe typeLocksAroundForks(nullptr, nullptr, renewTypeLocksInChild);
+
+} // namespace
 
 osThreadLocker* storLibProcessLock()
 {

@@ -49,11 +49,10 @@ const char* ownMarkerFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX 
 // an open file is held while any descriptor of it is open, and the child's
 // copies would hold the parent's lock after the parent ended. A marker's
 // descriptor is opened and closed holding this mutex, which a fork takes
-// too, so that no child gets one that the list does not show. Plain data and
-// a mutex initialised statically.
+// too (UnixLocker::aroundForks), so that no child gets one that the list
+// does not show. Plain data and a mutex initialised statically.
 pthread_mutex_t lockersLock = PTHREAD_MUTEX_INITIALIZER;
 UnixLocker* firstLocker = nullptr;
-pthread_once_t forkHandlersOnce = PTHREAD_ONCE_INIT;
 
 void lockLockers() { pthread_mutex_lock(&lockersLock); }
 void unlockLockers() { pthread_mutex_unlock(&lockersLock); }
@@ -121,6 +120,8 @@ EnumStorLibType logTypeOf(EnumAdapterType type)
 
 } // namespace
 
+StorForkSafe UnixLocker::aroundForks(lockLockers, unlockLockers, closeMarkersInChild);
+
 long UnixLocker::setLongWait(long milliseconds) { return longWaitMs.exchange(milliseconds); }
 
 UnixLocker::OpenedHook UnixLocker::setOpenedHookForTest(OpenedHook hook) { return openedHook.exchange(hook); }
@@ -160,7 +161,6 @@ void UnixLocker::say(const char* pFormatIN, ...) const
 
 UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier)
 {
-    pthread_once(&forkHandlersOnce, [] { pthread_atfork(lockLockers, unlockLockers, closeMarkersInChild); });
     sem_init(&threads, 0, 1);
     owner = getpid();
     markerName(type, qualifier, lockName);

@@ -10,6 +10,7 @@
 
 #include "RaidLib/Util/Addr.h"
 #include "RaidLib/Util/StorExport.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorOS.h"
 
 class STOR_EXPORT Locker {
@@ -97,6 +98,9 @@ private:
     void closeMarkerFd();
     // The fork handler of a child: closes every locker's marker descriptor.
     static void closeMarkersInChild();
+    // Around a fork: the list of lockers taken before it, given back after
+    // it, and every marker's descriptor closed in the child.
+    static StorForkSafe aroundForks;
     // Takes the file lock, waiting; false when it cannot.
     bool lockMarker();
     // The marker's name still names the file locked.

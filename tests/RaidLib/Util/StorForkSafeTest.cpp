@@ -1,0 +1,83 @@
+// The core library's mutexes in a forked child: each one that another
+// thread held at the fork is the child's to take (StorForkSafe.h).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "RaidLib/Util/IpcTestSupport.h"
+#include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/UnixLocker.h"
+#include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
+#include "support/ForkWhileHeld.h"
+
+namespace {
+
+// A library type of the test's own, whose state the test makes and deletes.
+const EnumStorLibType FORKED_TYPE = STORLIB_SARVO;
+
+class ForkSafe : public ::testing::Test {
+protected:
+    void SetUp() override { doStorDebugInitialization(FORKED_TYPE); }
+    void TearDown() override
+    {
+        doStorDebugCleanup(FORKED_TYPE);
+        TarnellUtils::closeLog();
+    }
+
+    ipctest::OwnLockFolder lockFolder;
+};
+
+} // namespace
+
+// A thread of the process holds a mutex of the core, inside a call that
+// holds it or by itself, while another forks; the child's own call that
+// takes that mutex returns. The lockers' list is the exception: the fork
+// takes it itself (so that the child finds every marker's descriptor listed)
+// and gives it back in the child; the thread there holds a locker's lock,
+// which the child's own locker does not wait for.
+TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
+{
+    using Hold = std::function<void(const std::function<void()>&)>;
+    struct Row {
+        const char* name;
+        Hold hold;
+        std::function<void()> call;
+    };
+    const std::string held = ipctest::uniqueQualifier(), own = ipctest::uniqueQualifier();
+    const Row rows[] = {
+        {"a type's scope (StorDebug)",
+         [](const std::function<void()>& whileHeld) {
+             StorDebugTracer scope(FORKED_TYPE, STOR_DEBUG_TRACE, "Held::call()");
+             whileHeld();
+         },
+         [] { StorDebugTracer scope(FORKED_TYPE, STOR_DEBUG_TRACE, "Child::call()"); }},
+        {"the table of types (StorDebug)",
+         [](const std::function<void()>& whileHeld) {
+             osThreadLockerGrabber table(pStorLibGlobalThreadLocker);
+             whileHeld();
+         },
+         [] {
+             doStorDebugInitialization(STORLIB_MAVRIN);
+             doStorDebugCleanup(STORLIB_MAVRIN);
+         }},
+        {"the family log",
+         [](const std::function<void()>& whileHeld) { testsupport::pauseAtOpening(TarnellUtils::openLog, whileHeld); },
+         [] { TarnellUtils::logMessage(INFORMATION_INFO, "the child's own"); }},
+        {"the lockers",
+         [&](const std::function<void()>& whileHeld) {
+             UnixLocker locker(UNKNOWN_ADAPTER, held.c_str());
+             if (!locker.getLock())
+                 return;
+             whileHeld();
+             locker.releaseLock();
+         },
+         [&] {
+             UnixLocker locker(UNKNOWN_ADAPTER, own.c_str());
+             if (locker.getLock())
+                 locker.releaseLock();
+         }},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
+}
