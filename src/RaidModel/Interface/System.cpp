@@ -122,10 +122,15 @@ struct System::AddressIndex {
         }
     };
 
+    // Made anew in a forked child: another thread may hold it at the fork,
+    // building an index.
     std::mutex lock;
+    StorForkSafe lockRenewed{lock};
     Part<AddrKey> depthFirst;
     Part<AddrKey> childrenFirst;
     Part<LogicalKey> logicalDrives;
+
+    ~AddressIndex() { lockRenewed.Remove(); }
 };
 
 System::System(EnumStorLibType type)
@@ -136,6 +141,7 @@ System::System(EnumStorLibType type)
 
 System::~System()
 {
+    refLockerRenewed.Remove();
     StorDebugTracer tracer(getStorLibType(), STOR_DEBUG_TRACE_CORE_CONSTRUCT, "System::~System()");
     deleteAllChildren();
 }
@@ -203,6 +209,8 @@ RaidObject* indexed(std::mutex& lock, Part& part, uint32_t shape, const Key& key
 }
 
 } // namespace
+
+std::mutex& System::addressIndexLockForTest() { return addressIndex->lock; }
 
 RaidObject* System::findObject(const Addr& a)
 {

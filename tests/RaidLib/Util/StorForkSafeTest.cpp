@@ -5,10 +5,17 @@
 #include <functional>
 #include <string>
 
+#include "RaidLib/JavaInterface/StorDataProc.h"
+#include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/IpcTestSupport.h"
 #include "RaidLib/Util/StorDebug.h"
 #include "RaidLib/Util/UnixLocker.h"
+#include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
+#include "RaidModel/Implementation/Tarnell/TarnellAdapter.h"
+#include "RaidModel/Implementation/Tarnell/TarnellEvents.h"
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
+#include "RaidModel/ModelTestUtil.h"
+#include "storagedll/storjdll.h"
 #include "support/ForkWhileHeld.h"
 
 namespace {
@@ -28,6 +35,20 @@ protected:
     ipctest::OwnLockFolder lockFolder;
 };
 
+// The bridge's library factory of its row: it does what the row gives it,
+// under the bridge's mutex, and makes no library.
+const std::function<void()>* whileMaking = nullptr;
+StorLibPlugin* pausingFactory()
+{
+    (*whileMaking)();
+    return nullptr;
+}
+
+// A system whose reference lock the test takes.
+struct HeldSystem : modeltest::TestSystem {
+    osThreadLocker& referenceLock() { return refLocker; }
+};
+
 } // namespace
 
 // A thread of the process holds a mutex of the core, inside a call that
@@ -39,12 +60,14 @@ protected:
 TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
 {
     using Hold = std::function<void(const std::function<void()>&)>;
+    using testsupport::holding;
     struct Row {
         const char* name;
         Hold hold;
         std::function<void()> call;
     };
     const std::string held = ipctest::uniqueQualifier(), own = ipctest::uniqueQualifier();
+    HeldSystem system;
     const Row rows[] = {
         {"a type's scope (StorDebug)",
          [](const std::function<void()>& whileHeld) {
@@ -77,6 +100,37 @@ TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
              if (locker.getLock())
                  locker.releaseLock();
          }},
+        {"the markers' folder", holding(UnixLocker::folderLockForTest()),
+         [&] {
+             char name[UnixLocker::MAX_MARKER_NAME + 1];
+             UnixLocker::markerName(UNKNOWN_ADAPTER, own.c_str(), name);
+         }},
+        {"what was said once", holding(StorSaidLockForTest()), [] { StorForgetSaidForTest(); }},
+        {"the bridge's library",
+         [](const std::function<void()>& whileHeld) {
+             whileMaking = &whileHeld;
+             const StorDataProcLibraryFactory previous = setStorDataProcLibraryFactoryForTest(pausingFactory);
+             const char* const appName = pStorLibAppName;
+             GetTarnellCore("forked");
+             pStorLibAppName = appName;
+             setStorDataProcLibraryFactoryForTest(previous);
+         },
+         [] { setStorDataProcLibraryFactoryForTest(nullptr); }},
+        {"the legacy bridge's converter", holding(legacyConverterLockForTest()), [] { currentLegacyConverter(); }},
+        {"the C API's access point", holding(DllP::creationLockForTest()),
+         [] { DllP::setLibraryNameForTest(nullptr); }},
+        {"the event poll", holding(TarnellEvents::pollLock()), [] { TarnellLib lib; }},
+        {"the adapter ids", holding(TarnellAdapter::adapterIDLockForTest()),
+         [] { TarnellAdapter::getUniqueID(-1); }},
+        {"the blocked drives", holding(TarnellAdapter::blockedDrivesLockForTest()),
+         [] { TarnellAdapter::resetBlockedDrivesForTest(); }},
+        {"a system's references",
+         [&](const std::function<void()>& whileHeld) {
+             osThreadLockerGrabber references(system.referenceLock());
+             whileHeld();
+         },
+         [&] { system.DeleteAdapters(STORLIB_TARNELL); }},
+        {"a system's address index", holding(system.addressIndexLockForTest()), [&] { system.findObject(Addr()); }},
     };
     for (const Row& row : rows)
         EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
