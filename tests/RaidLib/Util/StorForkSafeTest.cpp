@@ -2,8 +2,13 @@
 // thread held at the fork is the child's to take (StorForkSafe.h).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "RaidLib/JavaInterface/StorDataProc.h"
 #include "RaidLib/TarnellLib.h"
@@ -134,4 +139,50 @@ TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
     };
     for (const Row& row : rows)
         EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
+}
+
+// A child forked while another thread is inside a scope of a type that
+// holds the inter-process lock (the Pelm type) does not inherit that scope:
+// the child's own first scope is outermost and takes the lock, once the
+// parent's scope has let it go. (The child closed its copy of the parent's
+// hold as it started: a scope taken for a nested one would run without it.)
+TEST_F(ForkSafe, AChildsFirstScopeTakesTheInterProcessLock)
+{
+    doStorDebugInitialization(STORLIB_PELM);
+    const std::string marker = ipctest::markerPath(PELM, nullptr);
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inScope = false, forked = false;
+    std::thread parentScope([&] {
+        StorDebugTracer scope(STORLIB_PELM, STOR_DEBUG_TRACE, "Parent::call()");
+        std::unique_lock<std::mutex> lock(mutex);
+        inScope = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return forked; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return inScope; });
+    }
+    const pid_t child = ipctest::startForked([&] {
+        char mark;
+        if (read(go[0], &mark, 1) != 1)
+            return 2;
+        StorDebugTracer scope(STORLIB_PELM, STOR_DEBUG_TRACE, "Child::call()");
+        const int probe = open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+        return probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+    });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        forked = true;
+        changed.notify_all();
+    }
+    parentScope.join();
+    EXPECT_EQ(1, write(go[1], "g", 1));
+    EXPECT_EQ(0, ipctest::waitForChild(child));
+    close(go[0]);
+    close(go[1]);
+    doStorDebugCleanup(STORLIB_PELM);
 }
