@@ -41,6 +41,7 @@ KRNAConfigBuilder::KRNAConfigBuilder(const Family& familyIN)
 
 KRNAConfigBuilder::~KRNAConfigBuilder()
 {
+    mutexRenewed.Remove();
     KRNADebugTrace trace(family.destructorTrace);
     cimple::Auto_Mutex lock(mutex);
     if (lib) {

@@ -27,6 +27,7 @@
 #include <cimple/Thread.h>
 
 #include "KRNA_Classes.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "monitor/BaseRaidMonitor.h"
 
 class StorLibPlugin;
@@ -59,7 +60,7 @@ public:
     static const long PELM_MASK = 0x100;
 
     KRNA_RaidMonitorAlertIndication_Provider() = default;
-    ~KRNA_RaidMonitorAlertIndication_Provider() = default;
+    ~KRNA_RaidMonitorAlertIndication_Provider();
     KRNA_RaidMonitorAlertIndication_Provider(const KRNA_RaidMonitorAlertIndication_Provider&) = delete;
     KRNA_RaidMonitorAlertIndication_Provider& operator=(const KRNA_RaidMonitorAlertIndication_Provider&) = delete;
 
@@ -150,6 +151,11 @@ private:
     cimple::Thread builderThread;
     std::mutex stateLock;
     std::condition_variable builtChanged;
+    // Both made anew in a forked child: another thread may hold the lock at
+    // the fork (an enabling or disabling, which starts and joins threads),
+    // or wait for the monitors, a waiter that the child does not have.
+    StorForkSafe stateLockRenewed{stateLock};
+    StorForkSafe builtChangedRenewed{builtChanged};
     bool built = true;
     cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* pending = nullptr;
 };
