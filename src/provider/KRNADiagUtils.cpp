@@ -43,7 +43,7 @@ namespace {
 // runs' maps are made anew in a forked child too: another thread may hold
 // them at the fork, the maps' across a sweep of the runs.
 StorForkSafe diagnosticsAroundForks(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
-StorForkSafe creationLockRenewed(creationLock());
+StorForkSafe diagnosticsCreationRenewed(creationLock());
 StorForkSafe mapLockRenewed(KRNA_DiagUtils::mapLock());
 
 } // namespace

@@ -27,8 +27,8 @@ namespace {
 
 // Held across the library's creation; made anew in a forked child, where
 // the thread that held it is gone.
-std::mutex creationLock;
-StorForkSafe creationLockRenewed(creationLock);
+std::mutex libraryCreation;
+StorForkSafe libraryCreationRenewed(libraryCreation);
 
 // The address of a drive: its channel's adapter and channel, its device id.
 Addr driveAddr(HardDrive* drive)
@@ -60,7 +60,7 @@ const uint32_t SELF_TEST_BUFFER_SIZE = 255;
 
 KRNATests::KRNATests()
 {
-    std::lock_guard<std::mutex> lock(creationLock);
+    std::lock_guard<std::mutex> lock(libraryCreation);
     if (storlibCount != 0)
         return;
     storlib = BriskLoadLibrary();
@@ -75,7 +75,7 @@ KRNATests::KRNATests()
     }
 }
 
-std::mutex& KRNATests::creationLockForTest() { return creationLock; }
+std::mutex& KRNATests::creationLockForTest() { return libraryCreation; }
 
 VeskLib* KRNATests::BriskLoadLibrary()
 {
