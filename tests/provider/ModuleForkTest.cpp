@@ -20,6 +20,7 @@
 #include "ProviderTestSupport.h"
 #include "RaidLib/StorLib.h"
 #include "support/ForkWhileHeld.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -116,6 +117,10 @@ TEST_F(ModuleForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
         const char* name;
         Hold hold;
         std::function<void()> call;
+        // The call opens a trace scope, whose lines start a writer of held
+        // lines in the child: ThreadSanitizer ends a process forked from
+        // one with threads when it starts a thread.
+        bool traced = false;
     };
     const Row rows[] = {
         {"the loggers' registry", anew(here + "/forked.log", repointWhileWriting),
@@ -128,7 +133,7 @@ TEST_F(ModuleForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
                   testsupport::pauseAtOpening([] { corvanecimple::krnaDiagLog("the parent's\n"); }, whileHeld);
               }),
          [] { corvanecimple::krnaDiagLog("the child's own\n"); }},
-        {"the providers' walks", holding(KRNAProvider::globalLock), [&] { base.unload(); }},
+        {"the providers' walks", holding(KRNAProvider::globalLock), [&] { base.unload(); }, true},
         {"the builders", holding(KRNAProvider::configLock), [] { KRNAProvider::getLib(nullptr); }},
         {"a builder",
          [&](const std::function<void()>& whileHeld) {
@@ -140,7 +145,8 @@ TEST_F(ModuleForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
          [&] {
              RefSystem ref;
              builder.getConfig(ref, false);
-         }},
+         },
+         true},
         {"the diagnostics' library", holding(corvanecimple::KRNATests::creationLockForTest()),
          [] { corvanecimple::KRNATests tests; }},
         {"the diagnostics' utilities", holding(KRNA_DiagUtils::creationLockForTest()),
@@ -158,6 +164,11 @@ TEST_F(ModuleForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
          },
          [&] { alerts.awaitMonitors(); }},
     };
-    for (const Row& row : rows)
+    for (const Row& row : rows) {
+#if defined(TARNELL_UNDER_TSAN)
+        if (row.traced)
+            continue;
+#endif
         EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
+    }
 }
