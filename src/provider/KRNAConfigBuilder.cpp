@@ -41,7 +41,6 @@ KRNAConfigBuilder::KRNAConfigBuilder(const Family& familyIN)
 
 KRNAConfigBuilder::~KRNAConfigBuilder()
 {
-    mutexRenewed.Remove();
     KRNADebugTrace trace(family.destructorTrace);
     cimple::Auto_Mutex lock(mutex);
     if (lib) {

@@ -73,7 +73,7 @@ private:
     // Made anew in a forked child: another thread may hold it across a read
     // of the family at the fork.
     cimple::Mutex mutex;
-    StorForkSafe mutexRenewed{mutex};
+    StorForkSafeMember mutexRenewed{mutex};
     const Family& family;
 };
 

@@ -253,12 +253,6 @@ BaseRaidMonitor* Provider::buildMonitor(long familyMask)
     }
 }
 
-Provider::~KRNA_RaidMonitorAlertIndication_Provider()
-{
-    stateLockRenewed.Remove();
-    builtChangedRenewed.Remove();
-}
-
 int Provider::load()
 {
     indicationLogger.debug("Entering - KRNA_RaidMonitorAlertIndication_Provider load()");

@@ -60,7 +60,7 @@ public:
     static const long PELM_MASK = 0x100;
 
     KRNA_RaidMonitorAlertIndication_Provider() = default;
-    ~KRNA_RaidMonitorAlertIndication_Provider();
+    ~KRNA_RaidMonitorAlertIndication_Provider() = default;
     KRNA_RaidMonitorAlertIndication_Provider(const KRNA_RaidMonitorAlertIndication_Provider&) = delete;
     KRNA_RaidMonitorAlertIndication_Provider& operator=(const KRNA_RaidMonitorAlertIndication_Provider&) = delete;
 
@@ -154,8 +154,8 @@ private:
     // Both made anew in a forked child: another thread may hold the lock at
     // the fork (an enabling or disabling, which starts and joins threads),
     // or wait for the monitors, a waiter that the child does not have.
-    StorForkSafe stateLockRenewed{stateLock};
-    StorForkSafe builtChangedRenewed{builtChanged};
+    StorForkSafeMember stateLockRenewed{stateLock};
+    StorForkSafeMember builtChangedRenewed{builtChanged};
     bool built = true;
     cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* pending = nullptr;
 };

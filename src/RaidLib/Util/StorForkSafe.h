@@ -23,9 +23,10 @@
 // provider module is never unloaded) takes its entries out as it is
 // unloaded (Remove, from a destructor function), or the next fork would
 // walk into it. The mutex of an object (a system, a builder) has its entry
-// in the object, after the mutex, and the object's destructor takes it out
-// first (Remove). The list's own lock is taken before the fork, ahead of
-// every entry's handler, and given back after it.
+// in the object, after the mutex (StorForkSafeMember), which takes it out
+// as the object goes, or as its construction fails. The list's own lock is
+// taken before the fork, ahead of every entry's handler, and given back
+// after it.
 //
 // What runs in the child runs on its only thread, before anything else
 // there: it takes no lock that another thread of the parent may have held,
@@ -68,6 +69,14 @@ private:
     bool listed = false;
     StorForkSafe* previous = nullptr;
     StorForkSafe* next = nullptr;
+};
+
+// An entry that is a member of an object, declared after the mutex it
+// renews: out of the list as the object goes, before the mutex does.
+class StorForkSafeMember : public StorForkSafe {
+public:
+    using StorForkSafe::StorForkSafe;
+    ~StorForkSafeMember() { Remove(); }
 };
 
 #endif

@@ -125,12 +125,10 @@ struct System::AddressIndex {
     // Made anew in a forked child: another thread may hold it at the fork,
     // building an index.
     std::mutex lock;
-    StorForkSafe lockRenewed{lock};
+    StorForkSafeMember lockRenewed{lock};
     Part<AddrKey> depthFirst;
     Part<AddrKey> childrenFirst;
     Part<LogicalKey> logicalDrives;
-
-    ~AddressIndex() { lockRenewed.Remove(); }
 };
 
 System::System(EnumStorLibType type)
@@ -141,7 +139,6 @@ System::System(EnumStorLibType type)
 
 System::~System()
 {
-    refLockerRenewed.Remove();
     StorDebugTracer tracer(getStorLibType(), STOR_DEBUG_TRACE_CORE_CONSTRUCT, "System::~System()");
     deleteAllChildren();
 }

@@ -122,7 +122,7 @@ private:
     std::unique_ptr<AddressIndex> addressIndex;
     // The reference lock is made anew in a forked child: another thread may
     // hold it at the fork.
-    StorForkSafe refLockerRenewed{refLocker};
+    StorForkSafeMember refLockerRenewed{refLocker};
 
     friend class RefSystem;
 };
