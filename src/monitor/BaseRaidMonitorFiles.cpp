@@ -30,8 +30,10 @@ std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 
 // The maps file: a fixed buffer, so that the library has no static with a
 // destructor (no exit handler) and no heap that an unload would lose. A name
-// too long for it names no file, as the system would refuse it.
+// too long for it names no file, as the system would refuse it. Its mutex is
+// made anew in a forked child: another thread may hold it at the fork.
 std::mutex mapsFileLock;
+StorForkSafe mapsFileLockRenewed(mapsFileLock);
 char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
 // Serialises the lines of the debug logs, for every monitor (a monitor writes
@@ -42,7 +44,11 @@ char mapsFileName[PATH_MAX] = "/proc/self/maps";
 // library is unloaded, which the core may outlive.
 std::mutex debugLogWriting;
 StorForkSafe debugLogWritingRenewed(debugLogWriting);
-__attribute__((destructor)) void forgetDebugLogWriting() { debugLogWritingRenewed.Remove(); }
+__attribute__((destructor)) void forgetFilesForkEntries()
+{
+    debugLogWritingRenewed.Remove();
+    mapsFileLockRenewed.Remove();
+}
 
 std::string currentMapsFile()
 {
@@ -65,6 +71,8 @@ BaseRaidMonitor::SleepFunction BaseRaidMonitor::setSleepForTest(SleepFunction sl
 }
 
 void BaseRaidMonitor::sleepMillis(long milliSec) { sleepFunction.load()(milliSec); }
+
+std::mutex& BaseRaidMonitor::mapsFileLockForTest() { return mapsFileLock; }
 
 std::string BaseRaidMonitor::setMapsFileForTest(std::string fileName)
 {

@@ -67,6 +67,15 @@ inline int forkWhileHeld(const std::function<void(const std::function<void()>& w
     return child.status;
 }
 
+// A hold that takes the lock itself (anything with lock() and unlock()).
+template <class Lock> std::function<void(const std::function<void()>&)> holding(Lock& lock)
+{
+    return [&lock](const std::function<void()>& whileHeld) {
+        std::lock_guard<Lock> hold(lock);
+        whileHeld();
+    };
+}
+
 // The thread whose next log opening pauses, and what it does there.
 inline std::atomic<pid_t> pausingThread{0};
 inline const std::function<void()>* atPause = nullptr;

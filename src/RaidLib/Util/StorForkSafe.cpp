@@ -2,8 +2,6 @@
 
 #include <pthread.h>
 
-#include <new>
-
 // The list, oldest entry first, and its lock: plain data initialised
 // statically, so that an entry made in any library's static initialisation
 // finds them ready, and nothing is destroyed at exit.
@@ -31,8 +29,8 @@ struct StorForkSafeList {
     static void InChild()
     {
         for (StorForkSafe* entry = last; entry; entry = entry->previous) {
-            if (entry->renewed)
-                new (entry->renewed) std::mutex;
+            if (entry->renew)
+                entry->renew(entry->renewed);
             if (entry->inChild)
                 entry->inChild();
         }
@@ -53,7 +51,7 @@ const int forkSafeRegistered =
 
 } // namespace
 
-StorForkSafe::StorForkSafe(std::mutex& mutexIN) : renewed(&mutexIN) { add(); }
+StorForkSafe::StorForkSafe(Renew renewIN, void* lockIN) : renew(renewIN), renewed(lockIN) { add(); }
 
 StorForkSafe::StorForkSafe(Handler beforeIN, Handler inParentIN, Handler inChildIN)
     : before(beforeIN), inParent(inParentIN), inChild(inChildIN)

@@ -1,6 +1,7 @@
 #include "RaidLib/Util/StorOS.h"
 
 #include "RaidLib/Util/StorElf.h"
+#include "RaidLib/Util/StorForkSafe.h"
 
 #include <atomic>
 #include <cctype>
@@ -167,12 +168,14 @@ int flagsOfStreamMode(const char* pModeIN, char* pPlainOUT)
 
 // What has been said so far, as hashes of the absolute path and the text;
 // the oldest is forgotten when the table is full. Plain data and a mutex
-// initialised statically: nothing to destroy at exit.
+// initialised statically: nothing to destroy at exit. The mutex is made
+// anew in a forked child: another thread may hold it at the fork.
 const int SAID_SLOTS = 64;
 uint64_t saidLines[SAID_SLOTS];
 int saidCount = 0;
 int saidNext = 0;
-pthread_mutex_t saidLock = PTHREAD_MUTEX_INITIALIZER;
+std::mutex saidLock;
+StorForkSafe saidLockRenewed(saidLock);
 
 uint64_t hashText(uint64_t hash, const char* text)
 {
@@ -184,7 +187,7 @@ uint64_t hashText(uint64_t hash, const char* text)
 // True the first time (as far as the table remembers) for the key.
 bool firstSaying(uint64_t key)
 {
-    pthread_mutex_lock(&saidLock);
+    std::lock_guard<std::mutex> hold(saidLock);
     bool first = true;
     for (int i = 0; i < saidCount && first; ++i)
         first = saidLines[i] != key;
@@ -194,7 +197,6 @@ bool firstSaying(uint64_t key)
         if (saidCount < SAID_SLOTS)
             ++saidCount;
     }
-    pthread_mutex_unlock(&saidLock);
     return first;
 }
 
@@ -599,11 +601,12 @@ void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(
 
 void StorForgetSaidForTest()
 {
-    pthread_mutex_lock(&saidLock);
+    std::lock_guard<std::mutex> hold(saidLock);
     saidCount = 0;
     saidNext = 0;
-    pthread_mutex_unlock(&saidLock);
 }
+
+std::mutex& StorSaidLockForTest() { return saidLock; }
 
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 

@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -347,6 +348,9 @@ STOR_EXPORT void StorSetSystemLogForTest(const char* pSocketPathIN);
 // Test seam: forgets what StorSayOnce has said, so that a test run again in
 // the same process sees its first saying again.
 STOR_EXPORT void StorForgetSaidForTest();
+// Test seam: the lock of what StorSayOnce has said, for a test that holds it
+// while another thread forks.
+STOR_EXPORT std::mutex& StorSaidLockForTest();
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing. The

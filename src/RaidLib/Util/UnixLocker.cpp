@@ -36,8 +36,10 @@ std::atomic<UnixLocker::OpenedHook> openedHook{nullptr};
 
 // The markers' folder a test chose, with its final "/", or "" for their
 // own: plain data and a mutex initialised statically, nothing to destroy at
-// exit.
-pthread_mutex_t folderLock = PTHREAD_MUTEX_INITIALIZER;
+// exit. The mutex is made anew in a forked child: another thread may hold it
+// at the fork, naming a marker.
+std::mutex folderLock;
+StorForkSafe folderLockRenewed(folderLock);
 char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "";
 
 // The markers' own folder: the run folder where the build fixes one, else
@@ -128,23 +130,23 @@ UnixLocker::OpenedHook UnixLocker::setOpenedHookForTest(OpenedHook hook) { retur
 
 void UnixLocker::setFolderForTest(const char* folder)
 {
-    pthread_mutex_lock(&folderLock);
+    std::lock_guard<std::mutex> hold(folderLock);
     if (!folder || !*folder)
         markerFolder[0] = '\0';
     else
         snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[strlen(folder) - 1] == '/' ? "" : "/");
-    pthread_mutex_unlock(&folderLock);
 }
+
+std::mutex& UnixLocker::folderLockForTest() { return folderLock; }
 
 void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT)
 {
-    pthread_mutex_lock(&folderLock);
+    std::lock_guard<std::mutex> hold(folderLock);
     // A name cut at the limit is still one lock's name; one that cannot be
     // formatted is none (an empty name, which no marker has).
     if (snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder[0] ? markerFolder : ownMarkerFolder(),
                  static_cast<int>(type), qualifier ? qualifier : "") < 0)
         pNameOUT[0] = '\0';
-    pthread_mutex_unlock(&folderLock);
 }
 
 void UnixLocker::say(const char* pFormatIN, ...) const

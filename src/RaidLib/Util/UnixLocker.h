@@ -8,6 +8,8 @@
 #include <semaphore.h>
 #include <sys/types.h>
 
+#include <mutex>
+
 #include "RaidLib/Util/Addr.h"
 #include "RaidLib/Util/StorExport.h"
 #include "RaidLib/Util/StorForkSafe.h"
@@ -85,6 +87,9 @@ public:
     // made before keep theirs.
     static long setLongWait(long milliseconds);
     static void setFolderForTest(const char* folder);
+    // The lock of that folder's name, for a test that holds it while
+    // another thread forks.
+    static std::mutex& folderLockForTest();
     // Called in a locker between opening its marker and locking it.
     typedef void (*OpenedHook)();
     static OpenedHook setOpenedHookForTest(OpenedHook hook);
