@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -384,6 +385,9 @@ public:
     // it, and a name of PATH_MAX characters or more names none. Returns the
     // one before.
     static std::string setMapsFileForTest(std::string fileName);
+    // The lock of that file's name, for a test that holds it while another
+    // thread forks.
+    static std::mutex& mapsFileLockForTest();
 
     // The members, in this order in every monitor library, with their values
     // before the constructor's steps.

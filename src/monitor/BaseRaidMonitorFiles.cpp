@@ -1,6 +1,5 @@
 // The monitor's directories, its configuration file, the debug mask and the
 // debug log, and the test seams of the file locations and of waiting.
-#include <pthread.h>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -13,6 +12,7 @@
 #include <sys/types.h>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/StrToNum32.h"
@@ -30,17 +30,25 @@ std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 
 // The maps file: a fixed buffer, so that the library has no static with a
 // destructor (no exit handler) and no heap that an unload would lose. A name
-// too long for it names no file, as the system would refuse it.
+// too long for it names no file, as the system would refuse it. Its mutex is
+// made anew in a forked child: another thread may hold it at the fork.
 std::mutex mapsFileLock;
+StorForkSafe mapsFileLockRenewed(mapsFileLock);
 char mapsFileName[PATH_MAX] = "/proc/self/maps";
 
 // Serialises the lines of the debug logs, for every monitor (a monitor writes
 // from its constructing thread and its own): a member would change the
 // layout that every monitor library shares. Made anew in a forked child: a
 // thread of the parent may hold it across a write, which waits a second at
-// most for another process's rollover.
+// most for another process's rollover. Out of the core's list when this
+// library is unloaded, which the core may outlive.
 std::mutex debugLogWriting;
-const int debugLogWritingForks = pthread_atfork(nullptr, nullptr, [] { new (&debugLogWriting) std::mutex; });
+StorForkSafe debugLogWritingRenewed(debugLogWriting);
+__attribute__((destructor)) void forgetFilesForkEntries()
+{
+    debugLogWritingRenewed.Remove();
+    mapsFileLockRenewed.Remove();
+}
 
 std::string currentMapsFile()
 {
@@ -63,6 +71,8 @@ BaseRaidMonitor::SleepFunction BaseRaidMonitor::setSleepForTest(SleepFunction sl
 }
 
 void BaseRaidMonitor::sleepMillis(long milliSec) { sleepFunction.load()(milliSec); }
+
+std::mutex& BaseRaidMonitor::mapsFileLockForTest() { return mapsFileLock; }
 
 std::string BaseRaidMonitor::setMapsFileForTest(std::string fileName)
 {

@@ -1,33 +1,49 @@
 #include "monitor/NRMEventCollection.h"
 
-#include <pthread.h>
 #include <new>
+#include <set>
 #include <utility>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "monitor/NRMDebug.h"
 #include "monitor/NRMEventIds.h"
 
-NRMEventCollection::NRMEventCollection(std::string logFileNameIN, int maxSizeIN, EnumEventType level)
-    : maxSize(maxSizeIN >= MIN_SIZE ? maxSizeIN : MIN_SIZE),
-      eventTypeLevel(level >= NRM_EVENT_TASK_RUNNING && level <= NRM_EVENT_INFORMATION_7 ? level
-                                                                                          : NRM_EVENT_TASK_RUNNING),
-      logFileName(std::move(logFileNameIN)),
-      logFile(nullptr)
-{
-    if (!logFileName.empty())
-        logFile = nrmOpenLog(logFileName);
-}
-
-NRMEventCollection::~NRMEventCollection() { delete logFile; }
-
 namespace {
 
 // Serialises the lines of the events logs, for every queue: a member would
-// change the layout that every monitor library shares.
+// change the layout that every monitor library shares. Made anew in a forked
+// child, as the debug logs' mutex is.
 std::mutex logWriting;
-// Made anew in a forked child, as the debug logs' mutex is.
-const int logWritingForks = pthread_atfork(nullptr, nullptr, [] { new (&logWriting) std::mutex; });
+StorForkSafe logWritingRenewed(logWriting);
+
+// The mutex of every queue of the process, made anew in a forked child: a
+// thread of the parent may hold one across a line of the events log. Listed
+// here, as the queue's layout is fixed; the list changes under its own
+// lock, which a fork takes, so that the child finds it whole. In static
+// storage and never destroyed (no exit handler): empty once its queues are
+// gone, it holds no memory.
+std::mutex queuesChange;
+alignas(std::set<std::mutex*>) unsigned char queueLocksStorage[sizeof(std::set<std::mutex*>)];
+std::set<std::mutex*>& queueLocks = *new (queueLocksStorage) std::set<std::mutex*>;
+
+void lockQueues() { queuesChange.lock(); }
+void unlockQueues() { queuesChange.unlock(); }
+void renewQueueLocksInChild()
+{
+    for (std::mutex* lock : queueLocks)
+        new (lock) std::mutex;
+    queuesChange.unlock();
+}
+StorForkSafe queueLocksAroundForks(lockQueues, unlockQueues, renewQueueLocksInChild);
+
+// Out of the core's list when this library is unloaded, which the core may
+// outlive.
+__attribute__((destructor)) void forgetForkEntries()
+{
+    logWritingRenewed.Remove();
+    queueLocksAroundForks.Remove();
+}
 
 // Makes room in a full queue: drops a tenth of the capacity less one, and
 // turns the oldest survivor into the marker, which the taker then receives
@@ -53,6 +69,30 @@ NRMEvent* makeRoom(std::deque<NRMEvent>& events, int maxSize)
 }
 
 } // namespace
+
+NRMEventCollection::NRMEventCollection(std::string logFileNameIN, int maxSizeIN, EnumEventType level)
+    : maxSize(maxSizeIN >= MIN_SIZE ? maxSizeIN : MIN_SIZE),
+      eventTypeLevel(level >= NRM_EVENT_TASK_RUNNING && level <= NRM_EVENT_INFORMATION_7 ? level
+                                                                                          : NRM_EVENT_TASK_RUNNING),
+      logFileName(std::move(logFileNameIN)),
+      logFile(nullptr)
+{
+    {
+        std::lock_guard<std::mutex> hold(queuesChange);
+        queueLocks.insert(&locker);
+    }
+    if (!logFileName.empty())
+        logFile = nrmOpenLog(logFileName);
+}
+
+NRMEventCollection::~NRMEventCollection()
+{
+    {
+        std::lock_guard<std::mutex> hold(queuesChange);
+        queueLocks.erase(&locker);
+    }
+    delete logFile;
+}
 
 void NRMEventCollection::addEvent(NRMEvent& event)
 {

@@ -15,6 +15,8 @@
 #include <cimple/Datetime.h>
 #include <cimple/Mutex.h>
 
+#include "RaidLib/Util/StorForkSafe.h"
+
 class RefSystem;
 class StorLib;
 
@@ -68,7 +70,10 @@ private:
     cimple::Datetime lastRefresh;
     StorLib* lib;
     bool ready;
+    // Made anew in a forked child: another thread may hold it across a read
+    // of the family at the fork.
     cimple::Mutex mutex;
+    StorForkSafeMember mutexRenewed{mutex};
     const Family& family;
 };
 

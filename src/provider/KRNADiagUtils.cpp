@@ -1,14 +1,13 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
-#include <pthread.h>
-
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "KRNADiagProviders.h"
 #include "KRNALogger.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
 namespace corvanecimple {
@@ -27,6 +26,8 @@ cimple::Mutex& creationLock()
 
 } // namespace
 
+cimple::Mutex& KRNA_DiagUtils::creationLockForTest() { return creationLock(); }
+
 KRNA_DiagUtils::KRNA_DiagUtils() : maxSize(KRNALogger::DEFAULT_MAX_SIZE) {}
 
 void KRNA_DiagUtils::afterForkInChild()
@@ -37,7 +38,13 @@ void KRNA_DiagUtils::afterForkInChild()
 
 namespace {
 
-const int diagnosticsForks = pthread_atfork(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
+// In the core's list of what a fork does, for good: the module is never
+// unloaded (-z nodelete). The locks of the object's creation and of the
+// runs' maps are made anew in a forked child too: another thread may hold
+// them at the fork, the maps' across a sweep of the runs.
+StorForkSafe diagnosticsAroundForks(nullptr, nullptr, KRNA_DiagUtils::afterForkInChild);
+StorForkSafe diagnosticsCreationRenewed(creationLock());
+StorForkSafe mapLockRenewed(KRNA_DiagUtils::mapLock());
 
 } // namespace
 

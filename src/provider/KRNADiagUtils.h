@@ -51,6 +51,9 @@ public:
     // The module-wide lock of the six maps of the runs and the job counter,
     // held by every read of, addition to and sweep of them.
     static cimple::Mutex& mapLock();
+    // The lock of the one object's creation, for a test that holds it while
+    // another thread forks.
+    static cimple::Mutex& creationLockForTest();
 
     static KRNA_DiagUtils* diagutil;
 

@@ -21,6 +21,7 @@
 #include <cimple/Thread.h>
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
@@ -630,7 +631,9 @@ struct KRNALoggerFork {
 
 namespace {
 
-const int forksCounted = pthread_atfork(KRNALoggerFork::before, KRNALoggerFork::inParent, KRNALoggerFork::inChild);
+// In the core's list of what a fork does, for good: the module is never
+// unloaded (-z nodelete).
+StorForkSafe loggerAroundForks(KRNALoggerFork::before, KRNALoggerFork::inParent, KRNALoggerFork::inChild);
 
 } // namespace
 

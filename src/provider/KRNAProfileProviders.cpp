@@ -7,6 +7,8 @@
 
 #include <cimple/cimom.h>
 
+#include "RaidLib/Util/StorForkSafe.h"
+
 namespace corvanecimple {
 
 const char* const KRNA_INTEROP_NAMESPACE = "root/PG_InterOp";
@@ -20,8 +22,10 @@ namespace {
 thread_local const char* requestInterop = nullptr;
 
 // The server's answer, kept while a provider that names the interop
-// namespace is loaded (null: not known yet), and how many are.
+// namespace is loaded (null: not known yet), and how many are. The lock is
+// made anew in a forked child: another thread may hold it at the fork.
 std::mutex& interopLock = *new std::mutex;
+StorForkSafe interopLockRenewed(interopLock);
 const char* serverInterop = nullptr;
 int interopUsers = 0;
 
@@ -54,6 +58,8 @@ const char* askInteropNamespace()
 }
 
 } // namespace
+
+std::mutex& krnaInteropLockForTest() { return interopLock; }
 
 void krnaInteropUserLoaded()
 {

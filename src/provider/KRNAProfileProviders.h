@@ -17,6 +17,8 @@
 // request came in, so that an association has one path whichever end a
 // client starts from.
 
+#include <mutex>
+
 #include "KRNAControllerPortProviders.h"
 #include "KRNAProviderPattern.h"
 #include "KRNA_Classes.h"
@@ -48,6 +50,9 @@ const char* krnaInteropNamespace();
 // server process would.
 void krnaInteropUserLoaded();
 void krnaInteropUserUnloaded();
+// The lock of the answer and the count, for a test that holds it while
+// another thread forks.
+std::mutex& krnaInteropLockForTest();
 
 class KRNAInteropScope {
 public:

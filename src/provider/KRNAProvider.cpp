@@ -8,6 +8,7 @@
 #include "KRNAConfigBuilder.h"
 #include "KRNALogger.h"
 #include "RaidLib/StorLib.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidModel/Interface/Adapter.h"
 #include "RaidModel/Interface/RaidObject.h"
 #include "RaidModel/Interface/System.h"
@@ -62,6 +63,16 @@ KRNAConfigBuilder* KRNAProvider::tarnellConfigBuilder = nullptr;
 KRNAConfigBuilder* KRNAProvider::pelmConfigBuilder = nullptr;
 cimple::Mutex& KRNAProvider::configLock = *new cimple::Mutex;
 cimple::Mutex& KRNAProvider::globalLock = *new cimple::Mutex;
+
+namespace {
+
+// Both made anew in a forked child: another thread may hold them across a
+// request at the fork. In the core's list for good: the module is never
+// unloaded (-z nodelete).
+StorForkSafe configLockRenewed(KRNAProvider::configLock);
+StorForkSafe globalLockRenewed(KRNAProvider::globalLock);
+
+} // namespace
 
 int KRNAProvider::load()
 {

@@ -9,6 +9,7 @@
 #include "KRNADiagUtils.h"
 #include "KRNAEventScan.h"
 #include "RaidLib/Util/SCSICommand.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Interface/Channel.h"
 #include "RaidModel/Interface/System.h"
@@ -24,11 +25,10 @@ int KRNATests::storlibCount = 0;
 
 namespace {
 
-std::mutex& creationLock()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+// Held across the library's creation; made anew in a forked child, where
+// the thread that held it is gone.
+std::mutex libraryCreation;
+StorForkSafe libraryCreationRenewed(libraryCreation);
 
 // The address of a drive: its channel's adapter and channel, its device id.
 Addr driveAddr(HardDrive* drive)
@@ -60,7 +60,7 @@ const uint32_t SELF_TEST_BUFFER_SIZE = 255;
 
 KRNATests::KRNATests()
 {
-    std::lock_guard<std::mutex> lock(creationLock());
+    std::lock_guard<std::mutex> lock(libraryCreation);
     if (storlibCount != 0)
         return;
     storlib = BriskLoadLibrary();
@@ -74,6 +74,8 @@ KRNATests::KRNATests()
         controllerCount = static_cast<int>(system->getControllerCount(storlib, ret));
     }
 }
+
+std::mutex& KRNATests::creationLockForTest() { return libraryCreation; }
 
 VeskLib* KRNATests::BriskLoadLibrary()
 {

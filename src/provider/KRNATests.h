@@ -9,6 +9,7 @@
 // Every member is static; objects carry nothing.
 
 #include <cstddef>
+#include <mutex>
 #include <vector>
 
 #include "RaidLib/Util/Ret.h"
@@ -32,6 +33,9 @@ public:
 
     // A new library whose configuration has been read once, or null.
     static VeskLib* BriskLoadLibrary();
+    // The lock of the library's creation, for a test that holds it while
+    // another thread forks.
+    static std::mutex& creationLockForTest();
 
     static System* getSystem() { return system; }
     // The adapters of the kept configuration; none without one.

@@ -27,6 +27,7 @@
 #include <cimple/Thread.h>
 
 #include "KRNA_Classes.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "monitor/BaseRaidMonitor.h"
 
 class StorLibPlugin;
@@ -150,6 +151,11 @@ private:
     cimple::Thread builderThread;
     std::mutex stateLock;
     std::condition_variable builtChanged;
+    // Both made anew in a forked child: another thread may hold the lock at
+    // the fork (an enabling or disabling, which starts and joins threads),
+    // or wait for the monitors, a waiter that the child does not have.
+    StorForkSafeMember stateLockRenewed{stateLock};
+    StorForkSafeMember builtChangedRenewed{builtChanged};
     bool built = true;
     cimple::Indication_Handler<KRNA_RaidMonitorAlertIndication>* pending = nullptr;
 };

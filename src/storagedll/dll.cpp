@@ -67,8 +67,9 @@ int DynamicLinkLibKrna::LoadDLL() {
     // nothing is opened.
     noMemory = false;
     // A name with a '/' is the caller's path, loaded only where no other user
-    // can change what it names, by its path without links, so that the
-    // library's $ORIGIN is the folder it really lies in (StorFindLoadable);
+    // can change what it names or the libraries it needs, by its path without
+    // links, so that the library's $ORIGIN is the folder it really lies in
+    // (StorFindLoadable);
     // a name without one is looked for in the loader's folders, which are
     // root's.
     char resolved[PATH_MAX];

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "storagedll/convengine.h"
 #include "storagedll/jdllhandles.h"
 #include "storagedll/jdllshapes.h"
@@ -19,7 +20,10 @@ namespace {
 
 // ---------------------------------------------------------------- the converter
 
+// Made anew in a forked child: another thread may hold it at the fork, in
+// DlInit or DlTerm, which a host calls.
 std::mutex convMutex;
+StorForkSafe convMutexRenewed(convMutex);
 StorageDataConverter* pConv = nullptr;
 
 // Used only when no converter can be allocated: built at load in static
@@ -88,6 +92,8 @@ StorageDataConverter* currentLegacyConverter()
     std::lock_guard<std::mutex> hold(convMutex);
     return pConv;
 }
+
+std::mutex& legacyConverterLockForTest() { return convMutex; }
 
 void DlInit(void) { storJdllInit(); }
 

@@ -15,6 +15,8 @@
 
 #include <jni.h>
 
+#include <mutex>
+
 #include "RaidLib/Util/StorExport.h"
 #include "storagedll/storconv.h"
 #include "storagedll/storintf.h"
@@ -42,5 +44,8 @@ StorageDataConverter& legacyConverter();
 // For tests: the process-wide converter as it is (null before DlInit and
 // after DlTerm).
 STOR_EXPORT StorageDataConverter* currentLegacyConverter();
+// For tests: the lock of the process-wide converter, which a test holds
+// while another thread forks.
+STOR_EXPORT std::mutex& legacyConverterLockForTest();
 
 #endif

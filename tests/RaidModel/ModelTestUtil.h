@@ -15,6 +15,10 @@
 
 namespace modeltest {
 
+// An id or a block count the model leaves undefined.
+const STORID_T U = STORID_UNDEFINED;
+const BLOCK_T UC = BLOCK_UNDEFINED;
+
 // The document writeTree gives for node.
 inline std::string treeText(const RaidObject& node)
 {

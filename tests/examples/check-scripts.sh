@@ -313,10 +313,11 @@ TABLE
 # none). A step that fails, in the foreground or among the builds in the
 # background, the packages' trials and the installation of the missing
 # packages too, ends the check with one line that names it and the command
-# that runs it again. Stand-ins: cmake and ctest succeed but for the lane
-# that FAIL_BUILD or FAIL_TESTS names (each notes its niceness beside the
-# build root); the packages' trials, in a checkout of the scripts of their
-# own, exit with PACKAGES_STATUS.
+# that runs it again, after the times line of the lane, passed or failed
+# (the build's time alone when its build failed). Stand-ins: cmake and
+# ctest succeed but for the lane that FAIL_BUILD or FAIL_TESTS names (each
+# notes its niceness beside the build root); the packages' trials, in a
+# checkout of the scripts of their own, exit with PACKAGES_STATUS.
 lanes() {
     mkdir -p lanes checkout/tests/packaging
     ln -s "$scripts" checkout/scripts
@@ -335,8 +336,9 @@ EOF_CTEST
 [ "${PACKAGES_STATUS:-0}" = 0 ] || { echo "packages: 2 fault(s)" >&2; exit 1; }
 EOF_PACKAGES
     chmod +x lanes/* checkout/tests/packaging/check-packages.sh
-    # environment|arguments|status|the build trees made|the lanes run|the last line (on standard error when it failed)
-    while IFS='|' read -r environment args expected trees ran ending; do
+    # environment|arguments|status|the build trees made|the lanes run|the last lane's times line (a time as T)|the last
+    # line (on standard error when it failed)
+    while IFS='|' read -r environment args expected trees ran timed ending; do
         case="$environment check $args"
         status=0
         # shellcheck disable=SC2086 # the environment and arguments are split on purpose
@@ -354,6 +356,9 @@ EOF_PACKAGES
             esac
         done < lanes.out
         [ "${lanes_run[*]}" = "$ran" ] || fail "$case ran the lanes '${lanes_run[*]}'"
+        times=$(awk '/^check: / && !/^check: passed in / { line = $0 }
+            END { gsub(/[0-9]+ min [0-9]+ s/, "T", line); print line }' lanes.out)
+        [ "$times" = "$timed" ] || fail "$case ended its last lane with '$times'"
         if [ "$expected" = 0 ]; then
             last=$(tail -n 1 lanes.out)
         else
@@ -363,27 +368,32 @@ EOF_PACKAGES
         [[ $last == $ending ]] || fail "$case ended with '$last'"
         rm -rf "$work/build-root"
     done <<'TABLE'
-TARNELL_FUZZ_SECONDS=0|--lane fuzz --lane packages --lane m32|0|fuzz m32|m32 packages fuzz|check: passed in *
-FAIL_BUILD=m32|--lane fuzz --lane m32|1|fuzz m32|m32|check: failed: the build of the m32 lane (again: scripts/check --lane m32)
-FAIL_BUILD=tsan|--lane tsan --lane x64|1|tsan x64|x64 tsan|check: failed: the build of the tsan lane (again: scripts/check --lane tsan)
-FAIL_TESTS=x64|--lane packages --lane x64|1|x64|x64|check: failed: the tests of the x64 lane (again: scripts/check --lane x64)
-PACKAGES_STATUS=1|--lane packages --lane tsan|1|tsan|tsan packages|check: failed: the packages lane (again: scripts/check --lane packages)
-PACKAGES_STATUS=1|--lane packages|1||packages|check: failed: the packages lane (again: scripts/check --lane packages)
-DPKG_STATUS=1|--lane packages|1|||check: failed: the installation of the missing Debian packages (again: scripts/install-deps)
+TARNELL_FUZZ_SECONDS=0|--lane fuzz --lane packages --lane m32|0|fuzz m32|m32 packages fuzz|check: fuzz lane: build T (processor T), tests T (processor T)|check: passed in *
+FAIL_BUILD=m32|--lane fuzz --lane m32|1|fuzz m32|m32|check: m32 lane: build T (processor T)|check: failed: the build of the m32 lane (again: scripts/check --lane m32)
+FAIL_BUILD=tsan|--lane tsan --lane x64|1|tsan x64|x64 tsan|check: tsan lane: build T (processor T)|check: failed: the build of the tsan lane (again: scripts/check --lane tsan)
+FAIL_TESTS=x64|--lane packages --lane x64|1|x64|x64|check: x64 lane: build T (processor T), tests T (processor T)|check: failed: the tests of the x64 lane (again: scripts/check --lane x64)
+PACKAGES_STATUS=1|--lane packages --lane tsan|1|tsan|tsan packages|check: packages: T (processor T)|check: failed: the packages lane (again: scripts/check --lane packages)
+PACKAGES_STATUS=1|--lane packages|1||packages|check: packages: T (processor T)|check: failed: the packages lane (again: scripts/check --lane packages)
+DPKG_STATUS=1|--lane packages|1||||check: failed: the installation of the missing Debian packages (again: scripts/install-deps)
 TABLE
-    # The builds that go on in the background run behind the tests, whatever
-    # niceness the check starts at: under nice -n 15 (as a CI host may run
-    # it), the m32 lane's build at a niceness above that of the x64 tests.
+    # The builds that go on in the background run ten steps of niceness
+    # behind the check, at most 19, so never ahead of the tests, whatever
+    # niceness the check starts at: started five steps behind this test (at
+    # 15 under CI, which runs the test at 10), the m32 lane is built at the
+    # check's niceness plus ten, at most 19, and the x64 lane tested at the
+    # check's.
     rm -f "$work/build-root.niceness"
+    local start tests later
+    start=$(($(nice) + 5))
+    start=$((start < 19 ? start : 19))
     status=0
-    PATH=$work/lanes:$top/packages:$PATH nice -n 15 "$work/checkout/scripts/check" --lane x64 --lane m32 \
+    PATH=$work/lanes:$top/packages:$PATH nice -n 5 "$work/checkout/scripts/check" --lane x64 --lane m32 \
         > lanes.out 2> lanes.err || status=$?
-    [ "$status" = 0 ] || fail "check under nice -n 15 exited with $status: $(<lanes.err)"
-    local tests later
+    [ "$status" = 0 ] || fail "check at niceness $start exited with $status: $(<lanes.err)"
     tests=$(awk '$1 == "tests" && $2 == "x64" { print $3 }' "$work/build-root.niceness")
     later=$(awk '$1 == "build" && $2 == "m32" { print $3 }' "$work/build-root.niceness")
-    [ "$tests" = 15 ] && [ -n "$later" ] && [ "$later" -gt "$tests" ] ||
-        fail "under nice -n 15 the m32 lane was built at niceness '$later', the x64 lane tested at '$tests'"
+    [ "$tests" = "$start" ] && [ "$later" = $((start + 10 < 19 ? start + 10 : 19)) ] ||
+        fail "check at niceness $start: the m32 lane was built at niceness '$later', the x64 lane tested at '$tests'"
     rm -rf "$work/build-root" "$work/build-root.niceness"
 }
 start_part lanes lanes

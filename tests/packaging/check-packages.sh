@@ -48,7 +48,11 @@
 # the host's loopback is reached and no tool of its servers is run.
 # Nothing is written under /usr or in the programs' working directory while
 # they run, only in the packages' folders. Reports every fault, then exits
-# 1 if there was one. Each phase says how long it took.
+# 1 if there was one, with their count in one line. As the throw-away root
+# sees the host's /, trials during which the host's packages changed (its
+# dpkg database) tell nothing of the packages: that is said in one line
+# instead of their faults, and the script exits 1. Each phase says how long
+# it took.
 set -uo pipefail
 if [ "${1:-}" = --trial ]; then
     trial=true
@@ -64,9 +68,11 @@ fail() {
     echo "FAIL: $*" >&2
     faults=$((faults + 1))
 }
+# Ends the script with status 1 after a fault; the trial leaves the count of
+# its faults to the build half (in $work/trial-faults), which says the total.
 finish() {
     if [ "$faults" -gt 0 ]; then
-        echo "packages: $faults fault(s)" >&2
+        $trial || echo "packages: $faults fault(s)" >&2
         exit 1
     fi
 }
@@ -145,9 +151,26 @@ while True:
     # The trials in namespaces of their own, with a network of their own:
     # the overlay's mounts, the libraries' lock files in the overlay's / and
     # any process left go with them; the process ids count the processes
-    # the purge starts.
-    unshare --mount --ipc --pid --net --fork --propagation private -- "$0" --trial "$src" "$work" ||
-        faults=$((faults + 1))
+    # the purge starts. Their faults (standard error) are kept aside until
+    # the host's dpkg database, which the overlay sees, is found as it was
+    # before them: names, times of change and contents of its files.
+    dpkg_database() {
+        (cd /var/lib/dpkg && find status available info updates triggers -type f -printf '%p %C@\n' \
+            -exec sha256sum {} + 2>/dev/null) | sort | sha256sum
+    }
+    host_before=$(dpkg_database)
+    status=0
+    unshare --mount --ipc --pid --net --fork --propagation private -- "$0" --trial "$src" "$work" \
+        2>"$work/trial.err" || status=$?
+    if [ "$(dpkg_database)" != "$host_before" ]; then
+        echo "packages: the host's packages changed during the trials (its dpkg database); nothing is known" \
+            "of the packages: run the lane again (scripts/check --lane packages)" >&2
+        exit 1
+    fi
+    cat "$work/trial.err" >&2
+    counted=$(cat "$work/trial-faults" 2>/dev/null)
+    faults=$((faults + ${counted:-0}))
+    [ "$status" = 0 ] || [ "${counted:-0}" -gt 0 ] || fail "the trials ended with status $status"
     [ ! -e "$work/reached" ] || fail "the trials reached a port of the host's loopback"
     for ran in "$work/host-tool-ran" "$work/upper$work/host-tool-ran"; do
         [ ! -e "$ran" ] || fail "the trials ran tools of the host's CIM servers: $(cat "$ran")"
@@ -159,6 +182,7 @@ fi
 
 # ---- the trial, in the namespaces: $2 is the work folder of the builds.
 work=$jobs
+trap 'echo "$faults" >"$work/trial-faults"' EXIT
 upper=$work/upper
 root=$work/root
 mapfile -t packages < <(sed -n 's/^Package: //p' "$work/src/debian/control")

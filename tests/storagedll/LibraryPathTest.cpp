@@ -205,3 +205,101 @@ TEST(LibraryPath, ALibraryAnotherUserMayChangeOrPointAtIsRefusedUnopened)
         EXPECT_EQ(linesNaming(run.errors, c.said), 1) << run.errors;
     }
 }
+
+// A library of root's in a folder of root's loads what it needs from where
+// its run path leads (DT_RUNPATH, or DT_RPATH of older linkers), or by a
+// name with a folder from there: that too is code run as root. The load is
+// refused, said once, and nothing of it loads (the dependency leaves no
+// mark), when what it needs could come from where another user may change
+// it: a run path folder that others may write, sticky or not, or one below
+// a folder they may write, or missing where they may make it; a folder
+// relative to the current directory (an empty one is the current
+// directory) or with a token of the loader's other than $ORIGIN; a needed
+// name with a folder; a file that cannot be read as a library (cut short
+// within what the loader maps).
+// Where none of that is so it loads, with its dependency, a run path folder
+// missing where only root may make it passed over as the loader does.
+TEST(LibraryPath, WhatALibraryNeedsLoadsOnlyFromWhereNoOtherUserCanChangeIt)
+{
+    const std::string dependency = readFile(DLL_ORIGIN_DEPENDENCY);
+    ASSERT_FALSE(dependency.empty());
+    const std::string name = "/libdll_origin_dependency.so";
+    // Where a relative run path (an empty one: the current directory) or a
+    // needed name with a folder leads the loader: the current directory.
+    ASSERT_EQ(mkdir("deps", 0755), 0);
+    ASSERT_TRUE(writeFile("deps" + name, dependency));
+    ASSERT_TRUE(writeFile("." + name, dependency));
+    // The dependency in <top>/deps, a folder of root's with the mode given.
+    const auto depsOf = [&](mode_t mode) {
+        return [&, mode](const std::string& top) {
+            return mkdir((top + "/deps").c_str(), 0700) == 0 && writeFile(top + "/deps" + name, dependency) &&
+                   chmod((top + "/deps").c_str(), mode) == 0;
+        };
+    };
+    const struct {
+        const char* what;
+        const char* variant;
+        std::function<bool(const std::string& top)> arrange;
+        mode_t topMode;
+        // What is said of a refused load: the folder refused (below <top>)
+        // as one others may write, or the text.
+        const char* folder;
+        const char* said;
+    } cases[] = {
+        {"a run path folder all may write", "runpath", depsOf(0777), 0755, "lib/../deps", nullptr},
+        {"a sticky run path folder all may write", "runpath", depsOf(01777), 0755, "lib/../deps", nullptr},
+        {"a DT_RPATH folder all may write", "rpath", depsOf(0777), 0755, "lib/../deps", nullptr},
+        {"a run path folder below one all may write (through a link of root's)", "runpath",
+         [&](const std::string& top) {
+             return mkdir((top + "/open").c_str(), 0755) == 0 && depsOf(0755)(top + "/open") &&
+                    chmod((top + "/open").c_str(), 0777) == 0 && symlink("open/deps", (top + "/deps").c_str()) == 0;
+         },
+         0755, "lib/../open", nullptr},
+        {"a run path folder missing in a sticky folder all may write", "runpath", depsOf(0755), 01777, "lib/..",
+         nullptr},
+        {"a relative run path", "relative", depsOf(0755), 0755, nullptr,
+         "its run path holds a folder relative to the current directory (\"deps\")"},
+        {"an empty run path folder", "empty", depsOf(0755), 0755, nullptr,
+         "its run path holds a folder relative to the current directory (\"\")"},
+        {"a token other than $ORIGIN", "token", depsOf(0755), 0755, nullptr,
+         "its run path holds a token other than $ORIGIN (\"$ORIGIN/../$LIB\")"},
+        {"a needed name with a folder", "by_path", depsOf(0755), 0755, nullptr,
+         "it needs a library by a path (\"deps/libdll_origin_dependency.so\")"},
+        {"a library cut short", "runpath-cut", depsOf(0755), 0755, nullptr,
+         "it is not an ELF library that can be read"},
+        {"folders of root's alone, one missing", "runpath", depsOf(0755), 0755, nullptr, nullptr},
+        {"folders of root's alone, of DT_RPATH and ${ORIGIN}", "rpath", depsOf(0755), 0755, nullptr, nullptr},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string variant = c.variant;
+        const bool cut = variant.size() > 4 && variant.compare(variant.size() - 4, 4, "-cut") == 0;
+        std::string library =
+            readFile(DLL_ORIGIN_VARIANTS "/libdll_origin_" + variant.substr(0, variant.size() - (cut ? 4 : 0)) + ".so");
+        ASSERT_FALSE(library.empty());
+        // Cut within what the loader maps: its first page (the debug
+        // sections at the end of the file are not loaded).
+        if (cut)
+            library.resize(4096);
+        // <top>/lib/libvendor.so, of root's, in a folder of root's.
+        const std::string top = inCurrentDirectory("case" + std::to_string(++made));
+        const std::string path = top + "/lib/libvendor.so";
+        ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+        ASSERT_EQ(mkdir((top + "/lib").c_str(), 0755), 0);
+        ASSERT_TRUE(writeFile(path, library));
+        ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+        ASSERT_TRUE(c.arrange(top));
+        ASSERT_EQ(chmod(top.c_str(), c.topMode), 0);
+        const bool loads = !c.folder && !c.said;
+        const BoundedRun run = runBounded([&] { return DynamicLinkLibKrna(path.c_str()).isOpen() == loads; }, 2,
+                                          std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(fileExists("dependency-loaded"), loads);
+        unlink("dependency-loaded");
+        const std::string said = c.folder ? "the folder " + top + "/" + c.folder + " may be written by other users"
+                                          : c.said ? c.said : "";
+        EXPECT_EQ(linesNaming(run.errors, loads ? "not used" : path + ": not used: " + said), loads ? 0 : 1)
+            << run.errors;
+    }
+}

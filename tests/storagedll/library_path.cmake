@@ -12,3 +12,38 @@ add_dependencies(core_tests dll_origin)
 target_compile_definitions(core_tests PRIVATE
     DLL_ORIGIN_LIBRARY="$<TARGET_FILE:dll_origin>"
     DLL_ORIGIN_DEPENDENCY="$<TARGET_FILE:dll_origin_dependency>")
+
+# Copies of that library that lead the loader elsewhere for its dependency:
+# by other run paths (DT_RUNPATH, or DT_RPATH with the old tags), and by a
+# name with a folder (the soname of a copy of the dependency). The options
+# go to the linker in a file, where "$ORIGIN" needs no escape from CMake,
+# Ninja and the shell. The legacy Java bridge refuses those whose
+# dependency could load from where another user may change it
+# (LibraryPathTest.cpp).
+set(dll_origin_runpath "-rpath '$ORIGIN/../gone:$ORIGIN/../deps' --enable-new-dtags")
+set(dll_origin_rpath "-rpath '\${ORIGIN}/../deps' --disable-new-dtags")
+set(dll_origin_relative "-rpath 'deps' --enable-new-dtags")
+set(dll_origin_empty "-rpath ':$ORIGIN/../deps' --enable-new-dtags")
+set(dll_origin_token "-rpath '$ORIGIN/../$LIB' --enable-new-dtags")
+set(dll_origin_by_path "")
+set(dll_origin_dependency_by_path "-soname 'deps/libdll_origin_dependency.so'")
+add_library(dll_origin_dependency_by_path SHARED ${CMAKE_CURRENT_LIST_DIR}/origin/OriginDependency.cpp)
+set_target_properties(dll_origin_dependency_by_path PROPERTIES NO_SONAME ON)
+foreach(variant runpath rpath relative empty token by_path)
+    add_library(dll_origin_${variant} SHARED ${CMAKE_CURRENT_LIST_DIR}/origin/OriginLibrary.cpp)
+    set_target_properties(dll_origin_${variant} PROPERTIES SKIP_BUILD_RPATH ON)
+    if(variant STREQUAL by_path)
+        target_link_libraries(dll_origin_${variant} PRIVATE dll_origin_dependency_by_path)
+    else()
+        target_link_libraries(dll_origin_${variant} PRIVATE dll_origin_dependency)
+    endif()
+    add_dependencies(core_tests dll_origin_${variant})
+endforeach()
+foreach(target dll_origin_runpath dll_origin_rpath dll_origin_relative dll_origin_empty dll_origin_token
+               dll_origin_by_path dll_origin_dependency_by_path)
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.ld "${${target}}")
+    target_link_options(${target} PRIVATE "-Wl,@${CMAKE_CURRENT_BINARY_DIR}/${target}.ld")
+    set_target_properties(${target} PROPERTIES LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}.ld
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/origin-variants)
+endforeach()
+target_compile_definitions(core_tests PRIVATE DLL_ORIGIN_VARIANTS="${CMAKE_CURRENT_BINARY_DIR}/origin-variants")

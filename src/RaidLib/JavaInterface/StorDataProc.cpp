@@ -14,14 +14,18 @@
 #include "RaidLib/JavaInterface/StorDataProcNatives.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/TextCopy.h"
 
 namespace {
 
 StorLibPlugin* newTarnellLib() { return new TarnellLib; }
 
-// The process-wide library and everything about it, under bridgeMutex.
+// The process-wide library and everything about it, under bridgeMutex,
+// which is made anew in a forked child: another thread may hold it across a
+// library call at the fork.
 std::mutex bridgeMutex;
+StorForkSafe bridgeMutexRenewed(bridgeMutex);
 StorLibPlugin* pGlobalStorLib = nullptr;
 StorDataProcLibraryFactory libraryFactory = newTarnellLib;
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 #include "RaidLib/Util/UnixLocker.h"
@@ -93,6 +95,20 @@ public:
     void ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, const char* pFormatStrIN, va_list argptr);
     void ConfigPrintf(const char* pXmlIN);
     void EventPrintf(const char* pXmlIN);
+    // In a child made by fork: the type's mutex made anew, unheld. Scopes
+    // open on another thread of the parent are gone with that thread, so
+    // that the child's first scope is outermost and takes the inter-process
+    // lock, which the child does not hold (it closed its copy of the lock's
+    // file); those of the forking thread, the child's own, go on.
+    void RenewInChild()
+    {
+        if (pThreadLocker)
+            new (pThreadLocker) osThreadLocker;
+        if (!pthread_equal(scopesThread, pthread_self())) {
+            stackDepth = 0;
+            outermostScopeEnded();
+        }
+    }
 
     // The table entry the state sits in.
     int tableIndex = 0;
@@ -100,6 +116,9 @@ public:
 private:
     const char* stackName(uint32_t i) const { return i < stackCapacity ? traceStack[i] : pNullMethodName; }
     void addIndent(StorLogText& entry) const;
+    // What the end of the outermost scope lets go: the trace log opened for
+    // it alone, and the inter-process lock.
+    void outermostScopeEnded();
 
     EnumStorLibType storlibType;
     uint32_t instanceCounter;
@@ -107,6 +126,9 @@ private:
     OSLocker* pFileLocker;
     // The outermost scope open now holds pFileLocker's lock.
     bool fileLockHeld = false;
+    // The thread that opened the last outermost scope: the one whose scopes
+    // are open, while any are.
+    pthread_t scopesThread = pthread_t();
 
     // Names of the open scopes, outermost first; a level that could not be
     // stored (no memory) still counts and shows as "???()".
@@ -280,6 +302,26 @@ EnumStorLibType gStorDebugDefaultStorLibType = STORLIB_TARNELL;
 char gStorDebugFilePath[STOR_DEBUG_FILE_PATH_SIZE];
 osThreadLocker* pStorLibGlobalThreadLocker = nullptr;
 
+namespace {
+
+// In a child made by fork, the table's mutex and every type's are made
+// anew: a thread of the parent may have held a type's for a whole library
+// call (a scope), or the table's while it made or deleted a type's state
+// (which opens or closes the inter-process lock's file). The scopes of the
+// parent's other threads are forgotten with them.
+void renewTypeLocksInChild()
+{
+    if (pStorLibGlobalThreadLocker)
+        new (pStorLibGlobalThreadLocker) osThreadLocker;
+    for (TableEntry& entry : storDebugTable)
+        if (StorDebugInfo* info = entry.info.load())
+            info->RenewInChild();
+}
+
+StorForkSafe typeLocksAroundForks(nullptr, nullptr, renewTypeLocksInChild);
+
+} // namespace
+
 osThreadLocker* storLibProcessLock()
 {
     alignas(osThreadLocker) static unsigned char storage[sizeof(osThreadLocker)];
@@ -355,6 +397,7 @@ void StorDebugInfo::TraceStackPush(STORDBG_FLAG_T flagsIN, const char* pMethodNa
 
     bool outermost = stackDepth == 0;
     if (outermost) {
+        scopesThread = pthread_self();
         // A lock that cannot be had is said by the locker, once per cause,
         // and not released at the end of the scope.
         if (pFileLocker)
@@ -422,19 +465,25 @@ void StorDebugInfo::TraceStackPop(STORDBG_FLAG_T flagsIN, const char* pMethodNam
     if (traceOpen)
         TracePrintf(flagsIN, false, "%s OUT", pMethodNameIN);
 
-    if (stackDepth == 0) {
-        // The file stays open for the next outermost scope, which looks
-        // again whether it is still there.
-        if (tempFlags & STOR_DEBUG_TRACE) {
-            tempFlags &= ~STOR_DEBUG_TRACE;
-            traceOpen = false;
-        }
-        if (pFileLocker && fileLockHeld)
-            pFileLocker->releaseLock();
-        fileLockHeld = false;
-    }
+    if (stackDepth == 0)
+        outermostScopeEnded();
     if (pThreadLocker && !heldIN)
         pThreadLocker->UnLock();
+}
+
+void StorDebugInfo::outermostScopeEnded()
+{
+    // The file stays open for the next outermost scope, which looks again
+    // whether it is still there.
+    if (tempFlags & STOR_DEBUG_TRACE) {
+        tempFlags &= ~STOR_DEBUG_TRACE;
+        traceOpen = false;
+    }
+    // In a child made by fork, the locker holds nothing of the parent's
+    // and lets nothing go.
+    if (pFileLocker && fileLockHeld)
+        pFileLocker->releaseLock();
+    fileLockHeld = false;
 }
 
 void StorDebugInfo::TracePrintf(STORDBG_FLAG_T flagsIN, bool bStartStackIN, const char* pFormatStrIN, ...)

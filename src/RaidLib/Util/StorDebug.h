@@ -20,8 +20,9 @@
 //
 // Every traced scope of a type holds that type's recursive mutex from its
 // start to its end, which serializes the storage library operations of one
-// type. Lock order: the type's mutex, then the inter-process lock (types 7
-// and 12, outermost scopes only). No log file is locked.
+// type; a child made by fork makes it anew (StorForkSafe.h). Lock order:
+// the type's mutex, then the inter-process lock (types 7 and 12, outermost
+// scopes only). No log file is locked.
 
 #include <cstdint>
 

@@ -1,11 +1,16 @@
 #include "RaidLib/Util/StorOS.h"
 
+#include "RaidLib/Util/StorElf.h"
+#include "RaidLib/Util/StorForkSafe.h"
+
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -163,12 +168,14 @@ int flagsOfStreamMode(const char* pModeIN, char* pPlainOUT)
 
 // What has been said so far, as hashes of the absolute path and the text;
 // the oldest is forgotten when the table is full. Plain data and a mutex
-// initialised statically: nothing to destroy at exit.
+// initialised statically: nothing to destroy at exit. The mutex is made
+// anew in a forked child: another thread may hold it at the fork.
 const int SAID_SLOTS = 64;
 uint64_t saidLines[SAID_SLOTS];
 int saidCount = 0;
 int saidNext = 0;
-pthread_mutex_t saidLock = PTHREAD_MUTEX_INITIALIZER;
+std::mutex saidLock;
+StorForkSafe saidLockRenewed(saidLock);
 
 uint64_t hashText(uint64_t hash, const char* text)
 {
@@ -180,7 +187,7 @@ uint64_t hashText(uint64_t hash, const char* text)
 // True the first time (as far as the table remembers) for the key.
 bool firstSaying(uint64_t key)
 {
-    pthread_mutex_lock(&saidLock);
+    std::lock_guard<std::mutex> hold(saidLock);
     bool first = true;
     for (int i = 0; i < saidCount && first; ++i)
         first = saidLines[i] != key;
@@ -190,7 +197,6 @@ bool firstSaying(uint64_t key)
         if (saidCount < SAID_SLOTS)
             ++saidCount;
     }
-    pthread_mutex_unlock(&saidLock);
     return first;
 }
 
@@ -216,20 +222,28 @@ void refusalText(StorFileRefusal why, const char* detail, char* text, size_t siz
     }
 }
 
+// A way walked from the current directory (".", "./a/b") as a path from
+// "/", into a buffer of 2 * PATH_MAX characters; an absolute one as it is.
+void absoluteWay(const char* way, char* out)
+{
+    const size_t size = 2 * PATH_MAX;
+    if (way[0] && way[0] != '/' && getcwd(out, PATH_MAX)) {
+        const size_t length = strlen(out);
+        if (strcmp(way, ".") != 0)
+            snprintf(out + length, size - length, "%s%s", length && out[length - 1] == '/' ? "" : "/",
+                     way[0] == '.' && way[1] == '/' ? way + 2 : way);
+    } else {
+        snprintf(out, size, "%s", way);
+    }
+}
+
 void sayRefusal(const char* pPathIN, StorFileRefusal why, const char* detail)
 {
     if (!pPathIN || why == STOR_FILE_ACCEPTED || why == STOR_FILE_UNAVAILABLE)
         return;
     // A folder on a relative way is named from the current directory.
-    char folder[2 * PATH_MAX] = "";
-    if (detail && detail[0] != '/' && getcwd(folder, PATH_MAX)) {
-        const size_t length = strlen(folder);
-        if (strcmp(detail, ".") != 0)
-            snprintf(folder + length, sizeof folder - length, "%s%s", length && folder[length - 1] == '/' ? "" : "/",
-                     detail[0] == '.' && detail[1] == '/' ? detail + 2 : detail);
-    } else {
-        snprintf(folder, sizeof folder, "%s", detail ? detail : "");
-    }
+    char folder[2 * PATH_MAX];
+    absoluteWay(detail ? detail : "", folder);
     char reason[2 * PATH_MAX + 128];
     refusalText(why, folder, reason, sizeof reason);
     char text[2 * PATH_MAX + 160];
@@ -258,10 +272,12 @@ int refuse(int fd, StorFileRefusal why, int error, const char* pPathIN, const ch
 
 const int MAX_LINKS_ON_THE_WAY = 40;
 
-// Where a walk is: the folder reached (an O_PATH descriptor), the way so far
-// as text (for what is said), and, when it stops, why.
+// Where a walk is: the folder reached (an O_PATH descriptor), whether others
+// may write it (sticky, as /tmp), the way so far as text (for what is said),
+// and, when it stops, why.
 struct Walk {
     int fd = -1;
+    bool shared = false;
     StorFileRefusal why = STOR_FILE_UNAVAILABLE;
     int error = 0;
     char way[PATH_MAX];
@@ -322,6 +338,7 @@ bool folderAccepted(Walk& walk, bool last, bool privateIN)
         walk.error = errno;
         return false;
     }
+    walk.shared = othersMayWrite(st);
     if (!S_ISDIR(st.st_mode))
         walk.why = STOR_FOLDER_NOT_FOLDER;
     else if (!ownersOrRoots(st))
@@ -393,8 +410,11 @@ bool walkTo(const char* pPathIN, bool privateIN, Walk& walk)
             return false;
         }
         // A link in a folder that only root, its user, or with the sticky bit
-        // the link's owner can change: followed when it is theirs.
-        if (!ownersOrRoots(st)) {
+        // the link's owner can change: followed when it is theirs. In a
+        // folder others may write, only while it has one name: another name
+        // there is one another user gave root's link, where the kernel lets
+        // them link what is not theirs (fs.protected_hardlinks=0).
+        if (!ownersOrRoots(st) || (walk.shared && st.st_nlink != 1)) {
             walk.why = STOR_FOLDER_LINK;
             walk.error = EPERM;
             return false;
@@ -515,6 +535,29 @@ void toSystemLog(const char* line)
     close(fd);
 }
 
+// Appends the text to the line of `room` characters, `length` of them
+// used, escaped so that no name of another user's can move a terminal's
+// cursor, set its title or forge a line where the line is shown: each byte
+// below 0x20 and 0x7f as "\xHH", a backslash as "\\", so that the escaping
+// reads back unambiguously; bytes from 0x80 on (UTF-8) stay. False when an
+// escape did not fit: the text is cut before it.
+bool appendEscaped(char* line, size_t& length, size_t room, const char* text)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (; *text; ++text) {
+        const unsigned char byte = static_cast<unsigned char>(*text);
+        const bool control = byte < 0x20 || byte == 0x7f;
+        const char escaped[4] = {control || byte == '\\' ? '\\' : *text, control ? 'x' : '\\', hex[byte >> 4],
+                                 hex[byte & 0xf]};
+        const size_t size = control ? 4 : byte == '\\' ? 2 : 1;
+        if (size > room - length)
+            return false;
+        memcpy(line + length, escaped, size);
+        length += size;
+    }
+    return true;
+}
+
 } // namespace
 
 bool StorSayOnce(const char* pPathIN, const char* pTextIN)
@@ -530,19 +573,24 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
         hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
     const bool first = firstSaying(key);
     if (first) {
+        // The paths and the text name folders of other users: the whole
+        // line is escaped, and ends with its own line end.
         char line[3 * PATH_MAX + 128];
-        const int n = snprintf(line, sizeof line, "%s%s%s: %s\n", directory, separator, pPathIN, pTextIN);
-        if (n > 0) {
-            const size_t length = static_cast<size_t>(n) < sizeof line ? static_cast<size_t>(n) : sizeof line - 1;
-            if (standardErrorGoesNowhere()) {
-                line[length - 1] = '\0';
-                toSystemLog(line);
-            } else {
-                // One write, so that the line is not mixed with others; a
-                // standard error that is full loses it.
-                const ssize_t written = write(STDERR_FILENO, line, length);
-                (void)written;
-            }
+        size_t length = 0;
+        const char* const pieces[] = {directory, separator, pPathIN, ": ", pTextIN};
+        for (const char* piece : pieces)
+            if (!appendEscaped(line, length, sizeof line - 2, piece))
+                break;
+        line[length] = '\n';
+        line[length + 1] = '\0';
+        if (standardErrorGoesNowhere()) {
+            line[length] = '\0';
+            toSystemLog(line);
+        } else {
+            // One write, so that the line is not mixed with others; a
+            // standard error that is full loses it.
+            const ssize_t written = write(STDERR_FILENO, line, length + 1);
+            (void)written;
         }
     }
     errno = error;
@@ -550,6 +598,15 @@ bool StorSayOnce(const char* pPathIN, const char* pTextIN)
 }
 
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
+
+void StorForgetSaidForTest()
+{
+    std::lock_guard<std::mutex> hold(saidLock);
+    saidCount = 0;
+    saidNext = 0;
+}
+
+std::mutex& StorSaidLockForTest() { return saidLock; }
 
 void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN) { sayRefusal(pPathIN, whyIN, nullptr); }
 
@@ -979,6 +1036,144 @@ bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameI
     return abandoned;
 }
 
+namespace {
+
+// A library's dependencies as they are checked: the library as its caller
+// named it (named when a refusal is said), its folder for $ORIGIN, and
+// whether a refusal was said.
+struct Dependencies {
+    const char* library;
+    char origin[2 * PATH_MAX];
+    bool refused;
+};
+
+bool refuseDependency(Dependencies& dependencies, const char* what, const char* name, size_t length)
+{
+    char text[PATH_MAX + 128];
+    snprintf(text, sizeof text, "not used: %s (\"%.*s\")", what, static_cast<int>(length), name);
+    StorSayOnce(dependencies.library, text);
+    dependencies.refused = true;
+    errno = EPERM;
+    return false;
+}
+
+// The length of the token $ORIGIN or ${ORIGIN} at the start of [at, end),
+// as the loader reads it; 0 for none.
+size_t originToken(const char* at, const char* end)
+{
+    static const char braced[] = "${ORIGIN}", plain[] = "$ORIGIN";
+    const size_t left = static_cast<size_t>(end - at);
+    if (left >= sizeof braced - 1 && memcmp(at, braced, sizeof braced - 1) == 0)
+        return sizeof braced - 1;
+    if (left < sizeof plain - 1 || memcmp(at, plain, sizeof plain - 1) != 0)
+        return 0;
+    const unsigned char next = left > sizeof plain - 1 ? static_cast<unsigned char>(at[sizeof plain - 1]) : '\0';
+    return isalnum(next) || next == '_' ? 0 : sizeof plain - 1;
+}
+
+// Whether the loader may look for libraries in a folder of a run path as
+// root: walked and checked as a library's own folder. A missing folder,
+// which the loader passes over, only where no other user may make it (the
+// folder it would be made in may be written by its owner alone). A refusal
+// is said.
+bool runPathFolderAccepted(const char* folder, Dependencies& dependencies)
+{
+    Walk walk;
+    walk.way[0] = '\0';
+    bool accepted = walkTo(folder, true, walk);
+    if (!accepted && walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT && walk.fd >= 0) {
+        accepted = !walk.shared;
+        walk.why = STOR_FOLDER_OTHERS_WRITE;
+    }
+    if (accepted) {
+        close(walk.fd);
+        return true;
+    }
+    dependencies.refused = true;
+    if (walk.why != STOR_FILE_UNAVAILABLE) {
+        refuse(walk.fd, walk.why, walk.error, dependencies.library, walk.way, nullptr);
+        return false;
+    }
+    if (walk.fd >= 0)
+        close(walk.fd);
+    char what[128];
+    snprintf(what, sizeof what, "a folder of its run path cannot be opened (%s)", strerror(walk.error));
+    return refuseDependency(dependencies, what, folder, strlen(folder));
+}
+
+// Whether a name of the library's dynamic section leads the loader only
+// where no other user can change what it finds (StorElfNameVisitor).
+bool dependencyAccepted(void* pContextIN, long tagIN, const char* pTextIN)
+{
+    Dependencies& dependencies = *static_cast<Dependencies*>(pContextIN);
+    // A name with a '/' is opened as a path (its tokens expanded), from the
+    // current directory for a relative one, not looked for in the folders.
+    if (tagIN == DT_NEEDED)
+        return !strchr(pTextIN, '/') ||
+               refuseDependency(dependencies, "it needs a library by a path", pTextIN, strlen(pTextIN));
+    // Each folder of a run path, split at ':' as the loader splits it.
+    for (const char* entry = pTextIN;;) {
+        const char* end = strchrnul(entry, ':');
+        char folder[PATH_MAX];
+        size_t length = 0;
+        for (const char* at = entry; at < end;) {
+            const size_t token = *at == '$' ? originToken(at, end) : 0;
+            if (*at == '$' && !token)
+                return refuseDependency(dependencies, "its run path holds a token other than $ORIGIN", entry,
+                                        static_cast<size_t>(end - entry));
+            const char* piece = token ? dependencies.origin : at;
+            const size_t size = token ? strlen(dependencies.origin) : 1;
+            if (size >= sizeof folder - length)
+                return refuseDependency(dependencies, "a folder of its run path is too long", entry,
+                                        static_cast<size_t>(end - entry));
+            memcpy(folder + length, piece, size);
+            length += size;
+            at += token ? token : 1;
+        }
+        folder[length] = '\0';
+        // An empty folder is the current directory to the loader.
+        if (folder[0] != '/')
+            return refuseDependency(dependencies, "its run path holds a folder relative to the current directory",
+                                    entry, static_cast<size_t>(end - entry));
+        if (!runPathFolderAccepted(folder, dependencies))
+            return false;
+        if (!*end)
+            return true;
+        entry = end + 1;
+    }
+}
+
+// Whether what the library in the folder needs loads only from where no
+// other user can change it: its file, opened in the folder and checked
+// again on the descriptor, is read for its run paths and the names it needs
+// (StorElfDynamicNames). A refusal is said, and so is a file that cannot be
+// read as a library.
+bool dependenciesAccepted(int folderFd, const char* name, const char* way, const char* library)
+{
+    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const StorFileRefusal why = checkOpenFile(fd, STOR_OPEN_TRUSTED, st);
+    if (why != STOR_FILE_ACCEPTED) {
+        refuse(fd, why, EACCES, library, nullptr, nullptr);
+        return false;
+    }
+    Dependencies dependencies;
+    dependencies.library = library;
+    dependencies.refused = false;
+    absoluteWay(way, dependencies.origin);
+    const bool accepted = StorElfDynamicNames(fd, dependencyAccepted, &dependencies);
+    const int error = errno;
+    close(fd);
+    if (!accepted && !dependencies.refused)
+        StorSayOnce(library, "not used: it is not an ELF library that can be read");
+    errno = error;
+    return accepted;
+}
+
+} // namespace
+
 bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
 {
     char path[PATH_MAX];
@@ -1007,12 +1202,13 @@ bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
         char target[PATH_MAX];
         const ssize_t length = followed ? readlinkat(folderFd, name, target, sizeof target - 1) : 0;
         const int error = errno;
-        close(folderFd);
         if (!looked || (followed && length <= 0)) {
+            close(folderFd);
             errno = error;
             return false;
         }
         if (followed) {
+            close(folderFd);
             target[length] = '\0';
             const int made = target[0] == '/' ? snprintf(path, sizeof path, "%s", target)
                                               : snprintf(path, sizeof path, "%s/%s", way, target);
@@ -1033,8 +1229,13 @@ bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
             why = STOR_FILE_OTHER_OWNER;
         else if (othersMayWrite(st))
             why = STOR_FILE_OTHERS_WRITE;
-        if (why != STOR_FILE_ACCEPTED) {
+        if (why != STOR_FILE_ACCEPTED)
             refuse(-1, why, 0, pPathIN, named, nullptr);
+        const bool accepted = why == STOR_FILE_ACCEPTED && dependenciesAccepted(folderFd, name, way, pPathIN);
+        const int checkError = errno;
+        close(folderFd);
+        if (!accepted) {
+            errno = checkError;
             return false;
         }
         const size_t namedLength = strlen(named);

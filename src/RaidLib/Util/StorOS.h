@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -65,8 +66,9 @@ private:
 //   may be writable by others only with the sticky bit (as /tmp), where no
 //   one else can rename root's names; the folder the file lies in may not be
 //   writable by others at all. A link on the way is followed only when it
-//   belongs to root or the process's user (as /var/lock -> /run/lock). The
-//   file is then opened in that folder's descriptor (openat), so that
+//   belongs to root or the process's user (as /var/lock -> /run/lock), and,
+//   in a folder others may write, only while it has one name. The file is
+//   then opened in that folder's descriptor (openat), so that
 //   nothing changed between the check and the open is followed;
 // - a symbolic link at the file's own name is never followed (O_NOFOLLOW);
 // - nothing blocks: the file is opened with O_NONBLOCK, and a FIFO, a device,
@@ -313,10 +315,17 @@ STOR_EXPORT bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const 
 // checked as the folders of the libraries' files are (the library's folder
 // writable by its owner alone), a link is followed only when it belongs to
 // root or the process's user, and the file must be a regular file of root
-// or the process's user that neither group nor others may write. True with
-// the path without links into pResolvedOUT (PATH_MAX characters), which
-// the loader then opens and takes its $ORIGIN from; false, said once,
-// otherwise.
+// or the process's user that neither group nor others may write. What it
+// needs must load from where no other user can change it either: its file,
+// opened in its folder and checked again, is read (StorElfDynamicNames),
+// and refused when a folder of its run paths (DT_RUNPATH, DT_RPATH) is
+// relative (an empty one is the current directory), holds a token other
+// than $ORIGIN (put as the library's folder) or fails the checks of the
+// library's own folder (a missing one passes where no other user may make
+// it), when it needs a library by a name with a '/', and when it cannot be
+// read as ELF. True with the path without links into
+// pResolvedOUT (PATH_MAX characters), which the loader then opens and takes
+// its $ORIGIN from; false, said once, otherwise.
 STOR_EXPORT bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT);
 
 // Says (StorSayOnce), the first time a path is refused for a reason in this
@@ -327,13 +336,21 @@ STOR_EXPORT void StorSayRefusal(const char* pPathIN, StorFileRefusal whyIN);
 STOR_EXPORT const char* StorRefusalText(StorFileRefusal whyIN);
 // Says "<path>: <text>" once per path and text in the process (as far as a
 // table of the last 64 remembers), the path made absolute with the current
-// directory; true when it said it now. It goes to standard error, or, where
+// directory; true when it said it now. The paths and texts name other
+// users' folders: the line is escaped, each byte below 0x20 and 0x7f as
+// "\xHH", a backslash as "\\". It goes to standard error, or, where
 // that goes nowhere (closed, or /dev/null, as in OpenPegasus's provider
 // agents), to the system log (warning, facility daemon), where an
 // administrator finds it.
 STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
 // Test seam: the socket of the system log (null: /dev/log).
 STOR_EXPORT void StorSetSystemLogForTest(const char* pSocketPathIN);
+// Test seam: forgets what StorSayOnce has said, so that a test run again in
+// the same process sees its first saying again.
+STOR_EXPORT void StorForgetSaidForTest();
+// Test seam: the lock of what StorSayOnce has said, for a test that holds it
+// while another thread forks.
+STOR_EXPORT std::mutex& StorSaidLockForTest();
 
 // A writer over a C stream that can take an exclusive advisory lock (flock)
 // on the whole file. Every operation on a closed writer does nothing. The

@@ -36,8 +36,10 @@ std::atomic<UnixLocker::OpenedHook> openedHook{nullptr};
 
 // The markers' folder a test chose, with its final "/", or "" for their
 // own: plain data and a mutex initialised statically, nothing to destroy at
-// exit.
-pthread_mutex_t folderLock = PTHREAD_MUTEX_INITIALIZER;
+// exit. The mutex is made anew in a forked child: another thread may hold it
+// at the fork, naming a marker.
+std::mutex folderLock;
+StorForkSafe folderLockRenewed(folderLock);
 char markerFolder[UnixLocker::MAX_MARKER_NAME + 1] = "";
 
 // The markers' own folder: the run folder where the build fixes one, else
@@ -49,11 +51,10 @@ const char* ownMarkerFolder() { return *TARNELL_RUN_PREFIX ? TARNELL_RUN_PREFIX 
 // an open file is held while any descriptor of it is open, and the child's
 // copies would hold the parent's lock after the parent ended. A marker's
 // descriptor is opened and closed holding this mutex, which a fork takes
-// too, so that no child gets one that the list does not show. Plain data and
-// a mutex initialised statically.
+// too (UnixLocker::aroundForks), so that no child gets one that the list
+// does not show. Plain data and a mutex initialised statically.
 pthread_mutex_t lockersLock = PTHREAD_MUTEX_INITIALIZER;
 UnixLocker* firstLocker = nullptr;
-pthread_once_t forkHandlersOnce = PTHREAD_ONCE_INIT;
 
 void lockLockers() { pthread_mutex_lock(&lockersLock); }
 void unlockLockers() { pthread_mutex_unlock(&lockersLock); }
@@ -121,29 +122,31 @@ EnumStorLibType logTypeOf(EnumAdapterType type)
 
 } // namespace
 
+StorForkSafe UnixLocker::aroundForks(lockLockers, unlockLockers, closeMarkersInChild);
+
 long UnixLocker::setLongWait(long milliseconds) { return longWaitMs.exchange(milliseconds); }
 
 UnixLocker::OpenedHook UnixLocker::setOpenedHookForTest(OpenedHook hook) { return openedHook.exchange(hook); }
 
 void UnixLocker::setFolderForTest(const char* folder)
 {
-    pthread_mutex_lock(&folderLock);
+    std::lock_guard<std::mutex> hold(folderLock);
     if (!folder || !*folder)
         markerFolder[0] = '\0';
     else
         snprintf(markerFolder, sizeof markerFolder, "%s%s", folder, folder[strlen(folder) - 1] == '/' ? "" : "/");
-    pthread_mutex_unlock(&folderLock);
 }
+
+std::mutex& UnixLocker::folderLockForTest() { return folderLock; }
 
 void UnixLocker::markerName(EnumAdapterType type, const char* qualifier, char* pNameOUT)
 {
-    pthread_mutex_lock(&folderLock);
+    std::lock_guard<std::mutex> hold(folderLock);
     // A name cut at the limit is still one lock's name; one that cannot be
     // formatted is none (an empty name, which no marker has).
     if (snprintf(pNameOUT, MAX_MARKER_NAME + 1, "%sStorLock%d%s", markerFolder[0] ? markerFolder : ownMarkerFolder(),
                  static_cast<int>(type), qualifier ? qualifier : "") < 0)
         pNameOUT[0] = '\0';
-    pthread_mutex_unlock(&folderLock);
 }
 
 void UnixLocker::say(const char* pFormatIN, ...) const
@@ -160,7 +163,6 @@ void UnixLocker::say(const char* pFormatIN, ...) const
 
 UnixLocker::UnixLocker(EnumAdapterType type, const char* qualifier)
 {
-    pthread_once(&forkHandlersOnce, [] { pthread_atfork(lockLockers, unlockLockers, closeMarkersInChild); });
     sem_init(&threads, 0, 1);
     owner = getpid();
     markerName(type, qualifier, lockName);

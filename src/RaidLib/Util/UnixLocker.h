@@ -8,8 +8,11 @@
 #include <semaphore.h>
 #include <sys/types.h>
 
+#include <mutex>
+
 #include "RaidLib/Util/Addr.h"
 #include "RaidLib/Util/StorExport.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorOS.h"
 
 class STOR_EXPORT Locker {
@@ -84,6 +87,9 @@ public:
     // made before keep theirs.
     static long setLongWait(long milliseconds);
     static void setFolderForTest(const char* folder);
+    // The lock of that folder's name, for a test that holds it while
+    // another thread forks.
+    static std::mutex& folderLockForTest();
     // Called in a locker between opening its marker and locking it.
     typedef void (*OpenedHook)();
     static OpenedHook setOpenedHookForTest(OpenedHook hook);
@@ -97,6 +103,9 @@ private:
     void closeMarkerFd();
     // The fork handler of a child: closes every locker's marker descriptor.
     static void closeMarkersInChild();
+    // Around a fork: the list of lockers taken before it, given back after
+    // it, and every marker's descriptor closed in the child.
+    static StorForkSafe aroundForks;
     // Takes the file lock, waiting; false when it cannot.
     bool lockMarker();
     // The marker's name still names the file locked.

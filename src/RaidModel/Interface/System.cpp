@@ -122,7 +122,10 @@ struct System::AddressIndex {
         }
     };
 
+    // Made anew in a forked child: another thread may hold it at the fork,
+    // building an index.
     std::mutex lock;
+    StorForkSafeMember lockRenewed{lock};
     Part<AddrKey> depthFirst;
     Part<AddrKey> childrenFirst;
     Part<LogicalKey> logicalDrives;
@@ -203,6 +206,8 @@ RaidObject* indexed(std::mutex& lock, Part& part, uint32_t shape, const Key& key
 }
 
 } // namespace
+
+std::mutex& System::addressIndexLockForTest() { return addressIndex->lock; }
 
 RaidObject* System::findObject(const Addr& a)
 {

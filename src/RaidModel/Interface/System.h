@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "RaidLib/Util/Ret.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidModel/Interface/RaidObject.h"
 
@@ -96,6 +98,9 @@ public:
     // that what a caller derived from the tree's shape can be kept until it
     // changes.
     uint32_t getShapeVersion() const { return shapeVersion; }
+    // The lock of the address index, for a test that holds it while another
+    // thread forks.
+    std::mutex& addressIndexLockForTest();
 
     // Two systems are never equal.
     bool operator==(const System&) const { return false; }
@@ -115,6 +120,9 @@ private:
     struct AddressIndex;
     std::atomic<uint32_t> shapeVersion{0};
     std::unique_ptr<AddressIndex> addressIndex;
+    // The reference lock is made anew in a forked child: another thread may
+    // hold it at the fork.
+    StorForkSafeMember refLockerRenewed{refLocker};
 
     friend class RefSystem;
 };

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +42,10 @@
 #include "support/TestUtil.h"
 
 using testsupport::LogUnderTest;
+
+// Where the program runs under a sanitizer: gives its allocator's cached and
+// quarantined memory back to the system.
+extern "C" void __sanitizer_purge_allocator() __attribute__((weak));
 
 namespace {
 
@@ -347,12 +352,19 @@ std::string joined(const std::set<std::string>& names)
 
 // Links each file that a rollover is about to replace at the older name
 // into the folder "removed" of the test, so that what it held can still be
-// counted.
+// counted. It is named by its inode number, which no other file has while
+// this name keeps it: a name taken means that file is kept already (by a
+// writer killed before its rename). (A name made of the writer's process id
+// is taken by an earlier writer's where process ids wrap, and the file it
+// should keep is then lost to the count.)
 void keepReplaced(StorLogFile::RolloverStep step, const char* path)
 {
-    static std::atomic<int> kept{0};
-    if (step == StorLogFile::REPLACING)
-        link(path, ("removed/" + std::to_string(getpid()) + "-" + std::to_string(kept++)).c_str());
+    struct stat older;
+    if (step != StorLogFile::REPLACING || lstat(path, &older) != 0)
+        return;
+    const std::string kept = "removed/" + std::to_string(older.st_ino);
+    if (link(path, kept.c_str()) != 0 && errno != EEXIST && errno != ENOENT)
+        fprintf(stderr, "%s cannot be kept as %s: %s\n", path, kept.c_str(), strerror(errno));
 }
 
 // A log "x.log" in the test's folder "logs", each file its rollovers
@@ -1313,9 +1325,12 @@ namespace {
 // given), entries of 40 bytes numbered by process, a pause of `pause` µs
 // after each; each writes until the pipe `stop` is closed, looking at the
 // path often (its clock moved on every ten entries), then says how many it
-// wrote on the pipe `counts`.
+// wrote on the pipe `counts`. Paced by `steps` (shared with the test), it
+// writes ten entries for each step the test has taken since it started, so
+// that what all write is bounded by the test's steps, not by how long a
+// loaded machine takes over them.
 pid_t startCountedWriter(const std::string& path, int process, const int stop[2], const int counts[2],
-                         long pause = 0, uint64_t bound = 2000)
+                         long pause = 0, uint64_t bound = 2000, const std::atomic<int>* steps = nullptr)
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -1325,13 +1340,19 @@ pid_t startCountedWriter(const std::string& path, int process, const int stop[2]
     StorLogFile log;
     log.SetPath(path.c_str());
     log.SetBound(bound, StorLogFile::ROLL_OVER);
+    const int first = steps ? steps->load() : 0;
     int written = 0;
-    for (pollfd stopped = {stop[0], POLLIN, 0}; poll(&stopped, 1, 0) == 0; ++written) {
+    for (pollfd stopped = {stop[0], POLLIN, 0}; poll(&stopped, 1, 0) == 0;) {
+        if (steps && written >= (steps->load() - first + 1) * 10) {
+            usleep(pause > 0 ? pause : 50);
+            continue;
+        }
         if (written % 10 == 0)
             testsupport::HeldLogClock::Step();
         const std::string entry = stressEntry(process, 0, written, 40);
         if (!log.Append(entry.data(), entry.size()))
             _exit(1);
+        ++written;
         if (pause > 0)
             usleep(pause);
     }
@@ -1461,12 +1482,23 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     int stop[2], counts[2];
     ASSERT_EQ(pipe(stop), 0);
     ASSERT_EQ(pipe(counts), 0);
+    // The writers' pace: the kills so far, in memory the writers share.
+    void* const shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                              -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    std::atomic<int>& steps = *new (shared) std::atomic<int>(0);
     std::vector<pid_t> survivors;
     for (int p = 0; p < 2; p++)
-        survivors.push_back(startCountedWriter(folder.path, p, stop, counts, 50, 300));
+        survivors.push_back(startCountedWriter(folder.path, p, stop, counts, 50, 300, &steps));
     // Under the 32-bit lane's emulator a process starts a hundred times
     // slower: fewer of them there.
     const int kills = testsupport::underLaneEmulator() ? 100 : 1000;
+    // What the sanitizer's allocator keeps of an earlier run's freed memory
+    // (its quarantine) is given back first: a process that holds much is
+    // slow to fork and to end, so that each run in one process would fork
+    // slower than the last, its survivors write more and it keeps more.
+    if (__sanitizer_purge_allocator)
+        __sanitizer_purge_allocator();
     std::mt19937 random(20261216);
     std::vector<pid_t> killable, dying;
     // Kept open here: the writers to be killed never stop of themselves, nor
@@ -1476,13 +1508,14 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     ASSERT_EQ(pipe(unsaid), 0);
     for (int killed = 0; killed < kills; ++killed) {
         while (killable.size() < 6) {
-            const pid_t pid = startCountedWriter(folder.path, 100 + killed, never, unsaid, 50, 300);
+            const pid_t pid = startCountedWriter(folder.path, 100 + killed, never, unsaid, 50, 300, &steps);
             ASSERT_GT(pid, 0);
             killable.push_back(pid);
         }
         usleep(random() % 2000);
         const size_t victim = random() % killable.size();
         kill(killable[victim], SIGKILL);
+        steps++;
         dying.push_back(killable[victim]);
         killable.erase(killable.begin() + static_cast<long>(victim));
         // Reaped as they end: the end of a process takes a while.
@@ -1499,6 +1532,7 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
         close(fd);
     close(counts[1]);
     expectEveryCountedEntryKept(survivors, stop[1], counts[0], {"logs", "removed"});
+    munmap(shared, sizeof(std::atomic<int>));
     for (const std::string& name : folder.names())
         EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
 }

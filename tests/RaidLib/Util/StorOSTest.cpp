@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -680,6 +681,53 @@ TEST(StorOpenFd, AFileIsNeitherWrittenNorBelievedInAFolderOthersMayWrite)
     }
 }
 
+// A link of root's on the way, in a folder that others may write (sticky,
+// as /tmp), is followed only while it has one name: a second name there is
+// one that another user may have given root's link, where the kernel lets
+// them link what is not theirs (fs.protected_hardlinks=0), to lead root's
+// way where it points. In a folder of root's alone no one else made it.
+TEST(StorOpenFd, ALinkWithASecondNameInAFolderOthersMayWriteIsNotFollowed)
+{
+    ASSERT_EQ(mkdir("target", 0755), 0);
+    const struct {
+        const char* name;
+        mode_t folderMode;
+        bool secondName;
+        bool followed;
+    } cases[] = {
+        {"one name, in a sticky folder", 01777, false, true},
+        {"a second name, in a sticky folder", 01777, true, false},
+        {"a second name, in a folder of root's alone", 0755, true, true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "case" + std::to_string(++round);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        ASSERT_EQ(symlink("../target", (folder + "/link").c_str()), 0);
+        // The link itself linked (no AT_SYMLINK_FOLLOW): its second name.
+        if (c.secondName) {
+            ASSERT_EQ(linkat(AT_FDCWD, (folder + "/link").c_str(), AT_FDCWD, (folder + "/other").c_str(), 0), 0);
+        }
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        const std::string file = "file" + std::to_string(round);
+        const std::string path = folder + (c.secondName ? "/other/" : "/link/") + file;
+        ::testing::internal::CaptureStderr();
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
+        const int fd = StorOpenFd(path.c_str(), O_WRONLY | O_CREAT, STOR_FILE_MODE, &why);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fd >= 0, c.followed);
+        EXPECT_EQ(testsupport::fileExists("target/" + file), c.followed);
+        EXPECT_EQ(why, c.followed ? STOR_FILE_ACCEPTED : STOR_FOLDER_LINK);
+        EXPECT_EQ(said, c.followed ? ""
+                                   : testsupport::inCurrentDirectory(path) + ": not used: the way to it passes " +
+                                         testsupport::inCurrentDirectory(folder + "/other") +
+                                         ", a link of another user\n");
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
 namespace {
 
 // A socket that stands for the system log (StorSetSystemLogForTest) while
@@ -724,6 +772,8 @@ struct SystemLogStandIn {
 // finds it.
 TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
 {
+    // What an earlier run of this test in the process said is said anew.
+    StorForgetSaidForTest();
     SystemLogStandIn systemLog;
     ASSERT_TRUE(systemLog.bound);
     const int kept = dup(STDERR_FILENO);
@@ -765,4 +815,44 @@ TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
     }
     close(devNull);
     close(kept);
+}
+
+// What is said names other users' folders, whose names may hold any byte
+// but '/' and NUL: one named to clear root's screen, set its title and
+// forge a line of its own prints none of that on standard error nor in the
+// system log. Each byte below 0x20 and 0x7f is said as "\xHH", a backslash
+// as "\\"; UTF-8 stays.
+TEST(StorSayOnce, SaysTheControlBytesOfANameEscaped)
+{
+    SystemLogStandIn systemLog;
+    ASSERT_TRUE(systemLog.bound);
+    const std::string name = "\x1b[2J\x1b]0;title\x07\x1b[1A\nroot: forged\tline\x7f\\\xc3\xa9";
+    const std::string escaped = "\\x1b[2J\\x1b]0;title\\x07\\x1b[1A\\x0aroot: forged\\x09line\\x7f\\\\\xc3\xa9";
+    ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(name.c_str(), 0777), 0);
+    const auto saidOf = [&](const std::string& file) {
+        const std::string folder = testsupport::inCurrentDirectory(escaped);
+        return folder + "/" + file + ": not used: the folder " + folder + " may be written by other users";
+    };
+    const auto rawControlBytes = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(),
+                             [](char byte) { return (byte >= 0 && byte < 0x20) || byte == 0x7f; });
+    };
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(StorOpenFd((name + "/a").c_str(), O_WRONLY | O_CREAT), -1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, saidOf("a") + "\n");
+    EXPECT_EQ(rawControlBytes(said), 1) << said;
+    // Standard error on /dev/null: the system log.
+    const int kept = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    dup2(devNull, STDERR_FILENO);
+    EXPECT_EQ(StorOpenFd((name + "/b").c_str(), O_WRONLY | O_CREAT), -1);
+    dup2(kept, STDERR_FILENO);
+    close(devNull);
+    close(kept);
+    const std::string logged = systemLog.received();
+    EXPECT_EQ(logged.size() - logged.find("]: " + saidOf("b") + "\n"), saidOf("b").size() + 4) << logged;
+    EXPECT_EQ(rawControlBytes(logged), 1) << logged;
 }

@@ -7,12 +7,13 @@
 #include "RaidModel/Interface/Adapter.h"
 #include "RaidModel/Interface/LogicalDrive.h"
 #include "RaidModel/Interface/RaidObject.h"
+#include "RaidModel/ModelTestUtil.h"
 #include "RaidModel/Serialization/XMLWriter.h"
 
 namespace {
 
-const STORID_T U = STORID_UNDEFINED;
-const BLOCK_T UC = BLOCK_UNDEFINED;
+using modeltest::U;
+using modeltest::UC;
 
 std::vector<std::string> events;
 

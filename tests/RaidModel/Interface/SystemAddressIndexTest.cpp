@@ -18,8 +18,8 @@ using modeltest::TestSystem;
 
 namespace {
 
-const STORID_T U = STORID_UNDEFINED;
-const BLOCK_T UC = BLOCK_UNDEFINED;
+using modeltest::U;
+using modeltest::UC;
 
 // Asks twice, so that the index is built and answers.
 RaidObject* indexed(System& system, const Addr& a)

@@ -24,8 +24,8 @@ Adapter* controller(EnumAdapterType model, STORID_T id)
     return a;
 }
 
-const STORID_T U = STORID_UNDEFINED;
-const BLOCK_T UC = BLOCK_UNDEFINED;
+using modeltest::U;
+using modeltest::UC;
 
 // Asks the system's indexed lookups and the searches of RaidObject for each
 // address, three times, so that the index is built and then answers.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <new>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAccess.h"
@@ -21,12 +22,10 @@ int TarnellAdapter::numTarnellAdapters = 0;
 namespace {
 
 // Guards the adapter-id table, which the builds of every library object in
-// the process share.
-std::mutex& adapterIDLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+// the process share. Made anew in a forked child: another thread may hold it
+// at the fork.
+std::mutex adapterIDLock;
+StorForkSafe adapterIDLockRenewed(adapterIDLock);
 
 // Model names of the adapter types TARNELL_B1 (5) to TARNELL_F1 (17). Types 8
 // and 9 carry the B3 and B2 names.
@@ -303,7 +302,7 @@ int TarnellAdapter::getFeature(FeatureEnum feature) { return features ? features
 
 int TarnellAdapter::getUniqueID(int TNCAdllIDIN)
 {
-    std::lock_guard<std::mutex> guard(adapterIDLock());
+    std::lock_guard<std::mutex> guard(adapterIDLock);
     for (int i = 0; i < numTarnellAdapters; ++i) {
         if (TNCADllIDs[static_cast<size_t>(i)] == TNCAdllIDIN)
             return i;
@@ -315,21 +314,23 @@ int TarnellAdapter::getUniqueID(int TNCAdllIDIN)
 int TarnellAdapter::getTNCAdllID() const
 {
     const STORID_T id = getAdapterID();
-    std::lock_guard<std::mutex> guard(adapterIDLock());
+    std::lock_guard<std::mutex> guard(adapterIDLock);
     return id < static_cast<STORID_T>(numTarnellAdapters) ? TNCADllIDs[id] : -1;
 }
 
 void TarnellAdapter::setTNCAdllID(int TNCAdllIDIN)
 {
     const STORID_T id = getAdapterID();
-    std::lock_guard<std::mutex> guard(adapterIDLock());
+    std::lock_guard<std::mutex> guard(adapterIDLock);
     if (id < static_cast<STORID_T>(numTarnellAdapters))
         TNCADllIDs[id] = TNCAdllIDIN;
 }
 
+std::mutex& TarnellAdapter::adapterIDLockForTest() { return adapterIDLock; }
+
 void TarnellAdapter::resetAdapterIDsForTest()
 {
-    std::lock_guard<std::mutex> guard(adapterIDLock());
+    std::lock_guard<std::mutex> guard(adapterIDLock);
     TNCADllIDs.clear();
     numTarnellAdapters = 0;
 }

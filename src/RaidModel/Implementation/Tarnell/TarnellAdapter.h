@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,10 @@ public:
     // The model adapter id of a C-API adapter number: the index at which the
     // number was first seen in the process.
     static int getUniqueID(int TNCAdllIDIN);
-    // For tests only: forget every number seen.
+    // For tests only: forget every number seen; the lock of the numbers,
+    // which a test holds while another thread forks.
     static void resetAdapterIDsForTest();
+    static std::mutex& adapterIDLockForTest();
 
     // The channel below this adapter whose channel id is bus, or null. It
     // hides Adapter's getChannel by index; Adapter::getChannel still gives that.
@@ -195,8 +198,10 @@ public:
     // the specs cover that array's drives only in part or differ from them.
     // No specs: 0 and reqArray untouched. A null reqArray gives -2.
     Ret returnArray(ChunkSpecCollection& chSpecColl, Array** reqArray);
-    // For tests only: clear the blocked-drive flags of every adapter.
+    // For tests only: clear the blocked-drive flags of every adapter; the
+    // lock of the flags, which a test holds while another thread forks.
     static void resetBlockedDrivesForTest();
+    static std::mutex& blockedDrivesLockForTest();
 
     // ---- The adapter of one controller, read through the C API.
 

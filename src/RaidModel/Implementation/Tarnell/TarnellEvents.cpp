@@ -5,6 +5,7 @@
 #include <new>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAdapter.h"
 #include "RaidModel/Implementation/Tarnell/TarnellTrace.h"
@@ -60,6 +61,11 @@ bool isTimeToReport(uint32_t rate, uint32_t& stamp)
     }
     return false;
 }
+
+// The lock of the event poll, made anew in a forked child: another thread
+// may hold it across a poll of the controllers at the fork.
+std::mutex pollMutex;
+StorForkSafe pollMutexRenewed(pollMutex);
 
 } // namespace
 
@@ -145,11 +151,7 @@ bool TarnellEvents::isTimeToReportUnsupportedDrives()
     return isTimeToReport(reportUnsupportedDriveRate, lastUnsupportedDriveReoprtTime);
 }
 
-std::mutex& TarnellEvents::pollLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+std::mutex& TarnellEvents::pollLock() { return pollMutex; }
 
 void TarnellEvents::SetNRMTime(long time)
 {

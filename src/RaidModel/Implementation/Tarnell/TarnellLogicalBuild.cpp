@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAccess.h"
@@ -37,12 +38,14 @@ namespace {
 
 // Blocked-drive flags by model adapter id and top-level drive number, as the
 // controller's enquiry last reported them; shared by every adapter and by
-// builds on any thread, so reached under their lock. A controller's row is
-// made when its first flags are read; made once and never destroyed, as a
-// build may still run on another thread while the process exits.
+// builds on any thread, so reached under their lock, which is made anew in a
+// forked child (another thread may hold it at the fork). A controller's row
+// is made when its first flags are read; made once and never destroyed, as
+// a build may still run on another thread while the process exits.
 const unsigned BLOCKED_DRIVES = 8;
 struct BlockedFlags {
     std::mutex lock;
+    StorForkSafe lockRenewed{lock};
     std::map<STORID_T, std::array<BOOL, BLOCKED_DRIVES>> rows;
 };
 
@@ -363,6 +366,8 @@ void TarnellAdapter::resetBlockedDrivesForTest()
     std::lock_guard<std::mutex> hold(flags.lock);
     flags.rows.clear();
 }
+
+std::mutex& TarnellAdapter::blockedDrivesLockForTest() { return virtDriveBlocked().lock; }
 
 int TarnellAdapter::getNextUnqLDid(int hldID, int sldID, int numSpannedSegments, bool isSLD)
 {

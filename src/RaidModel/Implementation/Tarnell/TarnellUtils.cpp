@@ -1,6 +1,5 @@
 #include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 
-#include <pthread.h>
 #include <cstdio>
 #include <new>
 
@@ -36,12 +35,7 @@ StorLogFile* openedLog(StorLogFile* log)
 
 StorLogFile* TarnellUtils::outFile = openedLog(nullptr);
 std::mutex TarnellUtils::outFileLock;
-
-// Makes the log's lock anew in a forked child: a thread of the parent may
-// hold it across a line, which waits a second at most for another process's
-// rollover.
-void remakeTarnellLogLockInChild() { new (&TarnellUtils::outFileLock) std::mutex; }
-const int outFileLockForks = pthread_atfork(nullptr, nullptr, remakeTarnellLogLockInChild);
+StorForkSafe TarnellUtils::outFileLockRenewed(outFileLock);
 bool TarnellUtils::logWanted = true;
 
 // Runs when the library unloads, at dlclose or at the end of the process.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "RaidLib/Util/StorExport.h"
+#include "RaidLib/Util/StorForkSafe.h"
 
 class StorLogFile;
 
@@ -54,11 +55,14 @@ private:
     // plain pointer: the library registers no exit handler.
     static StorLogFile* outFile;
     static std::mutex outFileLock;
+    // The lock is made anew in a forked child: a thread of the parent may
+    // hold it across a line, which waits a second at most for another
+    // process's rollover.
+    static StorForkSafe outFileLockRenewed;
     // Logging is on: the log is open or tried again at a later line.
     static bool logWanted;
 
     friend void closeTarnellLogAtUnload();
-    friend void remakeTarnellLogLockInChild();
 };
 
 #endif

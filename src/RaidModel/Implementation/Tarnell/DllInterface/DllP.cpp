@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "RaidLib/Util/StorForkSafe.h"
 #include "storagedll/storintf.h"
 
 const char* const DllP::LIBRARY_NAME = "libtarnellapi.so";
@@ -16,12 +17,11 @@ std::atomic<int> DllP::dllPtrCount(0);
 namespace {
 
 // Guards the creation of the object and the test hooks; once an object is
-// held, GetDLLPointer returns it without taking the lock.
-std::mutex& creationLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+// held, GetDLLPointer returns it without taking the lock. Made anew in a
+// forked child: another thread may hold it at the fork while it opens the
+// library.
+std::mutex creationLock;
+StorForkSafe creationLockRenewed(creationLock);
 
 // The library the test hooks point the access point at; empty: LIBRARY_NAME.
 std::string& libraryOverride()
@@ -37,7 +37,7 @@ StoreDLLIntf* DllP::GetDLLPointer()
     if (dllPtrCount.load(std::memory_order_acquire) != 0)
         return pStore;
 
-    std::lock_guard<std::mutex> guard(creationLock());
+    std::lock_guard<std::mutex> guard(creationLock);
     if (dllPtrCount.load(std::memory_order_relaxed) != 0)
         return pStore;
 
@@ -66,14 +66,16 @@ StoreDLLIntf* DllP::GetDLLPointer()
 
 void DllP::resetForTest()
 {
-    std::lock_guard<std::mutex> guard(creationLock());
+    std::lock_guard<std::mutex> guard(creationLock);
     delete pStore;
     pStore = nullptr;
     dllPtrCount.store(0, std::memory_order_release);
 }
 
+std::mutex& DllP::creationLockForTest() { return creationLock; }
+
 void DllP::setLibraryNameForTest(const char* name)
 {
-    std::lock_guard<std::mutex> guard(creationLock());
+    std::lock_guard<std::mutex> guard(creationLock);
     libraryOverride() = name != nullptr ? name : "";
 }

@@ -8,6 +8,7 @@
 // again.
 
 #include <atomic>
+#include <mutex>
 
 #include "RaidLib/Util/StorExport.h"
 
@@ -27,6 +28,9 @@ public:
     // library instead of LIBRARY_NAME from then on (null: LIBRARY_NAME again).
     static void resetForTest();
     static void setLibraryNameForTest(const char* name);
+    // The lock of the object's creation, for a test that holds it while
+    // another thread forks.
+    static std::mutex& creationLockForTest();
 
     DllP() = delete;
 

@@ -1,0 +1,188 @@
+// The core library's mutexes in a forked child: each one that another
+// thread held at the fork is the child's to take (StorForkSafe.h).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "RaidLib/JavaInterface/StorDataProc.h"
+#include "RaidLib/TarnellLib.h"
+#include "RaidLib/Util/IpcTestSupport.h"
+#include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/UnixLocker.h"
+#include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
+#include "RaidModel/Implementation/Tarnell/TarnellAdapter.h"
+#include "RaidModel/Implementation/Tarnell/TarnellEvents.h"
+#include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
+#include "RaidModel/ModelTestUtil.h"
+#include "storagedll/storjdll.h"
+#include "support/ForkWhileHeld.h"
+
+namespace {
+
+// A library type of the test's own, whose state the test makes and deletes.
+const EnumStorLibType FORKED_TYPE = STORLIB_SARVO;
+
+class ForkSafe : public ::testing::Test {
+protected:
+    void SetUp() override { doStorDebugInitialization(FORKED_TYPE); }
+    void TearDown() override
+    {
+        doStorDebugCleanup(FORKED_TYPE);
+        TarnellUtils::closeLog();
+    }
+
+    ipctest::OwnLockFolder lockFolder;
+};
+
+// The bridge's library factory of its row: it does what the row gives it,
+// under the bridge's mutex, and makes no library.
+const std::function<void()>* whileMaking = nullptr;
+StorLibPlugin* pausingFactory()
+{
+    (*whileMaking)();
+    return nullptr;
+}
+
+// A system whose reference lock the test takes.
+struct HeldSystem : modeltest::TestSystem {
+    osThreadLocker& referenceLock() { return refLocker; }
+};
+
+} // namespace
+
+// A thread of the process holds a mutex of the core, inside a call that
+// holds it or by itself, while another forks; the child's own call that
+// takes that mutex returns. The lockers' list is the exception: the fork
+// takes it itself (so that the child finds every marker's descriptor listed)
+// and gives it back in the child; the thread there holds a locker's lock,
+// which the child's own locker does not wait for.
+TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
+{
+    using Hold = std::function<void(const std::function<void()>&)>;
+    using testsupport::holding;
+    struct Row {
+        const char* name;
+        Hold hold;
+        std::function<void()> call;
+    };
+    const std::string held = ipctest::uniqueQualifier(), own = ipctest::uniqueQualifier();
+    HeldSystem system;
+    const Row rows[] = {
+        {"a type's scope (StorDebug)",
+         [](const std::function<void()>& whileHeld) {
+             StorDebugTracer scope(FORKED_TYPE, STOR_DEBUG_TRACE, "Held::call()");
+             whileHeld();
+         },
+         [] { StorDebugTracer scope(FORKED_TYPE, STOR_DEBUG_TRACE, "Child::call()"); }},
+        {"the table of types (StorDebug)",
+         [](const std::function<void()>& whileHeld) {
+             osThreadLockerGrabber table(pStorLibGlobalThreadLocker);
+             whileHeld();
+         },
+         [] {
+             doStorDebugInitialization(STORLIB_MAVRIN);
+             doStorDebugCleanup(STORLIB_MAVRIN);
+         }},
+        {"the family log",
+         [](const std::function<void()>& whileHeld) { testsupport::pauseAtOpening(TarnellUtils::openLog, whileHeld); },
+         [] { TarnellUtils::logMessage(INFORMATION_INFO, "the child's own"); }},
+        {"the lockers",
+         [&](const std::function<void()>& whileHeld) {
+             UnixLocker locker(UNKNOWN_ADAPTER, held.c_str());
+             if (!locker.getLock())
+                 return;
+             whileHeld();
+             locker.releaseLock();
+         },
+         [&] {
+             UnixLocker locker(UNKNOWN_ADAPTER, own.c_str());
+             if (locker.getLock())
+                 locker.releaseLock();
+         }},
+        {"the markers' folder", holding(UnixLocker::folderLockForTest()),
+         [&] {
+             char name[UnixLocker::MAX_MARKER_NAME + 1];
+             UnixLocker::markerName(UNKNOWN_ADAPTER, own.c_str(), name);
+         }},
+        {"what was said once", holding(StorSaidLockForTest()), [] { StorForgetSaidForTest(); }},
+        {"the bridge's library",
+         [](const std::function<void()>& whileHeld) {
+             whileMaking = &whileHeld;
+             const StorDataProcLibraryFactory previous = setStorDataProcLibraryFactoryForTest(pausingFactory);
+             const char* const appName = pStorLibAppName;
+             GetTarnellCore("forked");
+             pStorLibAppName = appName;
+             setStorDataProcLibraryFactoryForTest(previous);
+         },
+         [] { setStorDataProcLibraryFactoryForTest(nullptr); }},
+        {"the legacy bridge's converter", holding(legacyConverterLockForTest()), [] { currentLegacyConverter(); }},
+        {"the C API's access point", holding(DllP::creationLockForTest()),
+         [] { DllP::setLibraryNameForTest(nullptr); }},
+        {"the event poll", holding(TarnellEvents::pollLock()), [] { TarnellLib lib; }},
+        {"the adapter ids", holding(TarnellAdapter::adapterIDLockForTest()),
+         [] { TarnellAdapter::getUniqueID(-1); }},
+        {"the blocked drives", holding(TarnellAdapter::blockedDrivesLockForTest()),
+         [] { TarnellAdapter::resetBlockedDrivesForTest(); }},
+        {"a system's references",
+         [&](const std::function<void()>& whileHeld) {
+             osThreadLockerGrabber references(system.referenceLock());
+             whileHeld();
+         },
+         [&] { system.DeleteAdapters(STORLIB_TARNELL); }},
+        {"a system's address index", holding(system.addressIndexLockForTest()), [&] { system.findObject(Addr()); }},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
+}
+
+// A child forked while another thread is inside a scope of a type that
+// holds the inter-process lock (the Pelm type) does not inherit that scope:
+// the child's own first scope is outermost and takes the lock, once the
+// parent's scope has let it go. (The child closed its copy of the parent's
+// hold as it started: a scope taken for a nested one would run without it.)
+TEST_F(ForkSafe, AChildsFirstScopeTakesTheInterProcessLock)
+{
+    doStorDebugInitialization(STORLIB_PELM);
+    const std::string marker = ipctest::markerPath(PELM, nullptr);
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inScope = false, forked = false;
+    std::thread parentScope([&] {
+        StorDebugTracer scope(STORLIB_PELM, STOR_DEBUG_TRACE, "Parent::call()");
+        std::unique_lock<std::mutex> lock(mutex);
+        inScope = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return forked; });
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return inScope; });
+    }
+    const pid_t child = ipctest::startForked([&] {
+        char mark;
+        if (read(go[0], &mark, 1) != 1)
+            return 2;
+        StorDebugTracer scope(STORLIB_PELM, STOR_DEBUG_TRACE, "Child::call()");
+        const int probe = open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+        return probe >= 0 && flock(probe, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1;
+    });
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        forked = true;
+        changed.notify_all();
+    }
+    parentScope.join();
+    EXPECT_EQ(1, write(go[1], "g", 1));
+    EXPECT_EQ(0, ipctest::waitForChild(child));
+    close(go[0]);
+    close(go[1]);
+    doStorDebugCleanup(STORLIB_PELM);
+}
