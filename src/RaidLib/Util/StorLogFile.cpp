@@ -313,7 +313,7 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     paused = false;
     hookAt(LOCKED, path.c_str());
     StorFolder folder;
-    struct statx at, kept;
+    struct statx at, kept, after;
     const bool atName = folder.Open(folderPath.c_str(), path.c_str(), &lastOpen) &&
                         lookAt(folder.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, at) && deviceOf(at) == device &&
                         at.stx_ino == inode && lookAt(fd, "", AT_EMPTY_PATH, kept);
@@ -351,6 +351,8 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
         snprintf(why, sizeof why, "it cannot be rolled over to %s (%s)", olderName.c_str(), strerror(error));
         return pauseFor(why);
     }
+    // Emptied since the last look (a tool's "copytruncate"): the rename replaced the tool's copy.
+    const bool emptied = lookAt(fd, "", AT_EMPTY_PATH, after) && after.stx_size < kept.stx_size;
     hookAt(ROLLED, olderPath.c_str());
     if (keptMode == STOR_FILE_MODE && fchmod(fd, MARKED_MODE) != 0) {
         // Its writers then find it gone from its name within a second.
@@ -366,6 +368,11 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     if (namedElsewhere) {
         snprintf(text, sizeof text, "rolled over to %s over a file that has other names: it lives on under them, "
                  "outside the bound", olderName.c_str());
+        notice(text);
+    }
+    if (emptied) {
+        snprintf(text, sizeof text, "emptied by another tool as it was rolled over: the copy it made at %s was "
+                 "replaced", olderName.c_str());
         notice(text);
     }
     return true;

@@ -31,8 +31,8 @@
 //   rollover that replaces such a file at <log>.1 says so.
 // - A tool that takes no lock loses what it replaces itself; besides, its
 //   "copytruncate" between a rollover's last look and its rename loses the
-//   copy at <log>.1 to the rename (a "mv" there leaves the rename nothing
-//   to move: said).
+//   copy at <log>.1 to the rename (said; a "mv" there leaves the rename
+//   nothing to move: said too).
 // - A log that cannot be used (refused, read-only, its folder missing, a
 //   write failed) costs an entry nothing: it is tried again in a later
 //   second (of StorClockSeconds), said once (StorSayOnce); what a failed

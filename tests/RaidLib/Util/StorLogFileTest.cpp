@@ -910,6 +910,41 @@ TEST(StorLogFile, AToolActingInARolloverCostsNoEntry)
     }
 }
 
+// A "copytruncate" between a rollover's last looks and its rename: the
+// rename replaces the tool's copy at x.log.1 with the file the tool emptied
+// (nothing the writer can prevent without the tool taking the log's lock),
+// and that is said, once, on standard error and in the log.
+TEST(StorLogFile, ACopytruncateJustBeforeARolloversRenameIsSaid)
+{
+    const testsupport::HeldLogClock clock;
+    static const ToolAtAStep tool = {"a copytruncate after the last looks", StorLogFile::REPLACING, [] {
+                                         std::filesystem::copy_file(
+                                             "logs/x.log", "logs/x.log.1",
+                                             std::filesystem::copy_options::overwrite_existing);
+                                         truncate("logs/x.log", 0);
+                                     },
+                                     "x.log: emptied by another tool as it was rolled over: the copy it made at "
+                                     "x.log.1 was replaced"};
+    const LogFolder folder;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    log.SetBound(200, StorLogFile::ROLL_OVER);
+    toolNow = &tool;
+    toolActed = false;
+    StorLogFile::SetRolloverHook(actAtTheToolsStep);
+    ::testing::internal::CaptureStderr();
+    for (int n = 10; n < 22; ++n) {
+        const std::string entry = "entry " + std::to_string(n) + " of the log\n";
+        EXPECT_TRUE(log.Append(entry.data(), entry.size())) << n;
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    StorLogFile::SetRolloverHook(nullptr);
+    EXPECT_TRUE(toolActed);
+    EXPECT_EQ(testsupport::linesNaming(said, tool.said), 1) << said;
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, tool.said))) << text;
+}
+
 // A file that cannot be rolled over, whatever its mode (one that others
 // could open is to be rolled over at once), is written on past its bound
 // for as many seconds as that lasts: its lock held by another for more
