@@ -843,6 +843,10 @@ struct ToolAtAStep {
     void (*act)();
     // What the writer says of it; null: nothing.
     const char* said;
+    // The entries it costs: those of the file it copied (its copy replaced
+    // by the rename), which the writer cannot keep without the tool taking
+    // the log's lock; else none.
+    bool costsTheCopy;
 };
 const ToolAtAStep* toolNow = nullptr;
 bool toolActed = false;
@@ -855,26 +859,30 @@ void actAtTheToolsStep(StorLogFile::RolloverStep step, const char*)
     }
 }
 
+// logrotate's "copytruncate": x.log copied to x.log.1, then emptied.
+void copyTruncate()
+{
+    std::filesystem::copy_file("logs/x.log", "logs/x.log.1", std::filesystem::copy_options::overwrite_existing);
+    truncate("logs/x.log", 0);
+}
+
 } // namespace
 
 // A tool that takes no lock acts in a rollover: logrotate's "mv x.log
 // x.log.1" after the rollover's last looks, just before its rename, or its
-// "copytruncate" (x.log copied to x.log.1, then emptied) before them. Every
-// entry is found once in x.log or x.log.1; the next entry goes to the file
-// at x.log; a file gone from its name at the rename is said.
-TEST(StorLogFile, AToolActingInARolloverCostsNoEntry)
+// "copytruncate" before them. Every entry is found once in x.log or
+// x.log.1; the next entry goes to the file at x.log; a file gone from its
+// name at the rename is said. A "copytruncate" after the last looks costs
+// the entries of its copy, which the rename replaces: that is said.
+TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
 {
     const testsupport::HeldLogClock clock;
     static const ToolAtAStep tools[] = {
-        {"a move after the last looks", StorLogFile::REPLACING,
-         [] { rename("logs/x.log", "logs/x.log.1"); }, "x.log: gone from its name as it was rolled over"},
-        {"a copytruncate before them", StorLogFile::LOCKED,
-         [] {
-             std::filesystem::copy_file("logs/x.log", "logs/x.log.1",
-                                        std::filesystem::copy_options::overwrite_existing);
-             truncate("logs/x.log", 0);
-         },
-         nullptr},
+        {"a move after the last looks", StorLogFile::REPLACING, [] { rename("logs/x.log", "logs/x.log.1"); },
+         "x.log: gone from its name as it was rolled over", false},
+        {"a copytruncate before them", StorLogFile::LOCKED, copyTruncate, nullptr, false},
+        {"a copytruncate after them", StorLogFile::REPLACING, copyTruncate,
+         "x.log: emptied by another tool as it was rolled over: the copy it made at x.log.1 was replaced", true},
     };
     for (const ToolAtAStep& tool : tools) {
         SCOPED_TRACE(tool.what);
@@ -897,8 +905,9 @@ TEST(StorLogFile, AToolActingInARolloverCostsNoEntry)
         StorLogFile::SetRolloverHook(nullptr);
         EXPECT_TRUE(toolActed);
         const auto files = filesIn({"logs"});
-        for (const std::string& entry : entries)
-            EXPECT_EQ(timesFoundIn(files, entry), 1) << entry;
+        // Those of the copy: the ten that filled the file.
+        for (size_t n = tool.costsTheCopy ? 10 : 0; n < entries.size(); ++n)
+            EXPECT_EQ(timesFoundIn(files, entries[n]), 1) << entries[n];
         const std::string text = testsupport::readFile("logs/x.log");
         EXPECT_NE(text.find(entries[10] + entries[11]), std::string::npos) << text;
         EXPECT_EQ(testsupport::linesNaming(said, "x.log: "), tool.said ? 1 : 0) << said;
@@ -908,41 +917,6 @@ TEST(StorLogFile, AToolActingInARolloverCostsNoEntry)
         }
         EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
     }
-}
-
-// A "copytruncate" between a rollover's last looks and its rename: the
-// rename replaces the tool's copy at x.log.1 with the file the tool emptied
-// (nothing the writer can prevent without the tool taking the log's lock),
-// and that is said, once, on standard error and in the log.
-TEST(StorLogFile, ACopytruncateJustBeforeARolloversRenameIsSaid)
-{
-    const testsupport::HeldLogClock clock;
-    static const ToolAtAStep tool = {"a copytruncate after the last looks", StorLogFile::REPLACING, [] {
-                                         std::filesystem::copy_file(
-                                             "logs/x.log", "logs/x.log.1",
-                                             std::filesystem::copy_options::overwrite_existing);
-                                         truncate("logs/x.log", 0);
-                                     },
-                                     "x.log: emptied by another tool as it was rolled over: the copy it made at "
-                                     "x.log.1 was replaced"};
-    const LogFolder folder;
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-    log.SetBound(200, StorLogFile::ROLL_OVER);
-    toolNow = &tool;
-    toolActed = false;
-    StorLogFile::SetRolloverHook(actAtTheToolsStep);
-    ::testing::internal::CaptureStderr();
-    for (int n = 10; n < 22; ++n) {
-        const std::string entry = "entry " + std::to_string(n) + " of the log\n";
-        EXPECT_TRUE(log.Append(entry.data(), entry.size())) << n;
-    }
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    StorLogFile::SetRolloverHook(nullptr);
-    EXPECT_TRUE(toolActed);
-    EXPECT_EQ(testsupport::linesNaming(said, tool.said), 1) << said;
-    const std::string text = testsupport::readFile("logs/x.log");
-    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, tool.said))) << text;
 }
 
 // A file that cannot be rolled over, whatever its mode (one that others
