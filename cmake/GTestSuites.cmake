@@ -13,9 +13,14 @@
 #                     cases run alone ("Suite.Case"), their suite's other
 #                     cases together
 #   gtest_workdir     the tests' working directory
-#   gtest_case_timeout  the timeout of one case in seconds; a suite gets it
-#                     for each of its cases
+#   gtest_case_timeout  the time limit of one case in seconds; a suite gets
+#                     it for each of its cases, and each is multiplied by
+#                     TARNELL_TEST_TIME_SCALE (cmake/TestTimeLimits.cmake)
 #   gtest_properties  further test properties, name value ...
+
+include(${CMAKE_CURRENT_LIST_DIR}/TestTimeLimits.cmake)
+tarnell_time_scale(gtest_scale)
+math(EXPR gtest_case_timeout "${gtest_case_timeout} * ${gtest_scale}")
 
 # CTest reads this with the policies of a script: the ones of today for it.
 cmake_policy(PUSH)
@@ -32,7 +37,7 @@ endif()
 execute_process(COMMAND ${gtest_emulator} "${gtest_program}" --gtest_list_tests
                 WORKING_DIRECTORY "${gtest_workdir}"
                 OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE status
-                TIMEOUT 120)
+                TIMEOUT ${gtest_case_timeout})
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "${gtest_program} --gtest_list_tests failed (${status}):\n${listing}${listing_errors}")
 endif()

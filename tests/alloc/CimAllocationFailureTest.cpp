@@ -31,6 +31,7 @@
 #include "ModuleTestSupport.h"
 #include "SweepPoints.h"
 #include "TestInstances.h"
+#include "support/TestUtil.h"
 
 using namespace cimbroker;
 
@@ -241,7 +242,7 @@ void activateAlerts(CimAllocationFailure& t)
 {
     ASSERT_TRUE(t.broker->activateFilter(moduletest::NS, ALERT).ok());
     ASSERT_TRUE(t.broker->enableIndications(ALERT).ok());
-    EXPECT_TRUE(t.broker->waitForDeliveries(1, std::chrono::seconds(20)));
+    EXPECT_TRUE(t.broker->waitForDeliveries(1, testsupport::hangLimit(std::chrono::seconds(20))));
     ASSERT_TRUE(t.broker->disableIndications(ALERT).ok());
 }
 

@@ -20,6 +20,7 @@ fail() {
 support=$(cd "$(dirname "$0")/../support" && pwd)
 without_reader=$support/run-without-reader.sh
 . "$support/parts.sh"
+. "$support/time-limit.sh"
 top=$(mktemp -d /tmp/check-results-output.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top" || exit 1
@@ -50,8 +51,8 @@ unwritten() {
     closed) "$program" "$@" >&- 2>err || status=$? ;;
     read-only) "$program" "$@" 1</dev/null 2>err || status=$? ;;
     full) "$program" "$@" >/dev/full 2>err || status=$? ;;
-    pipe) "$without_reader" timeout 60 "$program" "$@" 2>err || status=$? ;;
-    out-full) timeout 60 "$program" --benchmark_out=/dev/full "$@" >/dev/null 2>err || status=$? ;;
+    pipe) "$without_reader" timeout "$(hang_limit 60)" "$program" "$@" 2>err || status=$? ;;
+    out-full) timeout "$(hang_limit 60)" "$program" --benchmark_out=/dev/full "$@" >/dev/null 2>err || status=$? ;;
     esac
     [ "$status" = 2 ] || fail "$name $* with standard output $how: exit $status, not 2"
     # A run that gets as far as writing the file shows the library's

@@ -727,7 +727,7 @@ TEST_F(StrictBroker, ADeliveryWhileTheServerStartsBlocksTheUpcallsBehindIt)
     std::thread client([&] {
         // The delivery is noted as it starts to block: an up-call from then
         // on waits behind it (30 s at most for the note: a guard).
-        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
+        const Clock::time_point giveUp = Clock::now() + testsupport::hangLimit(std::chrono::seconds(30));
         while (broker.violations().empty() && Clock::now() < giveUp)
             std::this_thread::sleep_for(milliseconds(1));
         RequestScope scope(&broker);
@@ -777,7 +777,7 @@ TEST_F(StrictBroker, ADeliveryDuringTheStopLoopBlocksUntilItEndsAndFails)
         mb()->bft->detachThread(mb(), prepared);
     });
     // A minute: a guard against a hang.
-    EXPECT_TRUE(broker.waitForDeliveriesBlockedByStop(1, std::chrono::minutes(1)));
+    EXPECT_TRUE(broker.waitForDeliveriesBlockedByStop(1, testsupport::hangLimit(std::chrono::minutes(1))));
     broker.endStop();
     delivering.join();
     EXPECT_EQ(first, CMPI_RC_ERR_FAILED);

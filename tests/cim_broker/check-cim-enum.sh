@@ -18,7 +18,9 @@ fail() {
     echo "$*"
     exit 1
 }
-without_reader=$(cd "$(dirname "$0")/../support" && pwd)/run-without-reader.sh
+support=$(cd "$(dirname "$0")/../support" && pwd)
+without_reader=$support/run-without-reader.sh
+. "$support/time-limit.sh"
 work=$(mktemp -d /tmp/check-cim-enum.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
@@ -118,7 +120,7 @@ expect_exit 2 --module /nonexistent/libnothing.so TEST_Widget
 mkfifo "$work/fifo" && ln -s fifo "$work/to-fifo" && mkdir "$work/folder" || fail "cannot make the FIFO and folder"
 while IFS='|' read -r path kind; do
     status=0
-    timeout 30 "$cim_enum" --module "$path" TEST_Widget >"$work/out" 2>"$work/err" || status=$?
+    timeout "$(hang_limit 30)" "$cim_enum" --module "$path" TEST_Widget >"$work/out" 2>"$work/err" || status=$?
     [ "$status" = 2 ] || fail "cim_enum --module $path: exit $status, not 2: $(cat "$work/err")"
     [ ! -s "$work/out" ] || fail "cim_enum --module $path printed $(cat "$work/out")"
     [ "$(cat "$work/err")" = "cim_enum: cannot load $path: not a regular file ($kind)" ] ||

@@ -8,5 +8,5 @@ if(TARGET cimple)
                      ${CMAKE_CURRENT_LIST_DIR}/check-cim-enum.sh $<TARGET_FILE:cim_enum>
                      $<TARGET_FILE:cimple_test_module> ${CMAKE_CURRENT_LIST_DIR}/expected
                      $<TARGET_FILE:tarnellapi>)
-    set_tests_properties(CimEnum.TestModule PROPERTIES TIMEOUT 120 COST 50)
+    set_tests_properties(CimEnum.TestModule PROPERTIES COST 50)
 endif()

@@ -3,8 +3,9 @@
 # The commands of docs/testing.md that run one case of a lane's test
 # program after a failed check (its section "After a failed check"), run as
 # the document says, from the top of a checkout (here an empty folder
-# standing for it) with a build root named from there: they pass, and write
-# nothing into the checkout. The build given stands for every lane's tree,
+# standing for it) with a build root named from there, after the
+# document's one definition of build_root: they pass, and write nothing
+# into the checkout. The build given stands for every lane's tree,
 # and a stand-in of qemu-i386 runs the program it is given as it is.
 set -euo pipefail
 src=$1
@@ -13,10 +14,13 @@ work=$(mktemp -d /tmp/check-rerun-commands.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The indented lines of the section that set the build root or run a
-# program of a lane's bin/ folder.
-commands=$(awk '/^## / { on = ($0 == "## After a failed check") } on && /^    / { print substr($0, 5) }' \
-    "$src/docs/testing.md" | grep -E '^build_root=|/bin/' || true)
+# The document's definition of the build root, then the indented lines of
+# the section that run a program of a lane's bin/ folder.
+definition=$(sed -n 's/^    \(build_root=.*\)/\1/p' "$src/docs/testing.md" | sort -u)
+[ "$(wc -l <<<"$definition")" = 1 ] && [ -n "$definition" ] ||
+    fail "docs/testing.md does not define build_root once: $definition"
+commands=$definition$'\n'$(awk '/^## / { on = ($0 == "## After a failed check") } on && /^    / { print substr($0, 5) }' \
+    "$src/docs/testing.md" | grep -E '/bin/' || true)
 [ "$(grep -c '/bin/' <<<"$commands")" -ge 2 ] ||
     fail "docs/testing.md gives no commands that run a test program after a failed check: $commands"
 

@@ -11,9 +11,12 @@ work=$(mktemp -d /tmp/check-seed-renewal.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The indented lines of the paragraphs from the first renewal to the end of
-# the second.
-commands=$(awk '/^The `SystemReaderFuzz` seeds are/ { on = 1 } /^A seed that cannot be written/ { on = 0 }
+# The document's one definition of the build root, then the indented lines
+# of the paragraphs from the first renewal to the end of the second.
+commands=$(sed -n 's/^    \(build_root=.*\)/\1/p' "$src/docs/testing.md" | sort -u)
+[ "$(wc -l <<<"$commands")" = 1 ] && [ -n "$commands" ] ||
+    fail "docs/testing.md does not define build_root once: $commands"
+commands+=$'\n'$(awk '/^The `SystemReaderFuzz` seeds are/ { on = 1 } /^A seed that cannot be written/ { on = 0 }
                 on && /^    / { print substr($0, 5) }' "$src/docs/testing.md")
 [ "$(grep -c 'TARNELL_SEED_DIR=' <<<"$commands")" = 2 ] ||
     fail "docs/testing.md gives no two seed renewal commands: $commands"

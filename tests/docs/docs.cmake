@@ -5,7 +5,7 @@ if(NOT TARNELL_CORE_ONLY)
     add_test(NAME Docs.LinksAndCommands
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-docs.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                      ${TARNELL_JAVAC} ${TARNELL_JAVA_CLASSES})
-    set_tests_properties(Docs.LinksAndCommands PROPERTIES TIMEOUT 300 COST 60)
+    set_tests_properties(Docs.LinksAndCommands PROPERTIES COST 60)
 endif()
 
 # The seed renewal commands of docs/testing.md write the seeds and nothing
@@ -14,7 +14,7 @@ endif()
 if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Docs.SeedRenewalCommands
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-seed-renewal.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-    set_tests_properties(Docs.SeedRenewalCommands PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120)
+    set_tests_properties(Docs.SeedRenewalCommands PROPERTIES ENVIRONMENT "TZ=UTC")
 endif()
 
 # The commands of docs/testing.md that run one case of a test program after
@@ -23,5 +23,4 @@ endif()
 if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Docs.RerunCommands
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-rerun-commands.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
-    set_tests_properties(Docs.RerunCommands PROPERTIES TIMEOUT 120)
 endif()

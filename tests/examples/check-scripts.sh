@@ -30,11 +30,12 @@ umask 022
 scripts=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/parts.sh"
+. "$here/../support/time-limit.sh" # hang_limit: this test's own guards, scaled
 top=$(mktemp -d /tmp/check-scripts.XXXXXX)
 trap 'stop_parts; rm -rf "$top"' EXIT
 cd "$top"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE
+unset TARNELL_JOBS TARNELL_FUZZ_SECONDS TARNELL_LOCK_PAUSE TARNELL_TEST_TIME_SCALE
 
 # cmake and apt-get stand-ins, first in each part's PATH, note a call into
 # the file that STAND_IN_CALLS names (the part's own) and fail, so that a
@@ -159,6 +160,9 @@ check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number 
 check|TARNELL_FUZZ_SECONDS=2147483648||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '2147483648'
 check|TARNELL_FUZZ_SECONDS=4294967297||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '4294967297'
 check|TARNELL_FUZZ_SECONDS=00099999999999||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '00099999999999'
+check|TARNELL_TEST_TIME_SCALE=0||check: TARNELL_TEST_TIME_SCALE takes a whole number from 1 to 100, not '0'
+check|TARNELL_TEST_TIME_SCALE=101||check: TARNELL_TEST_TIME_SCALE takes a whole number from 1 to 100, not '101'
+check|TARNELL_TEST_TIME_SCALE=2.5||check: TARNELL_TEST_TIME_SCALE takes a whole number from 1 to 100, not '2.5'
 install-deps||--yes|install-deps: unknown argument '--yes' (scripts/install-deps takes none)
 install-deps||--help extra|install-deps: --help takes no other arguments (scripts/install-deps --help prints the usage)
 install-deps||-h -h|install-deps: -h takes no other arguments (scripts/install-deps -h prints the usage)
@@ -356,7 +360,7 @@ EOF_PACKAGES
             esac
         done < lanes.out
         [ "${lanes_run[*]}" = "$ran" ] || fail "$case ran the lanes '${lanes_run[*]}'"
-        times=$(awk '/^check: / && !/^check: passed in / { line = $0 }
+        times=$(awk '/^check: ([a-z0-9]+ lane|packages): / { line = $0 }
             END { gsub(/[0-9]+ min [0-9]+ s/, "T", line); print line }' lanes.out)
         [ "$times" = "$timed" ] || fail "$case ended its last lane with '$times'"
         if [ "$expected" = 0 ]; then
@@ -397,6 +401,59 @@ TABLE
     rm -rf "$work/build-root" "$work/build-root.niceness"
 }
 start_part lanes lanes
+
+# The tests' time limits: TARNELL_TEST_TIME_SCALE reaches CTest as given
+# (leading zeros dropped); when the load average at the check's start is
+# above the machine's processors, the check raises it to the load per
+# processor, rounded up, at most 100, saying so in one line, and never
+# lowers it. A load is planted as root: /proc/loadavg in a mount namespace
+# of the check's own. Stand-ins: cmake succeeds, ctest notes the scale.
+time_scale() {
+    mkdir scale
+    printf '#!/bin/sh\n' > scale/cmake
+    # shellcheck disable=SC2016 # the stand-in expands it
+    printf '#!/bin/sh\necho "${TARNELL_TEST_TIME_SCALE-unset}" > "%s/scale/seen"\n' "$work" > scale/ctest
+    chmod +x scale/*
+    local processors planting=yes load plant
+    processors=$(getconf _NPROCESSORS_ONLN)
+    [ "$(id -u)" = 0 ] && unshare --mount true 2>/dev/null || planting=no
+    # the load average, as a multiple of the processors (none: the machine's
+    # own)|TARNELL_TEST_TIME_SCALE|the scale CTest gets|the check's line
+    # about the load (none: '')
+    while IFS='|' read -r times given expected said; do
+        load='' plant=()
+        if [ -n "$times" ]; then
+            [ "$planting" = yes ] || continue
+            load=$(awk -v t="$times" -v p="$processors" 'BEGIN { printf "%.2f", t * p }')
+            echo "$load 1.00 1.00 1/100 100" > scale/loadavg
+            plant=(unshare --mount sh -c 'mount --bind scale/loadavg /proc/loadavg && exec "$0" "$@"')
+        fi
+        said=${said//LOAD/$load}
+        said=${said//PROCESSORS/$processors}
+        case="check at a load of ${times:-its own} times the processors, TARNELL_TEST_TIME_SCALE '$given'"
+        rm -f scale/seen
+        status=0
+        # shellcheck disable=SC2086 # no scale given when empty
+        PATH=$work/scale:$top/packages:$PATH env -u TARNELL_TEST_TIME_SCALE ${given:+TARNELL_TEST_TIME_SCALE=$given} \
+            "${plant[@]}" "$scripts/check" --lane x64 > scale.out 2> scale.err || status=$?
+        [ "$status" = 0 ] || fail "$case exited with $status: $(<scale.err)"
+        [ "$(<scale/seen)" = "$expected" ] || fail "$case: CTest got the scale '$(<scale/seen)', not '$expected'"
+        [ "$(grep '^check: load average' scale.out || true)" = "$said" ] ||
+            fail "$case said '$(grep '^check: load' scale.out || true)', not '$said'"
+        rm -rf "$work/build-root"
+    done <<'TABLE'
+|0100|100|
+0.5|0007|7|
+0.5||1|
+1||1|
+3.001||4|check: load average LOAD above the PROCESSORS processors: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
+3.001|2|4|check: load average LOAD above the PROCESSORS processors: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
+3.001|9|9|
+500||100|check: load average LOAD above the PROCESSORS processors: the tests' time limits 100 times as long (TARNELL_TEST_TIME_SCALE=100)
+TABLE
+    [ "$planting" = yes ] || echo "scripts: the check's scale at a planted load not checked (planting a load needs root)"
+}
+start_part time-scale time_scale
 
 # A standard output that is closed, open for reading only or the full
 # device: the scripts that run a program, and scripts/check, say so in one
@@ -744,6 +801,8 @@ EOF_CMAKE
         done < "/proc/$1/status"
         return 1
     }
+    local to_start to_end
+    to_start=$((10 * $(hang_limit 60))) to_end=$((10 * $(hang_limit 30)))
     # how it ends|its status
     while IFS='|' read -r how expected; do
         : > "$work/made"
@@ -756,14 +815,14 @@ EOF_CMAKE
         pid=$!
         set +m
         # Guards against a hang: 60 seconds for the step to start, 30 for
-        # the check to end.
-        for ((i = 0; i < 600; i++)); do
+        # the check to end (in tenths).
+        for ((i = 0; i < to_start; i++)); do
             [ ! -s cmake.pid ] || break
             sleep 0.1
         done
         [ -s cmake.pid ] || fail "$case: its step did not start: $(<ends.err)"
         [ "$how" = failure ] || kill -s "$how" "$pid"
-        for ((i = 0; i < 300; i++)); do
+        for ((i = 0; i < to_end; i++)); do
             runs "$pid" || break
             sleep 0.1
         done

@@ -7,8 +7,10 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Scripts.UsageAndArguments
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)
     # Some hundreds of runs of the scripts, as many at once as there are
-    # processors: minutes on a machine that other builds keep busy. Like
-    # every long test, it starts early (COST, the higher the earlier), so
-    # that no long test runs alone at the end of a lane.
-    set_tests_properties(Scripts.UsageAndArguments PROPERTIES TIMEOUT 600 COST 100)
+    # processors: minutes on a machine that other builds keep busy, so twice
+    # a case's time limit. Like every long test, it starts early (COST, the
+    # higher the earlier), so that no long test runs alone at the end of a
+    # lane.
+    set_tests_properties(Scripts.UsageAndArguments PROPERTIES COST 100)
+    tarnell_time_limit(Scripts.UsageAndArguments 600)
 endif()

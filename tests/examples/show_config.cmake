@@ -10,5 +10,5 @@ if(NOT TARNELL_CORE_ONLY)
              COMMAND $<TARGET_FILE:in_own_root>
                      ${CMAKE_CURRENT_LIST_DIR}/check-show-config.sh $<TARGET_FILE:show_config> ${XMLLINT}
                      $<TARGET_FILE_DIR:tarnellapi>)
-    set_tests_properties(ShowConfig.DefaultScenario PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120 COST 30)
+    set_tests_properties(ShowConfig.DefaultScenario PROPERTIES ENVIRONMENT "TZ=UTC" COST 30)
 endif()

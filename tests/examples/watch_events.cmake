@@ -7,5 +7,5 @@ if(NOT TARNELL_CORE_ONLY)
     add_test(NAME WatchEvents.ScriptedChanges
              COMMAND $<TARGET_FILE:in_own_root>
                      ${CMAKE_CURRENT_LIST_DIR}/check-watch-events.sh $<TARGET_FILE:watch_events>)
-    set_tests_properties(WatchEvents.ScriptedChanges PROPERTIES ENVIRONMENT "TZ=UTC" TIMEOUT 120 COST 50)
+    set_tests_properties(WatchEvents.ScriptedChanges PROPERTIES ENVIRONMENT "TZ=UTC" COST 50)
 endif()

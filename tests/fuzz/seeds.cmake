@@ -14,7 +14,7 @@ if(NOT TARNELL_TSAN)
     set_tests_properties(FuzzSeeds.SnapshotSeedsToAMissingFolderFail PROPERTIES
         PASS_REGULAR_EXPRESSION "the fuzz seed ${MISSING_SEED_DIR}/snapshot-written.xml cannot be written")
     set_tests_properties(FuzzSeeds.SystemSeedsToAMissingFolderFail FuzzSeeds.SnapshotSeedsToAMissingFolderFail
-        PROPERTIES ENVIRONMENT "TARNELL_SEED_DIR=${MISSING_SEED_DIR};TZ=UTC" TIMEOUT 300)
+        PROPERTIES ENVIRONMENT "TARNELL_SEED_DIR=${MISSING_SEED_DIR};TZ=UTC")
 endif()
 
 # The seeds that scripts write (tests/fuzz/make-*-seeds.py) are those in the
@@ -27,5 +27,4 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     find_program(PYTHON3 python3 REQUIRED)
     add_test(NAME FuzzSeeds.ScriptsWriteTheRepositorySeeds
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-seed-scripts.sh ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR})
-    set_tests_properties(FuzzSeeds.ScriptsWriteTheRepositorySeeds PROPERTIES TIMEOUT 60)
 endif()

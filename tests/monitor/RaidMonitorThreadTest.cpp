@@ -18,6 +18,7 @@
 #include "RaidModel/Implementation/Tarnell/TarnellSimTree.h"
 #include "TestRaidMonitor.h"
 #include "monitor/NRMEventCollection.h"
+#include "support/TestUtil.h"
 
 using namespace monitortest;
 using testsupport::readFile;
@@ -26,10 +27,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Polls the condition every millisecond for up to 30 seconds of real time.
+// Polls the condition every millisecond for up to 30 seconds of real time
+// (scaled: testsupport::hangLimit).
 bool eventually(const std::function<bool()>& condition)
 {
-    const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
+    const Clock::time_point end = Clock::now() + testsupport::hangLimit(std::chrono::seconds(30));
     while (!condition()) {
         if (Clock::now() > end)
             return false;
@@ -112,7 +114,7 @@ TEST_F(RaidMonitorThreads, LoopPollsDeliversAndStopsOnRequest)
 
     // A guard, generous for a loaded machine, against a loop that waits in
     // real time: its waits go through the test's sleep seam.
-    EXPECT_LT(Clock::now() - began, std::chrono::seconds(60));
+    EXPECT_LT(Clock::now() - began, testsupport::hangLimit(std::chrono::seconds(60)));
     EXPECT_FALSE(monitor.running);
     EXPECT_EQ(monitor.startTime, 0);
     // The last poll's configuration is kept, now that the loop has ended.

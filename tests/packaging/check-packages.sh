@@ -63,6 +63,8 @@ fi
 src=$(cd "$1" && pwd)
 jobs=${2:-2} # in the trial: the work folder of the builds
 here=$(cd "$(dirname "$0")" && pwd)
+# hang_limit: the guards against a hang, scaled as every test's time limit.
+. "$here/../support/time-limit.sh"
 faults=0
 fail() {
     echo "FAIL: $*" >&2
@@ -146,7 +148,7 @@ while True:
     listener=$!
     trap 'kill "$listener"; rm -rf "$work"' EXIT
     # A guard against a hang only: the listener starts at once.
-    for _ in $(seq 300); do [ -e "$work/port" ] && break; sleep 0.1; done
+    for _ in $(seq $((10 * $(hang_limit 30)))); do [ -e "$work/port" ] && break; sleep 0.1; done
     [ -e "$work/port" ] || { fail "the listener on the host's loopback did not start"; finish; }
     # The trials in namespaces of their own, with a network of their own:
     # the overlay's mounts, the libraries' lock files in the overlay's / and
@@ -606,7 +608,7 @@ rm -f "$root$scratch/held"
 in_root /bin/sh -c "exec 9<$held 8<$run_held && flock 9 && flock 8 && : >$scratch/held && exec sleep 600" &
 holder=$!
 # A guard against a hang only: the holder locks at once.
-for _ in $(seq 300); do [ -e "$root$scratch/held" ] && break; sleep 0.1; done
+for _ in $(seq $((10 * $(hang_limit 30)))); do [ -e "$root$scratch/held" ] && break; sleep 0.1; done
 [ -e "$root$scratch/held" ] || fail "the holder of $held and $run_held did not take their locks"
 pids_before=$(cat "$root/proc/sys/kernel/ns_last_pid")
 in_root apt-get purge -y tarnell-libs >"$work/purge.out" 2>&1 || fail "the purge fails: $(tail -n 20 "$work/purge.out")"

@@ -65,6 +65,8 @@ install_module "$work/first/small" "$work/small-deploy"
 
 # . fixtures.sh: make_schema, install_sfcb, sfcb_starts, sfcb_store_subscription, install_pegasus
 . "$here/fixtures.sh"
+# hang_limit: the guards against a hang, scaled as every test's time limit.
+. "$here/../support/time-limit.sh"
 schema=$work/schema
 make_schema "$schema" "$deploy"
 install_sfcb "$work/first/sfcb" "$schema" >/dev/null &&
@@ -177,7 +179,7 @@ injected_run() {
     STANDIN_CALLS=$w/calls STANDIN_HANG=${injection#HANG=} "$register" "$@" >"$w/out" 2>"$w/err" &
     pid=$!
     # A guard against a hang only: the stand-in starts at once.
-    read -r -t 300 -u "$fd" hung || fail "$name: the stand-in did not hang as injected"
+    read -r -t "$(hang_limit 300)" -u "$fd" hung || fail "$name: the stand-in did not hang as injected"
     exec {fd}<&-
     kill -"$signal" "$pid"
     wait "$pid" || status=$?
@@ -687,7 +689,7 @@ group_usage() {
             # Run from $w/gone, removed first; a run that does not end is
             # stopped (status 124).
             mkdir "$w/gone"
-            (cd "$w/gone" && rmdir "$w/gone" && guard=(timeout 60) && TMPDIR=$dir run "$name" 2 sfcb --prefix "$sfcb")
+            (cd "$w/gone" && rmdir "$w/gone" && guard=(timeout "$(hang_limit 60)") && TMPDIR=$dir run "$name" 2 sfcb --prefix "$sfcb")
         else
             TMPDIR=$w/$dir run "$name" 2 sfcb --prefix "$sfcb"
         fi && said "$name" "refused: ${case#*:}"

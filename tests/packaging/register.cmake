@@ -11,5 +11,8 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
                      ${PROJECT_SOURCE_DIR}/src/provider/deploy/krnacim-register
                      $<TARGET_PROPERTY:krnacim_deployment,CIMPLE_DEPLOYMENT_DIR>
                      ${PROJECT_SOURCE_DIR}/debian/tarnell-krnacim.prerm)
-    set_tests_properties(Packaging.RegisterCommand PROPERTIES TIMEOUT 900 COST 60)
+    # Dozens of runs of the command, each starting the stand-ins' tools, in
+    # groups side by side: three times a case's time limit.
+    set_tests_properties(Packaging.RegisterCommand PROPERTIES COST 60)
+    tarnell_time_limit(Packaging.RegisterCommand 900)
 endif()

@@ -13,6 +13,7 @@
 #include "IndicationSeams.h"
 #include "ProviderTestSupport.h"
 #include "monitor/NRMEventCollection.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ BaseRaidMonitor* createScripted(long mask, StorLibPlugin* lib, const std::string
         std::unique_lock<std::mutex> lock(made.m);
         made.waiting++;
         made.cv.notify_all();
-        made.cv.wait_for(lock, std::chrono::seconds(60), [] { return !made.held; });
+        made.cv.wait_for(lock, testsupport::hangLimit(std::chrono::seconds(60)), [] { return !made.held; });
         made.waiting--;
     }
     if (made.failFamilies & mask)
@@ -132,7 +133,7 @@ public:
     bool waitFor(size_t n)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return names.size() >= n; });
+        return arrived.wait_for(lock, testsupport::hangLimit(std::chrono::seconds(10)), [&] { return names.size() >= n; });
     }
     // Called, when set, with the first indication before it is kept.
     std::function<void()> onFirst;
@@ -366,7 +367,7 @@ TEST_F(AlertProviderTest, AnEnablingBeforeTheMonitorsAreBuiltStartsThemOnceTheyA
 {
     auto waitUntilBuilding = [] {
         std::unique_lock<std::mutex> lock(made.m);
-        return made.cv.wait_for(lock, std::chrono::seconds(60), [] { return made.waiting > 0; });
+        return made.cv.wait_for(lock, testsupport::hangLimit(std::chrono::seconds(60)), [] { return made.waiting > 0; });
     };
     made.held = true;
     ASSERT_EQ(provider.load(), 0);

@@ -32,6 +32,7 @@
 #include "support/Sanitizers.h"
 #include "VeskAdapter.h"
 #include "VeskSim.h"
+#include "support/TestUtil.h"
 
 using corvanecimple::KRNAProvUtil;
 using providertest::logLines;
@@ -555,7 +556,7 @@ TEST_F(KRNALoggerTest, HeldLinesAreWrittenAtTheFirstLineOfALaterSecond)
 // hang, not a measure); whether it holds.
 bool waitUntil(const std::function<bool()>& condition)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -672,7 +673,7 @@ void raceHook(KRNALogger::WriterEvent event)
         // writes once the request waits for it (or has ended without it).
         writerRace.writing = true;
         writerRace.changed.notify_all();
-        writerRace.changed.wait_for(lock, std::chrono::minutes(1),
+        writerRace.changed.wait_for(lock, testsupport::hangLimit(std::chrono::minutes(1)),
                                     [] { return writerRace.ownerWaited || writerRace.requestEnded; });
     }
 }
@@ -706,7 +707,7 @@ TEST_F(KRNALoggerTest, ARequestsLinesKeepTheirOrderWhenTheWriterWritesSome)
             lock.unlock();
             {
                 std::unique_lock<std::mutex> race(writerRace.mutex);
-                writerRace.changed.wait_for(race, std::chrono::minutes(1), [] { return writerRace.writing; });
+                writerRace.changed.wait_for(race, testsupport::hangLimit(std::chrono::minutes(1)), [] { return writerRace.writing; });
             }
             logger.debug("three");
         }

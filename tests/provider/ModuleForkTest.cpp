@@ -21,6 +21,7 @@
 #include "RaidLib/StorLib.h"
 #include "support/ForkWhileHeld.h"
 #include "support/Sanitizers.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST_F(ModuleForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
         std::thread repointing;
         testsupport::pauseAtOpening(writeLine, [&] {
             repointing = std::thread([&] { KRNALogger::setLogDirectory(moved.c_str()); });
-            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
             while (first.getPath() != moved + "/first.log" && std::chrono::steady_clock::now() < end)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (first.getPath() == moved + "/first.log")

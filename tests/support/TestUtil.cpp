@@ -22,6 +22,20 @@
 
 namespace testsupport {
 
+std::chrono::milliseconds hangLimit(std::chrono::milliseconds base)
+{
+    const char* given = getenv("TARNELL_TEST_TIME_SCALE");
+    long scale = 1;
+    if (given && *given >= '0' && *given <= '9') {
+        char* end = nullptr;
+        errno = 0;
+        const long read = strtol(given, &end, 10);
+        if (*end == '\0' && errno == 0 && read >= 1 && read <= 100)
+            scale = read;
+    }
+    return base * scale;
+}
+
 TempCwd::TempCwd()
 {
     const char* base = getenv("TMPDIR");
@@ -130,7 +144,7 @@ int threadsSettlingTo(int expected)
 {
     // Ten seconds: a guard for a loaded machine; the count is taken again
     // only while it is above the one expected.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto giveUp = std::chrono::steady_clock::now() + hangLimit(std::chrono::seconds(10));
     int threads = runningThreads();
     while (threads > expected && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -240,6 +254,8 @@ ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::mill
                   std::chrono::milliseconds toEnd)
 {
     using Clock = std::chrono::steady_clock;
+    toMark = hangLimit(toMark);
+    toEnd = hangLimit(toEnd);
     ChildEnd end;
     int marks[2];
     if (pipe2(marks, O_CLOEXEC) != 0)
@@ -285,6 +301,7 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
                                            std::chrono::milliseconds toEnd)
 {
     using Clock = std::chrono::steady_clock;
+    toEnd = hangLimit(toEnd);
     // A child, the ends of its answer and of its standard error, and what
     // came through each.
     struct Child {

@@ -11,6 +11,13 @@
 
 namespace testsupport {
 
+// How long a guard against a hang waits: the time given, which a quiet
+// machine needs a small part of, multiplied by TARNELL_TEST_TIME_SCALE as
+// every test's time limit is (cmake/TestTimeLimits.cmake); 1 when it is
+// unset or no whole number from 1 to 100. runChild, runChildrenAtOnce and
+// runBounded wait that long for what they are given.
+std::chrono::milliseconds hangLimit(std::chrono::milliseconds base);
+
 // A fresh directory under the system's temporary directory that is made the
 // current directory for the object's lifetime and removed afterwards.
 class TempCwd {
@@ -52,7 +59,7 @@ int runningThreads();
 int openDescriptorsBesideLogs();
 
 // The threads of this process once no more than `expected` are left, or
-// after ten seconds: a thread that has been joined stays in /proc/self/task
+// after ten seconds (hangLimit): a thread that has been joined stays in /proc/self/task
 // for a moment after the join returns (the kernel wakes the joiner before
 // it reaps the thread), so a count above `expected` is taken again until
 // then. A thread that goes on running is still counted; one that was never

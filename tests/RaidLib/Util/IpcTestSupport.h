@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "RaidLib/Util/UnixLocker.h"
+#include "support/TestUtil.h"
 
 namespace ipctest {
 
@@ -165,7 +166,8 @@ inline pid_t startForked(const std::function<int()>& fn)
 }
 
 // How long a test waits for a child before it takes it for hung: a guard
-// against a hang only (a child takes well under a second).
+// against a hang only (a child takes well under a second), scaled
+// (testsupport::hangLimit).
 const std::chrono::seconds CHILD_LIMIT(120);
 
 // The exit code of a child; -1 when it did not end normally, or did not end
@@ -175,7 +177,7 @@ inline int waitForChild(pid_t pid, std::chrono::milliseconds limit = CHILD_LIMIT
 {
     if (pid < 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit(limit);
     int status = 0;
     long pause = 1;
     for (;;) {
@@ -200,14 +202,17 @@ inline int waitForChild(pid_t pid, std::chrono::milliseconds limit = CHILD_LIMIT
 // Ends the test program, saying so, when a test of a lock has not ended
 // within the limit: a lock that is never given back within the test's own
 // process (a thread waiting on it) fails the program instead of holding up
-// the test command. Armed while the object lives (alarm); its children are
-// bounded by waitForChild.
+// the test command. Armed while the object lives (alarm), for the seconds
+// given, scaled (testsupport::hangLimit); its children are bounded by
+// waitForChild.
 class HangGuard {
 public:
     explicit HangGuard(unsigned seconds = 2 * CHILD_LIMIT.count())
     {
         signal(SIGALRM, onHang);
-        alarm(seconds);
+        alarm(static_cast<unsigned>(
+            std::chrono::duration_cast<std::chrono::seconds>(testsupport::hangLimit(std::chrono::seconds(seconds)))
+                .count()));
     }
     ~HangGuard() { alarm(0); }
     HangGuard(const HangGuard&) = delete;

@@ -708,7 +708,7 @@ void twoWritersHook(StorLogFile::RolloverStep step, const char* path)
         both.changed.notify_all();
     } else if (step == StorLogFile::LOCKED && std::this_thread::get_id() == both.first && !both.second.joinable()) {
         both.second = std::thread(both.secondWrites);
-        both.changed.wait_for(hold, std::chrono::minutes(1), [&] { return both.secondWaits; });
+        both.changed.wait_for(hold, testsupport::hangLimit(std::chrono::minutes(1)), [&] { return both.secondWaits; });
     }
 }
 
@@ -1268,7 +1268,7 @@ TEST(StorLogFile, ManyWritersLoseNoEntry)
         close(resume[0]);
         int links = 0, rotated = 0, moves = 0;
         std::vector<int> statuses;
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        const auto giveUp = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(5));
         while (statuses.size() < children.size() && std::chrono::steady_clock::now() < giveUp) {
             if (stress.fromOutside) {
                 links += link("logs/x.log", ("linked/" + std::to_string(links)).c_str()) == 0;

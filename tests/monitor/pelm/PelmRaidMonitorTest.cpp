@@ -280,7 +280,7 @@ TEST_F(PelmMonitorTest, StopFromAnotherThreadEndsTheLoop)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(pelmsim::mediaError(0, 1, 2));
     std::vector<NRMEvent> events;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::seconds(30));
     while (only(events, {418}).empty() && std::chrono::steady_clock::now() < deadline) {
         for (const NRMEvent& e : monitor->getEvents(0))
             events.push_back(e);

@@ -24,6 +24,7 @@
 #include "external/cimple/StopWithADeliveryUnderWay.h"
 #include "PelmSim.h"
 #include "storagedll/raidrec.h"
+#include "support/TestUtil.h"
 
 using namespace cimbroker;
 using moduletest::text;
@@ -61,7 +62,7 @@ protected:
     // deliveries arrived; false after ten seconds.
     bool waitForMore(const std::string& cls, const std::string& element, size_t before)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::seconds(20));
         for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
             if (countOf(cls, element) > before)
                 return true;
@@ -124,7 +125,7 @@ protected:
     bool waitForNotPeriodic(size_t least)
     {
         using namespace std::chrono;
-        for (const auto end = steady_clock::now() + minutes(2); steady_clock::now() < end;) {
+        for (const auto end = steady_clock::now() + testsupport::hangLimit(minutes(2)); steady_clock::now() < end;) {
             if (notPeriodic() >= least)
                 return true;
             std::this_thread::sleep_for(milliseconds(10));
@@ -141,7 +142,7 @@ protected:
         EXPECT_TRUE(waitForNotPeriodic(least))
             << notPeriodic() << " of at least " << least << " delivered:\n" << delivered();
         size_t handed = 0;
-        for (const auto end = steady_clock::now() + seconds(60); steady_clock::now() < end;) {
+        for (const auto end = steady_clock::now() + testsupport::hangLimit(seconds(60)); steady_clock::now() < end;) {
             handed = handedOver() - before;
             if (broker->deliveries().size() == handed && handedOver() - before == handed)
                 break;
@@ -309,7 +310,7 @@ TEST_F(AlertIndicationModule, AServersStopNeverWaitsForAnAlertUnderWay)
     ASSERT_TRUE(broker->enableIndications(ALERT).ok());
     // Guards of two minutes against a hang, for a slow lane on a loaded
     // machine.
-    EXPECT_EQ(cimpletest::stopWithADeliveryUnderWay(*broker, std::chrono::minutes(2)), "");
+    EXPECT_EQ(cimpletest::stopWithADeliveryUnderWay(*broker, testsupport::hangLimit(std::chrono::minutes(2))), "");
     EXPECT_EQ(counts.settle(), "");
     EXPECT_GE(counts.dropped(), 1u);
     EXPECT_EQ(counts.delivered(), broker->deliveries().size());
@@ -392,7 +393,7 @@ TEST_F(AlertIndicationModule, PegasusSubscriptionsCreatedAndDeletedReportEachCha
     ASSERT_TRUE(broker->unsubscribeLikePegasus(moduletest::NS, ALERT).ok());
     ASSERT_TRUE(broker->subscribeLikePegasus(moduletest::NS, ALERT).ok());
     changeEachFamily(1);
-    EXPECT_TRUE(broker->waitForDeliveries(handedOver(), std::chrono::seconds(60)));
+    EXPECT_TRUE(broker->waitForDeliveries(handedOver(), testsupport::hangLimit(std::chrono::seconds(60))));
     // Nothing after the first subscription's start-up differences repeats
     // anything delivered before.
     EXPECT_EQ(repeats(firstSubscription), "") << "of " << broker->deliveries().size() << " delivered";
@@ -481,7 +482,7 @@ void gatedMonitorSleep(long milliSec)
         std::unique_lock<std::mutex> lock(g.m);
         g.waiting++;
         g.cv.notify_all();
-        g.cv.wait_for(lock, std::chrono::seconds(60), [&] { return g.open; });
+        g.cv.wait_for(lock, testsupport::hangLimit(std::chrono::seconds(60)), [&] { return g.open; });
         g.waiting--;
     }
     briefMonitorSleep(milliSec);
@@ -504,10 +505,10 @@ TEST_F(AlertIndicationModule, TheAlertProvidersLoadDoesNotWaitForItsMonitors)
     });
     {
         std::unique_lock<std::mutex> lock(gate.m);
-        EXPECT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(60), [&] { return gate.waiting > 0; }))
+        EXPECT_TRUE(gate.cv.wait_for(lock, testsupport::hangLimit(std::chrono::seconds(60)), [&] { return gate.waiting > 0; }))
             << "no monitor is being built";
     }
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::seconds(60));
          !enabled && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(enabled) << "the load or the enabling waited for a monitor being built";

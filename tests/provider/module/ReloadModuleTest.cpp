@@ -25,6 +25,7 @@
 #include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
 #include "storagedll/raidrec.h"
+#include "support/TestUtil.h"
 
 using namespace cimbroker;
 using moduletest::diagService;
@@ -75,7 +76,7 @@ protected:
         ASSERT_TRUE(broker->activateFilter(moduletest::NS, ALERT).ok());
         ASSERT_TRUE(broker->enableIndications(ALERT).ok());
         change();
-        EXPECT_TRUE(broker->waitForDeliveries(delivered + 1, std::chrono::seconds(20)));
+        EXPECT_TRUE(broker->waitForDeliveries(delivered + 1, testsupport::hangLimit(std::chrono::seconds(20))));
         Value ret;
         ASSERT_TRUE(runDiagnostic("RunKRNADiagnostic", diagService("TestAdapterInfo"), "VSK0042", ret).ok());
         EXPECT_EQ("0", valueText(ret));
