@@ -774,7 +774,8 @@ else
 fi
 
 # scripts/check removes its temporary folder (its lane logs) however it
-# ends: after a step that failed, and at once on a signal while a step runs
+# ends: after a step that failed (its line naming the step last, also when
+# the step was killed from outside), and at once on a signal while a step runs
 # (SIGTERM, as a cancelled CI job sends, to the check alone; SIGINT; SIGHUP),
 # which stops that step too and ends the check by that signal. Stand-ins:
 # mktemp notes the folders it makes; cmake notes its process, then fails
@@ -821,7 +822,13 @@ EOF_CMAKE
             sleep 0.1
         done
         [ -s cmake.pid ] || fail "$case: its step did not start: $(<ends.err)"
-        [ "$how" = failure ] || kill -s "$how" "$pid"
+        case $how in
+        failure) ;;
+        # The step's process group, as a user or the kernel's out-of-memory
+        # killer might end it.
+        step) kill -TERM -- "-$(ps -o pgid= -p "$(<cmake.pid)" | tr -d ' ')" ;;
+        *) kill -s "$how" "$pid" ;;
+        esac
         for ((i = 0; i < to_end; i++)); do
             runs "$pid" || break
             sleep 0.1
@@ -835,8 +842,11 @@ EOF_CMAKE
         read -r made < made || fail "$case made no temporary folder"
         [ ! -e "$made" ] || { rm -rf "$made"; fail "$case left its temporary folder $made"; }
         [ "$stopped" = yes ] || fail "$case left its step running"
+        [ "$status" != 1 ] || [ "$(tail -n 1 ends.err)" = "check: failed: the build of the x64 lane (again: scripts/check --lane x64)" ] ||
+            fail "$case ended with '$(tail -n 1 ends.err)'"
     done <<'TABLE'
 failure|1
+step|1
 TERM|143
 INT|130
 HUP|129
