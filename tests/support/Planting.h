@@ -131,9 +131,9 @@ struct BoundedRun {
 };
 
 // Runs the work the given number of rounds in a forked child whose standard
-// error goes to a file, and waits at most `limit` for it: a process of the
-// libraries that blocks on what another user planted fails the test instead
-// of hanging it. With privateIpc the child first moves to an IPC namespace
+// error goes to a file, and waits at most `limit` (scaled: hangLimit) for
+// it: a process of the libraries that blocks on what another user planted
+// fails the test instead of hanging it. With privateIpc the child first moves to an IPC namespace
 // of its own, so that the System V semaphores it makes are its own.
 BoundedRun runBounded(const std::function<bool()>& work, int rounds, std::chrono::milliseconds limit,
                       bool privateIpc = false);

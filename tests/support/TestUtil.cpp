@@ -22,20 +22,6 @@
 
 namespace testsupport {
 
-std::chrono::milliseconds hangLimit(std::chrono::milliseconds base)
-{
-    const char* given = getenv("TARNELL_TEST_TIME_SCALE");
-    long scale = 1;
-    if (given && *given >= '0' && *given <= '9') {
-        char* end = nullptr;
-        errno = 0;
-        const long read = strtol(given, &end, 10);
-        if (*end == '\0' && errno == 0 && read >= 1 && read <= 100)
-            scale = read;
-    }
-    return base * scale;
-}
-
 TempCwd::TempCwd()
 {
     const char* base = getenv("TMPDIR");

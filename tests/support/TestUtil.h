@@ -9,14 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+#include "support/HangLimit.h"
 
-// How long a guard against a hang waits: the time given, which a quiet
-// machine needs a small part of, multiplied by TARNELL_TEST_TIME_SCALE as
-// every test's time limit is (cmake/TestTimeLimits.cmake); 1 when it is
-// unset or no whole number from 1 to 100. runChild, runChildrenAtOnce and
-// runBounded wait that long for what they are given.
-std::chrono::milliseconds hangLimit(std::chrono::milliseconds base);
+namespace testsupport {
 
 // A fresh directory under the system's temporary directory that is made the
 // current directory for the object's lifetime and removed afterwards.
@@ -85,7 +80,7 @@ struct ChildEnd {
 // (exit, exec...). It is given a descriptor (close-on-exec) on which the
 // child marks, with one byte (markChild), where the time allowed to end
 // starts: the child must mark, or close it, within `toMark`, and end within
-// `toEnd` of that, or it is killed.
+// `toEnd` of that (both scaled: hangLimit), or it is killed.
 ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::milliseconds toMark,
                   std::chrono::milliseconds toEnd);
 // Writes the mark; a child that cannot ends with 126.
@@ -94,10 +89,10 @@ void markChild(int markFd);
 // Runs each body in a forked copy of this process, all of them at once, and
 // answers, in the same order, what each body answered ("" when nothing went
 // wrong), or why its child failed: it did not end within `toEnd` of the
-// start (it is then killed) or ended otherwise than by its body's return.
-// A child ends with _Exit once its body returned. What a child writes to
-// its standard error is added to a failure, and fails a child whose text
-// names a sanitizer.
+// start (scaled: hangLimit; it is then killed) or ended otherwise than by
+// its body's return. A child ends with _Exit once its body returned. What
+// a child writes to its standard error is added to a failure, and fails a
+// child whose text names a sanitizer.
 std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::string()>>& bodies,
                                            std::chrono::milliseconds toEnd);
 

@@ -18,8 +18,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # (each test program lists its cases) and writes its own log there.
 mkdir "$work/files"
 (cd "$build" && find . -name CTestTestfile.cmake -exec cp --parents {} "$work/files/" \;)
-# limits NAME [SCALE]: "name limit" in NAME, a line for each test, as CTest
-# reads them with the scale given (none: unset).
+# limits NAME [SCALE]: "name limit" in NAME.limits, a line for each test,
+# as CTest reads them with the scale given (none: unset).
 limits() {
     local copy=$work/$1
     cp -r "$work/files" "$copy"
@@ -30,7 +30,7 @@ limits() {
 import json, sys
 for test in json.load(open(sys.argv[1]))["tests"]:
     limit = [p["value"] for p in test.get("properties", []) if p["name"] == "TIMEOUT"]
-    print(test["name"], int(limit[0]) if limit else "none")' "$copy.json" >"$copy"
+    print(test["name"], int(limit[0]) if limit else "none")' "$copy.json" >"$copy.limits"
 }
 
 # Both at once: each starts every test program.
@@ -38,10 +38,10 @@ limits unscaled &
 unscaled=$!
 limits scaled 3 || exit 1
 wait "$unscaled" || exit 1
-[ "$(wc -l <"$work/unscaled")" -gt 100 ] || fail "CTest read $(wc -l <"$work/unscaled") tests"
-short=$(awk '$2 == "none" || $2 < 300' "$work/unscaled")
+[ "$(wc -l <"$work/unscaled.limits")" -gt 100 ] || fail "CTest read $(wc -l <"$work/unscaled.limits") tests"
+short=$(awk '$2 == "none" || $2 < 300' "$work/unscaled.limits")
 [ -z "$short" ] || fail "tests without a limit of at least 300 s: $short"
-awk '{ print $1, $2 * 3 }' "$work/unscaled" | diff - "$work/scaled" >"$work/diff" ||
+awk '{ print $1, $2 * 3 }' "$work/unscaled.limits" | diff - "$work/scaled.limits" >"$work/diff" ||
     fail "the scale 3 did not triple every limit: $(head -n 20 "$work/diff")"
 
 for scale in 0 101 x; do
@@ -52,4 +52,4 @@ for scale in 0 101 x; do
     grep -q "TARNELL_TEST_TIME_SCALE takes a whole number from 1 to 100, not '$scale'" "$work/err" ||
         fail "ctest with the scale '$scale' said: $(head -c 400 "$work/err")"
 done
-echo "time limits: $(wc -l <"$work/unscaled") tests, each at least 300 s and scaled by TARNELL_TEST_TIME_SCALE"
+echo "time limits: $(wc -l <"$work/unscaled.limits") tests, each at least 300 s and scaled by TARNELL_TEST_TIME_SCALE"

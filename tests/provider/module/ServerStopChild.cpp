@@ -16,8 +16,8 @@
 //             the monitors' polling (see below), the alerts enabled again
 //             after each (the MIs loaded anew, as in a new provider process);
 //             then stop 1. Exit status 7 when a request's sequence has not
-//             returned within a minute (its handler waits for ever), saying
-//             which;
+//             returned within a minute, scaled (its handler waits for ever),
+//             saying which;
 //   count     one stop pass, then the exit handlers that our libraries
 //             registered, counted by interposing __cxa_atexit, and the
 //             thread-exit handlers (a thread_local with a destructor),
@@ -32,7 +32,7 @@
 //             folder of its own (stop-<round>), as many at once as there
 //             are processors this process may use: each marks and ends as
 //             above. A process that has not marked within 2 minutes, or not
-//             ended 30 seconds after its mark, is killed. The file "stops"
+//             ended 30 seconds after its mark, each scaled, is killed. The file "stops"
 //             then holds a line "<round> <marked: 1 or 0> <status>" for each,
 //             in order: the exit status, 128 + the signal that ended it, -1
 //             when it was killed for not ending in time. Each stop then pays
@@ -40,7 +40,8 @@
 // A small program of its own, without the test framework: the process must
 // hold as few exit handlers as sfcb's own provider process. The first
 // argument is the descriptor on which it marks the start of the end (one
-// byte; in the mode stops, when it has started), then the mode. Exit
+// byte; in the mode stops, when it has started), then the mode. Its guards
+// against a hang grow with TARNELL_TEST_TIME_SCALE (support/HangLimit.h). Exit
 // status 3: the serving failed; in the mode stops 2 for bad arguments, 4
 // when it could not start a process or write the file.
 #include <dlfcn.h>
@@ -69,6 +70,7 @@
 #include "TarnellSim.h"
 #include "VeskSim.h"
 #include "monitor/BaseRaidMonitor.h"
+#include "support/HangLimit.h"
 #include "support/Sanitizers.h"
 
 #if defined(TARNELL_UNDER_ASAN) || defined(TARNELL_UNDER_TSAN)
@@ -226,10 +228,10 @@ void onRelease(const volatile void*) { inArena(); }
 #endif
 
 // Arms the timing and waits until a thread that polls holds its arena (or,
-// without the sanitizers, until a poll begins); false after a minute.
+// without the sanitizers, until a poll begins); false after a minute, scaled.
 bool timeIntoPolling(long skip)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
     const unsigned long polls = g_pollsBegun.load();
     g_armedAt = Broker::stopRequestsReceived();
     g_skip = skip;
@@ -318,7 +320,7 @@ void serve(Broker& broker)
           "KRNA_VolumeSystemDevice");
     check(broker.activateFilter(NS, ALERT).ok(), "activateFilter");
     check(broker.enableIndications(ALERT).ok(), "enableIndications");
-    check(broker.waitForDeliveries(1, std::chrono::seconds(30)), "an indication");
+    check(broker.waitForDeliveries(1, testsupport::hangLimit(std::chrono::seconds(30))), "an indication");
 }
 
 // Clients whose requests are still in flight when the stop comes. Their
@@ -412,9 +414,10 @@ int countHandlers()
     for (int i = 0; i < requests; i++) {
         // From the first allocation of a poll to a few hundred in.
         check(timeIntoPolling(i % 50 * 10), "the monitors' polling");
-        if (!broker.stopRequest(std::chrono::minutes(1))) {
-            fprintf(stderr, "stop request %d of %d: its sequence did not return within a minute\n", i + 1,
-                    requests);
+        const std::chrono::milliseconds guard = testsupport::hangLimit(std::chrono::minutes(1));
+        if (!broker.stopRequest(guard)) {
+            fprintf(stderr, "stop request %d of %d: its sequence did not return within %lld s\n", i + 1, requests,
+                    static_cast<long long>(guard.count() / 1000));
             std::_Exit(7);
         }
         g_armed = false;
@@ -509,7 +512,8 @@ int runStops(std::vector<Stop>& stops)
             int status = 0;
             if (waitpid(stop.pid, &status, WNOHANG) == stop.pid) {
                 stop.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            } else if (Clock::now() - stop.since < (stop.mark >= 0 ? std::chrono::seconds(120) : std::chrono::seconds(30))) {
+            } else if (Clock::now() - stop.since <
+                       testsupport::hangLimit(stop.mark >= 0 ? std::chrono::seconds(120) : std::chrono::seconds(30))) {
                 continue;
             } else {
                 kill(stop.pid, SIGKILL);
