@@ -141,6 +141,65 @@ TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
         EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
 }
 
+// The forking thread's own scopes go on in the child, which runs on that
+// thread alone: a mutex it held at the fork is still held there, by it and
+// as often as it was, and each scope's end lets go of what that scope took,
+// nothing else. A mutex with an entry of its own (the event poll's, a plain
+// one) and one that a handler renews (the table of types', recursive: held
+// twice).
+TEST_F(ForkSafe, WhatTheForkingThreadHeldIsStillItsOwnInTheChild)
+{
+    // How often this thread holds the mutex: a recursive one is let go until
+    // it refuses and taken again as often; a plain one is held when this
+    // thread, the child's only one, cannot take it.
+    const auto levelsHeld = [](pthread_mutex_t* mutex, bool recursive) {
+        if (!recursive) {
+            if (pthread_mutex_trylock(mutex) == EBUSY)
+                return 1;
+            pthread_mutex_unlock(mutex);
+            return 0;
+        }
+        int levels = 0;
+        while (pthread_mutex_unlock(mutex) == 0)
+            levels++;
+        for (int i = 0; i < levels; i++)
+            pthread_mutex_lock(mutex);
+        return levels;
+    };
+    osThreadLocker& table = *pStorLibGlobalThreadLocker;
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> scope;
+        pthread_mutex_t* mutex;
+        bool recursive;
+        int levels;
+    } rows[] = {
+        {"the event poll's", testsupport::holding(TarnellEvents::pollLock()), TarnellEvents::pollLock().native_handle(),
+         false, 1},
+        {"the table of types'",
+         [&](const std::function<void()>& inScope) {
+             osThreadLockerGrabber outer(table), inner(table);
+             inScope();
+         },
+         table.native_handle(), true, 2},
+    };
+    for (const auto& row : rows) {
+        pid_t child = -1;
+        int inScope = -1;
+        row.scope([&] {
+            child = fork();
+            if (child == 0)
+                inScope = levelsHeld(row.mutex, row.recursive);
+        });
+        if (child == 0) {
+            // A guard against a hang.
+            alarm(60);
+            _exit(inScope == row.levels && levelsHeld(row.mutex, row.recursive) == 0 ? 0 : 1);
+        }
+        EXPECT_EQ(0, ipctest::waitForChild(child)) << row.name;
+    }
+}
+
 // A child forked while another thread is inside a scope of a type that
 // holds the inter-process lock (the Pelm type) does not inherit that scope:
 // the child's own first scope is outermost and takes the lock, once the
