@@ -149,22 +149,23 @@ TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
 // twice).
 TEST_F(ForkSafe, WhatTheForkingThreadHeldIsStillItsOwnInTheChild)
 {
-    // How often this thread holds the mutex: a recursive one is let go until
-    // it refuses and taken again as often; a plain one is held when this
-    // thread, the child's only one, cannot take it.
-    const auto levelsHeld = [](pthread_mutex_t* mutex, bool recursive) {
-        if (!recursive) {
-            if (pthread_mutex_trylock(mutex) == EBUSY)
-                return 1;
-            pthread_mutex_unlock(mutex);
-            return 0;
-        }
-        int levels = 0;
-        while (pthread_mutex_unlock(mutex) == 0)
-            levels++;
-        for (int i = 0; i < levels; i++)
+    // Whether this thread, the child's only one, holds the mutex as often as
+    // the scope took it: a recursive one it can let go as often (and takes
+    // again), a plain one it cannot take. (No probe lets go of a mutex it
+    // does not hold.)
+    const auto heldHere = [](pthread_mutex_t* mutex, bool recursive, int levels) {
+        if (!recursive)
+            return pthread_mutex_trylock(mutex) == EBUSY;
+        int let = 0;
+        while (let < levels && pthread_mutex_unlock(mutex) == 0)
+            let++;
+        for (int i = 0; i < let; i++)
             pthread_mutex_lock(mutex);
-        return levels;
+        return let == levels;
+    };
+    // Whether it is free for this thread to take and let go.
+    const auto freeHere = [](pthread_mutex_t* mutex) {
+        return pthread_mutex_trylock(mutex) == 0 && pthread_mutex_unlock(mutex) == 0;
     };
     osThreadLocker& table = *pStorLibGlobalThreadLocker;
     const struct {
@@ -185,16 +186,16 @@ TEST_F(ForkSafe, WhatTheForkingThreadHeldIsStillItsOwnInTheChild)
     };
     for (const auto& row : rows) {
         pid_t child = -1;
-        int inScope = -1;
+        bool inScope = false;
         row.scope([&] {
             child = fork();
             if (child == 0)
-                inScope = levelsHeld(row.mutex, row.recursive);
+                inScope = heldHere(row.mutex, row.recursive, row.levels);
         });
         if (child == 0) {
             // A guard against a hang.
             alarm(60);
-            _exit(inScope == row.levels && levelsHeld(row.mutex, row.recursive) == 0 ? 0 : 1);
+            _exit(inScope && freeHere(row.mutex) ? 0 : 1);
         }
         EXPECT_EQ(0, ipctest::waitForChild(child)) << row.name;
     }
