@@ -31,8 +31,8 @@ void lockQueues() { queuesChange.lock(); }
 void unlockQueues() { queuesChange.unlock(); }
 void renewQueueLocksInChild()
 {
-    for (std::mutex* lock : queueLocks)
-        new (lock) std::mutex;
+    for (std::mutex* locker : queueLocks)
+        StorForkSafe::Renew(*locker);
     queuesChange.unlock();
 }
 StorForkSafe queueLocksAroundForks(lockQueues, unlockQueues, renewQueueLocksInChild);

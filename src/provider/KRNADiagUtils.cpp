@@ -33,7 +33,7 @@ KRNA_DiagUtils::KRNA_DiagUtils() : maxSize(KRNALogger::DEFAULT_MAX_SIZE) {}
 void KRNA_DiagUtils::afterForkInChild()
 {
     if (diagutil)
-        new (&diagutil->mutex) cimple::Mutex;
+        StorForkSafe::Renew(diagutil->mutex);
 }
 
 namespace {

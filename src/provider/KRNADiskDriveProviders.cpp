@@ -462,6 +462,18 @@ void KRNA_DiskDriveMemberOfCollection_Provider::krnaLinkPort(cimple::Instance_Ma
     }
 }
 
+// The providers' trace names, made at load: a fork that came while another
+// thread made them on their first use would leave that use's guard taken in
+// the child for good.
+const bool traceNamesMade = (KRNA_DiskDrive_Provider::traceNames(),
+                             KRNA_DiskDriveSoftwareIdentity_Provider::traceNames(),
+                             KRNA_DiskDriveSCSIProtocolEndpoint_Provider::traceNames(),
+                             KRNA_DiskDriveSystemDevice_Provider::traceNames(),
+                             KRNA_DiskDriveElementSoftwareIdentity_Provider::traceNames(),
+                             KRNA_DiskDriveMediaPresent_Provider::traceNames(),
+                             KRNA_DiskDriveRealizesPhysicalPackage_Provider::traceNames(),
+                             KRNA_DiskDriveDeviceSAPImplementation_Provider::traceNames(), true);
+
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveMemberOfCollection_Provider);
 
 } // namespace corvanecimple

@@ -616,13 +616,15 @@ struct KRNALoggerFork {
         if (inUse) {
             inUse->previous = inUse->next = nullptr;
             inUse->writing = false;
+            StorForkSafe::Renew(inUse->lock);
+            StorForkSafe::Renew(inUse->written);
         }
         if (Registry* r = registryMade.load()) {
-            new (&r->mutex) cimple::Mutex;
+            StorForkSafe::Renew(r->mutex);
             for (KRNALogger* logger : r->loggers)
-                new (&logger->mutex) cimple::Mutex;
+                StorForkSafe::Renew(logger->mutex);
             for (KRNASharedLog* log : r->logs)
-                new (&log->mutex) cimple::Mutex;
+                StorForkSafe::Renew(log->mutex);
         }
         pthread_mutex_unlock(&listsChange);
         pthread_mutex_unlock(&heldListLock);

@@ -103,9 +103,11 @@ public:
     struct TraceNames {
         std::string load, unload, enumInstances, getInstance, buildMap;
     };
-    // Made on first use and never destroyed (no exit handler).
+    // Made on first use and never destroyed (no exit handler); the first use
+    // is at load (traceNamesMade).
     static const TraceNames& traceNames()
     {
+        (void)traceNamesMade;
         static const TraceNames& names = *[] {
             const std::string prefix = std::string(Class::static_meta_class.name) + "_Provider::";
             return new TraceNames{prefix + "load()", prefix + "unload()", prefix + "enum_instances()",
@@ -113,6 +115,10 @@ public:
         }();
         return names;
     }
+
+    // Made at load: a fork that came while another thread made the names on
+    // their first use would leave that use's guard taken in the child.
+    static const bool traceNamesMade;
 
 protected:
     // Calls each(objects) with the objects of the walked class in this
@@ -152,6 +158,9 @@ protected:
         each(objects);
     }
 };
+
+template <class Derived, class CIMClass>
+const bool KRNAProviderCommon<Derived, CIMClass>::traceNamesMade = (traceNames(), true);
 
 // An end of an association: a new instance of the end provider's class,
 // built in full from the model object, with its owner; null when it cannot

@@ -211,6 +211,12 @@ void KRNA_PrimordialStoragePoolConcreteComponent_Provider::krnaLinkAdapter(cimpl
     });
 }
 
+// The providers' trace names, made at load: a fork that came while another
+// thread made them on their first use would leave that use's guard taken in
+// the child for good.
+const bool traceNamesMade =
+    (KRNA_PrimordialStoragePool_Provider::traceNames(), KRNA_ConcreteStoragePool_Provider::traceNames(), true);
+
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_PrimordialStoragePoolConcreteComponent_Provider);
 
 } // namespace corvanecimple

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "Convert.h"
+#include "RaidLib/Util/StorForkSafe.h"
 #include "Request.h"
 #include "Types.h"
 
@@ -875,6 +876,36 @@ public:
     static bool proc(Instance* inst, void* data) { return static_cast<Courier*>(data)->post(inst); }
     static void end(void* data) { static_cast<Courier*>(data)->let_go(); }
 
+    // Around a fork, which waits for no delivery: the couriers' list and each
+    // one's queue are whole in the child, under their locks, which the fork
+    // takes in their order (the list's, then the couriers' oldest first) and
+    // which are held only for a moment, never across a delivery or a wait.
+    // In the child no courier's thread runs: a condition variable that one
+    // of them waited on is made anew.
+    static void lock_all_for_fork()
+    {
+        pthread_mutex_lock(&couriers_lock);
+        Courier* oldest = couriers;
+        while (oldest && oldest->_next)
+            oldest = oldest->_next;
+        for (Courier* c = oldest; c; c = c->_previous)
+            c->_m.lock();
+    }
+    static void unlock_all_in_parent()
+    {
+        for (Courier* c = couriers; c; c = c->_next)
+            c->_m.unlock();
+        pthread_mutex_unlock(&couriers_lock);
+    }
+    static void unlock_all_in_child()
+    {
+        for (Courier* c = couriers; c; c = c->_next) {
+            c->_m.unlock();
+            StorForkSafe::Renew(c->_cv);
+        }
+        pthread_mutex_unlock(&couriers_lock);
+    }
+
     // Wakes every courier to look at the hold-off again, or, for an
     // adapter, its posters to look at its calls that may end the deliveries.
     static void wake_all(const Adapter* only = 0)
@@ -1128,6 +1159,37 @@ private:
 };
 
 void wake_couriers() { Courier::wake_all(); }
+
+StorForkSafe couriers_around_forks(Courier::lock_all_for_fork, Courier::unlock_all_in_parent,
+                                   Courier::unlock_all_in_child);
+
+// The modules whose providers are registered, in their order, and their
+// registrations: a forked child renews every adapter's lock, which another
+// thread may hold across a whole call of its provider at the fork. They
+// change under modules_lock, which the fork takes, held only for a moment;
+// a module leaves them as it ends (module_ending), before it is unmapped.
+// Plain data, never destroyed.
+pthread_mutex_t modules_lock = PTHREAD_MUTEX_INITIALIZER;
+Module* registered_modules = 0;
+
+void lock_modules() { pthread_mutex_lock(&modules_lock); }
+void unlock_modules() { pthread_mutex_unlock(&modules_lock); }
+void renew_adapters_in_child()
+{
+    for (Module* m = registered_modules; m; m = m->next_registered)
+        for (Registration* r = m->registrations; r; r = r->next)
+            StorForkSafe::Renew(r->adapter.lock);
+    pthread_mutex_unlock(&modules_lock);
+}
+StorForkSafe adapters_around_forks(lock_modules, unlock_modules, renew_adapters_in_child);
+
+// Out of the core's list when this library is unloaded, which the core may
+// outlive.
+__attribute__((destructor)) void forget_fork_entries()
+{
+    couriers_around_forks.Remove();
+    adapters_around_forks.Remove();
+}
 
 // A call into the provider that may end its deliveries, for its duration
 // (see Adapter_State::ending_calls): its posters waiting for a delivery go on.
@@ -1446,7 +1508,16 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
 } // namespace
 } // namespace cmpi
 
-void module_ending(Module* module) { module->ending.store(true); }
+void module_ending(Module* module)
+{
+    module->ending.store(true);
+    cmpi::Lock hold(cmpi::modules_lock);
+    for (Module** at = &cmpi::registered_modules; *at; at = &(*at)->next_registered)
+        if (*at == module) {
+            *at = module->next_registered;
+            break;
+        }
+}
 
 unsigned set_delivery_delay_for_test(unsigned milliseconds)
 {
@@ -1477,10 +1548,6 @@ static_assert(std::is_trivially_destructible<Registration>::value,
 
 void register_provider(Registration* reg)
 {
-    Registration** end = &reg->module->registrations;
-    while (*end)
-        end = &(*end)->next;
-    *end = reg;
     cmpi::Adapter* a = &reg->adapter;
     a->registration = reg;
     pthread_mutexattr_t attr;
@@ -1492,6 +1559,17 @@ void register_provider(Registration* reg)
     a->method_mi = {a, &cmpi::method_ft};
     a->association_mi = {a, &cmpi::association_ft};
     a->indication_mi = {a, &cmpi::indication_ft};
+    // Listed once its lock is made.
+    cmpi::Lock hold(cmpi::modules_lock);
+    Registration** end = &reg->module->registrations;
+    while (*end)
+        end = &(*end)->next;
+    *end = reg;
+    Module** module = &cmpi::registered_modules;
+    while (*module && *module != reg->module)
+        module = &(*module)->next_registered;
+    if (!*module)
+        *module = reg->module;
 }
 
 CMPIInstanceMI* cmpi_create_instance_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx,

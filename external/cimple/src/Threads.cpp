@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "Pthread_Lock.h"
+#include "RaidLib/Util/StorForkSafe.h"
 
 namespace cimple {
 
@@ -45,6 +46,16 @@ namespace {
 std::atomic<unsigned long> threads_started{0}, threads_joined{0};
 std::atomic<Thread::Start_Hook> start_hook{nullptr};
 
+// Guards the state and id of every Thread (held for a moment, and while a
+// thread is made); signalled when a join ends. One for all, plain data, so
+// that a Thread stays trivially destructible and a forked child renews them
+// through the libraries' fork list: another thread may hold the lock at the
+// fork, or wait on the condition.
+pthread_mutex_t threads_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t join_ended = PTHREAD_COND_INITIALIZER;
+StorForkSafe threads_lock_renewed(threads_lock);
+StorForkSafe join_ended_renewed(join_ended);
+
 } // namespace
 
 int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
@@ -53,7 +64,7 @@ int Thread::create_joinable(Thread& thread, Thread_Proc proc, void* arg)
         // Made and marked running under the lock: a join that comes at once,
         // from what the new thread sets off, waits only for this block and
         // then finds the thread.
-        Pthread_Lock hold(thread._lock);
+        Pthread_Lock hold(threads_lock);
         if (thread._state != IDLE || !proc)
             return -1;
         if (create_thread(&thread._thread, 0, proc, arg) != 0)
@@ -70,13 +81,13 @@ int Thread::join(Thread& thread, void*& value)
 {
     pthread_t id;
     {
-        Pthread_Lock hold(thread._lock);
+        Pthread_Lock hold(threads_lock);
         // A thread joining itself would wait for ever.
         if (thread._state != IDLE && pthread_equal(thread._thread, pthread_self()))
             return -1;
         if (thread._state == JOINING) {
             while (thread._state == JOINING)
-                pthread_cond_wait(&thread._changed, &thread._lock);
+                pthread_cond_wait(&join_ended, &threads_lock);
             return -1;
         }
         if (thread._state != RUNNING)
@@ -87,9 +98,9 @@ int Thread::join(Thread& thread, void*& value)
     const bool joined = pthread_join(id, &value) == 0;
     if (joined)
         threads_joined++;
-    Pthread_Lock hold(thread._lock);
+    Pthread_Lock hold(threads_lock);
     thread._state = IDLE;
-    pthread_cond_broadcast(&thread._changed);
+    pthread_cond_broadcast(&join_ended);
     return joined ? 0 : -1;
 }
 

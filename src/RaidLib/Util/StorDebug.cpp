@@ -95,15 +95,16 @@ public:
     void ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, const char* pFormatStrIN, va_list argptr);
     void ConfigPrintf(const char* pXmlIN);
     void EventPrintf(const char* pXmlIN);
-    // In a child made by fork: the type's mutex made anew, unheld. Scopes
-    // open on another thread of the parent are gone with that thread, so
-    // that the child's first scope is outermost and takes the inter-process
-    // lock, which the child does not hold (it closed its copy of the lock's
-    // file); those of the forking thread, the child's own, go on.
+    // In a child made by fork: the type's mutex renewed (StorForkSafe::Renew:
+    // made anew, unheld, unless the forking thread holds it). Scopes open on
+    // another thread of the parent are gone with that thread, so that the
+    // child's first scope is outermost and takes the inter-process lock,
+    // which the child does not hold (it closed its copy of the lock's file);
+    // those of the forking thread, the child's own, go on, holding the mutex.
     void RenewInChild()
     {
         if (pThreadLocker)
-            new (pThreadLocker) osThreadLocker;
+            StorForkSafe::Renew(*pThreadLocker);
         if (!pthread_equal(scopesThread, pthread_self())) {
             stackDepth = 0;
             outermostScopeEnded();
@@ -304,15 +305,14 @@ osThreadLocker* pStorLibGlobalThreadLocker = nullptr;
 
 namespace {
 
-// In a child made by fork, the table's mutex and every type's are made
-// anew: a thread of the parent may have held a type's for a whole library
-// call (a scope), or the table's while it made or deleted a type's state
-// (which opens or closes the inter-process lock's file). The scopes of the
+// In a child made by fork, the table's mutex and every type's are renewed:
+// a thread of the parent may have held a type's for a whole library call (a
+// scope), or the table's while it made or deleted a type's state (which
+// opens or closes the inter-process lock's file). The scopes of the
 // parent's other threads are forgotten with them.
 void renewTypeLocksInChild()
 {
-    if (pStorLibGlobalThreadLocker)
-        new (pStorLibGlobalThreadLocker) osThreadLocker;
+    StorForkSafe::Renew(*storLibProcessLock());
     for (TableEntry& entry : storDebugTable)
         if (StorDebugInfo* info = entry.info.load())
             info->RenewInChild();

@@ -14,7 +14,7 @@
 // and never across a wait, and given back after it.
 //
 // An entry says what one part does: a mutex (or a condition variable)
-// made anew in the child, or handlers around the fork. The entries of every
+// renewed in the child, or handlers around the fork. The entries of every
 // library (the core's parts, and the monitor libraries and the provider
 // module, which link the core) are in one list with one pthread_atfork
 // registration, the core's. An entry is a static of its part, listed when
@@ -31,8 +31,17 @@
 // What runs in the child runs on its only thread, before anything else
 // there: it takes no lock that another thread of the parent may have held,
 // and allocates nothing (a mutex is made anew where it lies).
+//
+// The child's thread is the one that forked, and its scopes go on there: a
+// mutex it held at the fork (a host that forks inside a call of ours, from a
+// callback or an up-call) stays held by it, as often as it was, so that each
+// scope lets go of what it took and of nothing else; only what other
+// threads held is made anew (Renew). The test ForkLocks (tests/support/
+// check-fork-locks.py) finds every mutex, condition variable and
+// lock-taking static of src/ and external/ that neither has an entry nor a
+// line in its table saying why it needs none.
 
-#include <new>
+#include <pthread.h>
 
 #include "RaidLib/Util/StorExport.h"
 
@@ -40,9 +49,10 @@ class STOR_EXPORT StorForkSafe {
 public:
     typedef void (*Handler)();
 
-    // The object, a mutex (std::mutex, osThreadLocker, cimple::Mutex) or a
-    // condition variable, is made anew in the child where it lies: unheld,
-    // without waiters.
+    // The object, a mutex (std::mutex, std::recursive_mutex, osThreadLocker,
+    // cimple::Mutex, pthread_mutex_t) or a condition variable
+    // (std::condition_variable, pthread_cond_t), is renewed in the child
+    // where it lies (Renew).
     template <class Lock> explicit StorForkSafe(Lock& lockIN) : StorForkSafe(renewAs<Lock>, &lockIN) {}
     // `before` runs in the forking thread before the fork, the entries' in
     // the order they were listed; `inParent` or `inChild` after it, in the
@@ -54,14 +64,23 @@ public:
     // Out of the list (the library it lies in is being unloaded).
     void Remove();
 
+    // In the child, as an entry of the object does; for the handlers that
+    // renew the locks of a list of their own. A mutex that the forking
+    // thread held at the fork stays its own, held as often as it was; any
+    // other is made anew, unheld, of the same kind (recursive or not). A
+    // condition variable is made anew, without waiters.
+    template <class Lock> static void Renew(Lock& lockIN) { Renew(*lockIN.native_handle()); }
+    static void Renew(pthread_mutex_t& mutexIN);
+    static void Renew(pthread_cond_t& conditionIN);
+
 private:
     friend struct StorForkSafeList;
-    typedef void (*Renew)(void* lock);
-    template <class Lock> static void renewAs(void* lockIN) { new (lockIN) Lock(); }
-    StorForkSafe(Renew renewIN, void* lockIN);
+    typedef void (*Renewal)(void* lock);
+    template <class Lock> static void renewAs(void* lockIN) { Renew(*static_cast<Lock*>(lockIN)); }
+    StorForkSafe(Renewal renewIN, void* lockIN);
     void add();
 
-    Renew renew = nullptr;
+    Renewal renew = nullptr;
     void* renewed = nullptr;
     Handler before = nullptr;
     Handler inParent = nullptr;

@@ -31,6 +31,9 @@ public:
     bool TryLock();
     void UnLock();
     void Unlock() { UnLock(); }
+    // The mutex itself, as the standard mutexes give theirs (for the
+    // renewal in a forked child, StorForkSafe).
+    pthread_mutex_t* native_handle() { return &mutex; }
 
 private:
     pthread_mutex_t mutex;

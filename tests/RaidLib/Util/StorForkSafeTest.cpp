@@ -141,6 +141,66 @@ TEST_F(ForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
         EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
 }
 
+// The forking thread's own scopes go on in the child, which runs on that
+// thread alone: a mutex it held at the fork is still held there, by it and
+// as often as it was, and each scope's end lets go of what that scope took,
+// nothing else. A mutex with an entry of its own (the event poll's, a plain
+// one) and one that a handler renews (the table of types', recursive: held
+// twice).
+TEST_F(ForkSafe, WhatTheForkingThreadHeldIsStillItsOwnInTheChild)
+{
+    // Whether this thread, the child's only one, holds the mutex as often as
+    // the scope took it: a recursive one it can let go as often (and takes
+    // again), a plain one it cannot take. (No probe lets go of a mutex it
+    // does not hold.)
+    const auto heldHere = [](pthread_mutex_t* mutex, bool recursive, int levels) {
+        if (!recursive)
+            return pthread_mutex_trylock(mutex) == EBUSY;
+        int let = 0;
+        while (let < levels && pthread_mutex_unlock(mutex) == 0)
+            let++;
+        for (int i = 0; i < let; i++)
+            pthread_mutex_lock(mutex);
+        return let == levels;
+    };
+    // Whether it is free for this thread to take and let go.
+    const auto freeHere = [](pthread_mutex_t* mutex) {
+        return pthread_mutex_trylock(mutex) == 0 && pthread_mutex_unlock(mutex) == 0;
+    };
+    osThreadLocker& table = *pStorLibGlobalThreadLocker;
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> scope;
+        pthread_mutex_t* mutex;
+        bool recursive;
+        int levels;
+    } rows[] = {
+        {"the event poll's", testsupport::holding(TarnellEvents::pollLock()), TarnellEvents::pollLock().native_handle(),
+         false, 1},
+        {"the table of types'",
+         [&](const std::function<void()>& inScope) {
+             osThreadLockerGrabber outer(table), inner(table);
+             inScope();
+         },
+         table.native_handle(), true, 2},
+    };
+    for (const auto& row : rows) {
+        pid_t child = -1;
+        bool inScope = false;
+        row.scope([&] {
+            child = fork();
+            if (child == 0)
+                inScope = heldHere(row.mutex, row.recursive, row.levels);
+        });
+        if (child == 0) {
+            // A guard against a hang.
+            alarm(60);
+            _exit(inScope && freeHere(row.mutex) ? 0 : 1);
+        }
+        EXPECT_EQ(0, ipctest::waitForChild(child)) << row.name;
+    }
+}
+
 // A child forked while another thread is inside a scope of a type that
 // holds the inter-process lock (the Pelm type) does not inherit that scope:
 // the child's own first scope is outermost and takes the lock, once the

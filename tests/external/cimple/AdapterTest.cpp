@@ -20,6 +20,7 @@
 #include "ImmediateDeliveries.h"
 #include "IndicationCounts.h"
 #include "StopWithADeliveryUnderWay.h"
+#include "support/ForkWhileHeld.h"
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
@@ -1048,6 +1049,72 @@ TEST_F(CimpleAdapter, ExitEndsTheProcessAtOnceWhateverRuns)
         EXPECT_TRUE(end.marked) << c.name;
         EXPECT_EQ(end.status, 0) << c.name << (end.status == -1 ? ": it did not end" : "");
     }
+}
+
+// A thread of the process is inside a call of a provider while another
+// forks: its load, which the first factory holds under the provider's lock
+// (a load that does not return while Alert.loadBlocks is set), or an
+// enabling (which does not return while Alert.blocks is set). The child's
+// own call of that provider takes the lock and returns: a factory call
+// (the broker, the server here, holds a lock of its own across the load),
+// and an activateFilter.
+TEST_F(CimpleAdapter, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
+{
+    using namespace std::chrono;
+    using Hold = std::function<void(const std::function<void()>&)>;
+    void* module = dlopen(CIMPLE_TEST_MODULE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    const auto createAlerts = reinterpret_cast<CMPIIndicationMI* (*)(const CMPIBroker*, const CMPIContext*,
+                                                                       CMPIStatus*)>(
+        dlsym(module, "TEST_Alert_Provider_Create_IndicationMI"));
+    dlclose(module);
+    ASSERT_NE(createAlerts, nullptr);
+    // Runs `start` on a thread of its own while the knob is set, and the
+    // fork once `inside` says that the call holds the provider's lock.
+    const auto holdWhile = [&](const char* knobName, std::function<void()> start,
+                               std::function<bool()> inside) -> Hold {
+        return [=](const std::function<void()>& whileHeld) {
+            knob(knobName, 1);
+            std::thread call(start);
+            // A guard of a minute against a hang.
+            for (const auto end = steady_clock::now() + minutes(1); !inside() && steady_clock::now() < end;)
+                std::this_thread::sleep_for(milliseconds(2));
+            if (inside())
+                whileHeld();
+            knob(knobName, 0);
+            call.join();
+        };
+    };
+    const unsigned long long loads = stat("Alert.loads");
+    const unsigned delivering = cimple::delivering_threads_for_test();
+    knob("Alert.count", 0);
+    const struct {
+        const char* name;
+        Hold hold;
+        std::function<void()> call;
+    } rows[] = {
+        {"a provider's load",
+         holdWhile(
+             "Alert.loadBlocks", [this] { EXPECT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok()); },
+             [&] { return stat("Alert.loads") > loads; }),
+         [&] {
+             CMPIStatus st = {CMPI_RC_OK, nullptr};
+             if (!createAlerts(broker->cmpi(), nullptr, &st))
+                 _exit(2);
+         }},
+        {"an enabling",
+         holdWhile(
+             "Alert.blocks", [this] { EXPECT_TRUE(broker->enableIndications("TEST_Alert").ok()); },
+             // Its delivering thread starts under the provider's lock.
+             [&] { return cimple::delivering_threads_for_test() > delivering; }),
+         [this] {
+             if (!broker->activateFilter(NS, "TEST_Alert").ok())
+                 _exit(2);
+         }},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;
+    EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
 }
 
 // cimom::enum_instances reaches the broker with the request's context: the

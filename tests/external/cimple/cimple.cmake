@@ -9,7 +9,7 @@ if(TARGET cimple)
 
     add_executable(cimple_tests ${CMAKE_CURRENT_LIST_DIR}/FrameworkTest.cpp ${CMAKE_CURRENT_LIST_DIR}/AdapterTest.cpp)
     cimple_class_table(cimple_tests ${CMAKE_CURRENT_LIST_DIR}/TestClasses.mof)
-    target_link_libraries(cimple_tests PRIVATE cimple cim_broker test_support ${CMAKE_DL_LIBS})
+    target_link_libraries(cimple_tests PRIVATE cimple cim_broker test_support tarnellcore ${CMAKE_DL_LIBS})
     target_compile_definitions(cimple_tests PRIVATE CIMPLE_TEST_MODULE="$<TARGET_FILE:cimple_test_module>")
     add_dependencies(cimple_tests cimple_test_module)
     tarnell_add_gtest(cimple_tests)

@@ -17,6 +17,8 @@ public:
 
     void lock();
     void unlock();
+    // The mutex itself, as the standard mutexes give theirs.
+    pthread_mutex_t* native_handle() { return &_mutex; }
 
 private:
     pthread_mutex_t _mutex;

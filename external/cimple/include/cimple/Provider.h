@@ -292,7 +292,8 @@ struct Adapter_State {
     // Serializes the calls into the provider, its load (the factories) and
     // its unload (the cleanups); recursive, so that an up-call that reaches
     // this provider again does not deadlock. No lock spans the providers: one
-    // that takes long to load holds up no other.
+    // that takes long to load holds up no other. Renewed in a forked child
+    // (another thread may be inside a call of the provider at the fork).
     pthread_mutex_t lock;
     // MIs the server holds, per kind: instance, method, association, indication.
     int mis[4];
@@ -346,6 +347,9 @@ struct Module {
     // Set by the module's destructor function (its shared object is being
     // unloaded, or the process exits): MI calls and factories answer at once.
     std::atomic<bool> ending;
+    // The next of the modules whose providers are registered, for the
+    // renewal of their adapters' locks in a forked child (libcimple's).
+    Module* next_registered;
 };
 
 static_assert(std::is_trivially_destructible<Module>::value,
@@ -422,7 +426,7 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 // The module: its record and the exported cimple_module() that names it.
 #define CIMPLE_MODULE(MODULE)                                                          \
     namespace cimple {                                                                 \
-    Module cimple_module_record = {#MODULE, 0, 0, 0, 0, {false}};                       \
+    Module cimple_module_record = {#MODULE, 0, 0, 0, 0, {false}, 0};                    \
     }                                                                                  \
     extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                         \
     {                                                                                  \

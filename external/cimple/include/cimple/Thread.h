@@ -56,9 +56,8 @@ public:
 
 private:
     enum State { IDLE, RUNNING, JOINING };
-    // Guards _state and _thread; _changed is signalled when a join ends.
-    pthread_mutex_t _lock = PTHREAD_MUTEX_INITIALIZER;
-    pthread_cond_t _changed = PTHREAD_COND_INITIALIZER;
+    // Under the framework's one lock of every thread's state (Threads.cpp),
+    // which a forked child makes anew.
     pthread_t _thread = pthread_t();
     State _state = IDLE;
 };

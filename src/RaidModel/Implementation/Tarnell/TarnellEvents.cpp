@@ -44,6 +44,9 @@ std::map<STORID_T, TrackedAdapter>& trackedAdapters()
     static std::map<STORID_T, TrackedAdapter>* table = new std::map<STORID_T, TrackedAdapter>;
     return *table;
 }
+// Made at load: a fork that came while another thread made it on its first
+// use would leave that use's guard taken in the child for good.
+const bool trackedAdaptersMade = (trackedAdapters(), true);
 
 // A controller's entry; a new one is zeroed (value-initialised).
 TrackedAdapter& trackedAdapter(STORID_T adapterID) { return trackedAdapters()[adapterID]; }

@@ -54,6 +54,9 @@ BlockedFlags& virtDriveBlocked()
     static BlockedFlags* flags = new BlockedFlags;
     return *flags;
 }
+// Made at load: a fork that came while another thread made it on its first
+// use would leave that use's guard taken in the child for good.
+const bool virtDriveBlockedMade = (virtDriveBlocked(), true);
 
 // The chunk entries a record holds.
 const unsigned RECORD_CHUNKS = sizeof(static_cast<_VIRT_DRV_PARMS*>(nullptr)->sChunk) / sizeof(_CHUNK);

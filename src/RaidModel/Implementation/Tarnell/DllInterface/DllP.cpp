@@ -29,6 +29,9 @@ std::string& libraryOverride()
     static std::string& name = *new std::string;
     return name;
 }
+// Made at load: a fork that came while another thread made it on its first
+// use would leave that use's guard taken in the child for good.
+const bool libraryOverrideMade = (libraryOverride(), true);
 
 } // namespace
 
