@@ -127,6 +127,10 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     Close();
     resting = false;
     paused = false;
+    // An episode is the old file's (said as it started).
+    failing = false;
+    lostEntries = 0;
+    tornLeft = false;
     path.clear();
     folderPath.clear();
     name.clear();

@@ -599,23 +599,11 @@ const char* directoryOf(const char* path, char (&directory)[PATH_MAX])
 
 } // namespace
 
-bool StorSayOnce(const char* pPathIN, const char* pTextIN)
-{
-    if (!pPathIN || !pTextIN)
-        return false;
-    const int error = errno;
-    char directory[PATH_MAX];
-    const char* separator = directoryOf(pPathIN, directory);
-    const uint64_t key =
-        hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
-    const bool first = firstSaying(key);
-    if (first)
-        sayLine(directory, separator, pPathIN, pTextIN);
-    errno = error;
-    return first;
-}
+namespace {
 
-bool StorSayForPath(const char* pPathIN, const char* pTextIN)
+// Says the line when it is the first of its path and text (byText), or the
+// first of its path in this second.
+bool sayWhenFirst(const char* pPathIN, const char* pTextIN, bool byText)
 {
     if (!pPathIN || !pTextIN)
         return false;
@@ -623,12 +611,18 @@ bool StorSayForPath(const char* pPathIN, const char* pTextIN)
     char directory[PATH_MAX];
     const char* separator = directoryOf(pPathIN, directory);
     const uint64_t key = hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN);
-    const bool now = firstThisSecond(key, StorClockSeconds());
+    const bool now = byText ? firstSaying(hashText(key, pTextIN)) : firstThisSecond(key, StorClockSeconds());
     if (now)
         sayLine(directory, separator, pPathIN, pTextIN);
     errno = error;
     return now;
 }
+
+} // namespace
+
+bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayWhenFirst(pPathIN, pTextIN, true); }
+
+bool StorSayForPath(const char* pPathIN, const char* pTextIN) { return sayWhenFirst(pPathIN, pTextIN, false); }
 
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 
