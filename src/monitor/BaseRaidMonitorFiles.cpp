@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -197,13 +198,19 @@ void BaseRaidMonitor::logDebugMsgV(const char* format, va_list args)
         if (length > 0)
             when[length - 1] = '\0';
     }
-    char line[1024];
-    int used = snprintf(line, sizeof line, "[%s]  ", when);
-    if (used >= 0 && static_cast<size_t>(used) < sizeof line && format)
-        vsnprintf(line + used, sizeof line - static_cast<size_t>(used), format, args);
-    // One write of the whole line; the log is opened again here when it
-    // could not be before (refused, or its folder missing).
-    std::lock_guard<std::mutex> hold(debugLogWriting);
-    if (debugLog)
-        debugLog->Append(line, strlen(line));
+    // A line of at most 1,023 bytes, what it quotes from a controller
+    // escaped; one that cannot be put together for want of memory is dropped.
+    try {
+        StorLogText line;
+        line.AddFormat("[%s]  ", when);
+        if (format)
+            line.AddFormatEscapedV(format, args);
+        line.Cut(1023);
+        // One write of the whole line; the log is opened again here when it
+        // could not be before (refused, or its folder missing).
+        std::lock_guard<std::mutex> hold(debugLogWriting);
+        if (debugLog)
+            debugLog->Append(line.Data(), line.Size());
+    } catch (const std::bad_alloc&) {
+    }
 }

@@ -200,10 +200,14 @@ void NRMEventCollection::printEvent(NRMEvent event)
 {
     if (!nrmDebugOn(NRM_DEBUG_EVENTS))
         return;
-    const std::string line = event.toString() + "\n\n";
+    // The event's text quotes a controller's words: escaped.
+    const std::string text = event.toString();
+    StorLogText line;
+    line.AddEscaped(text.data(), text.size());
+    line.Add("\n\n", 2);
     // One write of the whole line; a log that could not be opened (refused,
     // or missing its folder) is tried again here, once a second at most.
     std::lock_guard<std::mutex> hold(logWriting);
     if (logFile)
-        logFile->Append(line.data(), line.size());
+        logFile->Append(line.Data(), line.Size());
 }

@@ -53,6 +53,9 @@ public:
     // True while lines to the path are dropped without a try: it could not
     // be used in this second. An owner asks before it formats a line.
     bool resting(const std::string& path) const { return path == file.Path() && file.Resting(); }
+    // A line its owner dropped, the file resting: counted among those the
+    // file could not take, which it says once it takes lines again.
+    void dropResting();
     // False while the file has not failed since it was last written: it is
     // not resting then. Read without the owner's mutex.
     bool mayRest() const { return failed.load(std::memory_order_relaxed); }
@@ -63,8 +66,9 @@ public:
     static void setRolloverHook(RolloverHook hook);
 
 private:
-    // Points the file at the path with the maximum size, unless it rests.
-    bool use(const std::string& path, long long maxSize);
+    // Points the file at the path with the maximum size, unless it rests
+    // (the lines then counted among those it could not take).
+    bool use(const std::string& path, long long maxSize, const char* lines, size_t size);
     // After an entry: whether the file failed.
     bool written(bool done);
 

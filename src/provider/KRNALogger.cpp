@@ -892,8 +892,10 @@ template <class Message> void KRNALogger::writeText(int severity, Message messag
         // A line the file would drop is not formatted.
         if (!toStdout && log->file.mayRest()) {
             cimple::Auto_Mutex fileLock(log->mutex);
-            if (log->file.resting(path))
+            if (log->file.resting(path)) {
+                log->file.dropResting();
                 return;
+            }
         }
         const time_t now = lineSecond();
         StorLogText line;
@@ -954,7 +956,7 @@ void KRNALogger::writeLine(int severity, const char* fmt, va_list args)
     writeText(severity, [fmt, args](StorLogText& line) {
         va_list copy;
         va_copy(copy, args);
-        line.AddFormatV(fmt, copy);
+        line.AddFormatEscapedV(fmt, copy);
         va_end(copy);
         const size_t length = strlen(fmt);
         if (length == 0 || fmt[length - 1] != '\n')

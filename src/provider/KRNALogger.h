@@ -19,7 +19,8 @@
 // severity, and at the first line of a later second. A request's lines go
 // to the file in their order, each once. When the file cannot be used, the
 // lines of the rest of that second (of the core's clock, StorClockSeconds)
-// are dropped without another try, before they are formatted.
+// are dropped without another try, before they are formatted, and counted:
+// the file says how many it could not take once it takes lines again.
 //
 // The writer of held lines, a thread of the logger's own, runs while
 // requests that hold lines are under way: just after each second of the

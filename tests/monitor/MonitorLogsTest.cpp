@@ -99,3 +99,10 @@ TEST_F(MonitorLogs, AFolderOthersMayWriteIsRefused)
     for (const LogUnderTest& log : logs())
         testsupport::expectRefusedInAFolderOthersMayWrite(log);
 }
+
+// What a line or an event quotes from a controller cannot drive a terminal.
+TEST_F(MonitorLogs, WhatTheyQuoteCannotDriveATerminal)
+{
+    for (const LogUnderTest& log : logs())
+        testsupport::expectQuotedControlsEscaped(log);
+}

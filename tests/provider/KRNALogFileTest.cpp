@@ -481,4 +481,13 @@ TEST_F(ModuleLogs, AFolderOthersMayWriteIsRefused)
         testsupport::expectRefusedInAFolderOthersMayWrite(log);
 }
 
+// What a line quotes from a controller cannot drive a terminal (the
+// diagnostics' debug file writes texts of the module's own).
+TEST_F(ModuleLogs, WhatTheyQuoteCannotDriveATerminal)
+{
+    for (const testsupport::LogUnderTest& log : logs())
+        if (log.path != "KRNA_Debug.log")
+            testsupport::expectQuotedControlsEscaped(log);
+}
+
 } // namespace

@@ -85,16 +85,16 @@ TEST_F(KRNALoggerTest, WritesTheTimeTheTagAndOneLineEndPerLine)
     logger.log(7, "odd severity\n");
     logger.warn("%s", "the format decides\n");
     const std::vector<std::string> lines = logLines();
-    ASSERT_EQ(5u, lines.size());
+    ASSERT_EQ(4u, lines.size());
     const std::regex stamp(R"(\[[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\d \d\d:\d\d:\d\d \d{4}\] .*)");
     for (size_t i = 0; i < 4; i++)
         EXPECT_TRUE(std::regex_match(lines[i], stamp)) << lines[i];
     EXPECT_EQ("[debug] with line end", lines[0].substr(lines[0].find("] ") + 2));
     EXPECT_EQ("[info]  without line end 7", lines[1].substr(lines[1].find("] ") + 2));
     EXPECT_EQ("[unknown] odd severity", lines[2].substr(lines[2].find("] ") + 2));
-    // The expanded text's line end does not count: the format lacks one.
-    EXPECT_EQ("[warn]  the format decides", lines[3].substr(lines[3].find("] ") + 2));
-    EXPECT_EQ("", lines[4]); // the text's own line end
+    // The expanded text's line end does not count: the format lacks one. It
+    // is the text's, escaped, so that a quoted text forges no line.
+    EXPECT_EQ("[warn]  the format decides\\x0a", lines[3].substr(lines[3].find("] ") + 2));
 }
 
 // The files the module keeps open never take descriptors 0-2, which a CIM
@@ -1000,7 +1000,8 @@ TEST_F(KRNALoggerTest, TheMemoryOfHeldLinesGoesBackWhenRequestsEnd)
 }
 
 // A file that cannot be opened drops the lines of the rest of that second
-// (of the core's clock) without another try; a new place is tried at once.
+// (of the core's clock) without another try, and counts them; a new place
+// is tried at once.
 TEST_F(KRNALoggerTest, AFileThatCannotBeOpenedIsTriedAgainAfterASecond)
 {
     const testsupport::HeldLogClock clock;
@@ -1012,7 +1013,11 @@ TEST_F(KRNALoggerTest, AFileThatCannotBeOpenedIsTriedAgainAfterASecond)
     logger.info("dropped: the failure is remembered within the second");
     testsupport::HeldLogClock::Step();
     logger.info("written");
-    EXPECT_EQ(std::vector<std::string>{"[info]  written"}, messagesOf(later + "/krnaprov.log"));
+    // After the count of the lines dropped.
+    const std::vector<std::string> written = messagesOf(later + "/krnaprov.log");
+    ASSERT_EQ(2u, written.size());
+    EXPECT_EQ(0u, written[0].find("[warn]  krnaprov.log: 2 entries could not be written since ")) << written[0];
+    EXPECT_EQ("[info]  written", written[1]);
 
     KRNALogger::setLogDirectory((later + "/missing").c_str());
     logger.info("dropped");

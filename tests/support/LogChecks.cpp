@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -415,6 +416,28 @@ void expectRefusedInAFolderOthersMayWrite(const LogUnderTest& log)
         std::filesystem::remove_all(log.path, ignored);
     }
     ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+}
+
+void expectQuotedControlsEscaped(const LogUnderTest& log)
+{
+    SCOPED_TRACE(log.name);
+    std::error_code ignored;
+    std::filesystem::remove_all(log.path, ignored);
+    makeWhenMissing(log);
+    if (log.open)
+        log.open();
+    log.write("vendor \x1b[2J\xc2\x9b" "H\x9b\xe2\x80\xae|\nroot: forged, \xe6\x97\xa5\xe6\x9c\xac");
+    const std::string text = readFile(log.path);
+    EXPECT_NE(text.find("vendor \\x1b[2J\\xc2\\x9bH\\x9b\\xe2\\x80\\xae|\\x0aroot: forged, \xe6\x97\xa5\xe6\x9c\xac"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count_if(text.begin(), text.end(),
+                            [](char c) {
+                                const unsigned char byte = static_cast<unsigned char>(c);
+                                return (byte < 0x20 && byte != '\n') || byte == 0x7f || byte == 0x9b;
+                            }),
+              0)
+        << text;
 }
 
 } // namespace testsupport

@@ -76,6 +76,13 @@ void expectASecondNameAtOpeningCostsNoEntry(const LogUnderTest& log);
 // ("not used: the folder ... may be written by other users").
 void expectRefusedInAFolderOthersMayWrite(const LogUnderTest& log);
 
+// An entry quoting a controller's words that would drive a terminal (clear
+// its screen, a C1 control, a lone byte that is not UTF-8, a right-to-left
+// override, a line end that forges a line): the log holds them escaped
+// ("\xHH"), and no control byte but the line ends; a name in another
+// language stays as it is.
+void expectQuotedControlsEscaped(const LogUnderTest& log);
+
 } // namespace testsupport
 
 #endif

@@ -509,7 +509,7 @@ void StorDebugInfo::TraceVPrintf(STORDBG_FLAG_T flagsIN, const char* pFormatStrI
             addDateLine(entry, now);
         addTimeStamp(entry, now);
         addIndent(entry);
-        entry.AddFormatV(pFormatStrIN, argptr);
+        entry.AddFormatEscapedV(pFormatStrIN, argptr);
         entry.Add("\n", 1);
         traceFile.Append(entry.Data(), entry.Size());
     } catch (const std::bad_alloc&) {
@@ -544,7 +544,7 @@ void StorDebugInfo::ErrorVPrintf(const char* pSourceFilenameIN, int lineNumIN, c
         }
         entry.Add(pSkipTime);
         entry.AddRepeated(' ', 4 * static_cast<size_t>(stackDepth));
-        entry.AddFormatV(pFormatStrIN, argptr);
+        entry.AddFormatEscapedV(pFormatStrIN, argptr);
         entry.Add("\n", 1);
         errorFile.Append(entry.Data(), entry.Size());
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +68,36 @@ size_t lineEnd(const char* lines, size_t at, size_t size)
     return end ? static_cast<size_t>(end - lines) + 1 : size;
 }
 
+// The lines of the file's first `size` bytes (a last one without its line
+// end counted), read through its descriptor.
+unsigned long long linesOf(int fd, uint64_t size)
+{
+    char block[16384];
+    unsigned long long lines = 0;
+    char last = '\n';
+    for (uint64_t at = 0; at < size;) {
+        const ssize_t got = pread(fd, block, sizeof block, static_cast<off_t>(at));
+        if (got <= 0)
+            break;
+        for (const char* p = block; (p = static_cast<const char*>(memchr(p, '\n', block + got - p))); ++p)
+            ++lines;
+        last = block[got - 1];
+        at += static_cast<uint64_t>(got);
+    }
+    return lines + (last != '\n');
+}
+
+// The entries of data written as lines (each line one), or as one entry.
+size_t entriesIn(const char* data, size_t size, bool lines)
+{
+    if (!lines || size == 0)
+        return 1;
+    size_t count = 0;
+    for (const char* p = data; (p = static_cast<const char*>(memchr(p, '\n', data + size - p))); ++p)
+        ++count;
+    return count + (data[size - 1] != '\n');
+}
+
 // The writer's lines where the log sets no form of its own:
 // "[<ctime>] [warn]  <text>".
 void defaultNoticeForm(StorLogText& line, const char* text)
@@ -96,6 +127,10 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     Close();
     resting = false;
     paused = false;
+    // An episode is the old file's (said as it started).
+    failing = false;
+    lostEntries = 0;
+    tornLeft = false;
     path.clear();
     folderPath.clear();
     name.clear();
@@ -174,22 +209,36 @@ long long StorLogFile::failed(int errorIN)
 {
     resting = true;
     restSecond = StorClockSeconds();
-    if (lastOpen == STOR_FILE_UNAVAILABLE && errorIN != 0) {
-        char text[160];
-        snprintf(text, sizeof text, "not used: it cannot be opened (%s); tried again once a second",
-                 strerror(errorIN));
-        StorSayOnce(path.c_str(), text);
+    if (!failing) {
+        startEpisode(errorIN);
+        // (A refusal the opener has said.)
+        if (lastOpen == STOR_FILE_UNAVAILABLE && errorIN != 0) {
+            char text[160];
+            snprintf(text, sizeof text, "not used: it cannot be opened (%s); tried again once a second",
+                     strerror(errorIN));
+            StorSayForPath(path.c_str(), text);
+        }
     }
     return -1;
+}
+
+void StorLogFile::startEpisode(int errorIN)
+{
+    failing = true;
+    lostSince = StorClockSeconds();
+    // Why: a refusal in its words, else the error.
+    const bool refused = lastOpen != STOR_FILE_UNAVAILABLE && lastOpen != STOR_FILE_ACCEPTED;
+    snprintf(lostWhy, sizeof lostWhy, "%s", refused ? StorRefusalText(lastOpen) : errorIN ? strerror(errorIN) : "");
+    lostEntries = 0;
 }
 
 long long StorLogFile::open(bool bMakeIN)
 {
     if (Resting())
         return -1;
-    // After a failure, what a failed write left of an entry (a full disk) is
-    // ended at once: one look at the file's last byte.
-    const bool afterFailure = resting;
+    // What a failed write left of an entry and could not take back is ended
+    // at once: one look at the file's last byte.
+    const bool afterFailure = tornLeft;
     resting = false;
     lastOpen = STOR_FILE_UNAVAILABLE;
     // A log written only while its file exists: one look at the name first,
@@ -229,6 +278,7 @@ long long StorLogFile::open(bool bMakeIN)
     if (afterFailure && st.st_size > 0 && pread(opened, &last, 1, st.st_size - 1) == 1 && last != '\n' &&
         StorWriteAll(opened, "\n", 1))
         ++st.st_size;
+    tornLeft = false;
     fd = opened;
     opener = getpid();
     namedSecond = StorClockSeconds();
@@ -351,8 +401,18 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
         snprintf(why, sizeof why, "it cannot be rolled over to %s (%s)", olderName.c_str(), strerror(error));
         return pauseFor(why);
     }
-    // Emptied since the last look (a tool's "copytruncate"): the rename replaced the tool's copy.
-    const bool emptied = lookAt(fd, "", AT_EMPTY_PATH, after) && after.stx_size < kept.stx_size;
+    // Emptied since the last look (a tool's "copytruncate"): the rename
+    // replaced the tool's copy. Left with no name: a tool moved it away
+    // (logrotate's "mv" to <log>.1, or a removal) and a file made at <log>
+    // meanwhile (another writer's, or the tool's "create") was renamed over
+    // it; what it held is reachable from its descriptor alone, and is lost
+    // as it is closed.
+    const bool lookedAfter = lookAt(fd, "", AT_EMPTY_PATH, after);
+    const bool emptied = lookedAfter && after.stx_size < kept.stx_size;
+    const bool lost = lookedAfter && after.stx_nlink == 0;
+    unsigned long long lostLines = 0;
+    if (lost)
+        lostLines = linesOf(fd, after.stx_size);
     hookAt(ROLLED, olderPath.c_str());
     if (keptMode == STOR_FILE_MODE && fchmod(fd, MARKED_MODE) != 0) {
         // Its writers then find it gone from its name within a second.
@@ -374,6 +434,13 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
         snprintf(text, sizeof text, "emptied by another tool as it was rolled over: the copy it made at %s was "
                  "replaced", olderName.c_str());
         notice(text);
+    }
+    if (lost) {
+        char lostText[320];
+        snprintf(lostText, sizeof lostText, "lost as it was rolled over (%llu bytes, %llu lines): another "
+                 "tool moved it, and the rename put the new %s over it",
+                 static_cast<unsigned long long>(after.stx_size), lostLines, name.c_str());
+        notice(lostText);
     }
     return true;
 }
@@ -398,10 +465,9 @@ long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
 
 // ---------------------------------------------------------------- entries
 
-void StorLogFile::notice(const char* pTextIN, bool bOnceIN)
+void StorLogFile::notice(const char* pTextIN)
 {
-    if (!StorSayOnce(path.c_str(), pTextIN) && bOnceIN)
-        return;
+    StorSayOnce(path.c_str(), pTextIN);
     StorLogText line;
     char text[512];
     snprintf(text, sizeof text, "%s: %s", name.c_str(), pTextIN);
@@ -412,23 +478,141 @@ void StorLogFile::notice(const char* pTextIN, bool bOnceIN)
     }
 }
 
-bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
+bool StorLogFile::put(size_t prefaceSizeIN, const char* pDataIN, size_t sizeIN, bool bLinesIN,
+                      size_t& rUnwrittenOUT)
+{
+    // One write of what the writer says and the entry; the rest of one cut
+    // short, in another (a full disk fails it: a file that took part of an
+    // entry has no more room).
+    struct iovec parts[2] = {{notices, prefaceSizeIN}, {const_cast<char*>(pDataIN), sizeIN}};
+    const size_t total = prefaceSizeIN + sizeIN;
+    size_t done = 0, last = 0;
+    while (done < total) {
+        struct iovec rest[2];
+        int count = 0;
+        for (size_t at = 0, i = 0; i < 2; at += parts[i].iov_len, ++i)
+            if (done < at + parts[i].iov_len) {
+                const size_t skip = done > at ? done - at : 0;
+                rest[count++] = {static_cast<char*>(parts[i].iov_base) + skip, parts[i].iov_len - skip};
+            }
+        const ssize_t n = ::writev(fd, rest, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+        last = static_cast<size_t>(n);
+    }
+    if (done == total)
+        return true;
+    const int error = errno;
+    // What the write left of an entry is taken back at once, while it is
+    // this writer's own bytes at the end of the file (nothing written
+    // after them), so that nobody's next entry, this process's or
+    // another's, joins it: with what the writer said before it, unless
+    // lines of the entry were written whole (which stay). A writer killed
+    // between the write and this, or another's entry appended in between,
+    // leaves it: it is then ended by a line end at this writer's next
+    // opening.
+    size_t kept = 0;
+    if (bLinesIN && done > prefaceSizeIN)
+        for (size_t i = done - prefaceSizeIN; i > 0 && kept == 0; --i)
+            if (pDataIN[i - 1] == '\n')
+                kept = prefaceSizeIN + i;
+    const size_t torn = done - kept;
+    struct stat st;
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    bool takenBack = torn == 0;
+    if (torn > 0 && torn <= last && end >= static_cast<off_t>(torn) && fstat(fd, &st) == 0 && st.st_size == end &&
+        ftruncate(fd, end - static_cast<off_t>(torn)) == 0)
+        takenBack = true;
+    tornLeft = !takenBack;
+    prefaceWritten = kept > 0 || (!takenBack && done >= prefaceSizeIN);
+    const size_t entryKept = kept > prefaceSizeIN ? kept - prefaceSizeIN : 0;
+    rUnwrittenOUT = entriesIn(pDataIN + entryKept, sizeIN - entryKept, bLinesIN);
+    errno = error;
+    return false;
+}
+
+void StorLogFile::lose(size_t entriesIN, int errorIN)
+{
+    if (!failing) {
+        startEpisode(errorIN);
+        char text[160];
+        snprintf(text, sizeof text, "an entry could not be written (%s); tried again once a second",
+                 strerror(errorIN));
+        StorSayForPath(path.c_str(), text);
+    }
+    lostEntries += entriesIN;
+}
+
+bool StorLogFile::write(const char* pDataIN, size_t sizeIN, bool bLinesIN)
 {
     if (fd < 0)
         return false;
-    if (noticesSize == 0 || StorWriteAll(fd, notices, noticesSize)) {
-        noticesSize = 0;
-        if (StorWriteAll(fd, pDataIN, sizeIN))
-            return true;
+    // What the writer has to say first: the entries an episode could not
+    // write, which ends with this entry, and its notices.
+    size_t ended = 0;
+    if (failing && lostEntries > 0) {
+        const time_t since = lostSince;
+        char when[64];
+        if (!ctime_r(&since, when))
+            when[0] = '\0';
+        when[strcspn(when, "\n")] = '\0';
+        char text[256];
+        snprintf(text, sizeof text, "%s: %llu %s could not be written since %s%s%s%s", name.c_str(),
+                 static_cast<unsigned long long>(lostEntries), lostEntries == 1 ? "entry" : "entries", when,
+                 lostWhy[0] ? " (" : "", lostWhy, lostWhy[0] ? ")" : "");
+        StorLogText line;
+        (noticeForm ? noticeForm : defaultNoticeForm)(line, text);
+        // Before the other notices: what was lost came first.
+        if (line.Size() <= sizeof notices - noticesSize) {
+            memmove(notices + line.Size(), notices, noticesSize);
+            memcpy(notices, line.Data(), line.Size());
+            noticesSize += line.Size();
+            ended = line.Size();
+        }
     }
-    // A file that takes no more (a full disk, an I/O error). What the write
-    // left is ended at the next opening.
-    const int error = errno;
+    size_t unwritten = 0;
+    if (put(noticesSize, pDataIN, sizeIN, bLinesIN, unwritten)) {
+        noticesSize = 0;
+        failing = false;
+        lostEntries = 0;
+        return true;
+    }
+    if (prefaceWritten) {
+        noticesSize = 0;
+        if (ended) {
+            failing = false;
+            lostEntries = 0;
+        }
+    } else {
+        // Taken back: the episode's line is made anew, with its count then,
+        // when the log is written again.
+        memmove(notices, notices + ended, noticesSize - ended);
+        noticesSize -= ended;
+    }
+    lose(unwritten, errno);
+    // A file that takes no more (a full disk, an I/O error): the log rests
+    // until a later second.
     Close();
-    char text[160];
-    snprintf(text, sizeof text, "an entry could not be written (%s); tried again once a second", strerror(error));
-    notice(text, true);
     failed(0);
+    return false;
+}
+
+bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
+{
+    return write(static_cast<const char*>(pDataIN), sizeIN, false);
+}
+
+bool StorLogFile::Drop(size_t entriesIN)
+{
+    // Counted while the log cannot be used (not while it is switched off).
+    if (failing)
+        lostEntries += entriesIN;
     return false;
 }
 
@@ -436,14 +620,14 @@ bool StorLogFile::Append(const void* pDataIN, size_t sizeIN)
 {
     long long size = Ready();
     if (size < 0)
-        return false;
+        return Drop(1);
     if (atBound == STOP) {
         if (maxSize > 0 && static_cast<uint64_t>(size) >= maxSize)
             return false;
     } else if (full(size, sizeIN, maxSize) && makeRoom(sizeIN, false) < 0) {
-        return false;
+        return Drop(1);
     }
-    return Write(pDataIN, sizeIN);
+    return write(static_cast<const char*>(pDataIN), sizeIN, false);
 }
 
 bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
@@ -454,7 +638,7 @@ bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
     while (sizeIN > 0) {
         long long size = Ready();
         if (size < 0)
-            return false;
+            return Drop(entriesIn(pLinesIN, sizeIN, true));
         // The whole lines that fit below the bound (all of them without a
         // look at each when they fit); at least the first one into an empty
         // file.
@@ -472,13 +656,17 @@ bool StorLogFile::AppendLines(const char* pLinesIN, size_t sizeIN)
             const size_t first = lineEnd(pLinesIN, 0, sizeIN);
             size = makeRoom(first, false);
             if (size < 0)
-                return false;
+                return Drop(entriesIn(pLinesIN, sizeIN, true));
             if (!full(size, first, maxSize))
                 continue;
             part = sizeIN;
         }
-        if (!Write(pLinesIN, part))
+        if (!write(pLinesIN, part, true)) {
+            // Those after the part, not tried.
+            if (part < sizeIN)
+                Drop(entriesIn(pLinesIN + part, sizeIN - part, true));
             return false;
+        }
         pLinesIN += part;
         sizeIN -= part;
     }

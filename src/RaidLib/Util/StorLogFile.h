@@ -32,12 +32,24 @@
 // - A tool that takes no lock loses what it replaces itself; besides, its
 //   "copytruncate" between a rollover's last look and its rename loses the
 //   copy at <log>.1 to the rename (said; a "mv" there leaves the rename
-//   nothing to move: said too).
+//   nothing to move: said too), and its "mv" there followed by a file made
+//   at <log> (another writer's, or the tool's "create") has the rename move
+//   that file over the full one: no call renames a file by its descriptor.
+//   The writer, which holds the full file's descriptor across the rename,
+//   then finds it without a name and says what was lost (bytes and lines).
 // - A log that cannot be used (refused, read-only, its folder missing, a
-//   write failed) costs an entry nothing: it is tried again in a later
-//   second (of StorClockSeconds), said once (StorSayOnce); what a failed
-//   write left of an entry is ended by a line end. What the writer says in
-//   the log takes the log's own form (SetNoticeForm).
+//   write failed: an episode) costs an entry nothing: it is tried again at
+//   the first entry of a later second (of StorClockSeconds). Each episode
+//   is said as it starts, on standard error or in the system log
+//   (StorSayForPath, at most once a second for the file), and in the log
+//   as it ends, before the entry that ends it: how many entries it could
+//   not write, and since when. What a failed write left of an entry (a
+//   full disk) is taken back at once while it is the file's last bytes
+//   (lines written whole stay), so that no one's next entry joins it; else
+//   it is ended by a line end at the writer's next opening. A writer
+//   killed between its write and the taking back leaves the piece for the
+//   next entry to join. What the writer says in the log takes the log's own
+//   form (SetNoticeForm).
 // A writer is not thread-safe: its owner serialises the entries.
 
 #include <sys/types.h>
@@ -102,7 +114,8 @@ public:
     long long Ready();
     // Appends the entry with one write to the file kept (as Ready left it),
     // after what the writer has to say in it; false when no file is kept or
-    // the write fails (the log then rests until a later second).
+    // the write fails (the log then rests until a later second; a part of
+    // the entry written is taken back where it can be).
     bool Write(const void* pDataIN, size_t sizeIN);
     // Ready, then the bound (a rollover, or the entry dropped by a writer
     // that stops there), then Write. False when the entry was not written.
@@ -113,6 +126,9 @@ public:
     // fit, so that each file holds at most its bound and one line. False
     // when not all of them were written.
     bool AppendLines(const char* pLinesIN, size_t sizeIN);
+    // Entries its owner dropped without offering them (it asked Resting):
+    // counted among those an episode could not write. False.
+    bool Drop(size_t entriesIN);
     // Rolls the file over now, full or not; nothing when there is no file.
     void RollOver();
     void Close();
@@ -143,9 +159,22 @@ private:
     // Opens the file at the path (made when missing with bMakeIN) and keeps
     // it; its size, -1 when there is none.
     long long open(bool bMakeIN);
-    // -1, the log resting until a later second; an error that is no refusal
-    // (the opener said those) is said once.
+    // -1, the log resting until a later second; an episode of failures
+    // starts, an error that is no refusal (the opener said those) said.
     long long failed(int errorIN);
+    void startEpisode(int errorIN);
+    // Counts entries an episode lost; the first starts it, said.
+    void lose(size_t entriesIN, int errorIN);
+    // Writes the data with one write to the file kept (after what the
+    // writer has to say), lines each an entry with bLinesIN; on failure
+    // counts what was lost, and the log rests.
+    bool write(const char* pDataIN, size_t sizeIN, bool bLinesIN);
+    // Writes the first prefaceSizeIN bytes of the notices and the data by
+    // one write, its rest after a short write; on failure takes back what
+    // it left of an entry where it can (prefaceWritten tells whether the
+    // notices stay), and counts the entries not written whole into
+    // rUnwrittenOUT.
+    bool put(size_t prefaceSizeIN, const char* pDataIN, size_t sizeIN, bool bLinesIN, size_t& rUnwrittenOUT);
     // See the .cpp. True when the file kept is done with (the caller opens
     // the file at the path then), false when it is kept.
     bool rollOver(size_t entrySizeIN, bool bForceIN);
@@ -156,9 +185,8 @@ private:
     // true when held, or on a file system without locks.
     bool lock(bool bWaitIN);
     void unlock();
-    // Says the text once (StorSayOnce), and in the log before its next entry
-    // (with bOnceIN only when it was said now).
-    void notice(const char* pTextIN, bool bOnceIN = false);
+    // Says the text once (StorSayOnce), and in the log before its next entry.
+    void notice(const char* pTextIN);
 
     std::string path;
     std::string folderPath;
@@ -191,6 +219,16 @@ private:
     // tried in a later one, without waiting for the lock.
     bool paused = false;
     time_t pausedSecond = 0;
+    // An episode: from a failure to use the log to its next entry written;
+    // the entries it lost, since when, and why it started.
+    bool failing = false;
+    uint64_t lostEntries = 0;
+    time_t lostSince = 0;
+    char lostWhy[96] = "";
+    // A failed write left part of an entry that it could not take back; and
+    // left the notices before it in the file.
+    bool tornLeft = false;
+    bool prefaceWritten = false;
     NoticeForm noticeForm = nullptr;
     // What the writer says in the log, written before the next entry.
     char notices[1024];

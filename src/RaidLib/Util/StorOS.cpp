@@ -2,6 +2,7 @@
 
 #include "RaidLib/Util/StorElf.h"
 #include "RaidLib/Util/StorForkSafe.h"
+#include "RaidLib/Util/StorLogText.h"
 
 #include <atomic>
 #include <cctype>
@@ -177,6 +178,13 @@ int saidNext = 0;
 std::mutex saidLock;
 StorForkSafe saidLockRenewed(saidLock);
 
+// The paths said for (StorSayForPath), as hashes of the absolute path, and
+// the second each was last said for; under the same lock.
+uint64_t saidPaths[SAID_SLOTS];
+time_t saidSeconds[SAID_SLOTS];
+int saidPathCount = 0;
+int saidPathNext = 0;
+
 uint64_t hashText(uint64_t hash, const char* text)
 {
     for (; *text; ++text)
@@ -198,6 +206,26 @@ bool firstSaying(uint64_t key)
             ++saidCount;
     }
     return first;
+}
+
+// True unless the path's key was said for in this second; remembers it.
+bool firstThisSecond(uint64_t key, time_t second)
+{
+    std::lock_guard<std::mutex> hold(saidLock);
+    for (int i = 0; i < saidPathCount; ++i) {
+        if (saidPaths[i] == key) {
+            if (saidSeconds[i] == second)
+                return false;
+            saidSeconds[i] = second;
+            return true;
+        }
+    }
+    saidPaths[saidPathNext] = key;
+    saidSeconds[saidPathNext] = second;
+    saidPathNext = (saidPathNext + 1) % SAID_SLOTS;
+    if (saidPathCount < SAID_SLOTS)
+        ++saidPathCount;
+    return true;
 }
 
 // The refusal in words; a folder's refusal names the folder (detail).
@@ -535,67 +563,66 @@ void toSystemLog(const char* line)
     close(fd);
 }
 
-// Appends the text to the line of `room` characters, `length` of them
-// used, escaped so that no name of another user's can move a terminal's
-// cursor, set its title or forge a line where the line is shown: each byte
-// below 0x20 and 0x7f as "\xHH", a backslash as "\\", so that the escaping
-// reads back unambiguously; bytes from 0x80 on (UTF-8) stay. False when an
-// escape did not fit: the text is cut before it.
-bool appendEscaped(char* line, size_t& length, size_t room, const char* text)
+// Says "<directory><separator><path>: <text>" in one line, escaped
+// (StorEscapeText): the paths and the text name folders of other users. To
+// standard error, or where that goes nowhere to the system log.
+void sayLine(const char* directory, const char* separator, const char* path, const char* text)
 {
-    static const char hex[] = "0123456789abcdef";
-    for (; *text; ++text) {
-        const unsigned char byte = static_cast<unsigned char>(*text);
-        const bool control = byte < 0x20 || byte == 0x7f;
-        const char escaped[4] = {control || byte == '\\' ? '\\' : *text, control ? 'x' : '\\', hex[byte >> 4],
-                                 hex[byte & 0xf]};
-        const size_t size = control ? 4 : byte == '\\' ? 2 : 1;
-        if (size > room - length)
-            return false;
-        memcpy(line + length, escaped, size);
-        length += size;
+    char line[3 * PATH_MAX + 128];
+    size_t length = 0;
+    const char* const pieces[] = {directory, separator, path, ": ", text};
+    for (const char* piece : pieces)
+        if (!StorEscapeText(piece, strlen(piece), line, length, sizeof line - 2))
+            break;
+    line[length] = '\n';
+    line[length + 1] = '\0';
+    if (standardErrorGoesNowhere()) {
+        line[length] = '\0';
+        toSystemLog(line);
+    } else {
+        // One write, so that the line is not mixed with others; a
+        // standard error that is full loses it.
+        const ssize_t written = write(STDERR_FILENO, line, length + 1);
+        (void)written;
     }
-    return true;
+}
+
+// The current directory that a relative path is taken from ("" for an
+// absolute one, or where it cannot be had), and the separator after it.
+const char* directoryOf(const char* path, char (&directory)[PATH_MAX])
+{
+    directory[0] = '\0';
+    if (path[0] != '/' && !getcwd(directory, sizeof directory))
+        directory[0] = '\0';
+    return directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
 }
 
 } // namespace
 
-bool StorSayOnce(const char* pPathIN, const char* pTextIN)
+namespace {
+
+// Says the line when it is the first of its path and text (byText), or the
+// first of its path in this second.
+bool sayWhenFirst(const char* pPathIN, const char* pTextIN, bool byText)
 {
     if (!pPathIN || !pTextIN)
         return false;
     const int error = errno;
-    char directory[PATH_MAX] = "";
-    if (pPathIN[0] != '/' && !getcwd(directory, sizeof directory))
-        directory[0] = '\0';
-    const char* separator = directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
-    const uint64_t key =
-        hashText(hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN), pTextIN);
-    const bool first = firstSaying(key);
-    if (first) {
-        // The paths and the text name folders of other users: the whole
-        // line is escaped, and ends with its own line end.
-        char line[3 * PATH_MAX + 128];
-        size_t length = 0;
-        const char* const pieces[] = {directory, separator, pPathIN, ": ", pTextIN};
-        for (const char* piece : pieces)
-            if (!appendEscaped(line, length, sizeof line - 2, piece))
-                break;
-        line[length] = '\n';
-        line[length + 1] = '\0';
-        if (standardErrorGoesNowhere()) {
-            line[length] = '\0';
-            toSystemLog(line);
-        } else {
-            // One write, so that the line is not mixed with others; a
-            // standard error that is full loses it.
-            const ssize_t written = write(STDERR_FILENO, line, length + 1);
-            (void)written;
-        }
-    }
+    char directory[PATH_MAX];
+    const char* separator = directoryOf(pPathIN, directory);
+    const uint64_t key = hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN);
+    const bool now = byText ? firstSaying(hashText(key, pTextIN)) : firstThisSecond(key, StorClockSeconds());
+    if (now)
+        sayLine(directory, separator, pPathIN, pTextIN);
     errno = error;
-    return first;
+    return now;
 }
+
+} // namespace
+
+bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayWhenFirst(pPathIN, pTextIN, true); }
+
+bool StorSayForPath(const char* pPathIN, const char* pTextIN) { return sayWhenFirst(pPathIN, pTextIN, false); }
 
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 
@@ -604,6 +631,8 @@ void StorForgetSaidForTest()
     std::lock_guard<std::mutex> hold(saidLock);
     saidCount = 0;
     saidNext = 0;
+    saidPathCount = 0;
+    saidPathNext = 0;
 }
 
 std::mutex& StorSaidLockForTest() { return saidLock; }

@@ -129,6 +129,15 @@ TEST_F(CoreLogs, AFolderOthersMayWriteIsRefused)
 
 // The writer of one log: the file it keeps, and how it finds the file the
 // path names.
+// What an entry quotes from a controller cannot drive a terminal (the
+// event log holds the XML of events, escaped as XML).
+TEST_F(CoreLogs, WhatTheyQuoteCannotDriveATerminal)
+{
+    for (const LogUnderTest& log : coreLogs())
+        if (log.path != "tarnellevents.txt")
+            testsupport::expectQuotedControlsEscaped(log);
+}
+
 TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
 {
     const testsupport::HeldLogClock clock;
@@ -532,7 +541,8 @@ TEST(StorLogFile, ARolloverThatCannotRenameLosesNoEntry)
 // A log that cannot be used is tried again at the first entry of a later
 // second of the core's clock, whatever the cause, never at each entry: a
 // thousand entries within a second walk to it once; the cause is said
-// once.
+// once, and the entries dropped are counted in the log as it is written
+// again.
 TEST(StorLogFile, ALogNotUsedIsTriedAgainInALaterSecond)
 {
     const testsupport::HeldLogClock clock;
@@ -591,9 +601,17 @@ TEST(StorLogFile, ALogNotUsedIsTriedAgainInALaterSecond)
         testsupport::HeldLogClock::Step();
         EXPECT_TRUE(log.Append("tried again\n", 12));
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(testsupport::readFile("logs/" + name), "tried again\n");
         EXPECT_EQ(testsupport::linesNaming(said, "logs/" + name + ": not used"), 1) << said;
         EXPECT_EQ(testsupport::linesNaming(said, cause.said), 1) << said;
+        // The cause as the episode's line gives it: the refusal, or the error.
+        const std::string why = cause.why == STOR_FILE_UNAVAILABLE
+                                    ? std::string(strchr(cause.said, '(') + 1, strrchr(cause.said, ')'))
+                                    : StorRefusalText(cause.why);
+        const std::string text = testsupport::readFile("logs/" + name);
+        const std::string episode = name + ": 1001 entries could not be written since ";
+        EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
+        EXPECT_NE(testsupport::lineWith(text, episode).find(" (" + why + ")"), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.find('\n') + 1), "tried again\n");
     }
 }
 
@@ -843,7 +861,7 @@ struct ToolAtAStep {
     void (*act)();
     // What the writer says of it; null: nothing.
     const char* said;
-    // The entries it costs: those of the file it copied (its copy replaced
+    // The entries it costs: those of the file it copied or moved (replaced
     // by the rename), which the writer cannot keep without the tool taking
     // the log's lock; else none.
     bool costsTheCopy;
@@ -866,6 +884,15 @@ void copyTruncate()
     truncate("logs/x.log", 0);
 }
 
+// logrotate's "mv x.log x.log.1", and then another writer's new x.log (or
+// the tool's "create").
+void moveAndMakeANewLog()
+{
+    rename("logs/x.log", "logs/x.log.1");
+    testsupport::writeFile("logs/x.log", "another writer's entry\n");
+    chmod("logs/x.log", 0600);
+}
+
 } // namespace
 
 // A tool that takes no lock acts in a rollover: logrotate's "mv x.log
@@ -873,7 +900,9 @@ void copyTruncate()
 // "copytruncate" before them. Every entry is found once in x.log or
 // x.log.1; the next entry goes to the file at x.log; a file gone from its
 // name at the rename is said. A "copytruncate" after the last looks costs
-// the entries of its copy, which the rename replaces: that is said.
+// the entries of its copy, which the rename replaces, and a "mv" there
+// followed by a new x.log those of the file moved: each is said, the latter
+// with what was lost.
 TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
 {
     const testsupport::HeldLogClock clock;
@@ -883,6 +912,10 @@ TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
         {"a copytruncate before them", StorLogFile::LOCKED, copyTruncate, nullptr, false},
         {"a copytruncate after them", StorLogFile::REPLACING, copyTruncate,
          "x.log: emptied by another tool as it was rolled over: the copy it made at x.log.1 was replaced", true},
+        {"a move after them, and a new log", StorLogFile::REPLACING, moveAndMakeANewLog,
+         "x.log: lost as it was rolled over (200 bytes, 10 lines): another tool moved it, and the rename put the "
+         "new x.log over it",
+         true},
     };
     for (const ToolAtAStep& tool : tools) {
         SCOPED_TRACE(tool.what);
@@ -1053,63 +1086,172 @@ TEST(StorLogFile, ARolloverOverAFileOfOtherNamesSaysSo)
     }
 }
 
-// A full file system cuts an entry short: what the write left ends a line
-// of its own once there is room again, so that no line holds parts of two
-// entries, and what is said names the failed write and its error, once, on
-// standard error and in the log.
+namespace {
+
+// A small file system of its own (tmpfs) in the folder "small", unmounted
+// at the end; `mounted` false where none can be (not root, or refused).
+struct SmallFileSystem {
+    explicit SmallFileSystem(size_t bytes)
+    {
+        if (!testsupport::runningAsRoot()) {
+            why = "a small file system needs root";
+            return;
+        }
+        const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+        if (mkdir("small", 0755) != 0 || mount("tmpfs", "small", "tmpfs", 0, options.c_str()) != 0) {
+            why = std::string("no file system can be mounted here: ") + strerror(errno);
+            return;
+        }
+        mounted = true;
+    }
+    ~SmallFileSystem()
+    {
+        if (mounted)
+            umount2("small", MNT_DETACH);
+    }
+    // Fills what room is left with "small/ballast".
+    void fill()
+    {
+        const int fd = open("small/ballast", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        static const char page[4096] = {};
+        while (fd >= 0 && write(fd, page, sizeof page) > 0) {
+        }
+        while (fd >= 0 && write(fd, page, 1) > 0) {
+        }
+        close(fd);
+    }
+    void makeRoom() { unlink("small/ballast"); }
+
+    bool mounted = false;
+    std::string why;
+};
+
+// An entry of `size` bytes, its number first, a line of its own.
+std::string numberedEntry(int n, size_t size)
+{
+    const std::string head = "entry " + std::to_string(n) + " ";
+    return head + std::string(size - head.size() - 1, static_cast<char>('a' + n % 26)) + "\n";
+}
+
+// Each line of the text: a writer's notice, or one of the entries whole
+// (counted); a line that is neither (part of an entry, parts of two) fails.
+std::map<std::string, int> wholeEntriesIn(const std::string& text, const std::vector<std::string>& entries)
+{
+    std::map<std::string, int> found;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (inTheLogsForm(line))
+            continue;
+        if (std::find(entries.begin(), entries.end(), line + "\n") == entries.end())
+            ADD_FAILURE() << "a line of no entry, part of one, or of two: " << line;
+        else
+            found[line]++;
+    }
+    return found;
+}
+
+} // namespace
+
+// A full file system cuts an entry short: what the write left is taken
+// back at once, so that the next entry of another process, after room is
+// made, starts a line of its own; the failure is said once on standard
+// error, and in the log, as the log is written again, with the count of
+// entries it could not write.
 TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
 {
-    if (!testsupport::runningAsRoot())
-        GTEST_SKIP() << "a small file system needs root";
-    ASSERT_EQ(mkdir("small", 0755), 0);
     // Three pages: one for the ballast, two for the log.
-    if (mount("tmpfs", "small", "tmpfs", 0, "size=12288,mode=0755") != 0)
-        GTEST_SKIP() << "no file system can be mounted here: " << strerror(errno);
-    struct Unmount {
-        ~Unmount() { umount2("small", MNT_DETACH); }
-    } unmount;
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
     const testsupport::HeldLogClock clock;
     ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    const std::string path = testsupport::inCurrentDirectory("small/x.log");
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(path.c_str()));
+    ::testing::internal::CaptureStderr();
+    // Eight entries of 1,000 bytes fill the log's two pages but 192 bytes;
+    // the ninth is cut short, the tenth finds the log resting. Then there is
+    // room again, in a later second, and another process writes first.
+    std::vector<std::string> entries;
+    std::vector<bool> written;
+    for (int n = 0; n < 10; ++n) {
+        entries.push_back(numberedEntry(n, 1000));
+        written.push_back(log.Append(entries.back().data(), entries.back().size()));
+    }
+    small.makeRoom();
+    testsupport::HeldLogClock::Step();
+    entries.push_back("the other process's entry\n");
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        StorLogFile its;
+        _exit(its.SetPath(path.c_str()) && its.Append(entries.back().data(), entries.back().size()) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_EQ(status, 0);
+    entries.push_back(numberedEntry(11, 1000));
+    written.push_back(log.Append(entries.back().data(), entries.back().size()));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(written, (std::vector<bool>{true, true, true, true, true, true, true, true, false, false, true}));
+    const std::string text = testsupport::readFile("small/x.log");
+    const auto found = wholeEntriesIn(text, entries);
+    EXPECT_EQ(found.size(), 10u) << text;
+    EXPECT_EQ(found.count("the other process's entry"), 1u) << text;
+    const std::string episode = "x.log: 2 entries could not be written since ";
+    EXPECT_EQ(testsupport::linesNaming(text, "] [warn]  "), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
+    EXPECT_NE(testsupport::lineWith(text, episode).find(" (No space left on device)"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::linesNaming(said, "x.log: an entry could not be written (No space left on device)"), 1)
+        << said;
+}
+
+// Three episodes of a full file system in one process: each is said as it
+// starts, and in the log as it ends, with the count of the entries it
+// could not write (those cut short, those dropped while the log rested);
+// lines written whole stay whole.
+TEST(StorLogFile, EachEpisodeOfALogThatCannotBeWrittenIsSaidWithItsCount)
+{
+    SmallFileSystem small(65536);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
     StorLogFile log;
     ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
     ::testing::internal::CaptureStderr();
-    // Eight entries of 1,000 bytes fill the log's two pages but 192 bytes;
-    // the ninth is cut short, the tenth finds the log resting; then there
-    // is room again, in a later second.
     std::vector<std::string> entries;
-    std::vector<bool> written;
-    for (int n = 0; n < 12; ++n) {
-        if (n == 10) {
-            ASSERT_EQ(unlink("small/ballast"), 0);
-            testsupport::HeldLogClock::Step();
-        }
-        const std::string head = "entry " + std::to_string(n) + " ";
-        entries.push_back(head + std::string(999 - head.size(), static_cast<char>('a' + n)) + "\n");
-        written.push_back(log.Append(entries.back().data(), entries.back().size()));
+    int n = 0;
+    const auto append = [&] {
+        // More than a page: never held by what room the last page has left.
+        entries.push_back(numberedEntry(n++, 5000));
+        return log.Append(entries.back().data(), entries.back().size());
+    };
+    for (int episode = 0; episode < 3; ++episode) {
+        SCOPED_TRACE(episode);
+        EXPECT_TRUE(append());
+        small.fill();
+        testsupport::HeldLogClock::Step();
+        // The first fails, those after it within the second are dropped,
+        // one more fails in the next second: 3, 4 and 5 entries.
+        for (int lost = 0; lost < episode + 2; ++lost)
+            EXPECT_FALSE(append());
+        testsupport::HeldLogClock::Step();
+        EXPECT_FALSE(append());
+        small.makeRoom();
+        testsupport::HeldLogClock::Step();
     }
+    EXPECT_TRUE(append());
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(written, (std::vector<bool>{true, true, true, true, true, true, true, true, false, false, true, true}));
     const std::string text = testsupport::readFile("small/x.log");
-    int whole = 0, cut = 0, notices = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
-            return !line.empty() && e.compare(0, line.size(), line) == 0;
-        });
-        if (inTheLogsForm(line)) {
-            ++notices;
-        } else if (entry == entries.end()) {
-            ADD_FAILURE() << "a line of no entry, or of two: " << line;
-        } else {
-            (line.size() + 1 == entry->size() ? whole : cut)++;
-        }
+    EXPECT_EQ(wholeEntriesIn(text, entries).size(), 4u) << text;
+    for (const char* count : {"3 entries", "4 entries", "5 entries"}) {
+        const std::string episode = std::string("x.log: ") + count + " could not be written since ";
+        EXPECT_EQ(testsupport::linesNaming(text, episode), 1) << text;
+        EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
     }
-    EXPECT_EQ(whole, 10);
-    EXPECT_EQ(cut, 1);
-    const std::string notice = "x.log: an entry could not be written (No space left on device)";
-    EXPECT_EQ(notices, 1);
-    EXPECT_EQ(testsupport::linesNaming(text, notice), 1);
-    EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
+    EXPECT_EQ(testsupport::linesNaming(text, "] [warn]  "), 3) << text;
+    EXPECT_EQ(testsupport::linesNaming(said, "x.log: an entry could not be written (No space left on device)"), 3)
+        << said;
 }
 
 namespace {

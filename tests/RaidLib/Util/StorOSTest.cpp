@@ -818,41 +818,65 @@ TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
 }
 
 // What is said names other users' folders, whose names may hold any byte
-// but '/' and NUL: one named to clear root's screen, set its title and
-// forge a line of its own prints none of that on standard error nor in the
-// system log. Each byte below 0x20 and 0x7f is said as "\xHH", a backslash
-// as "\\"; UTF-8 stays.
+// but '/' and NUL: one named to clear root's screen, set its title, forge a
+// line of its own or reorder what a terminal shows prints none of that on
+// standard error nor in the system log. C0 and C1 controls, DEL, bytes that
+// are not UTF-8 and the bidirectional controls are said as "\xHH", a
+// backslash as "\\"; a name in another language stays readable.
 TEST(StorSayOnce, SaysTheControlBytesOfANameEscaped)
 {
     SystemLogStandIn systemLog;
     ASSERT_TRUE(systemLog.bound);
-    const std::string name = "\x1b[2J\x1b]0;title\x07\x1b[1A\nroot: forged\tline\x7f\\\xc3\xa9";
-    const std::string escaped = "\\x1b[2J\\x1b]0;title\\x07\\x1b[1A\\x0aroot: forged\\x09line\\x7f\\\\\xc3\xa9";
-    ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(name.c_str(), 0777), 0);
-    const auto saidOf = [&](const std::string& file) {
+    const struct {
+        const char* what;
+        std::string name, escaped;
+    } names[] = {
+        {"C0 controls, DEL and a backslash", "\x1b[2J\x1b]0;title\x07\x1b[1A\nroot: forged\tline\x7f\\",
+         "\\x1b[2J\\x1b]0;title\\x07\\x1b[1A\\x0aroot: forged\\x09line\\x7f\\\\"},
+        {"C1 CSI as UTF-8 (U+009B)", "\xc2\x9b" "2J\xc2\x9bH", "\\xc2\\x9b2J\\xc2\\x9bH"},
+        {"a lone 0x9b", "\x9b" "2J", "\\x9b2J"},
+        {"right-to-left override (U+202E)", "gol.\xe2\x80\xae" "txt", "gol.\\xe2\\x80\\xaetxt"},
+        {"isolates (U+2066, U+2069)", "\xe2\x81\xa6" "a\xe2\x81\xa9", "\\xe2\\x81\\xa6a\\xe2\\x81\\xa9"},
+        {"bytes that are not UTF-8", "\xff\xfe" "a\xc0\xaf\xed\xa0\x80\xe6\x97", "\\xff\\xfea\\xc0\\xaf\\xed\\xa0\\x80\\xe6\\x97"},
+        {"names in other languages", "r\xc3\xa9sum\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d-\xf0\x9f\x93\x81",
+         "r\xc3\xa9sum\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d-\xf0\x9f\x93\x81"},
+    };
+    const auto saidOf = [](const std::string& escaped, const std::string& file) {
         const std::string folder = testsupport::inCurrentDirectory(escaped);
         return folder + "/" + file + ": not used: the folder " + folder + " may be written by other users";
     };
-    const auto rawControlBytes = [](const std::string& text) {
-        return std::count_if(text.begin(), text.end(),
-                             [](char byte) { return (byte >= 0 && byte < 0x20) || byte == 0x7f; });
+    // Control bytes as a terminal takes them: C0, DEL, and C1 as UTF-8 or
+    // as a lone byte.
+    const auto controls = [](const std::string& text) {
+        int count = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            const unsigned char before = i > 0 ? static_cast<unsigned char>(text[i - 1]) : 0;
+            count += byte < 0x20 || byte == 0x7f || (byte >= 0x80 && byte <= 0x9f && (before == 0xc2 || before < 0x80));
+        }
+        return count;
     };
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(StorOpenFd((name + "/a").c_str(), O_WRONLY | O_CREAT), -1);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, saidOf("a") + "\n");
-    EXPECT_EQ(rawControlBytes(said), 1) << said;
-    // Standard error on /dev/null: the system log.
-    const int kept = dup(STDERR_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(devNull, 0);
-    dup2(devNull, STDERR_FILENO);
-    EXPECT_EQ(StorOpenFd((name + "/b").c_str(), O_WRONLY | O_CREAT), -1);
-    dup2(kept, STDERR_FILENO);
-    close(devNull);
-    close(kept);
-    const std::string logged = systemLog.received();
-    EXPECT_EQ(logged.size() - logged.find("]: " + saidOf("b") + "\n"), saidOf("b").size() + 4) << logged;
-    EXPECT_EQ(rawControlBytes(logged), 1) << logged;
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        ASSERT_EQ(mkdir(n.name.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(n.name.c_str(), 0777), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(StorOpenFd((n.name + "/a").c_str(), O_WRONLY | O_CREAT), -1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, saidOf(n.escaped, "a") + "\n");
+        EXPECT_EQ(controls(said), 1) << said;
+        // Standard error on /dev/null: the system log.
+        const int kept = dup(STDERR_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(devNull, 0);
+        dup2(devNull, STDERR_FILENO);
+        EXPECT_EQ(StorOpenFd((n.name + "/b").c_str(), O_WRONLY | O_CREAT), -1);
+        dup2(kept, STDERR_FILENO);
+        close(devNull);
+        close(kept);
+        const std::string logged = systemLog.received();
+        EXPECT_EQ(logged.size() - logged.find("]: " + saidOf(n.escaped, "b") + "\n"), saidOf(n.escaped, "b").size() + 4)
+            << logged;
+        EXPECT_EQ(controls(logged), 1) << logged;
+    }
 }

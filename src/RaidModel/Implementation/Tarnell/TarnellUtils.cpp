@@ -84,13 +84,15 @@ void TarnellUtils::logMessage(LOG_TYPE logType, std::string message)
     std::lock_guard<std::mutex> guard(outFileLock);
     if (!outFile || !logWanted)
         return;
-    std::string line = getCurrentTime();
-    line += ' ';
-    line += tagOf(logType);
-    line += message;
-    line += '\n';
+    // The message may quote a controller's words: escaped.
+    StorLogText line;
+    line.Add(getCurrentTime().c_str());
+    line.Add(" ", 1);
+    line.Add(tagOf(logType));
+    line.AddEscaped(message.data(), message.size());
+    line.Add("\n", 1);
     // Opened first when it could not be before.
-    outFile->Append(line.data(), line.size());
+    outFile->Append(line.Data(), line.Size());
 }
 
 void TarnellUtils::openLog()
