@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -31,7 +32,7 @@ TEST(StorLoadedFolder, IsTheFolderTheLoaderOpenedTheLibraryIn)
     const Case cases[] = {{"by\nname", false}, {"rel\native", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        ASSERT_EQ(mkdir(c.folder, 0755), 0);
+        ASSERT_TRUE(mkdir(c.folder, 0755) == 0 || errno == EEXIST);
         const std::string file = std::string(c.folder) + "/libloadedfolder.so";
         ASSERT_TRUE(testsupport::writeFile(file, library));
         void* handle = dlopen((c.relative ? file : std::string(here) + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
