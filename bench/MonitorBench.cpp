@@ -107,7 +107,7 @@ void BM_MonitorIdleCycle(benchmark::State& state)
 {
     const unsigned controllers = static_cast<unsigned>(state.range(0));
     tarnellsim::reset(tarnellsim::fullScenario(controllers));
-    MonitorDirectory directory(MONITOR_CATALOGUE, "libwatchtarnell.so");
+    MonitorDirectory directory(MONITOR_CATALOGUE);
     TarnellLib lib;
     TestRaidMonitor monitor(&lib, "./");
     NRMEventCollection& events = *monitor.eventQueue;
@@ -170,7 +170,7 @@ void BM_TarnellMonitorMinute(benchmark::State& state)
 {
     const unsigned controllers = static_cast<unsigned>(state.range(0));
     tarnellsim::reset(tarnellsim::fullScenario(controllers));
-    MonitorDirectory directory(MONITOR_CATALOGUE, "libwatchtarnell.so");
+    MonitorDirectory directory(MONITOR_CATALOGUE);
     MinuteRun::now = time(nullptr);
     const Date::ClockFn previousClock = Date::setClock(&MinuteRun::clock);
     const BaseRaidMonitor::SleepFunction previousSleep = BaseRaidMonitor::setSleepForTest(&MinuteRun::sleep);

@@ -65,7 +65,7 @@ struct StartedMonitor {
     struct Reset {
         explicit Reset(unsigned controllers) { pelmsim::reset(pelmsim::fullScenario(controllers)); }
     } reset;
-    MonitorDirectory directory{MONITOR_CATALOGUE, "libwatchpelm.so"};
+    MonitorDirectory directory{MONITOR_CATALOGUE};
     StandingClock clock;
     PelmLib lib;
     PelmRaidMonitor monitor;

@@ -12,11 +12,13 @@
 //
 // Files: the catalogue "RaidNLS.properties", "NRMConfig.conf" and the
 // snapshot live in the library directory, the directory of the monitor
-// library that "/proc/self/maps" lists first ("./" when none is listed). The
-// debug and events logs live in the log directory given to the constructor,
-// or in "krnalogs/" below the library directory. A build that fixes folders
-// (TarnellDirs.h) keeps "NRMConfig.conf" in its configuration folder, the
-// snapshot in its state folder and those logs in its log folder.
+// library that serves the monitor core as the loader gives it (the first
+// monitor library loaded, so every monitor of a process has the same; "./"
+// when the loader gives none). The debug and events logs live in the log
+// directory given to the constructor, or in "krnalogs/" below the library
+// directory. A build that fixes folders (TarnellDirs.h) keeps
+// "NRMConfig.conf" in its configuration folder, the snapshot in its state
+// folder and those logs in its log folder.
 //
 // The provider module binds getNumberOfEvents, getEvents and isStopped by
 // name to whichever monitor library the loader finds first, so every
@@ -160,8 +162,10 @@ public:
     bool isValidPhysicalDrive(Adapter* adapter, HardDrive* hardDrive);
 
     // Directories, configuration file and debug log.
-    // nrmPath: the directory of the first "libwatch" line of the maps file,
-    // with its final "/", or "./".
+    // nrmPath: the folder a test set, else the directory of this monitor
+    // library as the loader gave it while the library was loaded
+    // (StorLoadedFolder), with its final "/", or "./". The first monitor
+    // library loaded serves this name to every monitor of the process.
     void setNRMPath();
     void setNRMLogPath(std::string path);
     // Makes nrmPath + "krnalogs" (the build's log folder where one is fixed)
@@ -381,13 +385,13 @@ public:
     typedef void (*SleepFunction)(long milliSec);
     static SleepFunction setSleepForTest(SleepFunction sleep);
     static void sleepMillis(long milliSec);
-    // The file setNRMPath reads, by default "/proc/self/maps"; "" restores
-    // it, and a name of PATH_MAX characters or more names none. Returns the
-    // one before.
-    static std::string setMapsFileForTest(std::string fileName);
-    // The lock of that file's name, for a test that holds it while another
+    // The library directory setNRMPath gives in place of the library's own,
+    // with its final "/"; "" (or a folder of PATH_MAX characters or more)
+    // restores the library's own. Returns the one before ("" for none).
+    static std::string setLibraryFolderForTest(const std::string& folder);
+    // The lock of that folder's name, for a test that holds it while another
     // thread forks.
-    static std::mutex& mapsFileLockForTest();
+    static std::mutex& libraryFolderLockForTest();
 
     // The members, in this order in every monitor library, with their values
     // before the constructor's steps.

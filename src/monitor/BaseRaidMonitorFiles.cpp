@@ -14,6 +14,7 @@
 
 #include "RaidLib/Util/Date.h"
 #include "RaidLib/Util/StorForkSafe.h"
+#include "RaidLib/Util/StorLoadedFolder.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/StrToNum32.h"
@@ -22,20 +23,29 @@
 
 namespace {
 
-const char* const DEFAULT_MAPS_FILE = "/proc/self/maps";
 const char* const CONFIG_FILE = "NRMConfig.conf";
 
 // Both seams are set by tests before a monitor runs; the sleep is read by
 // monitor threads, so it is an atomic pointer.
 std::atomic<BaseRaidMonitor::SleepFunction> sleepFunction{MilliSleep};
 
-// The maps file: a fixed buffer, so that the library has no static with a
-// destructor (no exit handler) and no heap that an unload would lose. A name
-// too long for it names no file, as the system would refuse it. Its mutex is
-// made anew in a forked child: another thread may hold it at the fork.
-std::mutex mapsFileLock;
-StorForkSafe mapsFileLockRenewed(mapsFileLock);
-char mapsFileName[PATH_MAX] = "/proc/self/maps";
+// This library's folder, with its final '/', as the loader gives it while
+// the library is loaded (StorLoadedFolder: a library opened by a relative
+// path is found from the directory of that moment), and the folder a test
+// names in its place. Fixed buffers, so that the library has no static with
+// a destructor (no exit handler) and no heap that an unload would lose; a
+// folder too long for them is none, as the system would refuse its files.
+// The test's folder is set and read under a mutex, made anew in a forked
+// child: another thread may hold it at the fork.
+char loadedFolder[PATH_MAX];
+__attribute__((constructor)) void findLoadedFolder()
+{
+    // The buffer lies in this library: its address names it.
+    StorLoadedFolder(loadedFolder, loadedFolder, sizeof loadedFolder);
+}
+std::mutex testFolderLock;
+StorForkSafe testFolderLockRenewed(testFolderLock);
+char testFolder[PATH_MAX];
 
 // Serialises the lines of the debug logs, for every monitor (a monitor writes
 // from its constructing thread and its own): a member would change the
@@ -48,13 +58,13 @@ StorForkSafe debugLogWritingRenewed(debugLogWriting);
 __attribute__((destructor)) void forgetFilesForkEntries()
 {
     debugLogWritingRenewed.Remove();
-    mapsFileLockRenewed.Remove();
+    testFolderLockRenewed.Remove();
 }
 
-std::string currentMapsFile()
+std::string currentTestFolder()
 {
-    std::lock_guard<std::mutex> hold(mapsFileLock);
-    return mapsFileName;
+    std::lock_guard<std::mutex> hold(testFolderLock);
+    return testFolder;
 }
 
 // Creates the file empty when it does not exist; leaves it otherwise.
@@ -73,40 +83,25 @@ BaseRaidMonitor::SleepFunction BaseRaidMonitor::setSleepForTest(SleepFunction sl
 
 void BaseRaidMonitor::sleepMillis(long milliSec) { sleepFunction.load()(milliSec); }
 
-std::mutex& BaseRaidMonitor::mapsFileLockForTest() { return mapsFileLock; }
+std::mutex& BaseRaidMonitor::libraryFolderLockForTest() { return testFolderLock; }
 
-std::string BaseRaidMonitor::setMapsFileForTest(std::string fileName)
+std::string BaseRaidMonitor::setLibraryFolderForTest(const std::string& folder)
 {
-    if (fileName.empty())
-        fileName = DEFAULT_MAPS_FILE;
-    std::lock_guard<std::mutex> hold(mapsFileLock);
-    std::string previous = mapsFileName;
-    const size_t length = fileName.size() < sizeof mapsFileName ? fileName.size() : 0;
-    std::memcpy(mapsFileName, fileName.data(), length);
-    mapsFileName[length] = '\0';
+    std::lock_guard<std::mutex> hold(testFolderLock);
+    std::string previous = testFolder;
+    const size_t length = folder.size() < sizeof testFolder ? folder.size() : 0;
+    std::memcpy(testFolder, folder.data(), length);
+    testFolder[length] = '\0';
     return previous;
 }
 
 void BaseRaidMonitor::setNRMPath()
 {
-    nrmPath = "";
-    if (FILE* maps = fopen(currentMapsFile().c_str(), "re")) {
-        char line[1000];
-        while (fgets(line, sizeof line, maps)) {
-            if (!std::strstr(line, "libwatch"))
-                continue;
-            // The first line naming a monitor library decides: its path name
-            // column, from the first "/", up to and including the last "/".
-            size_t length = std::strlen(line);
-            if (length > 0 && line[length - 1] == '\n')
-                line[--length] = '\0';
-            const char* first = std::strchr(line, '/');
-            if (length > 0 && first)
-                nrmPath.assign(first, static_cast<size_t>(std::strrchr(line, '/') + 1 - first));
-            break;
-        }
-        fclose(maps);
-    }
+    // Where several monitor libraries are loaded, the first one loaded
+    // serves this name, so its folder is every monitor's.
+    nrmPath = currentTestFolder();
+    if (nrmPath.empty())
+        nrmPath = loadedFolder;
     if (nrmPath.empty())
         nrmPath = "./";
 }

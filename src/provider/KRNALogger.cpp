@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <cimple/config.h>
 
 #include "RaidLib/Util/StorForkSafe.h"
+#include "RaidLib/Util/StorLoadedFolder.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/TarnellDirs.h"
 
@@ -573,7 +575,21 @@ void letGo(Registry& r, KRNASharedLog* log)
 }
 
 const char* const STDOUT_PATH = "stdout";
-const char* const MODULE_NAME = "libkrnacim";
+
+// The module's folder, with its final '/', found once, as the first logger
+// is built: at load, where every unit of the module builds its own, so that
+// a module opened by a relative path is found from the directory that path
+// was taken in (StorLoadedFolder). Empty in a program that links the
+// module's units: the loader keeps no name of a program.
+const std::string& moduleFolder()
+{
+    static const char inTheModule = 0;
+    static const std::string& folder = *new std::string([] {
+        std::vector<char> found(PATH_MAX);
+        return StorLoadedFolder(&inTheModule, found.data(), found.size()) ? std::string(found.data()) : std::string();
+    }());
+    return folder;
+}
 
 // The logger of this unit, through which the scope tracers write.
 KRNALogger& traceLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
@@ -787,28 +803,18 @@ void KRNALogger::setLogDirectory(const char* dir)
 
 void KRNALogger::setClock(Clock clock) { lineClock.store(clock, std::memory_order_relaxed); }
 
-bool KRNALogger::pathFromMapsLine(const std::string& line, const std::string& fileNameIN, std::string& dir,
-                                  std::string& pathOUT)
+bool KRNALogger::pathFromModuleFolder(const std::string& folder, const std::string& fileNameIN, std::string& dir,
+                                      std::string& pathOUT)
 {
     dir.clear();
     pathOUT.clear();
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    const size_t first = text.find('/');
-    if (first == std::string::npos)
-        return false;
-    text = text.substr(first);
-    if (text.find(" r-xp ") != std::string::npos)
-        return false;
-    // The module's directory, then its parent with the '/'. A path without
-    // two '/' has no parent directory to write in.
-    const size_t last = text.rfind('/');
-    text = text.substr(0, last);
-    const size_t parent = text.rfind('/');
+    // The parent of the module's folder, with its '/'. A folder without
+    // two '/' has no parent to write in.
+    const size_t last = folder.rfind('/');
+    const size_t parent = last == std::string::npos || last == 0 ? std::string::npos : folder.rfind('/', last - 1);
     if (parent == std::string::npos)
         return false;
-    dir = text.substr(0, parent + 1) + "logs/" + "krnalogs/";
+    dir = folder.substr(0, parent + 1) + "logs/" + "krnalogs/";
     pathOUT = dir + fileNameIN;
     return true;
 }
@@ -820,23 +826,13 @@ void KRNALogger::locate()
         locatedPath = TARNELL_LOG_PREFIX + fileName;
         return;
     }
-    FILE* maps = fopen("/proc/self/maps", "re");
-    if (!maps)
-        return;
-    std::vector<char> buffer(4224);
-    while (fgets(buffer.data(), 1000, maps)) {
-        if (!strstr(buffer.data(), MODULE_NAME))
-            continue;
-        std::string dir;
-        // Made with a fixed mode, or found; either way checked as every
-        // folder the libraries write into (a folder or link that another
-        // user put there first is refused, and said once).
-        StorFolder logs;
-        if (pathFromMapsLine(buffer.data(), fileName, dir, locatedPath))
-            logs.Make(dir.c_str(), STOR_FOLDER_MODE);
-        break;
-    }
-    fclose(maps);
+    std::string dir;
+    // Made with a fixed mode, or found; either way checked as every folder
+    // the libraries write into (a folder or link that another user put there
+    // first is refused, and said once).
+    StorFolder logs;
+    if (pathFromModuleFolder(moduleFolder(), fileName, dir, locatedPath))
+        logs.Make(dir.c_str(), STOR_FOLDER_MODE);
 }
 
 const char* KRNALogger::severityTag(int severity)

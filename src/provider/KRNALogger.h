@@ -50,13 +50,15 @@
 // Without the rollover flag the file grows without bound.
 //
 // Where the file lies: in "logs/krnalogs/" under the parent of the module's
-// own directory, found in "/proc/self/maps" when the logger is built (only
-// "krnalogs/" is created, mode 0755; "logs/" must exist), or in the build's
-// log folder where one is fixed (TarnellDirs.h). The folders are checked as
-// every folder the libraries write into (StorFolder): one that another user
-// made or may write is refused, and the lines are dropped. Where the module's
-// line is missing, every line is dropped. Tests point every logger, those
-// built at load included, at a directory of their own with setLogDirectory.
+// own directory, which the loader gives (StorLoadedFolder) as the module is
+// loaded, whatever its name (only "krnalogs/" is created, mode 0755, when
+// the logger is built; "logs/" must exist), or in the build's log folder
+// where one is fixed (TarnellDirs.h). The folders are checked as every
+// folder the libraries write into (StorFolder): one that another user made
+// or may write is refused, and the lines are dropped. Where the module's
+// directory is not known (a program that links the module's units), every
+// line is dropped. Tests point every logger, those built at load included,
+// at a directory of their own with setLogDirectory.
 
 #include <atomic>
 #include <cstdarg>
@@ -161,10 +163,10 @@ public:
     // Test seam: the held lines' buffers the module has, in use or spare.
     static size_t heldLinesKept();
 
-    // The log directory and file path that a "/proc/self/maps" line naming
-    // the module gives; false (both empty) when the line gives none.
-    static bool pathFromMapsLine(const std::string& line, const std::string& fileName, std::string& dir,
-                                 std::string& path);
+    // The log directory and file path of the module's directory `folder`
+    // (with its final '/'); false (both empty) when it has no parent.
+    static bool pathFromModuleFolder(const std::string& folder, const std::string& fileName, std::string& dir,
+                                     std::string& path);
 
     // The tag of a severity: "[debug]", "[info] ", ... or "[unknown]".
     static const char* severityTag(int severity);

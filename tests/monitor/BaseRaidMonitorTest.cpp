@@ -179,45 +179,26 @@ TEST_F(BaseRaidMonitorTest, FilesItKeepsOpenLeaveTheStandardDescriptorsFree)
     EXPECT_NE(readFile(dir.logDir() + "WATCHTESTDebug.log").find("Config File"), std::string::npos);
 }
 
-TEST_F(BaseRaidMonitorTest, LibraryDirectoryIsTheFirstMonitorLibraryOfTheMaps)
+TEST_F(BaseRaidMonitorTest, LibraryDirectoryIsTheMonitorLibrarysFolder)
 {
+    // The folder a test names stands in for the library's.
     TestRaidMonitor monitor(nullptr);
-    struct Case {
-        const char* name;
-        std::string maps;
-        std::string nrmPath;
-    };
-    const Case cases[] = {
-        {"monitor library", mapsLine("/usr/lib/libc.so.6") + mapsLine("/opt/raid/lib/libwatchpelm.so"),
-         "/opt/raid/lib/"},
-        {"first one decides", mapsLine("/a/libwatchqorl.so") + mapsLine("/b/libwatchpelm.so"), "/a/"},
-        {"deleted file", mapsLine("/opt/raid/lib/libwatchtarnell.so (deleted)"), "/opt/raid/lib/"},
-        {"no monitor library", mapsLine("/usr/lib/libc.so.6") + mapsLine("/usr/lib/libwatc.so"), "./"},
-        {"no path on the line", "7f3a1c000000-7f3a1c021000 r-xp 00000000 08:01 131 libwatchpelm.so\n" +
-                                    mapsLine("/b/libwatchpelm.so"),
-         "./"},
-        {"empty file", "", "./"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        dir.writeMaps(c.maps);
-        monitor.setNRMPath();
-        EXPECT_EQ(monitor.nrmPath, c.nrmPath);
-    }
-    BaseRaidMonitor::setMapsFileForTest(dir.cwd + "/unreadable");
-    monitor.setNRMPath();
-    EXPECT_EQ(monitor.nrmPath, "./");
+    EXPECT_EQ(monitor.nrmPath, dir.libDir);
 
-    // This process's own maps name the build's lib/ folder, where the
-    // catalogue lies beside the monitor library.
-    BaseRaidMonitor::setMapsFileForTest("");
+    // Without it: the folder of the monitor library as the loader gave it,
+    // the build's lib/ folder, where the catalogue lies beside the library.
+    BaseRaidMonitor::setLibraryFolderForTest("");
     monitor.setNRMPath();
-    BaseRaidMonitor::setMapsFileForTest(dir.mapsFile);
-    char* real = realpath(MONITOR_CATALOGUE, nullptr);
+    BaseRaidMonitor::setLibraryFolderForTest(dir.libDir);
+    ASSERT_EQ(monitor.nrmPath.back(), '/');
+    char* real = realpath(monitor.nrmPath.c_str(), nullptr);
+    char* catalogue = realpath(MONITOR_CATALOGUE, nullptr);
     ASSERT_NE(real, nullptr);
-    const std::string catalogue = real;
+    ASSERT_NE(catalogue, nullptr);
+    const std::string folder = real, expected = catalogue;
     free(real);
-    EXPECT_EQ(monitor.nrmPath, catalogue.substr(0, catalogue.rfind('/') + 1));
+    free(catalogue);
+    EXPECT_EQ(folder + "/", expected.substr(0, expected.rfind('/') + 1));
 }
 
 // What readConfig left, and the mask after setDebugFlag(debugMask), as the

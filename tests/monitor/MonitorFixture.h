@@ -2,10 +2,9 @@
 #define TESTS_MONITOR_MONITORFIXTURE_H
 
 // A monitor's own directories for one test: the library directory "lib/" in
-// the test's directory, named by a maps file that the monitors read in
-// place of "/proc/self/maps" (one "libwatch" line among others), with the
-// fixed clock, the fake sleep and the debug mask 0, each restored when the
-// object dies.
+// the test's directory, which the monitors use in place of their library's
+// folder, with the fixed clock, the fake sleep and the debug mask 0, each
+// restored when the object dies.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +23,6 @@ inline void writeFile(const std::string& path, const std::string& text)
     ASSERT_TRUE(testsupport::writeFile(path, text)) << path;
 }
 
-// A maps line of a mapping from the file.
-inline std::string mapsLine(const std::string& file)
-{
-    return "7f3a1c000000-7f3a1c021000 r-xp 00000000 08:01 131 " + file + "\n";
-}
-
 class MonitorDir {
 public:
     MonitorDir()
@@ -38,15 +31,12 @@ public:
         cwd = getcwd(here, sizeof here) ? here : ".";
         libDir = cwd + "/lib/";
         mkdir(libDir.c_str(), 0755);
-        mapsFile = cwd + "/maps";
-        writeMaps(mapsLine("/usr/lib/x86_64-linux-gnu/libc.so.6") + mapsLine(libDir + "libwatchtest.so"));
-        previousMaps = BaseRaidMonitor::setMapsFileForTest(mapsFile);
+        previousFolder = BaseRaidMonitor::setLibraryFolderForTest(libDir);
     }
-    ~MonitorDir() { BaseRaidMonitor::setMapsFileForTest(previousMaps); }
+    ~MonitorDir() { BaseRaidMonitor::setLibraryFolderForTest(previousFolder); }
     MonitorDir(const MonitorDir&) = delete;
     MonitorDir& operator=(const MonitorDir&) = delete;
 
-    void writeMaps(const std::string& text) const { writeFile(mapsFile, text); }
     void writeConfig(const std::string& text) const { writeFile(libDir + "NRMConfig.conf", text); }
     // Copies a catalogue into the library directory.
     void installCatalogue(const std::string& source) const
@@ -57,10 +47,9 @@ public:
 
     std::string cwd;
     std::string libDir;
-    std::string mapsFile;
 
 private:
-    std::string previousMaps;
+    std::string previousFolder;
     FixedClock clock;
     FakeSleep sleep;
     DebugMask mask{0};

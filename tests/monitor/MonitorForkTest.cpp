@@ -54,8 +54,8 @@ TEST(MonitorForkSafe, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
          }},
         {"a queue", writing(dir.logDir() + "held-events.log", [&] { queue.addEvent(queued); }),
          [&] { queue.getNumberOfEvents(); }},
-        {"the maps file's name", testsupport::holding(BaseRaidMonitor::mapsFileLockForTest()),
-         [] { BaseRaidMonitor::setMapsFileForTest(""); }},
+        {"the library folder's name", testsupport::holding(BaseRaidMonitor::libraryFolderLockForTest()),
+         [] { BaseRaidMonitor::setLibraryFolderForTest(""); }},
     };
     for (const Row& row : rows)
         EXPECT_EQ(0, testsupport::forkWhileHeld(row.hold, row.call)) << row.name;

@@ -2,9 +2,10 @@
 #define TESTS_PROVIDER_INDICATIONSEAMS_H
 
 // The alert-indication provider's seams for one test: the monitors' own
-// directories with the test catalogue (MonitorDir: maps file, clock, sleep),
-// the module's sleep cut to a millisecond and its first deliveries made at
-// once (not held for the server's start), each restored when the object dies.
+// directories with the test catalogue (MonitorDir: library folder, clock,
+// sleep), the module's sleep cut to a millisecond and its first deliveries
+// made at once (not held for the server's start), each restored when the
+// object dies.
 
 #include <chrono>
 #include <memory>

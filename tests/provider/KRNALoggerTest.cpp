@@ -167,32 +167,32 @@ TEST_F(KRNALoggerTest, TracerWritesEnteringAndExiting)
     EXPECT_EQ(1u, logMessages("EXITING").size());
 }
 
-TEST_F(KRNALoggerTest, MapsLinesGiveTheLogPath)
+TEST_F(KRNALoggerTest, TheModulesFolderGivesTheLogPath)
 {
     struct Case {
-        const char* line;
+        const char* folder;
         const char* dir;
     } cases[] = {
-        {"7f1c2a000000-7f1c2a010000 r--p 00000000 08:01 1234 /opt/x/lib/libkrnacim.so\n", "/opt/x/logs/krnalogs/"},
-        {"7f1c2a000000-7f1c2a010000 r--p 00000000 08:01 1234 /libdir/libkrnacim.so", "/logs/krnalogs/"},
-        // Fewer than two '/': no parent directory to write in.
-        {"7f1c2a000000-7f1c2a010000 r--p 00000000 08:01 1234 /libkrnacim.so\n", ""},
-        {"7f1c2a000000-7f1c2a010000 r--p 00000000 08:01 1234 libkrnacim.so\n", ""},
-        {"7f1c2a000000-7f1c2a010000 r--p 00000000 08:01 1234 /a/b r-xp /libkrnacim.so\n", ""},
+        {"/opt/x/lib/", "/opt/x/logs/krnalogs/"},
+        {"/opt/k\nx/lib/", "/opt/k\nx/logs/krnalogs/"},
+        {"/libdir/", "/logs/krnalogs/"},
+        // No parent folder to write in.
+        {"/", ""},
+        {"", ""},
     };
     for (const Case& c : cases) {
         std::string dir, path;
-        const bool found = KRNALogger::pathFromMapsLine(c.line, "krnaprov.log", dir, path);
-        EXPECT_EQ(std::string(c.dir), dir) << c.line;
-        EXPECT_EQ(found ? std::string(c.dir) + "krnaprov.log" : std::string(), path) << c.line;
-        EXPECT_EQ(found, *c.dir != '\0') << c.line;
+        const bool found = KRNALogger::pathFromModuleFolder(c.folder, "krnaprov.log", dir, path);
+        EXPECT_EQ(std::string(c.dir), dir) << c.folder;
+        EXPECT_EQ(found ? std::string(c.dir) + "krnaprov.log" : std::string(), path) << c.folder;
+        EXPECT_EQ(found, *c.dir != '\0') << c.folder;
     }
 }
 
 TEST_F(KRNALoggerTest, WithoutItsPlaceEveryLineIsDropped)
 {
     KRNALogger::setLogDirectory(nullptr);
-    // The test program is not the module: "/proc/self/maps" names no libkrnacim.
+    // The test program is not the module, and the loader keeps no name of it.
     KRNALogger logger("krnaprov.log", KRNALogger::DEBUG_FLAG);
     EXPECT_EQ("", logger.getPath());
     logger.error("dropped");

@@ -20,7 +20,7 @@ if(TARGET krnacim)
     file(GLOB KRNACIM_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/module/*Test.cpp)
     add_executable(krnacim_tests ${KRNACIM_TEST_SOURCES} ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
     target_include_directories(krnacim_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-    # libwatchqorl too: the monitor core's seams (sleep, maps file), served
+    # libwatchqorl too: the monitor core's seams (sleep, library folder), served
     # by it for the whole process as for the module.
     target_link_libraries(krnacim_tests PRIVATE cim_broker cimple veskcore pelmcore tarnellapi watchqorl test_support
                                                 ${CMAKE_DL_LIBS})

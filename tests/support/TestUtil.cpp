@@ -202,13 +202,17 @@ bool underLaneEmulator() { return laneCommand("").size() > 1; }
 std::string laneShellCommand(const std::string& program)
 {
     std::string command;
-    for (const std::string& word : laneCommand(program)) {
-        std::string quoted = "'";
-        for (const char c : word)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        command += (command.empty() ? "" : " ") + quoted + "'";
-    }
+    for (const std::string& word : laneCommand(program))
+        command += (command.empty() ? "" : " ") + shellWord(word);
     return command;
+}
+
+std::string shellWord(const std::string& word)
+{
+    std::string quoted = "'";
+    for (const char c : word)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 std::string ownProgram()

@@ -104,6 +104,8 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
 std::vector<std::string> laneCommand(const std::string& program);
 // The same as text for a shell command line, each word quoted.
 std::string laneShellCommand(const std::string& program);
+// The word quoted for a shell command line, whatever it holds.
+std::string shellWord(const std::string& word);
 // Whether this build's programs run under the lane's emulator.
 bool underLaneEmulator();
 // The path of this test program (under an emulator too).

@@ -34,13 +34,11 @@ struct BothRun {
 
 // Runs a Pelm and then a Tarnell monitor over their simulated controllers'
 // default scenarios, in the library directory libDir (holding the message
-// catalogue, and the lock file of the Pelm type's inter-process lock) with
-// the maps file mapsFile naming it, for `cycles` poll cycles
-// each on a simulated clock, with a scripted change after the first: a
+// catalogue, and the lock file of the Pelm type's inter-process lock), for
+// `cycles` poll cycles each on a simulated clock, with a scripted change after the first: a
 // media error on Pelm disk 0/1 of controller 0, Tarnell disk 0/0 of
 // controller 0 fails. Fills at most `max` events. 0, or -1 for bad arguments.
-typedef int (*BothRunFunction)(const char* libDir, const char* mapsFile, int cycles, BothEvent* events, int max,
-                               BothRun* run);
+typedef int (*BothRunFunction)(const char* libDir, int cycles, BothEvent* events, int max, BothRun* run);
 
 // The addresses the module's calls of getNumberOfEvents, getEvents and
 // isStopped bind to, in that order.

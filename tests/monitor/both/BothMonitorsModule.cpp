@@ -106,11 +106,10 @@ void runAndTake(BaseRaidMonitor& monitor, int family, void (*scripted)(), BothEv
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) int bothMonitorsRun(const char* libDir, const char* mapsFile,
-                                                                      int cyclesEach, BothEvent* events, int max,
-                                                                      BothRun* run)
+extern "C" __attribute__((visibility("default"))) int bothMonitorsRun(const char* libDir, int cyclesEach,
+                                                                      BothEvent* events, int max, BothRun* run)
 {
-    if (!libDir || !mapsFile || cyclesEach < 1 || !events || max < 0 || !run)
+    if (!libDir || cyclesEach < 1 || !events || max < 0 || !run)
         return -1;
     *run = BothRun();
     cycles = cyclesEach;
@@ -119,7 +118,7 @@ extern "C" __attribute__((visibility("default"))) int bothMonitorsRun(const char
     simulatedNow = static_cast<time_t>(tarnellsim::clock());
     const Date::ClockFn previousClock = Date::setClock(&readClock);
     const BaseRaidMonitor::SleepFunction previousSleep = BaseRaidMonitor::setSleepForTest(&wait);
-    const std::string previousMaps = BaseRaidMonitor::setMapsFileForTest(mapsFile);
+    const std::string previousFolder = BaseRaidMonitor::setLibraryFolderForTest(libDir);
     // The Pelm type's lock file is the test's own.
     UnixLocker::setFolderForTest(libDir);
     {
@@ -135,7 +134,7 @@ extern "C" __attribute__((visibility("default"))) int bothMonitorsRun(const char
         tarnellLib = nullptr;
     }
     UnixLocker::setFolderForTest(nullptr);
-    BaseRaidMonitor::setMapsFileForTest(previousMaps);
+    BaseRaidMonitor::setLibraryFolderForTest(previousFolder);
     BaseRaidMonitor::setSleepForTest(previousSleep);
     Date::setClock(previousClock);
     return 0;

@@ -58,20 +58,17 @@ protected:
     }
 
     // The monitors' library directory in the test's own directory, with the
-    // test catalogue, and the maps file naming it.
+    // test catalogue.
     void prepareDirectories()
     {
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         libDir = std::string(here) + "/lib/";
-        mapsFile = std::string(here) + "/maps";
         ASSERT_EQ(mkdir(libDir.c_str(), 0755), 0);
         ASSERT_TRUE(testsupport::writeFile(
             libDir + "RaidNLS.properties",
             testsupport::readFile(std::string(MONITOR_TEST_DATA) + "/MonitorTest.properties") +
                 testsupport::readFile(std::string(TARNELL_TEST_DATA) + "/TarnellMonitorTest.properties")));
-        ASSERT_TRUE(testsupport::writeFile(
-            mapsFile, "7f3a1c000000-7f3a1c021000 r-xp 00000000 08:01 131 " + libDir + "libwatchtest.so\n"));
     }
 
     std::vector<BothEvent> of(int family, int eventId) const
@@ -87,7 +84,7 @@ protected:
     void* handle = nullptr;
     BothRunFunction run = nullptr;
     BothBindingsFunction bindings = nullptr;
-    std::string libDir, mapsFile;
+    std::string libDir;
     std::vector<BothEvent> events;
 };
 
@@ -110,8 +107,7 @@ TEST_P(BothMonitorsTest, EventsOfBothFamiliesArriveWholeAndBothMonitorsStop)
     prepareDirectories();
     events.resize(400);
     BothRun result{};
-    ASSERT_EQ(run(libDir.c_str(), mapsFile.c_str(), CYCLES, events.data(), static_cast<int>(events.size()), &result),
-              0);
+    ASSERT_EQ(run(libDir.c_str(), CYCLES, events.data(), static_cast<int>(events.size()), &result), 0);
     events.resize(static_cast<size_t>(result.events));
     for (int family : {BOTH_FAMILY_PELM, BOTH_FAMILY_TARNELL}) {
         SCOPED_TRACE(family == BOTH_FAMILY_PELM ? "Pelm" : "Tarnell");

@@ -704,4 +704,22 @@ TEST(Deployment, InstallServesFromThePrefixAndKeepsTheMonitorsFiles)
     EXPECT_EQ("a rotated line\n", readFile((logs / "krnaprov.log.1").string()));
 }
 
+// Under a prefix whose name holds a newline, which "/proc/self/maps" would
+// write as "\012": the module the test broker loads from there logs under
+// the prefix, and the monitors it starts log there too and keep their files
+// in its lib/.
+TEST(Deployment, AnInstallUnderANameWithANewlineWritesThere)
+{
+    const fs::path prefix = fs::current_path() / "k\nx";
+    std::string log;
+    ASSERT_EQ(0, install(prefix, log)) << log;
+    const std::string module = (prefix / "lib/libkrnacim.so").string();
+    EXPECT_GT(moduletest::cimEnumCount("KRNA_StorageVolume", module), 0);
+    EXPECT_NE(readFile((prefix / "logs/krnalogs/krnaprov.log").string()).find("ENTERING"), std::string::npos);
+    std::string output;
+    EXPECT_EQ(0, moduletest::runCimEnum("--indications 1", output, module)) << output;
+    EXPECT_TRUE(fs::is_regular_file(prefix / "logs/krnalogs/WATCHPELMDebug.log"));
+    EXPECT_TRUE(fs::is_regular_file(prefix / "lib/NRMConfig.conf"));
+}
+
 } // namespace

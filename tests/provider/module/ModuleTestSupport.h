@@ -111,8 +111,8 @@ inline int runCimEnum(const std::string& arguments, std::string& output, const s
     // Under the sanitizers the core's dlopen finds the simulated C API only
     // through the library path.
     const std::string lib = module.substr(0, module.rfind('/'));
-    return runCommand("LD_LIBRARY_PATH=" + lib + " " + testsupport::laneShellCommand(CIM_ENUM) + " --module " + module +
-                          " " + arguments,
+    return runCommand("LD_LIBRARY_PATH=" + testsupport::shellWord(lib) + " " + testsupport::laneShellCommand(CIM_ENUM) +
+                          " --module " + testsupport::shellWord(module) + " " + arguments,
                       output);
 }
 

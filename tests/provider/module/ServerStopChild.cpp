@@ -253,8 +253,8 @@ void monitorSleep(long)
     g_pollsBegun++;
 }
 
-// The monitors' files in this directory (a maps file naming lib/ as their
-// library directory, with the test catalogue there), the module's logs
+// The monitors' files in this directory (lib/ as their library directory,
+// with the test catalogue there), the module's logs
 // here, short sleeps, deliveries at once.
 void prepare()
 {
@@ -264,10 +264,8 @@ void prepare()
     const std::string here = cwd();
     const std::string lib = here + "/lib/";
     mkdir(lib.c_str(), 0755);
-    const std::string line = "7f3a1c000000-7f3a1c021000 r-xp 00000000 08:01 131 ";
-    writeText(here + "/maps", line + "/usr/lib/x86_64-linux-gnu/libc.so.6\n" + line + lib + "libwatchtest.so\n");
     writeText(lib + "RaidNLS.properties", readText(std::string(MONITOR_TEST_DATA) + "/MonitorTest.properties"));
-    BaseRaidMonitor::setMapsFileForTest(here + "/maps");
+    BaseRaidMonitor::setLibraryFolderForTest(lib);
     BaseRaidMonitor::setSleepForTest(&monitorSleep);
     cimple::Time::set_sleep(&shortSleep);
     cimple::set_delivery_delay_for_test(0);
