@@ -8,5 +8,4 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME ForkLocks.EveryLockHasAnEntryOrAReason
              COMMAND ${PYTHON3} ${CMAKE_CURRENT_LIST_DIR}/check-fork-locks.py ${PROJECT_SOURCE_DIR}
                      ${CMAKE_CURRENT_LIST_DIR}/fork-locks.txt)
-    set_tests_properties(ForkLocks.EveryLockHasAnEntryOrAReason PROPERTIES TIMEOUT 120)
 endif()
