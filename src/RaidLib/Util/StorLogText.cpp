@@ -369,7 +369,7 @@ void StorLogText::AddFormatEscapedV(const char* pFormatIN, va_list argsIN)
                     quoted = "(null)";
                 quotedSize = c.precision >= 0 ? strnlen(quoted, static_cast<size_t>(c.precision)) : strlen(quoted);
             }
-            const size_t shown = StorEscapedSize(quoted, quotedSize);
+            const size_t shown = c.width > 0 ? StorEscapedSize(quoted, quotedSize) : 0;
             const size_t pad =
                 c.width > 0 && static_cast<size_t>(c.width) > shown ? static_cast<size_t>(c.width) - shown : 0;
             if (!c.left)
