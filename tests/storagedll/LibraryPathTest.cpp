@@ -359,8 +359,9 @@ bool folderHandedToNobody(const std::string& folder)
 // (DT_RPATH) of the library that needed the one that needs it is another
 // user's; and an empty
 // entry of LD_LIBRARY_PATH, the current folder, a sticky one. The same
-// library where all is root's loads, with its hwcaps subfolders and
-// LD_LIBRARY_PATH.
+// library where all is root's loads, with its hwcaps subfolders,
+// LD_LIBRARY_PATH, and a library of the system's that it needs, found
+// through the system's cache and folders.
 TEST(LibraryPath, NothingOfAnotherUsersLoadsWithTheLibrary)
 {
     if (const char* row = getenv(LOAD_ROW)) {
@@ -434,7 +435,8 @@ TEST(LibraryPath, NothingOfAnotherUsersLoadsWithTheLibrary)
          },
          "shared", ":/usr/local/lib",
          "looking for libmid.so: LD_LIBRARY_PATH holds a folder relative to the current directory (\"\")"},
-        {"all of root's, with hwcaps and legacy subfolders and LD_LIBRARY_PATH", "vendor", "mid",
+        {"all of root's, with hwcaps and legacy subfolders, LD_LIBRARY_PATH and a library of the system's",
+         "vendor_system", "mid",
          [&](const std::string& top) {
              return rootsFolder(top + "/lib/glibc-hwcaps", 0755) &&
                     rootsFolder(top + "/lib/glibc-hwcaps/x86-64-v2", 0755) &&

@@ -59,15 +59,19 @@ target_compile_definitions(core_tests PRIVATE DLL_ORIGIN_VARIANTS="${CMAKE_CURRE
 # another user's that a test plants under any of those names. Each in a
 # folder of its own under loadcheck/.
 set(loadcheck_dir ${CMAKE_CURRENT_BINARY_DIR}/loadcheck)
-# Each: the target's variant, its macros, the variant it needs, its output
-# name, its options to the linker.
+# Each: the target's variant, its macros, the variants it needs, its output
+# name, its options to the linker. "system" stands for a library of the
+# system's, libdl.so.2 (glibc's, of either class), which the process has not
+# loaded: a vendor's library that needs it loads it from the system.
 set(loadcheck_libraries
+    "system|||dl|-soname libdl.so.2"
     "leaf|LOADCHECK_LEAF||leaf|"
     "mid|LOADCHECK_MID||mid|"
     "mid_leaf|LOADCHECK_MID LOADCHECK_NEEDS_LEAF|leaf|mid|--disable-new-dtags"
     "mid_up|LOADCHECK_MID LOADCHECK_NEEDS_LEAF|leaf|mid|-rpath '$ORIGIN/../deps' --enable-new-dtags"
     "mid_relative|LOADCHECK_MID LOADCHECK_NEEDS_LEAF|leaf|mid|-rpath 'deps' --enable-new-dtags"
     "vendor|LOADCHECK_VENDOR|mid|vendor|-rpath '$ORIGIN' --enable-new-dtags"
+    "vendor_system|LOADCHECK_VENDOR|mid system|vendor|-rpath '$ORIGIN' --enable-new-dtags"
     "vendor_rpath|LOADCHECK_VENDOR|mid_leaf|vendor|-rpath '$ORIGIN:$ORIGIN/../more' --disable-new-dtags"
     "vendor_aux|LOADCHECK_AUXILIARY_VENDOR||vendor|-f '$ORIGIN/../shared/libaux.so'")
 foreach(entry ${loadcheck_libraries})
@@ -79,16 +83,20 @@ foreach(entry ${loadcheck_libraries})
     list(GET fields 4 options)
     set(target loadcheck_${variant})
     separate_arguments(macros)
+    separate_arguments(needs)
     add_library(${target} SHARED ${CMAKE_CURRENT_LIST_DIR}/loadcheck/LoadCheckLibraries.cpp)
     target_compile_definitions(${target} PRIVATE ${macros})
-    if(needs)
-        target_link_libraries(${target} PRIVATE loadcheck_${needs})
-    endif()
+    foreach(need ${needs})
+        target_link_libraries(${target} PRIVATE loadcheck_${need})
+    endforeach()
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.ld "${options}")
     target_link_options(${target} PRIVATE "-Wl,@${CMAKE_CURRENT_BINARY_DIR}/${target}.ld")
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SKIP_BUILD_RPATH ON
         LINK_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}.ld
         LIBRARY_OUTPUT_DIRECTORY ${loadcheck_dir}/${variant})
+    if(variant STREQUAL system)
+        set_target_properties(${target} PROPERTIES NO_SONAME ON)
+    endif()
     add_dependencies(core_tests ${target})
 endforeach()
 add_library(loadcheck_nobodys SHARED ${CMAKE_CURRENT_LIST_DIR}/loadcheck/NobodysCode.cpp)

@@ -430,14 +430,16 @@ Look LoadCheck::openFile(const char* pathIN, const std::string& context, std::st
             why = STOR_FILE_OTHER_OWNER;
         else if (StorOthersMayWrite(st))
             why = STOR_FILE_OTHERS_WRITE;
-        const int fd =
-            why == STOR_FILE_ACCEPTED ? openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                                      : -1;
-        if (why == STOR_FILE_ACCEPTED && fd < 0)
+        if (why != STOR_FILE_ACCEPTED) {
+            refuseFile(context, why, named.c_str());
+            return Look::REFUSED;
+        }
+        // Checked again on what was opened, which the name may no longer
+        // name.
+        HeldFd file(openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.get() < 0)
             return Look::MISSING;
-        HeldFd file(fd);
-        if (why == STOR_FILE_ACCEPTED)
-            why = StorCheckTrustedFd(fd, st);
+        why = StorCheckTrustedFd(file.get(), st);
         if (why != STOR_FILE_ACCEPTED) {
             refuseFile(context, why, named.c_str());
             return Look::REFUSED;
