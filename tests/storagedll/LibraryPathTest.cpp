@@ -466,9 +466,13 @@ TEST(LibraryPath, NothingOfAnotherUsersLoadsWithTheLibrary)
         const std::string errors = inCurrentDirectory("errors" + std::to_string(made));
         const ChildEnd end = runChild(
             [&](int) {
+                // What is said goes to the file; the test program's own
+                // lines nowhere.
                 const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
                 const std::string folder = *row.folder ? top + "/" + row.folder : top;
-                if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(folder.c_str()) != 0)
+                if (fd < 0 || none < 0 || dup2(fd, STDERR_FILENO) < 0 || dup2(none, STDOUT_FILENO) < 0 ||
+                    chdir(folder.c_str()) != 0)
                     _exit(124);
                 setenv(LOAD_ROW, path.c_str(), 1);
                 setenv(LOAD_FOLDER, folder.c_str(), 1);
