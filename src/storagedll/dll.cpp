@@ -1,6 +1,6 @@
 #include "storagedll/dll.h"
 
-#include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/StorLoadable.h"
 
 #include <dlfcn.h>
 
@@ -76,6 +76,7 @@ int DynamicLinkLibKrna::LoadDLL() {
     const char* loaded = name;
     if (name != nullptr && strchr(name, '/') != nullptr) {
         loaded = StorFindLoadable(name, resolved) ? resolved : nullptr;
+        noMemory = loaded == nullptr && errno == ENOMEM;
     }
     if (loaded != nullptr) {
         handle = dlopen(loaded, RTLD_NOW);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -211,8 +213,9 @@ TEST(LibraryPath, ALibraryAnotherUserMayChangeOrPointAtIsRefusedUnopened)
 // name with a folder from there: that too is code run as root. The load is
 // refused, said once, and nothing of it loads (the dependency leaves no
 // mark), when what it needs could come from where another user may change
-// it: a run path folder that others may write, sticky or not, or one below
-// a folder they may write, or missing where they may make it; a folder
+// it: a run path folder searched for it that others may write, sticky or
+// not, or one below a folder they may write, or missing where they may
+// make it; a folder
 // relative to the current directory (an empty one is the current
 // directory) or with a token of the loader's other than $ORIGIN; a needed
 // name with a folder; a file that cannot be read as a library (cut short
@@ -297,9 +300,196 @@ TEST(LibraryPath, WhatALibraryNeedsLoadsOnlyFromWhereNoOtherUserCanChangeIt)
         EXPECT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(fileExists("dependency-loaded"), loads);
         unlink("dependency-loaded");
-        const std::string said = c.folder ? "the folder " + top + "/" + c.folder + " may be written by other users"
+        const std::string said = c.folder ? "looking for libdll_origin_dependency.so: the folder " + top + "/" +
+                                                c.folder + " may be written by other users"
                                           : c.said ? c.said : "";
         EXPECT_EQ(linesNaming(run.errors, loads ? "not used" : path + ": not used: " + said), loads ? 0 : 1)
             << run.errors;
+    }
+}
+
+namespace {
+
+// In the child that loads a row's library: the library, the folder it runs
+// in, and the file that another user's code, loaded, marks.
+const char* const LOAD_ROW = "TARNELL_LOADCHECK_ROW";
+const char* const LOAD_FOLDER = "TARNELL_LOADCHECK_FOLDER";
+const char* const LOAD_MARK = "TARNELL_LOADCHECK_MARK";
+
+std::string loadCheckLibrary(const std::string& variant, const std::string& name)
+{
+    return readFile(LOADCHECK_LIBRARIES "/" + variant + "/lib" + name + ".so");
+}
+
+// A folder of root's with the mode given, whatever the umask.
+bool rootsFolder(const std::string& folder, mode_t mode)
+{
+    return mkdir(folder.c_str(), 0700) == 0 && chmod(folder.c_str(), mode) == 0;
+}
+
+// A library file of root's.
+bool rootsLibrary(const std::string& path, const std::string& library)
+{
+    return !library.empty() && writeFile(path, library) && chmod(path.c_str(), 0755) == 0;
+}
+
+// A folder made by root and handed to nobody, as `tar x` run by root leaves
+// an archive's folder of another owner.
+bool folderHandedToNobody(const std::string& folder)
+{
+    return rootsFolder(folder, 0755) && chown(folder.c_str(), NOBODY_UID, NOBODY_GID) == 0;
+}
+
+} // namespace
+
+// What the loader maps with a library of root's in a folder of root's is
+// run as root too: every library it needs, those they need, its filters,
+// found where the loader looks for each. Another user's code planted where
+// the loader would find it before root's (or instead of it) is never run:
+// the library is refused, said once in one line naming why, and nothing of
+// it loads. Each row loads in a process of its own started with the row's
+// environment (LD_LIBRARY_PATH is read by the loader when a process starts)
+// from the row's current folder; another user's code, loaded, leaves a mark.
+// A: a needed library's run path leads below a sticky folder, where another
+// user made the folder; B: its run path is relative and the process runs in
+// a sticky folder; C: a needed library is another user's file in root's
+// folder; D: the library is an auxiliary filter of a library in a sticky
+// folder; F: a glibc-hwcaps subfolder of the run path folder is another
+// user's; G: a legacy subfolder (x86_64) of a folder of the run path
+// (DT_RPATH) of the library that needed the one that needs it is another
+// user's; and an empty
+// entry of LD_LIBRARY_PATH, the current folder, a sticky one. The same
+// library where all is root's loads, with its hwcaps subfolders,
+// LD_LIBRARY_PATH, and a library of the system's that it needs, found
+// through the system's cache and folders.
+TEST(LibraryPath, NothingOfAnotherUsersLoadsWithTheLibrary)
+{
+    if (const char* row = getenv(LOAD_ROW)) {
+        if (chdir(getenv(LOAD_FOLDER)) != 0)
+            exit(2);
+        DynamicLinkLibKrna library(row);
+        exit(library.isOpen() ? 3 : 0);
+    }
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    const std::string nobodys = readFile(LOADCHECK_LIBRARIES "/libloadcheck_nobodys.so");
+    ASSERT_FALSE(nobodys.empty());
+    const std::string mark = inCurrentDirectory("nobody-s-code-ran");
+    const struct {
+        const char* what;
+        // The vendor's library and the libmid.so beside it ("": nobody's).
+        const char* vendor;
+        const char* mid;
+        // Plants what the row needs below <top>, a folder of root's.
+        std::function<bool(const std::string& top)> plant;
+        // The process's current folder below <top> ("": <top>), and its
+        // LD_LIBRARY_PATH (null: unset; <top> for "@").
+        const char* folder;
+        const char* libraryPath;
+        // What is said after "<top>/lib/libvendor.so: not used: " (<top>
+        // for "@"); null where it loads.
+        const char* said;
+    } rows[] = {
+        {"A: a needed library's run path below a sticky folder", "vendor", "mid_up",
+         [&](const std::string& top) {
+             return chmod(top.c_str(), 01777) == 0 && makeFolderAsNobody(top + "/deps", 0755) &&
+                    writeAsNobody(top + "/deps/libleaf.so", nobodys, 0755);
+         },
+         "", nullptr, "looking for libleaf.so: the folder @/lib/../deps belongs to another user"},
+        {"B: a needed library's relative run path, run from a sticky folder", "vendor", "mid_relative",
+         [&](const std::string& top) {
+             return rootsFolder(top + "/shared", 01777) && makeFolderAsNobody(top + "/shared/deps", 0755) &&
+                    writeAsNobody(top + "/shared/deps/libleaf.so", nobodys, 0755);
+         },
+         "shared", nullptr,
+         "it loads @/lib/libmid.so; its run path holds a folder relative to the current directory (\"deps\")"},
+        {"C: a needed library of another user's in root's folder", "vendor", "",
+         [&](const std::string& top) {
+             return rootsLibrary(top + "/lib/libmid.so", nobodys) &&
+                    chown((top + "/lib/libmid.so").c_str(), NOBODY_UID, NOBODY_GID) == 0;
+         },
+         "", nullptr, "it loads @/lib/libmid.so; it belongs to another user"},
+        {"D: an auxiliary filter of a library in a sticky folder", "vendor_aux", nullptr,
+         [&](const std::string& top) {
+             return rootsFolder(top + "/shared", 01777) && writeAsNobody(top + "/shared/libaux.so", nobodys, 0755);
+         },
+         "", nullptr,
+         "it is an auxiliary filter, which is not checked (\"$ORIGIN/../shared/libaux.so\")"},
+        {"F: a hwcaps subfolder of another user's", "vendor", "mid",
+         [&](const std::string& top) {
+             return rootsFolder(top + "/lib/glibc-hwcaps", 0755) &&
+                    folderHandedToNobody(top + "/lib/glibc-hwcaps/x86-64-v2") &&
+                    writeAsNobody(top + "/lib/glibc-hwcaps/x86-64-v2/libmid.so", nobodys, 0755);
+         },
+         "", nullptr, "looking for libmid.so: the folder @/lib/glibc-hwcaps/x86-64-v2 belongs to another user"},
+        {"G: a legacy subfolder of another user's in the DT_RPATH of the library that needed it", "vendor_rpath",
+         "mid_leaf",
+         [&](const std::string& top) {
+             return rootsFolder(top + "/more", 0755) && folderHandedToNobody(top + "/more/x86_64") &&
+                    writeAsNobody(top + "/more/x86_64/libleaf.so", nobodys, 0755);
+         },
+         "", nullptr, "looking for libleaf.so: the folder @/lib/../more/x86_64 belongs to another user"},
+        {"an empty entry of LD_LIBRARY_PATH, run from a sticky folder", "vendor", "mid",
+         [&](const std::string& top) {
+             return rootsFolder(top + "/shared", 01777) && writeAsNobody(top + "/shared/libmid.so", nobodys, 0755);
+         },
+         "shared", ":/usr/local/lib",
+         "looking for libmid.so: LD_LIBRARY_PATH holds a folder relative to the current directory (\"\")"},
+        {"all of root's, with hwcaps and legacy subfolders, LD_LIBRARY_PATH and a library of the system's",
+         "vendor_system", "mid",
+         [&](const std::string& top) {
+             return rootsFolder(top + "/lib/glibc-hwcaps", 0755) &&
+                    rootsFolder(top + "/lib/glibc-hwcaps/x86-64-v2", 0755) &&
+                    rootsLibrary(top + "/lib/glibc-hwcaps/x86-64-v2/libmid.so", loadCheckLibrary("mid", "mid")) &&
+                    rootsFolder(top + "/lib/tls", 0755) && rootsFolder(top + "/lib/tls/x86_64", 0755);
+         },
+         "", "@/none", nullptr},
+    };
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        unlink(mark.c_str());
+        const std::string top = inCurrentDirectory("row" + std::to_string(++made));
+        const std::string path = top + "/lib/libvendor.so";
+        ASSERT_TRUE(rootsFolder(top, 0755));
+        ASSERT_TRUE(rootsFolder(top + "/lib", 0755));
+        ASSERT_TRUE(rootsLibrary(path, loadCheckLibrary(row.vendor, "vendor")));
+        if (row.mid && *row.mid)
+            ASSERT_TRUE(rootsLibrary(top + "/lib/libmid.so", loadCheckLibrary(row.mid, "mid")));
+        ASSERT_TRUE(row.plant(top));
+        const auto atTop = [&](std::string text) {
+            for (size_t at; (at = text.find('@')) != std::string::npos;)
+                text.replace(at, 1, top);
+            return text;
+        };
+        const std::string libraryPath = row.libraryPath ? atTop(row.libraryPath) : "";
+        const std::string errors = inCurrentDirectory("errors" + std::to_string(made));
+        const ChildEnd end = runChild(
+            [&](int) {
+                // What is said goes to the file; the test program's own
+                // lines nowhere.
+                const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                const std::string folder = *row.folder ? top + "/" + row.folder : top;
+                if (fd < 0 || none < 0 || dup2(fd, STDERR_FILENO) < 0 || dup2(none, STDOUT_FILENO) < 0 ||
+                    chdir(folder.c_str()) != 0)
+                    _exit(124);
+                setenv(LOAD_ROW, path.c_str(), 1);
+                setenv(LOAD_FOLDER, folder.c_str(), 1);
+                setenv(LOAD_MARK, mark.c_str(), 1);
+                if (row.libraryPath)
+                    setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+                else
+                    unsetenv("LD_LIBRARY_PATH");
+                execInLane(ownProgram(), {"--gtest_filter=LibraryPath.NothingOfAnotherUsersLoadsWithTheLibrary"});
+                _exit(127);
+            },
+            std::chrono::minutes(1), std::chrono::minutes(1));
+        const std::string said = readFile(errors);
+        EXPECT_EQ(end.status, row.said ? 0 : 3) << said;
+        EXPECT_FALSE(fileExists(mark)) << readFile(mark);
+        EXPECT_EQ(linesNaming(said, path + ": not used"), row.said ? 1 : 0) << said;
+        if (row.said)
+            EXPECT_EQ(linesNaming(said, path + ": not used: " + atTop(row.said)), 1) << said;
     }
 }

@@ -11,6 +11,16 @@
 namespace {
 
 const unsigned char ELF_HOST_BYTE_ORDER = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+const unsigned char ELF_HOST_CLASS = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+#if defined(__x86_64__)
+const uint16_t ELF_HOST_MACHINE = EM_X86_64;
+#elif defined(__i386__)
+const uint16_t ELF_HOST_MACHINE = EM_386;
+#elif defined(__aarch64__)
+const uint16_t ELF_HOST_MACHINE = EM_AARCH64;
+#else
+#error "the machine of the libraries this process loads is not known here"
+#endif
 
 // The dynamic entries read at a time.
 const size_t ELF_ENTRIES_AT_ONCE = 64;
@@ -109,7 +119,8 @@ public:
 private:
     static bool isName(const Dyn& entry)
     {
-        return entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH || entry.d_tag == DT_NEEDED;
+        return entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH || entry.d_tag == DT_NEEDED ||
+               entry.d_tag == DT_FILTER || entry.d_tag == DT_AUXILIARY;
     }
 
     bool segmentAt(unsigned index, Phdr& segment) const
@@ -182,4 +193,18 @@ bool StorElfDynamicNames(int fdIN, StorElfNameVisitor visitIN, void* pContextIN)
     if (reading == ELF_MALFORMED)
         errno = ENOEXEC;
     return reading == ELF_READ;
+}
+
+bool StorElfForThisProcess(int fdIN)
+{
+    struct stat st;
+    // e_ident, e_type, then e_machine, at the same offsets in either class.
+    unsigned char start[EI_NIDENT + 2 * sizeof(uint16_t)];
+    if (fstat(fdIN, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !readElfAt(ElfFile{fdIN, static_cast<uint64_t>(st.st_size)}, 0, start, sizeof start))
+        return false;
+    uint16_t machine;
+    memcpy(&machine, start + EI_NIDENT + sizeof(uint16_t), sizeof machine);
+    return memcmp(start, ELFMAG, SELFMAG) == 0 && start[EI_CLASS] == ELF_HOST_CLASS &&
+           start[EI_DATA] == ELF_HOST_BYTE_ORDER && machine == ELF_HOST_MACHINE;
 }

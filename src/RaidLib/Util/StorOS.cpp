@@ -1,17 +1,15 @@
 #include "RaidLib/Util/StorOS.h"
 
-#include "RaidLib/Util/StorElf.h"
+#include "RaidLib/Util/StorFolderWalk.h"
 #include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLogText.h"
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <elf.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -1065,219 +1063,40 @@ bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameI
     return abandoned;
 }
 
-namespace {
+// ---- what the check of a library to load uses of the walk (StorFolderWalk.h)
 
-// A library's dependencies as they are checked: the library as its caller
-// named it (named when a refusal is said), its folder for $ORIGIN, and
-// whether a refusal was said.
-struct Dependencies {
-    const char* library;
-    char origin[2 * PATH_MAX];
-    bool refused;
-};
+static_assert(STOR_LINKS_FOLLOWED == MAX_LINKS_ON_THE_WAY, "the check follows the links the walk follows");
 
-bool refuseDependency(Dependencies& dependencies, const char* what, const char* name, size_t length)
-{
-    char text[PATH_MAX + 128];
-    snprintf(text, sizeof text, "not used: %s (\"%.*s\")", what, static_cast<int>(length), name);
-    StorSayOnce(dependencies.library, text);
-    dependencies.refused = true;
-    errno = EPERM;
-    return false;
-}
-
-// The length of the token $ORIGIN or ${ORIGIN} at the start of [at, end),
-// as the loader reads it; 0 for none.
-size_t originToken(const char* at, const char* end)
-{
-    static const char braced[] = "${ORIGIN}", plain[] = "$ORIGIN";
-    const size_t left = static_cast<size_t>(end - at);
-    if (left >= sizeof braced - 1 && memcmp(at, braced, sizeof braced - 1) == 0)
-        return sizeof braced - 1;
-    if (left < sizeof plain - 1 || memcmp(at, plain, sizeof plain - 1) != 0)
-        return 0;
-    const unsigned char next = left > sizeof plain - 1 ? static_cast<unsigned char>(at[sizeof plain - 1]) : '\0';
-    return isalnum(next) || next == '_' ? 0 : sizeof plain - 1;
-}
-
-// Whether the loader may look for libraries in a folder of a run path as
-// root: walked and checked as a library's own folder. A missing folder,
-// which the loader passes over, only where no other user may make it (the
-// folder it would be made in may be written by its owner alone). A refusal
-// is said.
-bool runPathFolderAccepted(const char* folder, Dependencies& dependencies)
+bool StorWalkToFolder(const char* pPathIN, StorFolderWalk& walkOUT)
 {
     Walk walk;
     walk.way[0] = '\0';
-    bool accepted = walkTo(folder, true, walk);
-    if (!accepted && walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT && walk.fd >= 0) {
-        accepted = !walk.shared;
-        walk.why = STOR_FOLDER_OTHERS_WRITE;
-    }
-    if (accepted) {
-        close(walk.fd);
-        return true;
-    }
-    dependencies.refused = true;
-    if (walk.why != STOR_FILE_UNAVAILABLE) {
-        refuse(walk.fd, walk.why, walk.error, dependencies.library, walk.way, nullptr);
-        return false;
-    }
-    if (walk.fd >= 0)
-        close(walk.fd);
-    char what[128];
-    snprintf(what, sizeof what, "a folder of its run path cannot be opened (%s)", strerror(walk.error));
-    return refuseDependency(dependencies, what, folder, strlen(folder));
+    const bool reached = walkTo(pPathIN, true, walk);
+    walkOUT.fd = walk.fd;
+    walkOUT.shared = walk.shared;
+    walkOUT.why = walk.why;
+    walkOUT.error = walk.error;
+    memcpy(walkOUT.way, walk.way, sizeof walk.way);
+    return reached;
 }
 
-// Whether a name of the library's dynamic section leads the loader only
-// where no other user can change what it finds (StorElfNameVisitor).
-bool dependencyAccepted(void* pContextIN, long tagIN, const char* pTextIN)
+void StorRefusalWords(StorFileRefusal whyIN, const char* pWayIN, char* pTextOUT, size_t sizeIN)
 {
-    Dependencies& dependencies = *static_cast<Dependencies*>(pContextIN);
-    // A name with a '/' is opened as a path (its tokens expanded), from the
-    // current directory for a relative one, not looked for in the folders.
-    if (tagIN == DT_NEEDED)
-        return !strchr(pTextIN, '/') ||
-               refuseDependency(dependencies, "it needs a library by a path", pTextIN, strlen(pTextIN));
-    // Each folder of a run path, split at ':' as the loader splits it.
-    for (const char* entry = pTextIN;;) {
-        const char* end = strchrnul(entry, ':');
-        char folder[PATH_MAX];
-        size_t length = 0;
-        for (const char* at = entry; at < end;) {
-            const size_t token = *at == '$' ? originToken(at, end) : 0;
-            if (*at == '$' && !token)
-                return refuseDependency(dependencies, "its run path holds a token other than $ORIGIN", entry,
-                                        static_cast<size_t>(end - entry));
-            const char* piece = token ? dependencies.origin : at;
-            const size_t size = token ? strlen(dependencies.origin) : 1;
-            if (size >= sizeof folder - length)
-                return refuseDependency(dependencies, "a folder of its run path is too long", entry,
-                                        static_cast<size_t>(end - entry));
-            memcpy(folder + length, piece, size);
-            length += size;
-            at += token ? token : 1;
-        }
-        folder[length] = '\0';
-        // An empty folder is the current directory to the loader.
-        if (folder[0] != '/')
-            return refuseDependency(dependencies, "its run path holds a folder relative to the current directory",
-                                    entry, static_cast<size_t>(end - entry));
-        if (!runPathFolderAccepted(folder, dependencies))
-            return false;
-        if (!*end)
-            return true;
-        entry = end + 1;
-    }
+    char folder[2 * PATH_MAX];
+    absoluteWay(pWayIN ? pWayIN : "", folder);
+    refusalText(whyIN, folder, pTextOUT, sizeIN);
 }
 
-// Whether what the library in the folder needs loads only from where no
-// other user can change it: its file, opened in the folder and checked
-// again on the descriptor, is read for its run paths and the names it needs
-// (StorElfDynamicNames). A refusal is said, and so is a file that cannot be
-// read as a library.
-bool dependenciesAccepted(int folderFd, const char* name, const char* way, const char* library)
+void StorAbsoluteWay(const char* pWayIN, char* pPathOUT) { absoluteWay(pWayIN, pPathOUT); }
+
+StorFileRefusal StorCheckTrustedFd(int fdIN, struct stat& stOUT)
 {
-    const int fd = openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    const StorFileRefusal why = checkOpenFile(fd, STOR_OPEN_TRUSTED, st);
-    if (why != STOR_FILE_ACCEPTED) {
-        refuse(fd, why, EACCES, library, nullptr, nullptr);
-        return false;
-    }
-    Dependencies dependencies;
-    dependencies.library = library;
-    dependencies.refused = false;
-    absoluteWay(way, dependencies.origin);
-    const bool accepted = StorElfDynamicNames(fd, dependencyAccepted, &dependencies);
-    const int error = errno;
-    close(fd);
-    if (!accepted && !dependencies.refused)
-        StorSayOnce(library, "not used: it is not an ELF library that can be read");
-    errno = error;
-    return accepted;
+    return checkOpenFile(fdIN, STOR_OPEN_TRUSTED, stOUT);
 }
 
-} // namespace
+bool StorOwnersOrRoots(const struct stat& stIN) { return ownersOrRoots(stIN); }
 
-bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
-{
-    char path[PATH_MAX];
-    if (!pPathIN || !*pPathIN || strlen(pPathIN) >= sizeof path) {
-        errno = pPathIN && *pPathIN ? ENAMETOOLONG : EINVAL;
-        return false;
-    }
-    snprintf(path, sizeof path, "%s", pPathIN);
-    for (int links = 0; links <= MAX_LINKS_ON_THE_WAY; ++links) {
-        char folderPath[PATH_MAX];
-        const char* name = nullptr;
-        if (!StorSplitPath(path, folderPath, &name)) {
-            errno = EISDIR;
-            return false;
-        }
-        // The library's folder, and that of each link followed, as a
-        // folder of the libraries' own files.
-        char way[PATH_MAX];
-        const int folderFd = openFolder(folderPath, true, pPathIN, nullptr, way);
-        if (folderFd < 0)
-            return false;
-        struct stat st;
-        const bool looked = fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        // A link of root's or the user's is followed from its folder.
-        const bool followed = looked && S_ISLNK(st.st_mode) && ownersOrRoots(st);
-        char target[PATH_MAX];
-        const ssize_t length = followed ? readlinkat(folderFd, name, target, sizeof target - 1) : 0;
-        const int error = errno;
-        if (!looked || (followed && length <= 0)) {
-            close(folderFd);
-            errno = error;
-            return false;
-        }
-        if (followed) {
-            close(folderFd);
-            target[length] = '\0';
-            const int made = target[0] == '/' ? snprintf(path, sizeof path, "%s", target)
-                                              : snprintf(path, sizeof path, "%s/%s", way, target);
-            if (made < 0 || static_cast<size_t>(made) >= sizeof path) {
-                errno = ENAMETOOLONG;
-                return false;
-            }
-            continue;
-        }
-        char named[2 * PATH_MAX];
-        snprintf(named, sizeof named, "%s%s%s", way, way[strlen(way) - 1] == '/' ? "" : "/", name);
-        StorFileRefusal why = STOR_FILE_ACCEPTED;
-        if (S_ISLNK(st.st_mode))
-            why = STOR_FOLDER_LINK;
-        else if (!S_ISREG(st.st_mode))
-            why = STOR_FILE_NOT_REGULAR;
-        else if (!ownersOrRoots(st))
-            why = STOR_FILE_OTHER_OWNER;
-        else if (othersMayWrite(st))
-            why = STOR_FILE_OTHERS_WRITE;
-        if (why != STOR_FILE_ACCEPTED)
-            refuse(-1, why, 0, pPathIN, named, nullptr);
-        const bool accepted = why == STOR_FILE_ACCEPTED && dependenciesAccepted(folderFd, name, way, pPathIN);
-        const int checkError = errno;
-        close(folderFd);
-        if (!accepted) {
-            errno = checkError;
-            return false;
-        }
-        const size_t namedLength = strlen(named);
-        if (namedLength >= PATH_MAX) {
-            errno = ENAMETOOLONG;
-            return false;
-        }
-        memcpy(pResolvedOUT, named, namedLength + 1);
-        return true;
-    }
-    errno = ELOOP;
-    return false;
-}
+bool StorOthersMayWrite(const struct stat& stIN) { return othersMayWrite(stIN); }
 
 StorNewFile::StorNewFile(const char* pPathIN, mode_t modeIN, StepHook hookIN, void* pHookContextIN)
     : hook(hookIN), hookContext(pHookContextIN)

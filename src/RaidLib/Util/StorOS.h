@@ -311,26 +311,6 @@ STOR_EXPORT bool StorIsTemporaryName(const char* pNameIN, const char* pBaseIN);
 // left as it is. True when the file was removed.
 STOR_EXPORT bool StorRemoveAbandonedTemporary(const StorFolder& folderIN, const char* pNameIN);
 
-// The file a library path that the caller names leads to, to be loaded as
-// root: only where no other user can change what it names. The path is
-// followed one name at a time as the loader follows it: every folder on the
-// way, the folder of every link followed and the library's own folder are
-// checked as the folders of the libraries' files are (the library's folder
-// writable by its owner alone), a link is followed only when it belongs to
-// root or the process's user, and the file must be a regular file of root
-// or the process's user that neither group nor others may write. What it
-// needs must load from where no other user can change it either: its file,
-// opened in its folder and checked again, is read (StorElfDynamicNames),
-// and refused when a folder of its run paths (DT_RUNPATH, DT_RPATH) is
-// relative (an empty one is the current directory), holds a token other
-// than $ORIGIN (put as the library's folder) or fails the checks of the
-// library's own folder (a missing one passes where no other user may make
-// it), when it needs a library by a name with a '/', and when it cannot be
-// read as ELF. True with the path without links into
-// pResolvedOUT (PATH_MAX characters), which the loader then opens and takes
-// its $ORIGIN from; false, said once, otherwise.
-STOR_EXPORT bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT);
-
 // Says (StorSayOnce), the first time a path is refused for a reason in this
 // process, that the file is not used and why ("<path>" made absolute with
 // the current directory). The openers above call it for every refusal.

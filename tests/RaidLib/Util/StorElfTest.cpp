@@ -147,6 +147,8 @@ const Names NAMES = {
     {DT_RUNPATH, "$ORIGIN/../deps:/opt/vendor/lib"},
     {DT_NEEDED, "libc.so.6"},
     {DT_RPATH, "/usr/lib/vendor"},
+    {DT_AUXILIARY, "libaux.so"},
+    {DT_FILTER, "libfilter.so"},
 };
 
 // The checks of both classes, each over its own image.

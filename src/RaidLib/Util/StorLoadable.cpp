@@ -1,0 +1,803 @@
+#include "RaidLib/Util/StorLoadable.h"
+
+#include "RaidLib/Util/StorElf.h"
+#include "RaidLib/Util/StorFolderWalk.h"
+#include "RaidLib/Util/StorOS.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---- where the loader looks (glibc 2.36, as `ld.so --help` lists it)
+
+#if defined(__x86_64__)
+#define STOR_MULTIARCH "x86_64-linux-gnu"
+#elif defined(__i386__)
+#define STOR_MULTIARCH "i386-linux-gnu"
+#elif defined(__aarch64__)
+#define STOR_MULTIARCH "aarch64-linux-gnu"
+#endif
+
+// The system's folders, searched last.
+const char* const SYSTEM_FOLDERS[] = {"/lib/" STOR_MULTIARCH, "/usr/lib/" STOR_MULTIARCH, "/lib", "/usr/lib"};
+// The system's cache of where its libraries lie, read before those.
+const char* const LIBRARY_CACHE = "/etc/ld.so.cache";
+// The subfolders of glibc-hwcaps tried first below every folder, those the
+// processor has the instructions of.
+const char* const HWCAPS_LEVELS[] = {"x86-64-v4", "x86-64-v3", "x86-64-v2"};
+// The legacy subfolders tried next: "tls", the platform (AT_PLATFORM) and
+// the hardware capabilities the loader counts, nested in that order
+// ("tls/x86_64/x86_64", "tls/x86_64", ..., "x86_64"). Which of them a
+// processor gets is the loader's to know: every name it may use on these
+// processors, nested up to three deep, is looked in where it exists.
+const char* const LEGACY_SUBFOLDERS[] = {"tls",  "x86_64", "haswell", "xeon_phi", "avx512_1",
+                                         "i386", "i486",   "i586",    "i686",     "sse2"};
+const int LEGACY_DEPTH = 3;
+// The objects one check follows at most.
+const size_t MOST_OBJECTS = 256;
+
+// A descriptor closed when it goes.
+class HeldFd {
+public:
+    explicit HeldFd(int fdIN) : fd(fdIN) {}
+    ~HeldFd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    HeldFd(const HeldFd&) = delete;
+    HeldFd& operator=(const HeldFd&) = delete;
+    int get() const { return fd; }
+    int release()
+    {
+        const int kept = fd;
+        fd = -1;
+        return kept;
+    }
+
+private:
+    int fd;
+};
+
+// The folder of a path: "/" for "/x", "" for a name without one.
+std::string folderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The length of the token $ORIGIN or ${ORIGIN} at the start of the text,
+// as the loader reads it; 0 for none.
+size_t originToken(const std::string& text, size_t at)
+{
+    static const char braced[] = "${ORIGIN}", plain[] = "$ORIGIN";
+    if (text.compare(at, sizeof braced - 1, braced) == 0)
+        return sizeof braced - 1;
+    if (text.compare(at, sizeof plain - 1, plain) != 0)
+        return 0;
+    const size_t after = at + sizeof plain - 1;
+    const unsigned char next = after < text.size() ? static_cast<unsigned char>(text[after]) : '\0';
+    return isalnum(next) || next == '_' ? 0 : sizeof plain - 1;
+}
+
+// A folder entry of a run path or of LD_LIBRARY_PATH as the loader takes
+// it, $ORIGIN put as the origin given (unknown when empty), trailing '/'
+// left out; null, or what keeps the check from it.
+const char* expandEntry(const std::string& entry, const std::string& origin, std::string& folderOUT)
+{
+    folderOUT.clear();
+    for (size_t at = 0; at < entry.size();) {
+        const size_t token = entry[at] == '$' ? originToken(entry, at) : 0;
+        if (entry[at] == '$' && !token)
+            return "a token other than $ORIGIN";
+        if (token && origin.empty())
+            return "$ORIGIN where the folder of the object is not known";
+        folderOUT += token ? origin : entry.substr(at, 1);
+        at += token ? token : 1;
+    }
+    // An empty entry is the current directory to the loader.
+    if (folderOUT.empty() || folderOUT[0] != '/')
+        return "a folder relative to the current directory";
+    if (folderOUT.size() >= PATH_MAX)
+        return "a folder too long";
+    while (folderOUT.size() > 1 && folderOUT.back() == '/')
+        folderOUT.pop_back();
+    return nullptr;
+}
+
+// The folder of this process's program, the $ORIGIN of its LD_LIBRARY_PATH
+// and run paths ("" when not known).
+std::string programFolder()
+{
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    return length > 0 && self[0] == '/' ? folderOf(std::string(self, static_cast<size_t>(length))) : std::string();
+}
+
+// LD_LIBRARY_PATH as the loader read it when the process started: its last
+// definition in the environment the process started with, which
+// /proc/self/environ shows; where /proc is missing, the environment as it
+// is now. False when it is not set.
+bool startingLibraryPath(std::string& pathOUT)
+{
+    const int fd = open("/proc/self/environ", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const char* now = getenv("LD_LIBRARY_PATH");
+        pathOUT = now ? now : "";
+        return now != nullptr;
+    }
+    HeldFd held(fd);
+    std::string all;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        all.append(buffer, static_cast<size_t>(n));
+    }
+    static const char key[] = "LD_LIBRARY_PATH=";
+    bool found = false;
+    for (size_t at = 0; at < all.size();) {
+        size_t end = all.find('\0', at);
+        if (end == std::string::npos)
+            end = all.size();
+        if (all.compare(at, sizeof key - 1, key) == 0) {
+            pathOUT = all.substr(at + sizeof key - 1, end - at - (sizeof key - 1));
+            found = true;
+        }
+        at = end + 1;
+    }
+    return found;
+}
+
+// ---- the system's cache (glibc's format "glibc-ld.so.cache1.1", alone or
+// after the old "ld.so-1.7.0")
+
+struct CacheHeader {
+    char magic[20];
+    uint32_t libraries;
+    uint32_t stringsLength;
+    uint8_t flags;
+    uint8_t unused[3];
+    uint32_t extension;
+    uint32_t unused2[3];
+};
+static_assert(sizeof(CacheHeader) == 48, "the header of the cache");
+
+struct CacheEntry {
+    int32_t flags;
+    uint32_t key;
+    uint32_t value;
+    uint32_t osVersion;
+    uint64_t hwcap;
+};
+static_assert(sizeof(CacheEntry) == 24, "an entry of the cache");
+
+// Whether a name of the cache stands for the name looked for as the loader
+// compares them: runs of digits by their value, the rest byte by byte.
+bool sameCacheName(const char* a, const char* b)
+{
+    for (;;) {
+        const bool digitA = isdigit(static_cast<unsigned char>(*a)) != 0;
+        const bool digitB = isdigit(static_cast<unsigned char>(*b)) != 0;
+        if (digitA != digitB)
+            return false;
+        if (!digitA) {
+            if (*a != *b)
+                return false;
+            if (!*a)
+                return true;
+            ++a;
+            ++b;
+            continue;
+        }
+        while (*a == '0' && isdigit(static_cast<unsigned char>(a[1])))
+            ++a;
+        while (*b == '0' && isdigit(static_cast<unsigned char>(b[1])))
+            ++b;
+        for (; isdigit(static_cast<unsigned char>(*a)) || isdigit(static_cast<unsigned char>(*b)); ++a, ++b)
+            if (*a != *b)
+                return false;
+    }
+}
+
+// The text at an offset of the cache's strings; null when it does not end
+// within the file.
+const char* cacheText(const std::string& cache, size_t start, uint32_t offset)
+{
+    if (offset >= cache.size() - start)
+        return nullptr;
+    const char* text = cache.data() + start + offset;
+    return memchr(text, '\0', cache.size() - start - offset) ? text : nullptr;
+}
+
+// The paths the cache gives for the name, every entry of it whatever its
+// flags and hardware capabilities (the loader picks one); false when the
+// file is not a cache the loader reads so.
+bool cachedPaths(const std::string& cache, const std::string& name, std::vector<std::string>& pathsOUT)
+{
+    static const char oldMagic[] = "ld.so-1.7.0", newMagic[] = "glibc-ld.so.cache1.1";
+    size_t start = 0;
+    if (cache.compare(0, sizeof oldMagic - 1, oldMagic) == 0) {
+        uint32_t oldEntries = 0;
+        if (cache.size() < 16)
+            return false;
+        memcpy(&oldEntries, cache.data() + 12, sizeof oldEntries);
+        start = (16 + uint64_t{oldEntries} * 12 + 7) & ~uint64_t{7};
+    }
+    CacheHeader header;
+    if (start > cache.size() || cache.size() - start < sizeof header)
+        return false;
+    memcpy(&header, cache.data() + start, sizeof header);
+    if (memcmp(header.magic, newMagic, sizeof header.magic) != 0 ||
+        header.libraries > (cache.size() - start - sizeof header) / sizeof(CacheEntry))
+        return false;
+    for (uint32_t i = 0; i < header.libraries; ++i) {
+        CacheEntry entry;
+        memcpy(&entry, cache.data() + start + sizeof header + i * sizeof entry, sizeof entry);
+        const char* key = cacheText(cache, start, entry.key);
+        const char* value = cacheText(cache, start, entry.value);
+        if (!key || !value)
+            return false;
+        if (sameCacheName(key, name.c_str()))
+            pathsOUT.push_back(value);
+    }
+    return true;
+}
+
+// ---- the check
+
+// One object the loader will map for the library: the library first, then
+// what it needs, in the order the loader maps them.
+struct LoadObject {
+    // The path the loader opens it by, and its folder, the object's $ORIGIN.
+    std::string path;
+    std::string origin;
+    // The object whose need mapped it; -1 for the library.
+    int loader = -1;
+    std::vector<std::string> needed;
+    // DT_RUNPATH and DT_RPATH (the last of each, as the loader takes them).
+    std::string runPath, rPath;
+    bool hasRunPath = false, hasRPath = false;
+};
+
+// An object the process has loaded already that has a DT_RPATH (and no
+// DT_RUNPATH): its path, its folder and its run path, unless that could not
+// be read where the loader mapped it.
+struct LoadedRunPath {
+    std::string object;
+    std::string origin;
+    std::string entries;
+    bool readable;
+};
+
+// One search of a needed name: the object that needs it, whether a folder
+// the loader surely takes it from has it, and what a refusal met in the
+// search begins with.
+struct Search {
+    std::string name;
+    size_t needer;
+    bool found;
+    std::string context;
+};
+
+enum class Look { CHECKED, MISSING, REFUSED };
+
+class LoadCheck {
+public:
+    explicit LoadCheck(const char* libraryIN) : library(libraryIN) {}
+    bool check(char* resolvedOUT);
+
+    // StorElfNameVisitor of the object being read.
+    static bool visitName(void* pContextIN, long tagIN, const char* pTextIN);
+    // dl_iterate_phdr's callback: what the process has loaded.
+    static int visitLoaded(struct dl_phdr_info* info, size_t size, void* data);
+
+private:
+    bool refuse(const std::string& text);
+    bool refuseFile(const std::string& context, StorFileRefusal why, const char* way);
+    Look openFile(const char* pathIN, const std::string& context, std::string& wayOUT, std::string& resolvedOUT,
+                  int& fdOUT);
+    bool readObject(int fd, LoadObject& object, const std::string& context);
+    bool takeName(long tag, const char* text);
+    std::string contextOf(size_t index) const
+    {
+        return index == 0 ? std::string() : "it loads " + objects[index].path + "; ";
+    }
+    bool mappedAlready(const std::string& name);
+    bool search(const std::string& name, size_t needer);
+    bool searchEntries(const std::string& entries, const char* separators, const std::string& origin, bool certain,
+                       const std::string& owner, const std::string& context, Search& s);
+    bool searchFolder(const std::string& folder, bool certain, int depth, Search& s);
+    bool lookAt(const std::string& path, const std::string& origin, bool certain, Search& s);
+    bool searchCache(Search& s);
+    void takeLoaded(struct dl_phdr_info* info);
+
+    // As the caller named it: what is said names it.
+    const char* const library;
+    std::vector<LoadObject> objects;
+    std::vector<std::string> lookedFor;
+    // What the process has loaded: the sonames, the run paths.
+    bool loadedRead = false;
+    bool loadedOutOfMemory = false;
+    std::vector<std::string> loadedNames;
+    std::vector<LoadedRunPath> loadedRunPaths;
+    bool environmentRead = false;
+    bool hasLibraryPath = false;
+    std::string libraryPath;
+    std::string programOrigin;
+    bool cacheRead = false;
+    std::string cache;
+    // The object being read and what its refusals begin with.
+    LoadObject* reading = nullptr;
+    std::string readingContext;
+    bool readRefused = false;
+};
+
+bool LoadCheck::refuse(const std::string& text)
+{
+    StorSayOnce(library, ("not used: " + text).c_str());
+    errno = EPERM;
+    return false;
+}
+
+bool LoadCheck::refuseFile(const std::string& context, StorFileRefusal why, const char* way)
+{
+    char words[2 * PATH_MAX + 128];
+    StorRefusalWords(why, way, words, sizeof words);
+    return refuse(context + words);
+}
+
+// Follows the path to the file the loader opens at it, one name at a time
+// as the loader follows it, and checks the way and the file: the file
+// opened in its folder (fdOUT) and checked again on the descriptor, with the
+// way walked to its folder and its path without links. MISSING for nothing
+// there to open, with errno; REFUSED after saying why.
+Look LoadCheck::openFile(const char* pathIN, const std::string& context, std::string& wayOUT,
+                         std::string& resolvedOUT, int& fdOUT)
+{
+    char path[PATH_MAX];
+    if (strlen(pathIN) >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return Look::MISSING;
+    }
+    snprintf(path, sizeof path, "%s", pathIN);
+    for (int links = 0; links <= STOR_LINKS_FOLLOWED; ++links) {
+        char folderPath[PATH_MAX];
+        const char* name = nullptr;
+        if (!StorSplitPath(path, folderPath, &name)) {
+            errno = EISDIR;
+            return Look::MISSING;
+        }
+        // The folder, and that of each link followed, as a folder of the
+        // libraries' own files.
+        StorFolderWalk walk;
+        walk.way[0] = '\0';
+        const bool reached = StorWalkToFolder(folderPath, walk);
+        HeldFd folder(walk.fd);
+        if (!reached) {
+            if (walk.why != STOR_FILE_UNAVAILABLE) {
+                refuseFile(context, walk.why, walk.way);
+                return Look::REFUSED;
+            }
+            errno = walk.error ? walk.error : ENOENT;
+            return Look::MISSING;
+        }
+        struct stat st;
+        const bool looked = fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        // A link of root's or the user's is followed from its folder.
+        const bool followed = looked && S_ISLNK(st.st_mode) && StorOwnersOrRoots(st);
+        char target[PATH_MAX];
+        const ssize_t length = followed ? readlinkat(folder.get(), name, target, sizeof target - 1) : 0;
+        if (!looked || (followed && length <= 0))
+            return Look::MISSING;
+        if (followed) {
+            target[length] = '\0';
+            const int made = target[0] == '/' ? snprintf(path, sizeof path, "%s", target)
+                                              : snprintf(path, sizeof path, "%s/%s", walk.way, target);
+            if (made < 0 || static_cast<size_t>(made) >= sizeof path) {
+                errno = ENAMETOOLONG;
+                return Look::MISSING;
+            }
+            continue;
+        }
+        std::string named = walk.way;
+        if (named.empty() || named.back() != '/')
+            named += '/';
+        named += name;
+        StorFileRefusal why = STOR_FILE_ACCEPTED;
+        if (S_ISLNK(st.st_mode))
+            why = STOR_FOLDER_LINK;
+        else if (!S_ISREG(st.st_mode))
+            why = STOR_FILE_NOT_REGULAR;
+        else if (!StorOwnersOrRoots(st))
+            why = STOR_FILE_OTHER_OWNER;
+        else if (StorOthersMayWrite(st))
+            why = STOR_FILE_OTHERS_WRITE;
+        if (why != STOR_FILE_ACCEPTED) {
+            refuseFile(context, why, named.c_str());
+            return Look::REFUSED;
+        }
+        // Checked again on what was opened, which the name may no longer
+        // name.
+        HeldFd file(openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (file.get() < 0)
+            return Look::MISSING;
+        why = StorCheckTrustedFd(file.get(), st);
+        if (why != STOR_FILE_ACCEPTED) {
+            refuseFile(context, why, named.c_str());
+            return Look::REFUSED;
+        }
+        if (named.size() >= PATH_MAX) {
+            errno = ENAMETOOLONG;
+            return Look::MISSING;
+        }
+        wayOUT = walk.way;
+        resolvedOUT = named;
+        fdOUT = file.release();
+        return Look::CHECKED;
+    }
+    errno = ELOOP;
+    return Look::MISSING;
+}
+
+bool LoadCheck::visitName(void* pContextIN, long tagIN, const char* pTextIN)
+{
+    return static_cast<LoadCheck*>(pContextIN)->takeName(tagIN, pTextIN);
+}
+
+bool LoadCheck::takeName(long tag, const char* text)
+{
+    LoadObject& object = *reading;
+    const std::string quoted = std::string(" (\"") + text + "\")";
+    const char* refusal = nullptr;
+    switch (tag) {
+    case DT_NEEDED:
+        // A name with a '/' is opened as a path (its tokens expanded), from
+        // the current directory for a relative one, not looked for.
+        if (strchr(text, '/'))
+            refusal = "it needs a library by a path";
+        else if (strchr(text, '$'))
+            refusal = "it needs a library by a name with a token";
+        else
+            object.needed.push_back(text);
+        break;
+    case DT_RUNPATH:
+        object.runPath = text;
+        object.hasRunPath = true;
+        break;
+    case DT_RPATH:
+        object.rPath = text;
+        object.hasRPath = true;
+        break;
+    case DT_FILTER:
+        refusal = "it is a filter, which is not checked";
+        break;
+    case DT_AUXILIARY:
+        refusal = "it is an auxiliary filter, which is not checked";
+        break;
+    default:
+        break;
+    }
+    if (!refusal)
+        return true;
+    readRefused = true;
+    return refuse(readingContext + refusal + quoted);
+}
+
+// Reads the names of the object's dynamic section; a refusal is said, and so
+// is a file that cannot be read as a library.
+bool LoadCheck::readObject(int fd, LoadObject& object, const std::string& context)
+{
+    reading = &object;
+    readingContext = context;
+    readRefused = false;
+    const bool read = StorElfDynamicNames(fd, visitName, this);
+    reading = nullptr;
+    if (!read && !readRefused)
+        return refuse(context + "it is not an ELF library that can be read");
+    return read;
+}
+
+int LoadCheck::visitLoaded(struct dl_phdr_info* info, size_t, void* data)
+{
+    LoadCheck& check = *static_cast<LoadCheck*>(data);
+    // The loader's lock is held here: nothing may unwind through it.
+    try {
+        check.takeLoaded(info);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        check.loadedOutOfMemory = true;
+        return 1;
+    }
+}
+
+// The soname and the run path of a loaded object, read where the loader
+// mapped them. The string table's address in the dynamic section is where
+// the loader put it, or still relative to the object's base (a dynamic
+// section it may not write).
+void LoadCheck::takeLoaded(struct dl_phdr_info* info)
+{
+    const ElfW(Dyn)* dynamic = nullptr;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_DYNAMIC)
+            dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+    if (!dynamic)
+        return;
+    ElfW(Addr) table = 0;
+    const ElfW(Dyn)* soname = nullptr;
+    const ElfW(Dyn)* rPath = nullptr;
+    bool runPath = false;
+    for (const ElfW(Dyn)* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
+        if (entry->d_tag == DT_STRTAB)
+            table = entry->d_un.d_ptr;
+        else if (entry->d_tag == DT_SONAME)
+            soname = entry;
+        else if (entry->d_tag == DT_RPATH)
+            rPath = entry;
+        else if (entry->d_tag == DT_RUNPATH)
+            runPath = true;
+    }
+    const char* strings = nullptr;
+    for (const ElfW(Addr) at : {table, table + info->dlpi_addr})
+        for (int i = 0; i < info->dlpi_phnum && !strings; ++i) {
+            const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+            const ElfW(Addr) start = info->dlpi_addr + segment.p_vaddr;
+            if (segment.p_type == PT_LOAD && at >= start && at - start < segment.p_memsz)
+                strings = reinterpret_cast<const char*>(at);
+        }
+    const std::string name = info->dlpi_name ? info->dlpi_name : "";
+    if (strings && soname)
+        loadedNames.push_back(strings + soname->d_un.d_val);
+    if (!rPath || runPath)
+        return;
+    // The program itself has no name here.
+    LoadedRunPath loaded;
+    loaded.object = name.empty() ? "the program" : name;
+    loaded.origin = name.empty() ? programFolder() : name[0] == '/' ? folderOf(name) : std::string();
+    loaded.readable = strings != nullptr;
+    loaded.entries = strings ? strings + rPath->d_un.d_val : "";
+    loadedRunPaths.push_back(loaded);
+}
+
+bool LoadCheck::mappedAlready(const std::string& name)
+{
+    if (!loadedRead) {
+        loadedRead = true;
+        dl_iterate_phdr(visitLoaded, this);
+        if (loadedOutOfMemory)
+            throw std::bad_alloc();
+    }
+    for (const std::string& loaded : loadedNames)
+        if (loaded == name)
+            return true;
+    for (const std::string& looked : lookedFor)
+        if (looked == name)
+            return true;
+    return false;
+}
+
+bool LoadCheck::check(char* resolvedOUT)
+{
+    std::string way, resolved;
+    int fd = -1;
+    if (openFile(library, "", way, resolved, fd) != Look::CHECKED)
+        return false;
+    HeldFd file(fd);
+    LoadObject top;
+    top.path = resolved;
+    char origin[2 * PATH_MAX];
+    StorAbsoluteWay(way.c_str(), origin);
+    top.origin = origin;
+    if (!readObject(fd, top, ""))
+        return false;
+    objects.push_back(top);
+    // Breadth first, as the loader maps them.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const std::vector<std::string> needed = objects[i].needed;
+        for (const std::string& name : needed)
+            if (!mappedAlready(name) && !search(name, i))
+                return false;
+    }
+    memcpy(resolvedOUT, resolved.c_str(), resolved.size() + 1);
+    return true;
+}
+
+// Looks for the name where the loader looks for it, in its order, until a
+// folder that it surely takes it from has it.
+bool LoadCheck::search(const std::string& name, size_t needer)
+{
+    lookedFor.push_back(name);
+    Search s{name, needer, false, "looking for " + name + ": "};
+    const bool hasRunPath = objects[needer].hasRunPath;
+    if (!hasRunPath) {
+        // The DT_RPATH of the object, of the one that needed it, and so on.
+        for (int j = static_cast<int>(needer); j >= 0 && !s.found; j = objects[j].loader) {
+            if (!objects[j].hasRPath || objects[j].hasRunPath)
+                continue;
+            const std::string entries = objects[j].rPath, origin = objects[j].origin;
+            if (!searchEntries(entries, ":", origin, true, "its run path", contextOf(j), s))
+                return false;
+        }
+        // Then those of the objects up to the one that loaded the library,
+        // and the program's: which of the loaded objects those are, the
+        // loader keeps to itself, so each is looked in.
+        for (size_t i = 0; i < loadedRunPaths.size() && !s.found; ++i) {
+            const LoadedRunPath loaded = loadedRunPaths[i];
+            if (!loaded.readable)
+                return refuse(s.context + "the run path of " + loaded.object + " cannot be read");
+            if (!searchEntries(loaded.entries, ":", loaded.origin, false, "the run path of " + loaded.object,
+                               s.context, s))
+                return false;
+        }
+    }
+    if (!environmentRead) {
+        environmentRead = true;
+        hasLibraryPath = startingLibraryPath(libraryPath);
+        programOrigin = programFolder();
+    }
+    // An empty LD_LIBRARY_PATH is none to the loader.
+    if (!s.found && hasLibraryPath && !libraryPath.empty() &&
+        !searchEntries(libraryPath, ":;", programOrigin, true, "LD_LIBRARY_PATH", s.context, s))
+        return false;
+    if (!s.found && hasRunPath) {
+        const std::string entries = objects[needer].runPath, origin = objects[needer].origin;
+        if (!searchEntries(entries, ":", origin, true, "its run path", contextOf(needer), s))
+            return false;
+    }
+    if (!s.found && !searchCache(s))
+        return false;
+    for (const char* folder : SYSTEM_FOLDERS)
+        if (!s.found && !searchFolder(folder, true, 0, s))
+            return false;
+    return true;
+}
+
+// Searches each folder of a list (split at the separators) in turn.
+bool LoadCheck::searchEntries(const std::string& entries, const char* separators, const std::string& origin,
+                              bool certain, const std::string& owner, const std::string& context, Search& s)
+{
+    for (size_t at = 0;;) {
+        const size_t end = entries.find_first_of(separators, at);
+        const std::string entry = entries.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        std::string folder;
+        if (const char* fault = expandEntry(entry, origin, folder))
+            return refuse(context + owner + " holds " + fault + " (\"" + entry + "\")");
+        if (!searchFolder(folder, certain, 0, s))
+            return false;
+        if (s.found || end == std::string::npos)
+            return true;
+        at = end + 1;
+    }
+}
+
+// Checks a folder the loader searches, and looks for the name in it and,
+// before that, in the subfolders the loader tries first below it. A missing
+// folder, which the loader passes over, passes only where no other user may
+// make it.
+bool LoadCheck::searchFolder(const std::string& folder, bool certain, int depth, Search& s)
+{
+    StorFolderWalk walk;
+    walk.way[0] = '\0';
+    const bool reached = StorWalkToFolder(folder.c_str(), walk);
+    HeldFd held(walk.fd);
+    if (!reached) {
+        if (walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT && walk.fd >= 0) {
+            if (!walk.shared)
+                return true;
+            walk.why = STOR_FOLDER_OTHERS_WRITE;
+        }
+        if (walk.why != STOR_FILE_UNAVAILABLE)
+            return refuseFile(s.context, walk.why, walk.way);
+        return refuse(s.context + "the folder " + folder + " cannot be opened (" + strerror(walk.error) + ")");
+    }
+    // What lies at a subfolder's name in a folder that has passed is
+    // root's or the user's to put there: only a folder, or a link to one,
+    // is looked in.
+    const auto isFolder = [&](const char* name) {
+        struct stat st;
+        return fstatat(held.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode));
+    };
+    const std::string below = folder == "/" ? folder : folder + "/";
+    if (depth == 0 && isFolder("glibc-hwcaps"))
+        for (const char* level : HWCAPS_LEVELS)
+            if (!searchFolder(below + "glibc-hwcaps/" + level, false, LEGACY_DEPTH, s))
+                return false;
+    if (depth < LEGACY_DEPTH)
+        for (const char* subfolder : LEGACY_SUBFOLDERS)
+            if (isFolder(subfolder) && !searchFolder(below + subfolder, false, depth + 1, s))
+                return false;
+    struct stat st;
+    if (fstatat(held.get(), s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    return lookAt(below + s.name, folder, certain, s);
+}
+
+// Checks the object at the path, which the loader opens by that path and
+// takes $ORIGIN from (the origin given): the way to it and its file, then
+// its names. One of another class or machine is passed over.
+bool LoadCheck::lookAt(const std::string& path, const std::string& origin, bool certain, Search& s)
+{
+    if (objects.size() >= MOST_OBJECTS)
+        return refuse("it loads more libraries than are checked (" + std::to_string(MOST_OBJECTS) + ")");
+    const std::string context = "it loads " + path + "; ";
+    std::string way, resolved;
+    int fd = -1;
+    const Look look = openFile(path.c_str(), context, way, resolved, fd);
+    if (look != Look::CHECKED)
+        return look == Look::MISSING;
+    HeldFd file(fd);
+    if (!StorElfForThisProcess(fd))
+        return true;
+    LoadObject object;
+    object.path = path;
+    object.origin = origin;
+    object.loader = static_cast<int>(s.needer);
+    if (!readObject(fd, object, context))
+        return false;
+    objects.push_back(object);
+    s.found = certain;
+    return true;
+}
+
+// Checks each library the system's cache gives for the name. The cache
+// itself is the system's file, root's in a folder of root's; a missing one
+// is passed over, as the loader passes it over.
+bool LoadCheck::searchCache(Search& s)
+{
+    if (!cacheRead) {
+        cacheRead = true;
+        std::string way, resolved;
+        int fd = -1;
+        const Look look = openFile(LIBRARY_CACHE, s.context + LIBRARY_CACHE + ": ", way, resolved, fd);
+        if (look == Look::REFUSED)
+            return false;
+        HeldFd file(fd);
+        char buffer[65536];
+        for (ssize_t n; look == Look::CHECKED && (n = read(fd, buffer, sizeof buffer)) != 0;)
+            if (n > 0)
+                cache.append(buffer, static_cast<size_t>(n));
+            else if (errno != EINTR)
+                return refuse(s.context + LIBRARY_CACHE + " cannot be read (" + strerror(errno) + ")");
+    }
+    std::vector<std::string> paths;
+    if (!cache.empty() && !cachedPaths(cache, s.name, paths))
+        return refuse(s.context + LIBRARY_CACHE + " is not a cache the loader reads as this check does");
+    for (const std::string& path : paths)
+        if (!lookAt(path, folderOf(path), false, s))
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
+{
+    if (!pPathIN || !*pPathIN) {
+        errno = EINVAL;
+        return false;
+    }
+    try {
+        LoadCheck check(pPathIN);
+        return check.check(pResolvedOUT);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return false;
+    }
+}
