@@ -590,6 +590,8 @@ const std::string& moduleFolder()
     }());
     return folder;
 }
+// Found at load, before any thread or fork can matter.
+const std::string& moduleFolderAtLoad = moduleFolder();
 
 // The logger of this unit, through which the scope tracers write.
 KRNALogger& traceLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
