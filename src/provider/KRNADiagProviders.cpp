@@ -518,7 +518,10 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
     cimple::Datetime removal;
     removal.set_interval(0, 0, 5, 0, 0);
     job->TimeBeforeRemoval.set(removal);
-    return store(std::move(job));
+    cimple::KRNA_DiagConcreteJob* stored = store(std::move(job));
+    if (stored)
+        KRNA_DiagUtils::jobKept(expiresAt(stored));
+    return stored;
 }
 
 cimple::uint64 KRNA_DiagConcreteJob_Provider::expiresAt(const Class* job)

@@ -81,24 +81,45 @@ void KRNA_DiagUtils::setMaxSize(int maxSizeIN)
     maxSize = maxSizeIN;
 }
 
+namespace {
+
+// No job expires before this (microseconds since 1970): the earliest expiry
+// of the jobs kept, or earlier when jobs went otherwise than by a sweep.
+// Under the map lock.
+cimple::uint64 firstExpiry = 0;
+
+} // namespace
+
+void KRNA_DiagUtils::jobKept(cimple::uint64 expiry) { firstExpiry = std::min(firstExpiry, expiry); }
+
 void KRNA_DiagUtils::deleteExpiredInstances(Removed& removed)
 {
     cimple::Auto_Mutex lock(mapLock());
     KRNA_DiagConcreteJob_Provider::traceDelete();
     const cimple::uint64 now = cimple::Datetime::now().usec();
+    if (now < firstExpiry)
+        return;
     const cimple::Instance_Map<cimple::KRNA_DiagConcreteJob>& jobs = KRNA_DiagConcreteJob_Provider::_map;
     JobIDs expired;
-    for (size_t i = 0; i < jobs.size(); i++)
-        if (now >= KRNA_DiagConcreteJob_Provider::expiresAt(jobs[i]))
+    cimple::uint64 next = ~cimple::uint64(0);
+    for (size_t i = 0; i < jobs.size(); i++) {
+        const cimple::uint64 expiry = KRNA_DiagConcreteJob_Provider::expiresAt(jobs[i]);
+        if (now >= expiry)
             expired.insert(jobs[i]->InstanceID.value.str());
-    if (expired.empty())
+        else
+            next = std::min(next, expiry);
+    }
+    if (expired.empty()) {
+        firstExpiry = next;
         return;
+    }
     // One line of each class that writes one, whatever the number of jobs.
     KRNA_DiagSettingRecord_Provider::traceDelete();
     KRNA_OwningJobElement_Provider::traceDelete();
     KRNA_LogManagesRecord_Provider::traceDelete();
     KRNA_AffectedJobElement_Provider::traceDelete();
     removeJobs(expired, removed);
+    firstExpiry = next;
 }
 
 void KRNA_DiagUtils::deleteExpiredInstances()

@@ -49,15 +49,19 @@ public:
     // Removes every job older than its time before removal, with the
     // records and associations that carry its id, into `removed`: one pass
     // over each of the six maps, whatever the number of jobs expired (a few
-    // steps per entry kept), under the map lock. The job goes last, so
-    // that a sweep that fails on the way (out of memory) leaves no record
-    // without its job, which no later sweep would find.
+    // steps per entry kept), under the map lock; none before the first
+    // job expires (the earliest expiry of the jobs is kept). The job goes
+    // last, so that a sweep that fails on the way (out of memory) leaves no
+    // record without its job, which no later sweep would find.
     static void deleteExpiredInstances(Removed& removed);
     // The same, destroying what it removed at once.
     static void deleteExpiredInstances();
     // Takes what carries one of the ids out of the six maps into `removed`,
     // the jobs last; the caller holds the map lock.
     static void removeJobs(const JobIDs& jobIDs, Removed& removed);
+    // A job was stored that expires at the time given (microseconds since
+    // 1970); the caller holds the map lock.
+    static void jobKept(cimple::uint64 expiry);
 
     // The most jobs the runs keep at once, with their records and
     // associations. A run beyond it is refused, not the oldest job dropped:
