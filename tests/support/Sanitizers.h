@@ -25,9 +25,10 @@
 #endif
 
 // The bytes the process's heap hands out now: the sanitizer's own count
-// under one, else the C library's.
+// under one (its runtime's function, which GCC ships no header of), else the
+// C library's.
 #if defined(TARNELL_UNDER_ASAN) || defined(TARNELL_UNDER_TSAN)
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 inline size_t heapBytesInUse() { return __sanitizer_get_current_allocated_bytes(); }
 #else
 #include <malloc.h>

@@ -30,7 +30,7 @@ protected:
     {
         // The jobs belong to the module, which outlives the test: expired
         // and swept, with the cap back at its default.
-        moduletest::now() += 301 * SECOND;
+        moduletest::now() += 400 * SECOND;
         enumerate("KRNA_DiagConcreteJob");
         setCap(0);
         ModuleTest::TearDown();
@@ -52,8 +52,9 @@ protected:
     {
         Value ret;
         const Status st = runDiagnostic("RunKRNADiagnostic", diagService("TestAdapterInfo"), "VSK0042", ret);
-        if (st.ok())
+        if (st.ok()) {
             EXPECT_EQ(valueText(ret), "0");
+        }
         return st;
     }
 };
