@@ -23,6 +23,16 @@
 // both passes; its label and the summary give the CPU time of a pass in
 // each mode (medians) and the median of the pairs' ratios.
 //
+// And what a client's diagnostic runs cost the module (BM_DiagnosticJobs),
+// over the default simulated controllers: each iteration makes N runs of
+// the adapter test (300, and 1,000, the module's cap on the jobs it keeps),
+// one read of their jobs, and, the framework's clock moved past their five
+// minutes, the idle cleanup that sweeps them all (the server's idle unload
+// asks the module first); one benchmark times the runs, one the read and
+// one the sweep, each with its time per job. The summary sets the time per
+// job at the cap against that at 300, with the sweep of the cap's worth and
+// the heap a job holds.
+//
 // The program links the simulated libtarnellapi.so, so the core's dlopen
 // finds this copy, and the family stand-ins, whose simulations it sets.
 
@@ -42,6 +52,7 @@
 #include "BenchCimModule.h"
 #include "BenchMain.h"
 #include "TarnellSim.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -363,6 +374,114 @@ void BM_MixedLoad(benchmark::State& state)
 
 BENCHMARK(BM_MixedLoad)->ArgNames({"clients"})->Arg(MIX_CLIENTS)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ---- the diagnostics' jobs --------------------------------------------------------------------
+
+// The most jobs the module keeps (its default cap).
+const unsigned JOB_CAP = 1000;
+
+// The part of the diagnostics' work that a benchmark times.
+enum class JobPart { RUNS, READ, SWEEP };
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The heap's bytes per job kept, of every iteration at the cap, for the
+// summary.
+std::vector<double>& jobBytes()
+{
+    static std::vector<double>& bytes = *new std::vector<double>;
+    return bytes;
+}
+
+// Each iteration: N runs, the read of their jobs, and the idle cleanup
+// that sweeps them once expired; the part's time is the iteration's.
+void BM_DiagnosticJobs(benchmark::State& state, JobPart part)
+{
+    const size_t jobs = static_cast<size_t>(state.range(0));
+    QuietStdout quiet;
+    setLogs(true);
+    const MixPlan& plan = mixPlan();
+    if (!plan.ready) {
+        state.SkipWithError("the diagnostic runs on no controller");
+        return;
+    }
+    cimbroker::Broker& b = moduleBroker();
+    std::vector<cimbroker::Inst> found;
+    for (auto _ : state) {
+        // What earlier runs left expires and goes first.
+        benchNow() += 301ull * 1000000ull;
+        b.enumerateInstances(NS, "KRNA_DiagConcreteJob", found);
+        const size_t heapBefore = heapBytesInUse();
+        auto start = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < jobs; i++) {
+            cimbroker::Named out;
+            cimbroker::Value ret;
+            if (!b.invokeMethod(plan.service, "RunKRNADiagnostic",
+                                {{"ManagedElement", cimbroker::Value::reference(plan.device)}}, out, ret)
+                     .ok() ||
+                cimbroker::valueText(ret) != "0") {
+                state.SkipWithError("a run failed");
+                return;
+            }
+        }
+        const double runs = secondsSince(start);
+        if (part == JobPart::RUNS && jobs == JOB_CAP)
+            jobBytes().push_back(static_cast<double>(heapBytesInUse() - heapBefore) / static_cast<double>(jobs));
+        start = std::chrono::steady_clock::now();
+        found.clear();
+        const bool read = b.enumerateInstances(NS, "KRNA_DiagConcreteJob", found).ok();
+        const double reading = secondsSince(start);
+        if (!read || found.size() != jobs) {
+            state.SkipWithError("the read did not find every job");
+            return;
+        }
+        benchNow() += 301ull * 1000000ull;
+        start = std::chrono::steady_clock::now();
+        const bool unloaded = b.cleanupMI("KRNA_DiagService", cimbroker::MIKind::Method).ok();
+        const double sweep = secondsSince(start);
+        if (!unloaded) {
+            state.SkipWithError("the idle cleanup kept the module");
+            return;
+        }
+        state.SetIterationTime(part == JobPart::RUNS ? runs : part == JobPart::READ ? reading : sweep);
+    }
+    // The jobs, and the part's seconds per job.
+    state.counters["instances"] = static_cast<double>(jobs);
+    state.counters["per_instance"] = benchmark::Counter(static_cast<double>(jobs),
+                                                        benchmark::Counter::kIsIterationInvariantRate |
+                                                            benchmark::Counter::kInvert);
+}
+
+void jobCounts(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"jobs"})->Arg(300)->Arg(JOB_CAP)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_DiagnosticJobs, runs, JobPart::RUNS)->Apply(jobCounts);
+BENCHMARK_CAPTURE(BM_DiagnosticJobs, read, JobPart::READ)->Apply(jobCounts);
+BENCHMARK_CAPTURE(BM_DiagnosticJobs, sweep, JobPart::SWEEP)->Apply(jobCounts);
+
+// Each part's time per job at the cap against that at 300 jobs, the sweep
+// of the cap's worth, and the heap a job holds.
+void printJobCosts(BenchmarkResults& results, const SummaryReporter& r)
+{
+    for (const char* part : {"runs", "read", "sweep"}) {
+        const std::string name = std::string("BM_DiagnosticJobs/") + part + "/jobs:";
+        const double low = r.counterMedian(name + "300/manual_time", "per_instance");
+        const double high = r.counterMedian(name + std::to_string(JOB_CAP) + "/manual_time", "per_instance");
+        if (low > 0 && high > 0)
+            results.print("%-28s %-5s per job: 300 jobs %8.2f us, %u jobs %8.2f us, ratio %.2f\n", "diagnostic jobs",
+                          part, low * 1e6, JOB_CAP, high * 1e6, high / low);
+    }
+    const double sweep = r.median("BM_DiagnosticJobs/sweep/jobs:" + std::to_string(JOB_CAP) + "/manual_time");
+    if (sweep > 0)
+        results.print("%-28s sweep of %u expired jobs %.2f ms\n", "diagnostic jobs", JOB_CAP, sweep * 1e3);
+    if (!jobBytes().empty())
+        results.print("%-28s heap %.0f bytes a job kept\n", "diagnostic jobs", medianOf(jobBytes()));
+}
+
 // A warm enumeration of the benchmark with the logs written against one
 // without them.
 void printLogCost(BenchmarkResults& results, const SummaryReporter& r, const char* benchmark, const char* cls)
@@ -391,5 +510,6 @@ int main(int argc, char** argv)
                               "ratio %.2f (%zu passes each)\n",
                               "mixed load", MIX_CLIENTS, medianOf(mix.written) * 1e3, medianOf(mix.absent) * 1e3,
                               medianOf(mix.ratios), mix.ratios.size());
+            printJobCosts(results, r);
         });
 }

@@ -111,14 +111,9 @@ void insertWhole(cimple::Instance_Map<Association>& map, LeftEnd* LeftOwner::*le
 void removeRun(const cimple::String& jobID) noexcept
 {
     try {
-        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
         // The job last: what fails on the way still expires with it.
-        KRNA_DiagSettingRecord_Provider::removeJob(jobID);
-        KRNA_DiagServiceRecord_Provider::removeJob(jobID);
-        KRNA_OwningJobElement_Provider::removeJob(jobID);
-        KRNA_AffectedJobElement_Provider::removeJob(jobID);
-        KRNA_LogManagesRecord_Provider::removeJob(jobID);
-        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
+        KRNA_DiagUtils::Removed removed;
+        KRNA_DiagUtils::removeJobs({jobID.str()}, removed);
     } catch (...) {
         // Left to expire with the job's time.
     }
@@ -313,13 +308,27 @@ int KRNA_DiagService_Provider::RunKRNADiagnostic(const cimple::KRNA_DiagService*
     // whole, with what it stored.
     cimple::String jobID;
     try {
+        std::string refused;
+        bool sayRefusal = false;
         {
+            // What the sweep removed is destroyed after the lock is let go.
+            KRNA_DiagUtils::Removed removed;
             cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-            KRNA_DiagUtils::deleteExpiredInstances();
-            cimple::KRNA_DiagConcreteJob* job = krnaDiagMade(KRNA_DiagConcreteJob_Provider::addNewConcreteJob());
-            jobID = job->InstanceID.value;
-            krnaDiagMade(KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID));
-            krnaDiagMade(KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID));
+            KRNA_DiagUtils::deleteExpiredInstances(removed);
+            refused = KRNA_DiagUtils::runRefusal(sayRefusal);
+            if (refused.empty()) {
+                cimple::KRNA_DiagConcreteJob* job = krnaDiagMade(KRNA_DiagConcreteJob_Provider::addNewConcreteJob());
+                jobID = job->InstanceID.value;
+                krnaDiagMade(KRNA_DiagSettingRecord_Provider::addNewSettingRecord(jobID, name, deviceID));
+                krnaDiagMade(KRNA_DiagServiceRecord_Provider::addNewServiceRecord(jobID, name, deviceID));
+            }
+        }
+        // Beyond the cap: a CIM error that says why, nothing run or kept.
+        if (!refused.empty()) {
+            if (sayRefusal)
+                KRNA_DiagUtils::logRefusal(refused);
+            cimple::set_error_message(refused.c_str());
+            return cimple::INVOKE_METHOD_FAILED;
         }
 
         // The test runs without the lock, into a report of its own that is
@@ -509,25 +518,21 @@ cimple::KRNA_DiagConcreteJob* KRNA_DiagConcreteJob_Provider::addNewConcreteJob()
     cimple::Datetime removal;
     removal.set_interval(0, 0, 5, 0, 0);
     job->TimeBeforeRemoval.set(removal);
-    return store(std::move(job));
+    cimple::KRNA_DiagConcreteJob* stored = store(std::move(job));
+    if (stored)
+        KRNA_DiagUtils::jobKept(expiresAt(stored));
+    return stored;
 }
 
-cimple::String KRNA_DiagConcreteJob_Provider::deleteExpiredInstance()
+cimple::uint64 KRNA_DiagConcreteJob_Provider::expiresAt(const Class* job)
 {
-    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-    trace("deleteExpiredInstance");
-    const cimple::uint64 now = cimple::Datetime::now().usec();
-    for (size_t i = 0; i < _map.size(); i++) {
-        const cimple::KRNA_DiagConcreteJob* job = _map[i];
-        const cimple::uint64 start = job->StartTime.value.usec();
-        const cimple::uint64 age = now > start ? (now - start) / cimple::Datetime::SEC : 0;
-        cimple::uint32 days = 0, hours = 0, minutes = 0, seconds = 0, microseconds = 0;
-        job->TimeBeforeRemoval.value.get_interval(days, hours, minutes, seconds, microseconds);
-        const cimple::uint64 limit = days * 86400ull + hours * 3600ull + minutes * 60ull + seconds;
-        if (age > limit)
-            return job->InstanceID.value;
-    }
-    return cimple::String();
+    // Its age in whole seconds passes the limit once a whole second more
+    // than the limit has passed since its start (a start later than now
+    // gives an age of 0).
+    cimple::uint32 days = 0, hours = 0, minutes = 0, seconds = 0, microseconds = 0;
+    job->TimeBeforeRemoval.value.get_interval(days, hours, minutes, seconds, microseconds);
+    const cimple::uint64 limit = days * 86400ull + hours * 3600ull + minutes * 60ull + seconds;
+    return job->StartTime.value.usec() + (limit + 1) * cimple::Datetime::SEC;
 }
 
 CIMPLE_INSTANCE_PROVIDER(KRNA_DiagConcreteJob_Provider);
@@ -577,12 +582,11 @@ cimple::KRNA_DiagServiceRecord* KRNA_DiagServiceRecord_Provider::addNewServiceRe
 
 int KRNA_DiagServiceRecord_Provider::enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
 {
-    cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
     krnaDiagLog("In KRNA_DiagServiceRecord_Provider::enum_instances\n");
-    KRNA_DiagUtils::deleteExpiredInstances();
+    std::vector<cimple::Ref<Class>> copies = sweptCopies();
     krnaDiagLog("after deleting ExpiredInstances\n");
-    for (size_t i = 0; i < _map.size(); i++)
-        handler->handle(krnaDiagMade(_map[i]->clone()));
+    for (cimple::Ref<Class>& copy : copies)
+        handler->handle(copy.steal());
     krnaDiagLog("Out KRNA_DiagServiceRecord_Provider::enum_instances\n");
     return cimple::ENUM_INSTANCES_OK;
 }

@@ -9,12 +9,14 @@
 // no provider base, take no configuration and keep the test engine's own
 // Vesk library (KRNATests). The stored instances live in one static map per
 // provider class, guarded by KRNA_DiagUtils::mapLock; every read of them
-// sweeps the expired ones first.
+// sweeps the expired ones first. The runs keep at most
+// KRNA_DiagUtils::jobCap() jobs: a run beyond it is refused.
 
 #include <cimple/cimple.h>
 
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "KRNADiagUtils.h"
 #include "KRNAFixedAnswers.h"
@@ -101,19 +103,34 @@ public:
 
     int enum_instances(const CIMClass*, cimple::Enum_Instances_Handler<CIMClass>* handler)
     {
-        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
         Base::trace(Derived::ENUM_OPERATION);
-        KRNA_DiagUtils::deleteExpiredInstances();
-        for (size_t i = 0; i < _map.size(); i++)
-            handler->handle(krnaDiagMade(_map[i]->clone()));
+        for (cimple::Ref<CIMClass>& copy : sweptCopies())
+            handler->handle(copy.steal());
         return cimple::ENUM_INSTANCES_OK;
+    }
+
+    // After a sweep, a copy of every entry, made under the map lock; the
+    // caller hands them to the server after the lock is let go, so that a
+    // server slow to take them holds up no other request, and what the sweep
+    // removed is destroyed after it too.
+    static std::vector<cimple::Ref<CIMClass>> sweptCopies()
+    {
+        KRNA_DiagUtils::Removed removed;
+        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
+        KRNA_DiagUtils::deleteExpiredInstances(removed);
+        std::vector<cimple::Ref<CIMClass>> copies;
+        copies.reserve(_map.size());
+        for (size_t i = 0; i < _map.size(); i++)
+            copies.emplace_back(krnaDiagMade(_map[i]->clone()));
+        return copies;
     }
 
     int get_instance(const CIMClass* model, CIMClass*& instance)
     {
+        KRNA_DiagUtils::Removed removed;
         cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
         Base::trace("get_instance");
-        KRNA_DiagUtils::deleteExpiredInstances();
+        KRNA_DiagUtils::deleteExpiredInstances(removed);
         const CIMClass* found = _map.lookup(model);
         if (!found)
             return cimple::GET_INSTANCE_NOT_FOUND;
@@ -121,29 +138,15 @@ public:
         return cimple::GET_INSTANCE_OK;
     }
 
-    // Removes the first entry of the job; true when there was one.
-    static bool deleteExpiredInstance(const cimple::String& jobID)
-    {
-        cimple::Auto_Mutex lock(KRNA_DiagUtils::mapLock());
-        Derived::traceDelete();
-        for (size_t i = 0; i < _map.size(); i++) {
-            if (Derived::jobID(_map[i]) == jobID) {
-                _map.remove(i);
-                return true;
-            }
-        }
-        return false;
-    }
-
+    // The line a sweep that removes entries writes for the class.
     static void traceDelete() { Base::trace("deleteExpiredInstance"); }
 
-    // Removes every entry of the job, without a trace line; the caller
-    // holds the map lock.
-    static void removeJob(const cimple::String& jobID)
+    // Takes every entry of the jobs given out of the map into `removed`, in
+    // one pass over the map, without a trace line; nothing when it throws.
+    // The caller holds the map lock.
+    static void removeJobs(const KRNA_DiagUtils::JobIDs& jobIDs, KRNA_DiagUtils::Removed& removed)
     {
-        for (size_t i = _map.size(); i-- > 0;)
-            if (Derived::jobID(_map[i]) == jobID)
-                _map.remove(i);
+        _map.take_if([&](const CIMClass* entry) { return jobIDs.count(Derived::jobID(entry).str()) != 0; }, removed);
     }
 
     // Stores a new entry (taken over): the entry as stored, or null when the
@@ -263,12 +266,10 @@ public:
     // A new job "KRNA_<count>" started now, kept five minutes; owned by the
     // map. Null when it cannot be made.
     static cimple::KRNA_DiagConcreteJob* addNewConcreteJob();
-    // The id of the first job older than its time before removal; empty
-    // when none has expired. The job stays: the sweep removes it after what
-    // carries its id, so that a sweep that fails on the way (out of memory)
-    // leaves no record without its job, which no later sweep would find.
-    static cimple::String deleteExpiredInstance();
-    using KRNADiagStoredProvider::deleteExpiredInstance;
+    // When the job expires: the first moment (microseconds since 1970, the
+    // framework's clock) at which it is older, in whole seconds, than its
+    // time before removal (days, hours, minutes and seconds).
+    static cimple::uint64 expiresAt(const Class* job);
 
     // The job counter; wraps to 0 at 0x7FFFFFFE.
     static int count;

@@ -1,6 +1,9 @@
 // The diagnostics' debug file, fixed keys, lock and sweep.
 #include "KRNADiagUtils.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +20,8 @@ KRNA_DiagUtils* KRNA_DiagUtils::diagutil = nullptr;
 namespace {
 
 const char* const DEBUG_FILE = "KRNA_Debug.log";
+
+KRNALogger& diagnosticsLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
 cimple::Mutex& creationLock()
 {
@@ -76,27 +81,115 @@ void KRNA_DiagUtils::setMaxSize(int maxSizeIN)
     maxSize = maxSizeIN;
 }
 
-void KRNA_DiagUtils::deleteExpiredInstances()
+namespace {
+
+// No job expires before this (microseconds since 1970): the earliest expiry
+// of the jobs kept, or earlier when jobs went otherwise than by a sweep.
+// Under the map lock.
+cimple::uint64 firstExpiry = 0;
+
+} // namespace
+
+void KRNA_DiagUtils::jobKept(cimple::uint64 expiry) { firstExpiry = std::min(firstExpiry, expiry); }
+
+void KRNA_DiagUtils::deleteExpiredInstances(Removed& removed)
 {
     cimple::Auto_Mutex lock(mapLock());
-    for (;;) {
-        const cimple::String jobID = KRNA_DiagConcreteJob_Provider::deleteExpiredInstance();
-        if (jobID.empty())
-            return;
-        KRNA_DiagServiceRecord_Provider::deleteExpiredInstance(jobID);
-        KRNA_DiagSettingRecord_Provider::deleteExpiredInstance(jobID);
-        KRNA_OwningJobElement_Provider::deleteExpiredInstance(jobID);
-        KRNA_LogManagesRecord_Provider::deleteExpiredInstance(jobID);
-        KRNA_AffectedJobElement_Provider::deleteExpiredInstance(jobID);
-        // The job last (see deleteExpiredInstance).
-        KRNA_DiagConcreteJob_Provider::removeJob(jobID);
+    KRNA_DiagConcreteJob_Provider::traceDelete();
+    const cimple::uint64 now = cimple::Datetime::now().usec();
+    if (now < firstExpiry)
+        return;
+    const cimple::Instance_Map<cimple::KRNA_DiagConcreteJob>& jobs = KRNA_DiagConcreteJob_Provider::_map;
+    JobIDs expired;
+    cimple::uint64 next = ~cimple::uint64(0);
+    for (size_t i = 0; i < jobs.size(); i++) {
+        const cimple::uint64 expiry = KRNA_DiagConcreteJob_Provider::expiresAt(jobs[i]);
+        if (now >= expiry)
+            expired.insert(jobs[i]->InstanceID.value.str());
+        else
+            next = std::min(next, expiry);
     }
+    if (expired.empty()) {
+        firstExpiry = next;
+        return;
+    }
+    // One line of each class that writes one, whatever the number of jobs.
+    KRNA_DiagSettingRecord_Provider::traceDelete();
+    KRNA_OwningJobElement_Provider::traceDelete();
+    KRNA_LogManagesRecord_Provider::traceDelete();
+    KRNA_AffectedJobElement_Provider::traceDelete();
+    removeJobs(expired, removed);
+    firstExpiry = next;
+}
+
+void KRNA_DiagUtils::deleteExpiredInstances()
+{
+    Removed removed;
+    deleteExpiredInstances(removed);
+}
+
+void KRNA_DiagUtils::removeJobs(const JobIDs& jobIDs, Removed& removed)
+{
+    cimple::Auto_Mutex lock(mapLock());
+    KRNA_DiagServiceRecord_Provider::removeJobs(jobIDs, removed);
+    KRNA_DiagSettingRecord_Provider::removeJobs(jobIDs, removed);
+    KRNA_OwningJobElement_Provider::removeJobs(jobIDs, removed);
+    KRNA_LogManagesRecord_Provider::removeJobs(jobIDs, removed);
+    KRNA_AffectedJobElement_Provider::removeJobs(jobIDs, removed);
+    KRNA_DiagConcreteJob_Provider::removeJobs(jobIDs, removed);
+}
+
+namespace {
+
+std::atomic<size_t> jobCapSet(KRNA_DiagUtils::DEFAULT_JOB_CAP);
+// Whether the last refusal was said and the jobs kept have not fallen to
+// half the cap since; under the map lock.
+bool refusalSaid = false;
+
+} // namespace
+
+size_t KRNA_DiagUtils::jobCap() { return jobCapSet.load(); }
+
+void KRNA_DiagUtils::setJobCap(size_t cap) { jobCapSet = cap ? cap : DEFAULT_JOB_CAP; }
+
+std::string KRNA_DiagUtils::runRefusal(bool& say)
+{
+    cimple::Auto_Mutex lock(mapLock());
+    say = false;
+    const cimple::Instance_Map<cimple::KRNA_DiagConcreteJob>& jobs = KRNA_DiagConcreteJob_Provider::_map;
+    const size_t cap = jobCap();
+    if (jobs.size() < cap) {
+        if (jobs.size() <= cap / 2)
+            refusalSaid = false;
+        return std::string();
+    }
+    // When the oldest job goes, in whole seconds from now.
+    const cimple::uint64 now = cimple::Datetime::now().usec();
+    cimple::uint64 first = ~cimple::uint64(0);
+    for (size_t i = 0; i < jobs.size(); i++)
+        first = std::min(first, KRNA_DiagConcreteJob_Provider::expiresAt(jobs[i]));
+    const cimple::uint64 wait = first > now ? (first - now + cimple::Datetime::SEC - 1) / cimple::Datetime::SEC : 0;
+    char why[200];
+    snprintf(why, sizeof why,
+             "RunKRNADiagnostic refused: %zu diagnostic jobs are kept, the most the module keeps (each five "
+             "minutes after its run); the oldest goes in %llu s",
+             jobs.size(), static_cast<unsigned long long>(wait));
+    say = !refusalSaid;
+    refusalSaid = true;
+    return why;
+}
+
+void KRNA_DiagUtils::logRefusal(const std::string& why)
+{
+    diagnosticsLogger.warn("%s; runs are refused until jobs expire (said again once the jobs kept have fallen to %zu)",
+                           why.c_str(), jobCap() / 2);
 }
 
 int KRNA_DiagUtils::moduleCanUnload()
 {
+    Removed removed;
     cimple::Auto_Mutex lock(mapLock());
-    deleteExpiredInstances();
+    deleteExpiredInstances(removed);
     return KRNA_DiagConcreteJob_Provider::_map.size() == 0 ? cimple::UNLOAD_OK : cimple::UNLOAD_NOT_NOW;
 }
 
@@ -118,3 +211,7 @@ void krnaDiagTrace(const char* prefix, const char* provider, const char* operati
 }
 
 } // namespace corvanecimple
+
+// Test seam of the module as a CIM server loads it: the most jobs the runs
+// keep (0: the default).
+extern "C" CIMPLE_EXPORT void krnaSetDiagnosticJobCap(unsigned cap) { corvanecimple::KRNA_DiagUtils::setJobCap(cap); }

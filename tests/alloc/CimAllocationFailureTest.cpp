@@ -534,3 +534,56 @@ TEST(CimAllocationFailureMap, AFailedInsertionLeavesTheMapAsItWas)
     }
     EXPECT_FALSE(leaked());
 }
+
+// A removal of many entries at once (take_if) whose allocation fails throws
+// and leaves the map and what the caller holds as they were; one that
+// succeeds hands over the entries taken, and the rest stay found.
+TEST(CimAllocationFailureMap, AFailedTakeOfManyLeavesTheMapAsItWas)
+{
+    using namespace cimple;
+    const unsigned held = 12;
+    auto fill = [](Instance_Map<TEST_Link>& map) {
+        for (unsigned slot = 0; slot < held; slot++) {
+            Ref<TEST_Link> l(TEST_Link::create(false));
+            l->Owner = test_widget("w");
+            l->Part = test_gadget("g", slot);
+            ASSERT_EQ(map.insert(std::move(l)), 0);
+        }
+    };
+    auto odd = [](const TEST_Link* l) { return static_cast<const TEST_Gadget*>(l->Part)->Slot.value % 2 == 1; };
+    unsigned long total;
+    {
+        Instance_Map<TEST_Link> trial;
+        fill(trial);
+        std::vector<Ref<Instance>> taken;
+        allocfail::startCount();
+        trial.take_if(odd, taken);
+        total = allocfail::count();
+    }
+    int failedRuns = 0;
+    for (unsigned long n = 1; n <= total; n++) {
+        Instance_Map<TEST_Link> trial;
+        fill(trial);
+        std::vector<Ref<Instance>> taken;
+        taken.emplace_back(test_widget("already held"));
+        bool threw = false;
+        allocfail::failAt(n);
+        try {
+            trial.take_if(odd, taken);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        failedRuns += allocfail::disarm();
+        EXPECT_EQ(trial.size(), threw ? held : held / 2) << n;
+        EXPECT_EQ(taken.size(), threw ? 1u : 1 + held / 2) << n;
+        for (unsigned slot = 0; slot < held; slot++) {
+            Ref<TEST_Link> model(TEST_Link::create(false));
+            model->Owner = test_widget("w");
+            model->Part = test_gadget("g", slot);
+            const long expected = threw ? static_cast<long>(slot) : slot % 2 ? -1L : static_cast<long>(slot / 2);
+            EXPECT_EQ(trial.find(model.ptr()), expected) << n << " " << slot;
+        }
+    }
+    EXPECT_GT(failedRuns, 0);
+    EXPECT_FALSE(leaked());
+}

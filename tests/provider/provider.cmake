@@ -66,11 +66,12 @@ if(TARGET krnacim)
         COMMAND sh -c "readelf -d \"$0\" | grep -q 'Flags:.*NODELETE'" $<TARGET_FILE:krnacim>)
 
     # Besides the providers' factories: cimple_module, the heap operators
-    # with the deleter of the module's own heap ownership, and the test seam
-    # of its logs.
+    # with the deleter of the module's own heap ownership, and the test seams
+    # of its logs and of the diagnostics' cap on jobs.
     add_test(NAME krnacim.exports
         COMMAND ${PROJECT_SOURCE_DIR}/tests/external/cimple/check-exports.sh $<TARGET_FILE:krnacim>
             --allow "*_Provider_Create_*MI" cimple_module dllSafeDeleteKrnaCim krnaSetLogDirectory
+            krnaSetDiagnosticJobCap
             _Znwm _Znam _ZnwmRKSt9nothrow_t _ZnamRKSt9nothrow_t
             _ZdlPv _ZdaPv _ZdlPvm _ZdaPvm _ZdlPvRKSt9nothrow_t _ZdaPvRKSt9nothrow_t)
 endif()

@@ -86,6 +86,7 @@ typedef Adapter_State Adapter;
 
 int call(Adapter* a, int operation, void* a1 = 0, void* a2 = 0, void* a3 = 0, void* a4 = 0, void* a5 = 0)
 {
+    clear_error_message();
     return a->registration->proc(a->registration, operation, a->provider, a1, a2, a3, a4, a5, 0, 0);
 }
 
@@ -121,6 +122,8 @@ CMPIStatus provider_status(const Adapter* a, int code, const char* operation)
         rc = CMPI_RC_ERR_FAILED;
         break;
     }
+    if (const char* given = error_message())
+        return status(a, rc, given);
     char message[160];
     snprintf(message, sizeof message, "%s of %s: provider status %d", operation, a->meta_class->name, code);
     return status(a, rc, message);

@@ -4,6 +4,7 @@
 #include <cimple/Instance_Map.h>
 #include <cimple/Ref.h>
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <functional>
@@ -321,10 +322,19 @@ Instance* Instance_Map_Base::lookup(const Instance* model) const
 
 void Instance_Map_Base::remove(size_t pos) { destroy(take(pos)); }
 
+namespace {
+
+std::atomic<unsigned long long> g_removal_steps(0);
+
+} // namespace
+
+unsigned long long Instance_Map_Base::removal_steps_for_test() { return g_removal_steps.load(); }
+
 Instance* Instance_Map_Base::take(size_t pos)
 {
     if (pos >= _entries.size())
         return 0;
+    g_removal_steps += (_entries.size() - pos) + _index.size();
     Instance* inst = _entries[pos];
     _entries.erase(_entries.begin() + static_cast<long>(pos));
     for (auto it = _index.begin(); it != _index.end();) {
@@ -337,6 +347,41 @@ Instance* Instance_Map_Base::take(size_t pos)
         ++it;
     }
     return inst;
+}
+
+void Instance_Map_Base::take_marked(const std::vector<char>& marked, std::vector<Ref<Instance>>& taken)
+{
+    const size_t n = _entries.size();
+    size_t count = 0;
+    for (size_t pos = 0; pos < n && pos < marked.size(); pos++)
+        count += marked[pos] ? 1 : 0;
+    if (count == 0)
+        return;
+    // What may throw comes first: room for what is taken, and the new
+    // position of every entry (GONE for one taken).
+    taken.reserve(taken.size() + count);
+    const size_t GONE = static_cast<size_t>(-1);
+    std::vector<size_t> moved(n);
+    size_t kept = 0;
+    for (size_t pos = 0; pos < n; pos++) {
+        if (pos < marked.size() && marked[pos]) {
+            taken.emplace_back(_entries[pos]);
+            moved[pos] = GONE;
+        } else {
+            moved[pos] = kept;
+            _entries[kept++] = _entries[pos];
+        }
+    }
+    _entries.resize(kept);
+    g_removal_steps += n + _index.size();
+    for (auto it = _index.begin(); it != _index.end();) {
+        if (moved[it->second] == GONE) {
+            it = _index.erase(it);
+            continue;
+        }
+        it->second = moved[it->second];
+        ++it;
+    }
 }
 
 void Instance_Map_Base::forget_all() noexcept

@@ -290,6 +290,21 @@ TEST_F(CimpleAdapter, StatusMapping)
         EXPECT_EQ(c.rc, c.expected) << c.what << ": " << rcName(c.rc);
 }
 
+// A failure carries the message its provider set, cut at a character
+// before 256 bytes; one set by an earlier call that succeeded is forgotten.
+TEST_F(CimpleAdapter, AFailureSaysTheProvidersMessage)
+{
+    auto poke = [&](const std::string& widget, const std::string& note) {
+        return invoke(widgetPath(widget), "Poke", {{"Note", S(note)}});
+    };
+    EXPECT_EQ(poke("fail", "say:the widget is worn out").msg, "the widget is worn out");
+    EXPECT_TRUE(poke("w1", "say:not this one").ok());
+    EXPECT_EQ(poke("fail", "").msg, "Poke of TEST_Widget: provider status 130");
+    // 254 bytes and a character of two: the character does not fit.
+    const std::string longer = std::string(254, 'x') + "\xc3\xa9";
+    EXPECT_EQ(poke("fail", "say:" + longer).msg, std::string(254, 'x'));
+}
+
 // Gets answered by the provider, served from the enumeration (61), and
 // refused for paths that name no instance of the class.
 TEST_F(CimpleAdapter, GetInstance)

@@ -266,6 +266,22 @@ TEST(CimpleInstanceMap, FindsWhatKeyEqFinds)
         map.remove(map.size() / 2);
     }
 
+    // take_if hands the entries it takes over in order, and the rest are
+    // found where they now are.
+    std::vector<TEST_Link*> odd;
+    for (size_t i = 1; i < map.size(); i += 2)
+        odd.push_back(map[i]);
+    std::vector<Ref<Instance>> takenOdd;
+    size_t position = 0;
+    map.take_if([&](const TEST_Link*) { return position++ % 2 == 1; }, takenOdd);
+    ASSERT_EQ(takenOdd.size(), odd.size());
+    for (size_t i = 0; i < odd.size(); i++)
+        EXPECT_EQ(takenOdd[i].ptr(), odd[i]) << i;
+    for (int v = 0; v < 90; v++) {
+        Ref<TEST_Link> model(make(v));
+        EXPECT_EQ(map.find(model.ptr()), firstEqual(map, model.ptr())) << v;
+    }
+
     // take_all hands every entry over in order and leaves the map empty.
     std::vector<TEST_Link*> held;
     for (size_t i = 0; i < map.size(); i++)
@@ -277,6 +293,34 @@ TEST(CimpleInstanceMap, FindsWhatKeyEqFinds)
     EXPECT_EQ(map.size(), 0u);
     Ref<TEST_Link> model(make(0));
     EXPECT_EQ(map.find(model.ptr()), -1);
+}
+
+// Removing k of n entries at once goes over each entry and index entry
+// once; removing them one at a time walks the whole index for each.
+TEST(CimpleInstanceMap, TakeIfRemovesManyInOnePass)
+{
+    const uint32 n = 400;
+    auto fill = [](Instance_Map<TEST_Link>& map) {
+        for (uint32 slot = 0; slot < n; slot++)
+            ASSERT_EQ(map.insert(Ref<TEST_Link>(link("w", "g", slot, 0))), 0);
+    };
+    Instance_Map<TEST_Link> map;
+    fill(map);
+    const unsigned long long before = Instance_Map_Base::removal_steps_for_test();
+    std::vector<Ref<Instance>> taken;
+    map.take_if([](const TEST_Link* l) { return static_cast<TEST_Gadget*>(l->Part)->Slot.value % 4 != 0; }, taken);
+    const unsigned long long onePass = Instance_Map_Base::removal_steps_for_test() - before;
+    EXPECT_EQ(taken.size(), 300u);
+    EXPECT_EQ(map.size(), 100u);
+    EXPECT_LE(onePass, 2ull * n);
+
+    Instance_Map<TEST_Link> other;
+    fill(other);
+    const unsigned long long start = Instance_Map_Base::removal_steps_for_test();
+    for (size_t pos = other.size(); pos-- > 0;)
+        if (pos % 4 != 0)
+            other.remove(pos);
+    EXPECT_GT(Instance_Map_Base::removal_steps_for_test() - start, 50 * onePass);
 }
 
 TEST(CimpleDatetime, TextForms)

@@ -230,11 +230,14 @@ public:
 
     // Note gets Times exclamation marks, Made a copy of Target one slot on,
     // Codes {Times, 2 Times}, the return value 10 Times. On the widget "fail"
-    // it fails, on "unsupported" it is not supported.
+    // it fails, on "unsupported" it is not supported. A Note "say:<text>"
+    // sets <text> as the message of a failure first, whatever the answer.
     int Poke(const TEST_Widget* self, const Property<uint16>& Times, const TEST_Gadget* Target,
              Property<String>& Note, TEST_Gadget*& Made, Property<Array_uint16>& Codes,
              Property<uint32>& return_value)
     {
+        if (Note.value.str().compare(0, 4, "say:") == 0)
+            set_error_message(Note.value.c_str() + 4);
         if (self->Name.value == "fail")
             return INVOKE_METHOD_FAILED;
         if (self->Name.value == "unsupported")

@@ -35,14 +35,6 @@ namespace {
 
 const char* const ALERT = "KRNA_RaidMonitorAlertIndication";
 
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        n++;
-    return n;
-}
-
 
 class AlertIndicationModule : public providertest::WithIndicationSeams<moduletest::ModuleTest> {
 protected:
@@ -80,7 +72,7 @@ protected:
     size_t dropped() const { return static_cast<size_t>(counts.dropped()); }
     static size_t droppedLines()
     {
-        return occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: ");
+        return moduletest::occurrences(testsupport::readFile("KRNAIndication.log"), " was dropped: ");
     }
 
     // The deliveries from the one numbered `from` on that repeat an earlier

@@ -88,6 +88,15 @@ inline std::string text(const cimbroker::Inst& inst, const char* property)
     return v ? cimbroker::valueText(*v) : "(absent)";
 }
 
+// How often `part` occurs in the text.
+inline size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        n++;
+    return n;
+}
+
 // What a shell command prints on its standard output, with its exit status
 // (-1 when it could not run or did not exit).
 inline int runCommand(const std::string& command, std::string& output)

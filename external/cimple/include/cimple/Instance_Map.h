@@ -1,6 +1,8 @@
 // Instances of one class kept in insertion order and found by their keys
 // through a hash of the key values, so filling a map of n instances costs n
-// lookups of about one comparison each. The map owns its instances: a refused
+// lookups of about one comparison each, and removing many of them at once
+// (take_marked, take_if) one pass over the entries and one over the index.
+// The map owns its instances: a refused
 // insertion and the map's own end destroy them. The keys of an instance the
 // map holds must not change (its other properties may). An insertion whose
 // allocation fails throws and leaves the map as it was.
@@ -38,10 +40,22 @@ public:
     Instance* lookup(const Instance* model) const;
     // Removes the instance at `pos` and destroys it.
     void remove(size_t pos);
-    // Removes the instance at `pos` and hands it to the caller.
+    // Removes the instance at `pos` and hands it to the caller; this walks
+    // the whole index, so removing k of n instances one at a time costs
+    // about k x n steps.
     Instance* take(size_t pos);
+    // Removes the instances at the positions that `marked` flags (nonzero;
+    // positions past its end are kept) and appends them to `taken` in their
+    // order, with one pass over the entries and one over the index: about n
+    // steps for any number of them. A throw (out of memory) leaves the map
+    // and `taken` as they were.
+    void take_marked(const std::vector<char>& marked, std::vector<Ref<Instance>>& taken);
     // Destroys every instance.
     void clear();
+
+    // Test seam: the entries and index entries that the removals of every
+    // map of the process (take, remove, take_marked) have gone over.
+    static unsigned long long removal_steps_for_test();
 
 protected:
     // Empties the map without destroying its instances, which another owner
@@ -65,6 +79,17 @@ public:
     long find(const T* model) const { return Instance_Map_Base::find(model); }
     T* lookup(const T* model) const { return static_cast<T*>(Instance_Map_Base::lookup(model)); }
     T* take(size_t pos) { return static_cast<T*>(Instance_Map_Base::take(pos)); }
+    // Removes every instance for which pred(const T*) is true, in one pass
+    // (take_marked), and appends them to `taken`; a throw, of pred's too,
+    // leaves both as they were.
+    template <class Pred>
+    void take_if(Pred pred, std::vector<Ref<Instance>>& taken)
+    {
+        std::vector<char> marked(size());
+        for (size_t pos = 0; pos < marked.size(); pos++)
+            marked[pos] = pred(static_cast<const T*>(get(pos))) ? 1 : 0;
+        take_marked(marked, taken);
+    }
     // Removes every instance and hands them to the caller, in order; a
     // throw leaves the map as it was.
     std::vector<Ref<T>> take_all()

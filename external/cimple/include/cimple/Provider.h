@@ -89,6 +89,17 @@ enum {
     DISABLE_INDICATIONS_OK = 0
 };
 
+// The text of the CIM error that a provider's failure answers: set on the
+// calling thread before the provider returns the failure, it is what the
+// server's client reads (cut to 255 bytes). Without it the error names the
+// operation and the status. The adapter forgets it at every call into a
+// provider.
+CIMPLE_EXPORT void set_error_message(const char* message);
+// The message set on this thread since the last call into a provider; null
+// when none was.
+CIMPLE_EXPORT const char* error_message();
+CIMPLE_EXPORT void clear_error_message();
+
 // ---- operation codes ----------------------------------------------------------
 
 enum Operation {
