@@ -303,10 +303,57 @@ bool isLength(const Conversion& c, const char* length) { return strcmp(c.length,
 
 } // namespace
 
+namespace {
+
+// True when the text holds nothing to escape: printable ASCII but the
+// backslash, and no more line ends than the format's own. Eight bytes at a
+// time, each word whose bytes may hold one looked at byte by byte.
+bool nothingToEscape(const char* text, size_t size, size_t lineEnds)
+{
+    const auto plain = [&lineEnds](const char* from, size_t count) {
+        for (const char* at = from; at < from + count; ++at) {
+            const unsigned char byte = static_cast<unsigned char>(*at);
+            if (byte == '\n' ? lineEnds-- == 0 : byte < 0x20 || byte >= 0x7f || byte == '\\')
+                return false;
+        }
+        return true;
+    };
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    for (; size >= 8; text += 8, size -= 8) {
+        uint64_t word;
+        memcpy(&word, text, sizeof word);
+        const uint64_t slash = word ^ (ones * '\\');
+        // A byte below 0x20, above 0x7e, or a backslash.
+        if ((((word - ones * 0x20) & ~word) | (word + ones) | word | ((slash - ones) & ~slash)) & highs &&
+            !plain(text, 8))
+            return false;
+    }
+    return plain(text, size);
+}
+
+} // namespace
+
 void StorLogText::AddFormatEscapedV(const char* pFormatIN, va_list argsIN)
 {
     if (!pFormatIN)
         return;
+    // Most lines quote nothing to escape: formatted as they are, and looked
+    // at once.
+    const int error = errno;
+    const size_t start = size;
+    {
+        va_list args;
+        va_copy(args, argsIN);
+        AddFormatV(pFormatIN, args);
+        va_end(args);
+    }
+    size_t lineEnds = 0;
+    for (const char* end = strchr(pFormatIN, '\n'); end; end = strchr(end + 1, '\n'))
+        ++lineEnds;
+    if (nothingToEscape(data + start, size - start, lineEnds))
+        return;
+    size = start;
+    errno = error;
     // A format that quotes no string or character, or one this does not
     // read, is written as it is (the latter escaped whole).
     bool quotes = false;
@@ -327,7 +374,6 @@ void StorLogText::AddFormatEscapedV(const char* pFormatIN, va_list argsIN)
         AddFormatV(pFormatIN, argsIN);
         return;
     }
-    const int error = errno;
     va_list args;
     va_copy(args, argsIN);
     for (const char* p = pFormatIN; *p;) {

@@ -7,6 +7,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mount.h>
+// (Its BLOCK_SIZE is a name of the model's headers, here or in a file a
+// unity batch joins to this one.)
+#undef BLOCK_SIZE
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
