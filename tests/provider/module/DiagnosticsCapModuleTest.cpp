@@ -9,6 +9,7 @@
 #include <cimple/Instance_Map.h>
 
 #include "ModuleTestSupport.h"
+#include "support/HangLimit.h"
 #include "support/Sanitizers.h"
 
 using namespace cimbroker;
@@ -108,7 +109,8 @@ TEST_F(DiagnosticsCapModule, RunsBeyondTheCapAreRefusedAndKeepNothing)
 // An idle cleanup that finds the cap's worth of expired jobs (1,000 of the
 // default cap) unloads at once: its sweep goes over each map's entries and
 // index once (a few steps per entry), not over the whole index for each
-// job. The second is a guard against a hang, not the measure.
+// job. The time is a guard against a hang, not the measure (the benchmark
+// BM_DiagnosticJobs/sweep times it).
 TEST_F(DiagnosticsCapModule, AnIdleUnloadSweepsTheCapsWorthInOnePass)
 {
     const unsigned cap = 1000;
@@ -120,7 +122,7 @@ TEST_F(DiagnosticsCapModule, AnIdleUnloadSweepsTheCapsWorthInOnePass)
     const unsigned long long before = cimple::Instance_Map_Base::removal_steps_for_test();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(broker->cleanupMI("KRNA_DiagService", MIKind::Method).ok());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, testsupport::hangLimit(std::chrono::seconds(30)));
     // Six maps of 1,000 entries, each gone over once with its index: 12,000
     // steps (one at a time, about 6,000,000).
     EXPECT_LE(cimple::Instance_Map_Base::removal_steps_for_test() - before, 6ull * 3 * cap);
