@@ -210,8 +210,9 @@ TEST_F(ModuleLogsUnderLoad, EntriesComeBackAtTheFirstRequestOfALaterSecond)
     for (const std::string& line : lines) {
         std::smatch first;
         if (!std::regex_search(line, first, stamp) || first.position(0) != 0 ||
-            std::regex_search(line.cbegin() + 1, line.cend(), stamp))
+            std::regex_search(line.cbegin() + 1, line.cend(), stamp)) {
             EXPECT_LT(++broken, 3) << line;
+        }
     }
     EXPECT_EQ(broken, 0);
     EXPECT_GT(lines.size(), 0u);
