@@ -1,8 +1,9 @@
 #include "RaidLib/Util/StorLoadable.h"
 
 #include "RaidLib/Util/StorElf.h"
+#include "RaidLib/Util/StorFileOpening.h"
 #include "RaidLib/Util/StorFolderWalk.h"
-#include "RaidLib/Util/StorOS.h"
+#include "RaidLib/Util/StorSayOnce.h"
 
 #include <cctype>
 #include <cerrno>

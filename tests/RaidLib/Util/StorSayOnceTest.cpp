@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "RaidLib/Util/StorFileOpening.h"
+#include "RaidLib/Util/StorSayOnce.h"
+#include "support/Planting.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+// A socket that stands for the system log (StorSetSystemLogForTest) while
+// the object lives.
+struct SystemLogStandIn {
+    SystemLogStandIn() : path(testsupport::inCurrentDirectory("log.socket"))
+    {
+        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at{};
+        at.sun_family = AF_UNIX;
+        snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        StorSetSystemLogForTest(path.c_str());
+    }
+    ~SystemLogStandIn()
+    {
+        StorSetSystemLogForTest(nullptr);
+        if (fd >= 0)
+            close(fd);
+        unlink(path.c_str());
+    }
+    // The datagrams received so far, one per line.
+    std::string received()
+    {
+        std::string all;
+        char message[8192];
+        for (ssize_t n; (n = recv(fd, message, sizeof message, MSG_DONTWAIT)) > 0;)
+            all += std::string(message, static_cast<size_t>(n)) + "\n";
+        return all;
+    }
+
+    std::string path;
+    int fd = -1;
+    bool bound = false;
+};
+
+} // namespace
+
+// What the libraries say once goes to standard error, or, where that goes
+// nowhere (closed, or /dev/null, as in OpenPegasus's provider agents), to
+// the system log, as a warning of the daemons, where an administrator
+// finds it.
+TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
+{
+    // What an earlier run of this test in the process said is said anew.
+    StorForgetSaidForTest();
+    SystemLogStandIn systemLog;
+    ASSERT_TRUE(systemLog.bound);
+    const int kept = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    const struct {
+        const char* what;
+        std::function<void()> redirect;
+        bool toSystemLog;
+    } errors[] = {
+        {"standard error on /dev/null", [&] { dup2(devNull, STDERR_FILENO); }, true},
+        {"standard error closed", [] { close(STDERR_FILENO); }, true},
+        {"standard error a file",
+         [] {
+             const int file = open("said", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+             dup2(file, STDERR_FILENO);
+             close(file);
+         },
+         false},
+    };
+    int round = 0;
+    for (const auto& c : errors) {
+        SCOPED_TRACE(c.what);
+        const std::string text = "said in round " + std::to_string(++round);
+        c.redirect();
+        EXPECT_TRUE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
+        EXPECT_FALSE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
+        dup2(kept, STDERR_FILENO);
+        const std::string logged = systemLog.received();
+        const std::string line = "[" + std::to_string(getpid()) + "]: /var/log/tarnell/x.log: " + text + "\n";
+        if (c.toSystemLog) {
+            EXPECT_EQ(logged.compare(0, 4, "<28>"), 0) << logged;
+            EXPECT_EQ(testsupport::linesNaming(logged, line.substr(0, line.size() - 1)), 1) << logged;
+            EXPECT_EQ(logged.size() - logged.find(line), line.size()) << logged;
+        } else {
+            EXPECT_EQ(logged, "");
+            EXPECT_EQ(testsupport::readFile("said"), "/var/log/tarnell/x.log: " + text + "\n");
+        }
+    }
+    close(devNull);
+    close(kept);
+}
+
+// What is said names other users' folders, whose names may hold any byte
+// but '/' and NUL: one named to clear root's screen, set its title, forge a
+// line of its own or reorder what a terminal shows prints none of that on
+// standard error nor in the system log. C0 and C1 controls, DEL, bytes that
+// are not UTF-8 and the bidirectional controls are said as "\xHH", a
+// backslash as "\\"; a name in another language stays readable.
+TEST(StorSayOnce, SaysTheControlBytesOfANameEscaped)
+{
+    SystemLogStandIn systemLog;
+    ASSERT_TRUE(systemLog.bound);
+    const struct {
+        const char* what;
+        std::string name, escaped;
+    } names[] = {
+        {"C0 controls, DEL and a backslash", "\x1b[2J\x1b]0;title\x07\x1b[1A\nroot: forged\tline\x7f\\",
+         "\\x1b[2J\\x1b]0;title\\x07\\x1b[1A\\x0aroot: forged\\x09line\\x7f\\\\"},
+        {"C1 CSI as UTF-8 (U+009B)", "\xc2\x9b" "2J\xc2\x9bH", "\\xc2\\x9b2J\\xc2\\x9bH"},
+        {"a lone 0x9b", "\x9b" "2J", "\\x9b2J"},
+        {"right-to-left override (U+202E)", "gol.\xe2\x80\xae" "txt", "gol.\\xe2\\x80\\xaetxt"},
+        {"isolates (U+2066, U+2069)", "\xe2\x81\xa6" "a\xe2\x81\xa9", "\\xe2\\x81\\xa6a\\xe2\\x81\\xa9"},
+        {"bytes that are not UTF-8", "\xff\xfe" "a\xc0\xaf\xed\xa0\x80\xe6\x97", "\\xff\\xfea\\xc0\\xaf\\xed\\xa0\\x80\\xe6\\x97"},
+        {"names in other languages", "r\xc3\xa9sum\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d-\xf0\x9f\x93\x81",
+         "r\xc3\xa9sum\xc3\xa9-\xe6\x97\xa5\xe6\x9c\xac-\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d-\xf0\x9f\x93\x81"},
+    };
+    const auto saidOf = [](const std::string& escaped, const std::string& file) {
+        const std::string folder = testsupport::inCurrentDirectory(escaped);
+        return folder + "/" + file + ": not used: the folder " + folder + " may be written by other users";
+    };
+    // Control bytes as a terminal takes them: C0, DEL, and C1 as UTF-8 or
+    // as a lone byte.
+    const auto controls = [](const std::string& text) {
+        int count = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(text[i]);
+            const unsigned char before = i > 0 ? static_cast<unsigned char>(text[i - 1]) : 0;
+            count += byte < 0x20 || byte == 0x7f || (byte >= 0x80 && byte <= 0x9f && (before == 0xc2 || before < 0x80));
+        }
+        return count;
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.what);
+        ASSERT_EQ(mkdir(n.name.c_str(), 0755), 0);
+        ASSERT_EQ(chmod(n.name.c_str(), 0777), 0);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(StorOpenFd((n.name + "/a").c_str(), O_WRONLY | O_CREAT), -1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, saidOf(n.escaped, "a") + "\n");
+        EXPECT_EQ(controls(said), 1) << said;
+        // Standard error on /dev/null: the system log.
+        const int kept = dup(STDERR_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(devNull, 0);
+        dup2(devNull, STDERR_FILENO);
+        EXPECT_EQ(StorOpenFd((n.name + "/b").c_str(), O_WRONLY | O_CREAT), -1);
+        dup2(kept, STDERR_FILENO);
+        close(devNull);
+        close(kept);
+        const std::string logged = systemLog.received();
+        EXPECT_EQ(logged.size() - logged.find("]: " + saidOf(n.escaped, "b") + "\n"), saidOf(n.escaped, "b").size() + 4)
+            << logged;
+        EXPECT_EQ(controls(logged), 1) << logged;
+    }
+}
