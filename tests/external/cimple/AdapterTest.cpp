@@ -801,12 +801,26 @@ TEST_F(CimpleAdapter, EnablingsWithinTheHoldOffDropNothing)
 // its start waits no longer than the delay, once they pause for half a
 // second: here an activateFilter every 0.6 s of the hold-off's clock (the
 // test's) from the alerts' hand-over on; 0.6 s after the fourth, 3 s after
-// the hand-over, they go (they would wait 2 s after the last call).
+// the hand-over, they go (they would wait 2 s after the last call). Each
+// call moves the clock on as it arrives (its first look at the clock, on
+// the calling thread): the courier, which looks at the clock only while no
+// call is under way, never sees the clock moved before a call has arrived,
+// however long the test's thread takes between its calls.
 TEST_F(CimpleAdapter, AHeldIndicationWaitsNoLongerThanTheDelayWhateverStartCallsCome)
 {
     static std::atomic<long long> now{1000000000000000ll};
+    static std::atomic<long long> atNextCall{0};
+    static std::thread::id calling;
+    calling = std::this_thread::get_id();
     struct TestClock {
-        TestClock() { cimple::set_hold_off_clock_for_test([] { return now.load(); }); }
+        TestClock()
+        {
+            cimple::set_hold_off_clock_for_test([] {
+                if (std::this_thread::get_id() == calling)
+                    now += atNextCall.exchange(0);
+                return now.load();
+            });
+        }
         ~TestClock() { cimple::set_hold_off_clock_for_test(nullptr); }
     } clock;
     cimple::set_delivery_delay_for_test(cimple::DELIVERY_DELAY_MS);
@@ -819,8 +833,9 @@ TEST_F(CimpleAdapter, AHeldIndicationWaitsNoLongerThanTheDelayWhateverStartCalls
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(counts.handedOver(), 3u);
     for (int call = 0; call < 4; call++) {
-        now += 600 * ms;
+        atNextCall = 600 * ms;
         ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert", false).ok());
+        ASSERT_EQ(atNextCall, 0) << "the call did not look at the clock";
     }
     EXPECT_TRUE(broker->deliveries().empty());
     now += 600 * ms;
