@@ -460,12 +460,29 @@ TEST_F(ProfileModule, ARunLeavesItsJobAndRecordBehind)
     EXPECT_EQ(text(jobs.back(), "InstanceID"), text(records.back(), "InstanceID"));
     EXPECT_NE(std::string::npos, text(records.back(), "RecordData").find("Device Location : PCI slot"));
 
-    // The job is found from the service through the owning-job association.
-    std::vector<Inst> owned;
-    ASSERT_TRUE(broker->associators("KRNA_OwningJobElement", diagService("TestAdapterInfo"), nullptr, nullptr,
-                                    nullptr, nullptr, owned)
-                    .ok());
-    EXPECT_FALSE(owned.empty());
+    // The run's associations lead a client to its job and record as they
+    // read themselves, every property (the report too): from the service
+    // through the owning-job association, from the controller through the
+    // affected-job one, from the test's log through the log's records.
+    const Path log{moduletest::NS, "KRNA_DiagLog", {{"InstanceID", Value::string("TestAdapterInfo")}}};
+    const struct {
+        const char* association;
+        Path from;
+        const Inst& leadsTo;
+    } runAssociations[] = {
+        {"KRNA_OwningJobElement", diagService("TestAdapterInfo"), jobs.back()},
+        {"KRNA_AffectedJobElement", moduletest::diagDevice("VSK0042"), jobs.back()},
+        {"KRNA_LogManagesRecord", log, records.back()},
+    };
+    for (const auto& association : runAssociations) {
+        std::vector<Inst> found;
+        ASSERT_TRUE(broker->associators(association.association, association.from, nullptr, nullptr, nullptr, nullptr,
+                                        found)
+                        .ok())
+            << association.association;
+        ASSERT_FALSE(found.empty()) << association.association;
+        EXPECT_EQ(mofText(found.back()), mofText(association.leadsTo)) << association.association;
+    }
 
     // Refused: a service name in other case, a controller that is none.
     EXPECT_EQ(CMPI_RC_ERR_FAILED, runDiagnostic("RunKRNADiagnostic", diagService("selfdrivetest"), "VSK0042", ret).rc);
