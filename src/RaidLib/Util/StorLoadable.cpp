@@ -3,6 +3,7 @@
 #include "RaidLib/Util/StorElf.h"
 #include "RaidLib/Util/StorFileOpening.h"
 #include "RaidLib/Util/StorFolderWalk.h"
+#include "RaidLib/Util/StorLibraryCache.h"
 #include "RaidLib/Util/StorSayOnce.h"
 
 #include <cctype>
@@ -165,101 +166,6 @@ bool startingLibraryPath(std::string& pathOUT)
         at = end + 1;
     }
     return found;
-}
-
-// ---- the system's cache (glibc's format "glibc-ld.so.cache1.1", alone or
-// after the old "ld.so-1.7.0")
-
-struct CacheHeader {
-    char magic[20];
-    uint32_t libraries;
-    uint32_t stringsLength;
-    uint8_t flags;
-    uint8_t unused[3];
-    uint32_t extension;
-    uint32_t unused2[3];
-};
-static_assert(sizeof(CacheHeader) == 48, "the header of the cache");
-
-struct CacheEntry {
-    int32_t flags;
-    uint32_t key;
-    uint32_t value;
-    uint32_t osVersion;
-    uint64_t hwcap;
-};
-static_assert(sizeof(CacheEntry) == 24, "an entry of the cache");
-
-// Whether a name of the cache stands for the name looked for as the loader
-// compares them: runs of digits by their value, the rest byte by byte.
-bool sameCacheName(const char* a, const char* b)
-{
-    for (;;) {
-        const bool digitA = isdigit(static_cast<unsigned char>(*a)) != 0;
-        const bool digitB = isdigit(static_cast<unsigned char>(*b)) != 0;
-        if (digitA != digitB)
-            return false;
-        if (!digitA) {
-            if (*a != *b)
-                return false;
-            if (!*a)
-                return true;
-            ++a;
-            ++b;
-            continue;
-        }
-        while (*a == '0' && isdigit(static_cast<unsigned char>(a[1])))
-            ++a;
-        while (*b == '0' && isdigit(static_cast<unsigned char>(b[1])))
-            ++b;
-        for (; isdigit(static_cast<unsigned char>(*a)) || isdigit(static_cast<unsigned char>(*b)); ++a, ++b)
-            if (*a != *b)
-                return false;
-    }
-}
-
-// The text at an offset of the cache's strings; null when it does not end
-// within the file.
-const char* cacheText(const std::string& cache, size_t start, uint32_t offset)
-{
-    if (offset >= cache.size() - start)
-        return nullptr;
-    const char* text = cache.data() + start + offset;
-    return memchr(text, '\0', cache.size() - start - offset) ? text : nullptr;
-}
-
-// The paths the cache gives for the name, every entry of it whatever its
-// flags and hardware capabilities (the loader picks one); false when the
-// file is not a cache the loader reads so.
-bool cachedPaths(const std::string& cache, const std::string& name, std::vector<std::string>& pathsOUT)
-{
-    static const char oldMagic[] = "ld.so-1.7.0", newMagic[] = "glibc-ld.so.cache1.1";
-    size_t start = 0;
-    if (cache.compare(0, sizeof oldMagic - 1, oldMagic) == 0) {
-        uint32_t oldEntries = 0;
-        if (cache.size() < 16)
-            return false;
-        memcpy(&oldEntries, cache.data() + 12, sizeof oldEntries);
-        start = (16 + uint64_t{oldEntries} * 12 + 7) & ~uint64_t{7};
-    }
-    CacheHeader header;
-    if (start > cache.size() || cache.size() - start < sizeof header)
-        return false;
-    memcpy(&header, cache.data() + start, sizeof header);
-    if (memcmp(header.magic, newMagic, sizeof header.magic) != 0 ||
-        header.libraries > (cache.size() - start - sizeof header) / sizeof(CacheEntry))
-        return false;
-    for (uint32_t i = 0; i < header.libraries; ++i) {
-        CacheEntry entry;
-        memcpy(&entry, cache.data() + start + sizeof header + i * sizeof entry, sizeof entry);
-        const char* key = cacheText(cache, start, entry.key);
-        const char* value = cacheText(cache, start, entry.value);
-        if (!key || !value)
-            return false;
-        if (sameCacheName(key, name.c_str()))
-            pathsOUT.push_back(value);
-    }
-    return true;
 }
 
 // ---- the check
@@ -778,7 +684,7 @@ bool LoadCheck::searchCache(Search& s)
                 return refuse(s.context + LIBRARY_CACHE + " cannot be read (" + strerror(errno) + ")");
     }
     std::vector<std::string> paths;
-    if (!cache.empty() && !cachedPaths(cache, s.name, paths))
+    if (!cache.empty() && !StorCachedLibraryPaths(cache.data(), cache.size(), s.name.c_str(), paths))
         return refuse(s.context + LIBRARY_CACHE + " is not a cache the loader reads as this check does");
     for (const std::string& path : paths)
         if (!lookAt(path, folderOf(path), false, s))
