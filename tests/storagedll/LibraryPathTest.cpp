@@ -3,16 +3,23 @@
 // change what that names, refused elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "RaidLib/Util/StorLoadable.h"
 #include "storagedll/dll.h"
 #include "support/Planting.h"
 #include "support/TestUtil.h"
@@ -357,7 +364,10 @@ bool folderHandedToNobody(const std::string& folder)
 // folder; F: a glibc-hwcaps subfolder of the run path folder is another
 // user's; G: a legacy subfolder (x86_64) of a folder of the run path
 // (DT_RPATH) of the library that needed the one that needs it is another
-// user's; and an empty
+// user's; H: a needed name is root's link to another user's library in a
+// sticky folder, which the kernel follows but whose way is longer than a
+// path (what cannot be opened for another reason than its absence is not
+// passed over as missing); and an empty
 // entry of LD_LIBRARY_PATH, the current folder, a sticky one. The same
 // library where all is root's loads, with its hwcaps subfolders,
 // LD_LIBRARY_PATH, and a library of the system's that it needs, found
@@ -429,6 +439,21 @@ TEST(LibraryPath, NothingOfAnotherUsersLoadsWithTheLibrary)
                     writeAsNobody(top + "/more/x86_64/libleaf.so", nobodys, 0755);
          },
          "", nullptr, "looking for libleaf.so: the folder @/lib/../more/x86_64 belongs to another user"},
+        {"H: a link of root's at a needed name, too long for the check to follow, to another user's library",
+         "vendor", nullptr,
+         [&](const std::string& top) {
+             // "./" many times over, as long as a link may be: one the
+             // kernel follows, whose way from its folder is longer than a
+             // path.
+             const std::string rest = "../shared/libmid.so";
+             std::string target;
+             while (target.size() + rest.size() + 2 < PATH_MAX)
+                 target += "./";
+             target += rest;
+             return rootsFolder(top + "/shared", 01777) && writeAsNobody(top + "/shared/libmid.so", nobodys, 0755) &&
+                    symlink(target.c_str(), (top + "/lib/libmid.so").c_str()) == 0;
+         },
+         "", nullptr, "it loads @/lib/libmid.so; it cannot be opened (File name too long)"},
         {"an empty entry of LD_LIBRARY_PATH, run from a sticky folder", "vendor", "mid",
          [&](const std::string& top) {
              return rootsFolder(top + "/shared", 01777) && writeAsNobody(top + "/shared/libmid.so", nobodys, 0755);
@@ -491,5 +516,200 @@ TEST(LibraryPath, NothingOfAnotherUsersLoadsWithTheLibrary)
         EXPECT_EQ(linesNaming(said, path + ": not used"), row.said ? 1 : 0) << said;
         if (row.said)
             EXPECT_EQ(linesNaming(said, path + ": not used: " + atTop(row.said)), 1) << said;
+    }
+}
+
+namespace {
+
+// In the child that lists the loader's search: the library it opens.
+const char* const LOADER_LIST_LIBRARY = "TARNELL_LOADER_LIST_LIBRARY";
+
+// The child that lists the loader's search (loaderSearchOf) opens the
+// library and ends.
+void openForTheLoaderList()
+{
+    if (const char* library = getenv(LOADER_LIST_LIBRARY)) {
+        dlopen(library, RTLD_NOW);
+        exit(0);
+    }
+}
+
+// The folders the loader searches for libmid.so, which the library at the
+// path needs and which is nowhere, as the loader lists them (LD_DEBUG=libs)
+// in a process of this lane's that opens the library: those of the
+// library's run path (the folder of the library, after the sanitizer's
+// runtime's in the x64 lane), the subfolders of each first, then the
+// system's.
+struct LoaderSearch {
+    std::vector<std::string> runPath;
+    std::vector<std::string> system;
+};
+
+LoaderSearch loaderSearchOf(const std::string& library)
+{
+    const std::string listed = inCurrentDirectory("loader-search.txt");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const ChildEnd end = runChild(
+        [&](int) {
+            const int fd = open(listed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || none < 0 || dup2(fd, STDERR_FILENO) < 0 || dup2(none, STDOUT_FILENO) < 0)
+                _exit(124);
+            setenv(LOADER_LIST_LIBRARY, library.c_str(), 1);
+            setenv("LD_DEBUG", "libs", 1);
+            execInLane(ownProgram(), {filter});
+            _exit(127);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    EXPECT_EQ(end.status, 0);
+    // Each list is a line "search path=A:B:C\t\t(what)" after the line that
+    // starts the search for libmid.so (an emulator's own loader lists its
+    // own before).
+    LoaderSearch search;
+    std::istringstream lines(readFile(listed));
+    bool forTheName = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("find library=") != std::string::npos)
+            forTheName = line.find("find library=libmid.so ") != std::string::npos;
+        const size_t at = line.find("search path=");
+        const size_t what = line.find("\t\t(", at);
+        if (!forTheName || at == std::string::npos || what == std::string::npos)
+            continue;
+        std::vector<std::string> folders;
+        std::istringstream list(line.substr(at + strlen("search path="), what - at - strlen("search path=")));
+        for (std::string folder; std::getline(list, folder, ':');)
+            folders.push_back(folder);
+        // The label names the object of the list's first folder.
+        if (line.compare(what, strlen("\t\t(RUNPATH from file "), "\t\t(RUNPATH from file ") == 0)
+            search.runPath = folders;
+        else if (line.compare(what, std::string::npos, "\t\t(system search path)") == 0)
+            search.system = folders;
+    }
+    EXPECT_FALSE(search.runPath.empty()) << readFile(listed);
+    EXPECT_FALSE(search.system.empty()) << readFile(listed);
+    return search;
+}
+
+// Makes the folders of a way below a folder, root's; the last handed to
+// nobody when asked.
+bool makeFoldersBelow(const std::string& folder, const std::string& way, bool lastNobodys)
+{
+    std::string made = folder;
+    std::istringstream names(way);
+    for (std::string name; std::getline(names, name, '/');) {
+        made += "/" + name;
+        struct stat st;
+        if (stat(made.c_str(), &st) != 0 && !rootsFolder(made, 0755))
+            return false;
+    }
+    return !lastNobodys || chown(made.c_str(), NOBODY_UID, NOBODY_GID) == 0;
+}
+
+// The folders the check looks in while a test watches.
+std::vector<std::string>& lookedIn = *new std::vector<std::string>;
+
+} // namespace
+
+// The check looks in every folder the loader searches for a library that a
+// library needs, as the loader lists them on this machine (LD_DEBUG=libs, in
+// a process of this lane's): below a folder of a run path, each subfolder
+// of glibc-hwcaps and each legacy subfolder of this processor's platform
+// and capabilities, nested (made here), then the folder; then the system's
+// folders and the subfolders there. It may look in more: the names of every
+// processor of this architecture.
+TEST(LibraryPath, TheCheckLooksInEveryFolderTheLoaderSearches)
+{
+    openForTheLoaderList();
+    const std::string lib = inCurrentDirectory("top/lib");
+    const std::string path = lib + "/libvendor.so";
+    ASSERT_TRUE(rootsFolder(inCurrentDirectory("top"), 0755) && rootsFolder(lib, 0755));
+    ASSERT_TRUE(rootsLibrary(path, loadCheckLibrary("vendor", "vendor")));
+    const LoaderSearch loader = loaderSearchOf(path);
+    for (const std::string& folder : loader.runPath)
+        if (folder.compare(0, lib.size() + 1, lib + "/") == 0)
+            ASSERT_TRUE(makeFoldersBelow(lib, folder.substr(lib.size() + 1), false)) << folder;
+    lookedIn.clear();
+    StorSetLoadableFolderWatchForTest([](const char* folder) { lookedIn.push_back(folder); });
+    char resolved[PATH_MAX];
+    errno = 0;
+    EXPECT_TRUE(StorFindLoadable(path.c_str(), resolved)) << strerror(errno);
+    StorSetLoadableFolderWatchForTest(nullptr);
+    std::vector<std::string> searched = loader.runPath;
+    searched.insert(searched.end(), loader.system.begin(), loader.system.end());
+    std::vector<std::string> notLookedIn;
+    for (const std::string& folder : searched) {
+        // The loader lists the system's subfolders it has not yet found
+        // missing: those that are there.
+        struct stat st;
+        const auto in = [&](const std::vector<std::string>& folders) {
+            return std::find(folders.begin(), folders.end(), folder) != folders.end();
+        };
+        if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !in(lookedIn) && !in(notLookedIn))
+            notLookedIn.push_back(folder);
+    }
+    const auto listed = [](const std::vector<std::string>& folders) {
+        std::string text;
+        for (const std::string& folder : folders)
+            text += "\n  " + folder;
+        return text;
+    };
+    EXPECT_TRUE(notLookedIn.empty()) << "searched by the loader, not by the check:" << listed(notLookedIn)
+                                     << "\nthe check looked in:" << listed(lookedIn);
+}
+
+// Another user's folder at any depth the loader searches below a folder of
+// a run path is refused, said once naming it, and nothing of it loads: at
+// each subfolder the loader lists on this machine (LD_DEBUG=libs), and at
+// the deepest nestings of the names of x86 processors, whichever this
+// processor has (on an Intel processor with AVX-512
+// "tls/haswell/avx512_1/x86_64", four deep; "tls/i686/sse2" in a 32-bit
+// process). Each folder is another user's alone, below root's, and holds
+// their libmid.so, which the library needs.
+TEST(LibraryPath, AnotherUsersSubfolderAtAnyDepthTheLoaderSearchesIsRefused)
+{
+    openForTheLoaderList();
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    const std::string nobodys = readFile(LOADCHECK_LIBRARIES "/libloadcheck_nobodys.so");
+    const std::string vendor = loadCheckLibrary("vendor", "vendor");
+    ASSERT_FALSE(nobodys.empty());
+    const auto rootsLibraryFolder = [&](const std::string& top) {
+        return rootsFolder(top, 0755) && rootsFolder(top + "/lib", 0755) &&
+               rootsLibrary(top + "/lib/libvendor.so", vendor);
+    };
+    // The subfolders the loader lists below the run path's folder.
+    const std::string first = inCurrentDirectory("listed");
+    ASSERT_TRUE(rootsLibraryFolder(first));
+    std::vector<std::string> subfolders;
+    for (const std::string& folder : loaderSearchOf(first + "/lib/libvendor.so").runPath)
+        if (folder.compare(0, first.size() + 5, first + "/lib/") == 0)
+            subfolders.push_back(folder.substr(first.size() + 5));
+    for (const char* deepest : {"tls/haswell/avx512_1/x86_64", "tls/xeon_phi/x86_64", "tls/i686/sse2", "tls/i586/sse2"})
+        subfolders.push_back(deepest);
+    std::sort(subfolders.begin(), subfolders.end());
+    subfolders.erase(std::unique(subfolders.begin(), subfolders.end()), subfolders.end());
+    const std::string mark = inCurrentDirectory("nobody-s-code-ran");
+    int made = 0;
+    for (const std::string& subfolder : subfolders) {
+        SCOPED_TRACE(subfolder);
+        const std::string top = inCurrentDirectory("row" + std::to_string(++made));
+        const std::string path = top + "/lib/libvendor.so";
+        ASSERT_TRUE(rootsLibraryFolder(top));
+        ASSERT_TRUE(makeFoldersBelow(top + "/lib", subfolder, true));
+        ASSERT_TRUE(writeAsNobody(top + "/lib/" + subfolder + "/libmid.so", nobodys, 0755));
+        const BoundedRun run = runBounded(
+            [&] {
+                setenv("TARNELL_LOADCHECK_MARK", mark.c_str(), 1);
+                return !DynamicLinkLibKrna(path.c_str()).isOpen();
+            },
+            1, std::chrono::seconds(30));
+        EXPECT_EQ(run.status, 0) << run.errors;
+        EXPECT_FALSE(fileExists(mark)) << readFile(mark);
+        unlink(mark.c_str());
+        EXPECT_EQ(linesNaming(run.errors, path + ": not used: looking for libmid.so: the folder " + top + "/lib/" +
+                                              subfolder + " belongs to another user"),
+                  1)
+            << run.errors;
     }
 }

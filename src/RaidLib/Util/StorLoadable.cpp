@@ -6,6 +6,8 @@
 #include "RaidLib/Util/StorLibraryCache.h"
 #include "RaidLib/Util/StorSayOnce.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -15,9 +17,11 @@
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
+#include <initializer_list>
 #include <link.h>
 #include <new>
 #include <string>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -27,28 +31,38 @@ namespace {
 // ---- where the loader looks (glibc 2.36, as `ld.so --help` lists it)
 
 #if defined(__x86_64__)
-#define STOR_MULTIARCH "x86_64-linux-gnu"
-#elif defined(__i386__)
-#define STOR_MULTIARCH "i386-linux-gnu"
-#elif defined(__aarch64__)
-#define STOR_MULTIARCH "aarch64-linux-gnu"
-#endif
-
 // The system's folders, searched last.
-const char* const SYSTEM_FOLDERS[] = {"/lib/" STOR_MULTIARCH, "/usr/lib/" STOR_MULTIARCH, "/lib", "/usr/lib"};
-// The system's cache of where its libraries lie, read before those.
+constexpr std::initializer_list<const char*> SYSTEM_FOLDERS = {"/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu",
+                                                               "/lib", "/usr/lib"};
+#elif defined(__i386__)
+// The system's folders, searched last: those of a 32-bit system
+// (i386-linux-gnu), and those of the 32-bit C library of a 64-bit one
+// (lib32), of which a folder missing is passed over.
+constexpr std::initializer_list<const char*> SYSTEM_FOLDERS = {
+    "/lib/i386-linux-gnu", "/usr/lib/i386-linux-gnu", "/lib32", "/usr/lib32", "/lib", "/usr/lib"};
+#else
+#error "the folders the loader searches on this architecture are not known to the library check"
+#endif
+// The subfolders of glibc-hwcaps tried first below every folder, those of
+// the levels whose instructions the processor has (a 32-bit process has
+// none: looking in them too does no harm).
+constexpr std::initializer_list<const char*> HWCAPS_LEVELS = {"x86-64-v4", "x86-64-v3", "x86-64-v2"};
+// The platforms the loader names in place of the kernel's (AT_PLATFORM) on
+// some processors, and the hardware capabilities it counts, of either
+// class, as ldconfig lists them for both.
+constexpr std::initializer_list<const char*> LEGACY_PLATFORMS = {"haswell", "xeon_phi", "i586", "i686"};
+constexpr std::initializer_list<const char*> LEGACY_CAPABILITIES = {"sse2", "x86_64", "avx512_1"};
+// The legacy subfolders the loader tries after glibc-hwcaps: "tls", the
+// platform and each capability the processor has, nested in that order,
+// every subset of them (on an Intel processor with AVX-512
+// "tls/haswell/avx512_1/x86_64" first, then "tls/haswell/avx512_1", ...,
+// "x86_64"). Which of them a processor gets is the loader's to know: each
+// of those names, and the kernel's platform, is looked in below every
+// folder, in any order, as deep as the loader nests them.
+constexpr int LEGACY_DEPTH = 2 + static_cast<int>(LEGACY_CAPABILITIES.size());
+// The system's cache of where its libraries lie, read before the system's
+// folders.
 const char* const LIBRARY_CACHE = "/etc/ld.so.cache";
-// The subfolders of glibc-hwcaps tried first below every folder, those the
-// processor has the instructions of.
-const char* const HWCAPS_LEVELS[] = {"x86-64-v4", "x86-64-v3", "x86-64-v2"};
-// The legacy subfolders tried next: "tls", the platform (AT_PLATFORM) and
-// the hardware capabilities the loader counts, nested in that order
-// ("tls/x86_64/x86_64", "tls/x86_64", ..., "x86_64"). Which of them a
-// processor gets is the loader's to know: every name it may use on these
-// processors, nested up to three deep, is looked in where it exists.
-const char* const LEGACY_SUBFOLDERS[] = {"tls",  "x86_64", "haswell", "xeon_phi", "avx512_1",
-                                         "i386", "i486",   "i586",    "i686",     "sse2"};
-const int LEGACY_DEPTH = 3;
 // The objects one check follows at most.
 const size_t MOST_OBJECTS = 256;
 
@@ -194,17 +208,35 @@ struct LoadedRunPath {
     bool readable;
 };
 
-// One search of a needed name: the object that needs it, whether a folder
-// the loader surely takes it from has it, and what a refusal met in the
-// search begins with.
+// Whether the loader takes a library found in a folder: surely in a folder
+// of its list; maybe where the processor decides (the subfolders), where it
+// picks among entries (the cache), or where an object loaded before may or
+// may not be on the way (its run path). A library it maybe takes is checked
+// and the search goes on.
+enum class Taken { SURELY, MAYBE };
+
+// One search of a needed name: the object that needs it, what a refusal met
+// in the search begins with, and whether the search has ended (a library
+// found where the loader surely takes it).
 struct Search {
     std::string name;
     size_t needer;
-    bool found;
     std::string context;
+    bool ended;
 };
 
-enum class Look { CHECKED, MISSING, REFUSED };
+// How an opening of a file or folder ended: opened and checked; nothing
+// there (errno ENOENT), which the loader passes over too; or refused, said.
+enum class Look { OPENED, MISSING, REFUSED };
+
+// The test seam: told each folder looked in.
+std::atomic<StorLoadableFolderWatch> folderWatch{nullptr};
+
+// The path of a name in the folder.
+std::string pathBelow(const std::string& folder, const char* name)
+{
+    return (folder == "/" ? folder : folder + "/") + name;
+}
 
 class LoadCheck {
 public:
@@ -219,6 +251,7 @@ public:
 private:
     bool refuse(const std::string& text);
     bool refuseFile(const std::string& context, StorFileRefusal why, const char* way);
+    Look notOpened(int error, const std::string& context);
     Look openFile(const char* pathIN, const std::string& context, std::string& wayOUT, std::string& resolvedOUT,
                   int& fdOUT);
     bool readObject(int fd, LoadObject& object, const std::string& context);
@@ -227,18 +260,27 @@ private:
     {
         return index == 0 ? std::string() : "it loads " + objects[index].path + "; ";
     }
-    bool mappedAlready(const std::string& name);
+    bool loadedByTheProcess(const std::string& name);
     bool search(const std::string& name, size_t needer);
-    bool searchEntries(const std::string& entries, const char* separators, const std::string& origin, bool certain,
+    bool searchEntries(const std::string& entries, const char* separators, const std::string& origin, Taken taken,
                        const std::string& owner, const std::string& context, Search& s);
-    bool searchFolder(const std::string& folder, bool certain, int depth, Search& s);
-    bool lookAt(const std::string& path, const std::string& origin, bool certain, Search& s);
+    bool searchFolder(const std::string& folder, Taken taken, Search& s);
+    bool searchHwcaps(const std::string& folder, int fd, Search& s);
+    bool searchLegacy(const std::string& folder, int fd, int levels, Search& s);
+    bool searchWithSubfolders(const std::string& folder, bool hwcaps, int legacyLevels, Taken taken, Search& s);
+    Look openSearched(const std::string& folder, Search& s, int& fdOUT);
+    bool subfolderThere(int fd, const std::string& folder, const char* name, bool& thereOUT, Search& s);
+    bool nothingThere(const std::string& folder, int error, Search& s);
+    bool lookIn(const std::string& folder, int fd, Taken taken, Search& s);
+    bool lookAt(const std::string& path, const std::string& origin, Taken taken, Search& s);
     bool searchCache(Search& s);
+    bool takeLegacyNames();
     void takeLoaded(struct dl_phdr_info* info);
 
     // As the caller named it: what is said names it.
     const char* const library;
     std::vector<LoadObject> objects;
+    // The names this check has looked for.
     std::vector<std::string> lookedFor;
     // What the process has loaded: the sonames, the run paths.
     bool loadedRead = false;
@@ -251,6 +293,9 @@ private:
     std::string programOrigin;
     bool cacheRead = false;
     std::string cache;
+    // The names of the legacy subfolders: "tls", the platforms (the
+    // kernel's too) and the capabilities.
+    std::vector<const char*> legacyNames;
     // The object being read and what its refusals begin with.
     LoadObject* reading = nullptr;
     std::string readingContext;
@@ -271,27 +316,35 @@ bool LoadCheck::refuseFile(const std::string& context, StorFileRefusal why, cons
     return refuse(context + words);
 }
 
+// A file that could not be opened: missing when nothing is there; else
+// refused, said, since the loader may open what this check cannot (a way
+// through links longer than a path it can hold).
+Look LoadCheck::notOpened(int error, const std::string& context)
+{
+    if (error == ENOENT) {
+        errno = ENOENT;
+        return Look::MISSING;
+    }
+    refuse(context + "it cannot be opened (" + strerror(error) + ")");
+    return Look::REFUSED;
+}
+
 // Follows the path to the file the loader opens at it, one name at a time
 // as the loader follows it, and checks the way and the file: the file
 // opened in its folder (fdOUT) and checked again on the descriptor, with the
-// way walked to its folder and its path without links. MISSING for nothing
-// there to open, with errno; REFUSED after saying why.
+// way walked to its folder and its path without links.
 Look LoadCheck::openFile(const char* pathIN, const std::string& context, std::string& wayOUT,
                          std::string& resolvedOUT, int& fdOUT)
 {
     char path[PATH_MAX];
-    if (strlen(pathIN) >= sizeof path) {
-        errno = ENAMETOOLONG;
-        return Look::MISSING;
-    }
+    if (strlen(pathIN) >= sizeof path)
+        return notOpened(ENAMETOOLONG, context);
     snprintf(path, sizeof path, "%s", pathIN);
     for (int links = 0; links <= STOR_LINKS_FOLLOWED; ++links) {
         char folderPath[PATH_MAX];
         const char* name = nullptr;
-        if (!StorSplitPath(path, folderPath, &name)) {
-            errno = EISDIR;
-            return Look::MISSING;
-        }
+        if (!StorSplitPath(path, folderPath, &name))
+            return notOpened(EISDIR, context);
         // The folder, and that of each link followed, as a folder of the
         // libraries' own files.
         StorFolderWalk walk;
@@ -303,25 +356,22 @@ Look LoadCheck::openFile(const char* pathIN, const std::string& context, std::st
                 refuseFile(context, walk.why, walk.way);
                 return Look::REFUSED;
             }
-            errno = walk.error ? walk.error : ENOENT;
-            return Look::MISSING;
+            return notOpened(walk.error ? walk.error : EIO, context);
         }
         struct stat st;
-        const bool looked = fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (fstatat(folder.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return notOpened(errno, context);
         // A link of root's or the user's is followed from its folder.
-        const bool followed = looked && S_ISLNK(st.st_mode) && StorOwnersOrRoots(st);
-        char target[PATH_MAX];
-        const ssize_t length = followed ? readlinkat(folder.get(), name, target, sizeof target - 1) : 0;
-        if (!looked || (followed && length <= 0))
-            return Look::MISSING;
-        if (followed) {
+        if (S_ISLNK(st.st_mode) && StorOwnersOrRoots(st)) {
+            char target[PATH_MAX];
+            const ssize_t length = readlinkat(folder.get(), name, target, sizeof target - 1);
+            if (length <= 0)
+                return notOpened(length < 0 ? errno : EIO, context);
             target[length] = '\0';
             const int made = target[0] == '/' ? snprintf(path, sizeof path, "%s", target)
                                               : snprintf(path, sizeof path, "%s/%s", walk.way, target);
-            if (made < 0 || static_cast<size_t>(made) >= sizeof path) {
-                errno = ENAMETOOLONG;
-                return Look::MISSING;
-            }
+            if (made < 0 || static_cast<size_t>(made) >= sizeof path)
+                return notOpened(ENAMETOOLONG, context);
             continue;
         }
         std::string named = walk.way;
@@ -345,23 +395,20 @@ Look LoadCheck::openFile(const char* pathIN, const std::string& context, std::st
         // name.
         HeldFd file(openat(folder.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (file.get() < 0)
-            return Look::MISSING;
+            return notOpened(errno, context);
         why = StorCheckTrustedFd(file.get(), st);
         if (why != STOR_FILE_ACCEPTED) {
             refuseFile(context, why, named.c_str());
             return Look::REFUSED;
         }
-        if (named.size() >= PATH_MAX) {
-            errno = ENAMETOOLONG;
-            return Look::MISSING;
-        }
+        if (named.size() >= PATH_MAX)
+            return notOpened(ENAMETOOLONG, context);
         wayOUT = walk.way;
         resolvedOUT = named;
         fdOUT = file.release();
-        return Look::CHECKED;
+        return Look::OPENED;
     }
-    errno = ELOOP;
-    return Look::MISSING;
+    return notOpened(ELOOP, context);
 }
 
 bool LoadCheck::visitName(void* pContextIN, long tagIN, const char* pTextIN)
@@ -483,7 +530,10 @@ void LoadCheck::takeLoaded(struct dl_phdr_info* info)
     loadedRunPaths.push_back(loaded);
 }
 
-bool LoadCheck::mappedAlready(const std::string& name)
+// Whether the process has loaded an object of the name (its soname), which
+// the loader takes for it as it is. What the process has loaded is read the
+// first time.
+bool LoadCheck::loadedByTheProcess(const std::string& name)
 {
     if (!loadedRead) {
         loadedRead = true;
@@ -491,20 +541,16 @@ bool LoadCheck::mappedAlready(const std::string& name)
         if (loadedOutOfMemory)
             throw std::bad_alloc();
     }
-    for (const std::string& loaded : loadedNames)
-        if (loaded == name)
-            return true;
-    for (const std::string& looked : lookedFor)
-        if (looked == name)
-            return true;
-    return false;
+    return std::find(loadedNames.begin(), loadedNames.end(), name) != loadedNames.end();
 }
 
 bool LoadCheck::check(char* resolvedOUT)
 {
+    // The library's own file: the way to it checked, the file opened in its
+    // folder, checked again on the descriptor and read.
     std::string way, resolved;
     int fd = -1;
-    if (openFile(library, "", way, resolved, fd) != Look::CHECKED)
+    if (openFile(library, "", way, resolved, fd) != Look::OPENED)
         return false;
     HeldFd file(fd);
     LoadObject top;
@@ -515,12 +561,26 @@ bool LoadCheck::check(char* resolvedOUT)
     if (!readObject(fd, top, ""))
         return false;
     objects.push_back(top);
-    // Breadth first, as the loader maps them.
+    // The names of the legacy subfolders on this processor.
+    if (!takeLegacyNames())
+        return false;
+    // Then what each object needs, breadth first as the loader maps them;
+    // a search adds what it finds at the end.
     for (size_t i = 0; i < objects.size(); ++i) {
         const std::vector<std::string> needed = objects[i].needed;
-        for (const std::string& name : needed)
-            if (!mappedAlready(name) && !search(name, i))
+        for (const std::string& name : needed) {
+            // A name the process has loaded: the loader takes that object.
+            if (loadedByTheProcess(name))
+                continue;
+            // A name looked for before: the loader takes what it found
+            // then, which has been checked, or it found none and the load
+            // fails.
+            if (std::find(lookedFor.begin(), lookedFor.end(), name) != lookedFor.end())
+                continue;
+            lookedFor.push_back(name);
+            if (!search(name, i))
                 return false;
+        }
     }
     memcpy(resolvedOUT, resolved.c_str(), resolved.size() + 1);
     return true;
@@ -530,55 +590,59 @@ bool LoadCheck::check(char* resolvedOUT)
 // folder that it surely takes it from has it.
 bool LoadCheck::search(const std::string& name, size_t needer)
 {
-    lookedFor.push_back(name);
-    Search s{name, needer, false, "looking for " + name + ": "};
+    Search s{name, needer, "looking for " + name + ": ", false};
+    // Copied: the objects found are added to the list while it is searched.
     const bool hasRunPath = objects[needer].hasRunPath;
+    const std::string runPath = objects[needer].runPath, origin = objects[needer].origin;
     if (!hasRunPath) {
-        // The DT_RPATH of the object, of the one that needed it, and so on.
-        for (int j = static_cast<int>(needer); j >= 0 && !s.found; j = objects[j].loader) {
+        // 1. For an object without DT_RUNPATH: the DT_RPATH of the object,
+        // of the one that needed it, and so on up to the library.
+        for (int j = static_cast<int>(needer); j >= 0 && !s.ended; j = objects[j].loader) {
             if (!objects[j].hasRPath || objects[j].hasRunPath)
                 continue;
-            const std::string entries = objects[j].rPath, origin = objects[j].origin;
-            if (!searchEntries(entries, ":", origin, true, "its run path", contextOf(j), s))
+            const std::string entries = objects[j].rPath, rPathOrigin = objects[j].origin;
+            if (!searchEntries(entries, ":", rPathOrigin, Taken::SURELY, "its run path", contextOf(j), s))
                 return false;
         }
-        // Then those of the objects up to the one that loaded the library,
-        // and the program's: which of the loaded objects those are, the
-        // loader keeps to itself, so each is looked in.
-        for (size_t i = 0; i < loadedRunPaths.size() && !s.found; ++i) {
+        // 2. Then those of the objects up to the one that loaded the
+        // library, and the program's: which of the loaded objects those are,
+        // the loader keeps to itself, so each is looked in.
+        for (size_t i = 0; i < loadedRunPaths.size() && !s.ended; ++i) {
             const LoadedRunPath loaded = loadedRunPaths[i];
             if (!loaded.readable)
                 return refuse(s.context + "the run path of " + loaded.object + " cannot be read");
-            if (!searchEntries(loaded.entries, ":", loaded.origin, false, "the run path of " + loaded.object,
+            if (!searchEntries(loaded.entries, ":", loaded.origin, Taken::MAYBE, "the run path of " + loaded.object,
                                s.context, s))
                 return false;
         }
     }
+    // 3. LD_LIBRARY_PATH as the process started with it (an empty one is
+    // none to the loader), its $ORIGIN the program's folder.
     if (!environmentRead) {
         environmentRead = true;
         hasLibraryPath = startingLibraryPath(libraryPath);
         programOrigin = programFolder();
     }
-    // An empty LD_LIBRARY_PATH is none to the loader.
-    if (!s.found && hasLibraryPath && !libraryPath.empty() &&
-        !searchEntries(libraryPath, ":;", programOrigin, true, "LD_LIBRARY_PATH", s.context, s))
+    if (!s.ended && hasLibraryPath && !libraryPath.empty() &&
+        !searchEntries(libraryPath, ":;", programOrigin, Taken::SURELY, "LD_LIBRARY_PATH", s.context, s))
         return false;
-    if (!s.found && hasRunPath) {
-        const std::string entries = objects[needer].runPath, origin = objects[needer].origin;
-        if (!searchEntries(entries, ":", origin, true, "its run path", contextOf(needer), s))
-            return false;
-    }
-    if (!s.found && !searchCache(s))
+    // 4. The object's own DT_RUNPATH.
+    if (!s.ended && hasRunPath &&
+        !searchEntries(runPath, ":", origin, Taken::SURELY, "its run path", contextOf(needer), s))
         return false;
+    // 5. The entries of the system's cache for the name.
+    if (!s.ended && !searchCache(s))
+        return false;
+    // 6. The system's folders.
     for (const char* folder : SYSTEM_FOLDERS)
-        if (!s.found && !searchFolder(folder, true, 0, s))
+        if (!s.ended && !searchFolder(folder, Taken::SURELY, s))
             return false;
     return true;
 }
 
 // Searches each folder of a list (split at the separators) in turn.
 bool LoadCheck::searchEntries(const std::string& entries, const char* separators, const std::string& origin,
-                              bool certain, const std::string& owner, const std::string& context, Search& s)
+                              Taken taken, const std::string& owner, const std::string& context, Search& s)
 {
     for (size_t at = 0;;) {
         const size_t end = entries.find_first_of(separators, at);
@@ -586,60 +650,157 @@ bool LoadCheck::searchEntries(const std::string& entries, const char* separators
         std::string folder;
         if (const char* fault = expandEntry(entry, origin, folder))
             return refuse(context + owner + " holds " + fault + " (\"" + entry + "\")");
-        if (!searchFolder(folder, certain, 0, s))
+        if (!searchFolder(folder, taken, s))
             return false;
-        if (s.found || end == std::string::npos)
+        if (s.ended || end == std::string::npos)
             return true;
         at = end + 1;
     }
 }
 
-// Checks a folder the loader searches, and looks for the name in it and,
-// before that, in the subfolders the loader tries first below it. A missing
-// folder, which the loader passes over, passes only where no other user may
-// make it.
-bool LoadCheck::searchFolder(const std::string& folder, bool certain, int depth, Search& s)
+// Searches a folder of the loader's list as the loader does: first the
+// subfolders of glibc-hwcaps, then the legacy subfolders, then the folder
+// itself.
+bool LoadCheck::searchFolder(const std::string& folder, Taken taken, Search& s)
+{
+    return searchWithSubfolders(folder, true, LEGACY_DEPTH, taken, s);
+}
+
+// Searches the subfolders of glibc-hwcaps below the folder where asked, the
+// legacy subfolders so many levels deep, then the folder itself. A folder
+// missing, which the loader passes over, passes only where no other user
+// may make it.
+bool LoadCheck::searchWithSubfolders(const std::string& folder, bool hwcaps, int legacyLevels, Taken taken,
+                                     Search& s)
+{
+    int fd = -1;
+    const Look opened = openSearched(folder, s, fd);
+    if (opened != Look::OPENED)
+        return opened == Look::MISSING;
+    HeldFd held(fd);
+    return (!hwcaps || searchHwcaps(folder, fd, s)) && searchLegacy(folder, fd, legacyLevels, s) &&
+           lookIn(folder, fd, taken, s);
+}
+
+// Searches glibc-hwcaps/<level> below the folder (open at fd) for each level
+// a processor may have, where glibc-hwcaps is; a library found there the
+// loader maybe takes.
+bool LoadCheck::searchHwcaps(const std::string& folder, int fd, Search& s)
+{
+    bool there = false;
+    if (!subfolderThere(fd, folder, "glibc-hwcaps", there, s))
+        return false;
+    if (!there)
+        return true;
+    for (const char* level : HWCAPS_LEVELS)
+        if (!searchWithSubfolders(pathBelow(pathBelow(folder, "glibc-hwcaps"), level), false, 0, Taken::MAYBE, s))
+            return false;
+    return true;
+}
+
+// Searches each legacy subfolder there below the folder (open at fd), and
+// the legacy subfolders below it, so many levels deep (none for 0); a
+// library found there the loader maybe takes. Every name at every level:
+// what the loader searches on any processor of this architecture is among
+// them.
+bool LoadCheck::searchLegacy(const std::string& folder, int fd, int levels, Search& s)
+{
+    if (levels == 0)
+        return true;
+    for (const char* name : legacyNames) {
+        bool there = false;
+        if (!subfolderThere(fd, folder, name, there, s))
+            return false;
+        if (there && !searchWithSubfolders(pathBelow(folder, name), false, levels - 1, Taken::MAYBE, s))
+            return false;
+    }
+    return true;
+}
+
+// The names of the legacy subfolders: "tls", the platforms the loader may
+// name, the kernel's platform, the capabilities.
+bool LoadCheck::takeLegacyNames()
+{
+    legacyNames.push_back("tls");
+    legacyNames.insert(legacyNames.end(), LEGACY_PLATFORMS.begin(), LEGACY_PLATFORMS.end());
+    legacyNames.insert(legacyNames.end(), LEGACY_CAPABILITIES.begin(), LEGACY_CAPABILITIES.end());
+    // The kernel's, which the loader keeps on processors it names none for
+    // ("x86_64", "i686"): the name of a folder, or no platform at all.
+    const char* platform = reinterpret_cast<const char*>(getauxval(AT_PLATFORM));
+    if (!platform || !*platform)
+        return true;
+    if (strchr(platform, '/') || strcmp(platform, ".") == 0 || strcmp(platform, "..") == 0 ||
+        strlen(platform) > NAME_MAX)
+        return refuse("the processor's platform (AT_PLATFORM) is not the name of a folder");
+    if (std::none_of(legacyNames.begin(), legacyNames.end(),
+                     [&](const char* name) { return strcmp(name, platform) == 0; }))
+        legacyNames.push_back(platform);
+    return true;
+}
+
+// Walks to a folder the loader searches, checked as the library's own
+// folder is (writable by its owner alone).
+Look LoadCheck::openSearched(const std::string& folder, Search& s, int& fdOUT)
 {
     StorFolderWalk walk;
     walk.way[0] = '\0';
     const bool reached = StorWalkToFolder(folder.c_str(), walk);
     HeldFd held(walk.fd);
-    if (!reached) {
-        if (walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT && walk.fd >= 0) {
-            if (!walk.shared)
-                return true;
-            walk.why = STOR_FOLDER_OTHERS_WRITE;
-        }
-        if (walk.why != STOR_FILE_UNAVAILABLE)
-            return refuseFile(s.context, walk.why, walk.way);
-        return refuse(s.context + "the folder " + folder + " cannot be opened (" + strerror(walk.error) + ")");
+    if (reached) {
+        fdOUT = held.release();
+        return Look::OPENED;
     }
-    // What lies at a subfolder's name in a folder that has passed is
-    // root's or the user's to put there: only a folder, or a link to one,
-    // is looked in.
-    const auto isFolder = [&](const char* name) {
-        struct stat st;
-        return fstatat(held.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode));
-    };
-    const std::string below = folder == "/" ? folder : folder + "/";
-    if (depth == 0 && isFolder("glibc-hwcaps"))
-        for (const char* level : HWCAPS_LEVELS)
-            if (!searchFolder(below + "glibc-hwcaps/" + level, false, LEGACY_DEPTH, s))
-                return false;
-    if (depth < LEGACY_DEPTH)
-        for (const char* subfolder : LEGACY_SUBFOLDERS)
-            if (isFolder(subfolder) && !searchFolder(below + subfolder, false, depth + 1, s))
-                return false;
+    // Missing: passed over where no other user may make it.
+    if (walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT && walk.fd >= 0) {
+        if (!walk.shared)
+            return Look::MISSING;
+        walk.why = STOR_FOLDER_OTHERS_WRITE;
+    }
+    if (walk.why != STOR_FILE_UNAVAILABLE)
+        refuseFile(s.context, walk.why, walk.way);
+    else
+        refuse(s.context + "the folder " + folder + " cannot be opened (" + strerror(walk.error ? walk.error : EIO) +
+               ")");
+    return Look::REFUSED;
+}
+
+// Whether a subfolder of the name is in the folder (open at fd): a folder,
+// or a link (followed as every link on a way is). Anything else at the name,
+// root's or the user's to put in a folder that has passed, the loader passes
+// over as the check does. False, said, when the name cannot be looked at.
+bool LoadCheck::subfolderThere(int fd, const std::string& folder, const char* name, bool& thereOUT, Search& s)
+{
     struct stat st;
-    if (fstatat(held.get(), s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return true;
-    return lookAt(below + s.name, folder, certain, s);
+    thereOUT = false;
+    if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return nothingThere(folder, errno, s);
+    thereOUT = S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode);
+    return true;
+}
+
+// A name in a folder that could not be looked at: true when nothing is
+// there; else refused, said.
+bool LoadCheck::nothingThere(const std::string& folder, int error, Search& s)
+{
+    return error == ENOENT ||
+           refuse(s.context + "the folder " + folder + " cannot be looked in (" + strerror(error) + ")");
+}
+
+// Looks for the name in the folder (open at fd, passed).
+bool LoadCheck::lookIn(const std::string& folder, int fd, Taken taken, Search& s)
+{
+    if (const StorLoadableFolderWatch watch = folderWatch.load())
+        watch(folder.c_str());
+    struct stat st;
+    if (fstatat(fd, s.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return nothingThere(folder, errno, s);
+    return lookAt(pathBelow(folder, s.name.c_str()), folder, taken, s);
 }
 
 // Checks the object at the path, which the loader opens by that path and
 // takes $ORIGIN from (the origin given): the way to it and its file, then
 // its names. One of another class or machine is passed over.
-bool LoadCheck::lookAt(const std::string& path, const std::string& origin, bool certain, Search& s)
+bool LoadCheck::lookAt(const std::string& path, const std::string& origin, Taken taken, Search& s)
 {
     if (objects.size() >= MOST_OBJECTS)
         return refuse("it loads more libraries than are checked (" + std::to_string(MOST_OBJECTS) + ")");
@@ -647,7 +808,7 @@ bool LoadCheck::lookAt(const std::string& path, const std::string& origin, bool 
     std::string way, resolved;
     int fd = -1;
     const Look look = openFile(path.c_str(), context, way, resolved, fd);
-    if (look != Look::CHECKED)
+    if (look != Look::OPENED)
         return look == Look::MISSING;
     HeldFd file(fd);
     if (!StorElfForThisProcess(fd))
@@ -659,7 +820,7 @@ bool LoadCheck::lookAt(const std::string& path, const std::string& origin, bool 
     if (!readObject(fd, object, context))
         return false;
     objects.push_back(object);
-    s.found = certain;
+    s.ended = taken == Taken::SURELY;
     return true;
 }
 
@@ -677,7 +838,7 @@ bool LoadCheck::searchCache(Search& s)
             return false;
         HeldFd file(fd);
         char buffer[65536];
-        for (ssize_t n; look == Look::CHECKED && (n = read(fd, buffer, sizeof buffer)) != 0;)
+        for (ssize_t n; look == Look::OPENED && (n = read(fd, buffer, sizeof buffer)) != 0;)
             if (n > 0)
                 cache.append(buffer, static_cast<size_t>(n));
             else if (errno != EINTR)
@@ -687,12 +848,14 @@ bool LoadCheck::searchCache(Search& s)
     if (!cache.empty() && !StorCachedLibraryPaths(cache.data(), cache.size(), s.name.c_str(), paths))
         return refuse(s.context + LIBRARY_CACHE + " is not a cache the loader reads as this check does");
     for (const std::string& path : paths)
-        if (!lookAt(path, folderOf(path), false, s))
+        if (!lookAt(path, folderOf(path), Taken::MAYBE, s))
             return false;
     return true;
 }
 
 } // namespace
+
+void StorSetLoadableFolderWatchForTest(StorLoadableFolderWatch watchIN) { folderWatch.store(watchIN); }
 
 bool StorFindLoadable(const char* pPathIN, char* pResolvedOUT)
 {
