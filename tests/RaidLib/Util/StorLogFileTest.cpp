@@ -1174,6 +1174,20 @@ std::string numberedEntry(int n, size_t size)
     return head + std::string(size - head.size() - 1, static_cast<char>('a' + n % 26)) + "\n";
 }
 
+// Appends `count` entries of 1,000 bytes, numbered from 0, to the log in
+// "small" of three pages, one taken by its ballast: the first eight fill
+// the log's two pages but 192 bytes, the ninth is cut short, any after it
+// find the log resting. What each Append answered.
+std::vector<bool> appendThousands(StorLogFile& log, int count, std::vector<std::string>& entries)
+{
+    std::vector<bool> written;
+    for (int n = 0; n < count; ++n) {
+        entries.push_back(numberedEntry(n, 1000));
+        written.push_back(log.Append(entries.back().data(), entries.back().size()));
+    }
+    return written;
+}
+
 // Each line of the text: a writer's notice, one of the entries whole
 // (counted), or the first part of one that a full file system cut short,
 // ended by a line end of its own (counted in `pieces`); a line that is none
@@ -1219,15 +1233,10 @@ TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
     StorLogFile log;
     ASSERT_TRUE(log.SetPath(path.c_str()));
     ::testing::internal::CaptureStderr();
-    // Eight entries of 1,000 bytes fill the log's two pages but 192 bytes;
-    // the ninth is cut short, the tenth finds the log resting. Then there is
+    // The ninth is cut short, the tenth finds the log resting. Then there is
     // room again, in a later second, and another process writes first.
     std::vector<std::string> entries;
-    std::vector<bool> written;
-    for (int n = 0; n < 10; ++n) {
-        entries.push_back(numberedEntry(n, 1000));
-        written.push_back(log.Append(entries.back().data(), entries.back().size()));
-    }
+    std::vector<bool> written = appendThousands(log, 10, entries);
     small.makeRoom();
     testsupport::HeldLogClock::Step();
     entries.push_back("the other process's entry\n");
@@ -1332,13 +1341,10 @@ TEST(StorLogFile, AnEntryAppendedAfterACutShortWriteStaysWhole)
     StorLogFile log;
     ASSERT_TRUE(log.SetPath(path.c_str()));
     ::testing::internal::CaptureStderr();
-    // Eight entries of 1,000 bytes fill the log's two pages but 192 bytes;
-    // the ninth is cut short.
+    // The ninth is cut short.
     std::vector<std::string> entries;
-    for (int n = 0; n < 9; ++n) {
-        entries.push_back(numberedEntry(n, 1000));
-        EXPECT_EQ(log.Append(entries.back().data(), entries.back().size()), n < 8) << n;
-    }
+    EXPECT_EQ(appendThousands(log, 9, entries),
+              (std::vector<bool>{true, true, true, true, true, true, true, true, false}));
     StorLogFile::SetRolloverHook(nullptr);
     ::testing::internal::GetCapturedStderr();
     entries.push_back("the other process's entry\n");
@@ -1457,8 +1463,9 @@ TEST(StorLogFile, AnEpisodesCountIsSaidWhenNoEntryWillSayIt)
                 const testsupport::ChildEnd ended = testsupport::runChild(
                     [&](int) {
                         setenv(EPISODE_END_CHILD, child.c_str(), 1);
-                        testsupport::execInLane(testsupport::ownProgram(),
-                                                {"--gtest_filter=StorLogFile.AnEpisodesCountIsSaidWhenNoEntryWillSayIt"});
+                        testsupport::execInLane(
+                            testsupport::ownProgram(),
+                            {"--gtest_filter=StorLogFile.AnEpisodesCountIsSaidWhenNoEntryWillSayIt"});
                         _exit(127);
                     },
                     std::chrono::minutes(1), std::chrono::minutes(1));
