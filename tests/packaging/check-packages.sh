@@ -22,7 +22,8 @@
 #    deliver), the installed programs run (show_config, watch_events, every
 #    class of the module through cim_enum, a Java program through the jar
 #    and the JNI library, show_config built against the development files
-#    with pkg-config and with CMake, the CMake one also installed), the
+#    with pkg-config and with CMake, the CMake one also installed; the
+#    family log, which they share, keeping each one's lines), the
 #    upgrade (logs, snapshots, configuration and the registrations kept),
 #    a removal with OpenPegasus stopped whose fallback fails too (the
 #    package kept installed, and registered again where the removal took
@@ -47,7 +48,10 @@
 # its own; the trials pass as on a host without the project, no port of
 # the host's loopback is reached and no tool of its servers is run.
 # Nothing is written under /usr or in the programs' working directory while
-# they run, only in the packages' folders. Reports every fault, then exits
+# they run, only in the packages' folders. The host's own folders of the
+# packages (/var/log/tarnell, /var/lib/tarnell, /etc/tarnell, /run/tarnell)
+# are as they were when the lane ends, builds included (host-folders.sh):
+# each path that changed is a fault. Reports every fault, then exits
 # 1 if there was one, with their count in one line. As the throw-away root
 # sees the host's /, trials during which the host's packages changed (its
 # dpkg database) tell nothing of the packages: that is said in one line
@@ -65,6 +69,7 @@ jobs=${2:-2} # in the trial: the work folder of the builds
 here=$(cd "$(dirname "$0")" && pwd)
 # hang_limit: the guards against a hang, scaled as every test's time limit.
 . "$here/../support/time-limit.sh"
+. "$here/host-folders.sh"
 faults=0
 fail() {
     echo "FAIL: $*" >&2
@@ -72,7 +77,15 @@ fail() {
 }
 # Ends the script with status 1 after a fault; the trial leaves the count of
 # its faults to the build half (in $work/trial-faults), which says the total.
+# The build half first names what it changed of the host's folders.
+host_folders_before=
 finish() {
+    if ! $trial && [ -n "$host_folders_before" ]; then
+        while read -r path; do
+            [ -z "$path" ] || fail "the lane changed the host's $path"
+        done < <(host_folders_changed "$host_folders_before")
+        host_folders_before=
+    fi
     if [ "$faults" -gt 0 ]; then
         $trial || echo "packages: $faults fault(s)" >&2
         exit 1
@@ -89,6 +102,7 @@ if ! $trial; then
         echo "packages: skipped (the package trials run as root)"
         exit 0
     fi
+    host_folders_before=$(host_folders_state)
     work=$(mktemp -d /tmp/check-packages.XXXXXX)
     trap 'rm -rf "$work"' EXIT
     # The tree as git knows it, changes not yet committed included.
@@ -415,6 +429,15 @@ for file in /var/log/tarnell/TARNELLlog.txt /var/log/tarnell/krnaprov.log /var/l
     [ -f "$root$file" ] || fail "the runs wrote no $file"
 done
 phase "ran the programs, $classes classes through cim_enum, Java and three host programs"
+
+# ---- the family log, which every process shares in the packages' folder:
+# a process's start keeps what the processes before it wrote there (each
+# show_config says how many controllers it found).
+family=$root/var/log/tarnell/TARNELLlog.txt
+found_before=$(grep -c 'Number of Controllers found' "$family")
+run_in_cwd 'show_config' >/dev/null || fail "show_config exited with $?"
+[ "$found_before" -gt 1 ] && [ "$(grep -c 'Number of Controllers found' "$family")" = $((found_before + 1)) ] ||
+    fail "a start took from the family log the lines of the processes before it: $(head -c 600 "$family")"
 
 # ---- the state folder removed, and the catalogue missing: the monitor
 # makes the folder again (root's, mode 0755) for its snapshot, so that only

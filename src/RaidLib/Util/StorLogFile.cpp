@@ -7,11 +7,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include "RaidLib/Util/StorForkSafe.h"
 
 namespace {
 
@@ -98,19 +101,89 @@ size_t entriesIn(const char* data, size_t size, bool lines)
     return count + (data[size - 1] != '\n');
 }
 
+// The time as the writer says it: ctime's form, without its line end.
+void timeText(time_t when, char (&text)[64])
+{
+    if (!ctime_r(&when, text))
+        text[0] = '\0';
+    text[strcspn(text, "\n")] = '\0';
+}
+
 // The writer's lines where the log sets no form of its own:
 // "[<ctime>] [warn]  <text>".
 void defaultNoticeForm(StorLogText& line, const char* text)
 {
-    const time_t now = StorClockSeconds();
     char when[64];
-    if (!ctime_r(&now, when))
-        when[0] = '\0';
-    when[strcspn(when, "\n")] = '\0';
+    timeText(StorClockSeconds(), when);
     line.AddFormat("[%s] [warn]  %s\n", when, text);
 }
 
+// The writers whose episode is under way, for the library's end: a slot
+// holds one (its address), none (0), or BUSY while the end reads the writer
+// in it; the writer waits for that as it lets its slot go, so that it is
+// never gone while the end reads it. Plain data: nothing to destroy at exit.
+const int EPISODE_SLOTS = 64;
+const uintptr_t BUSY = 1;
+std::atomic<uintptr_t> episodeSlots[EPISODE_SLOTS];
+
+// The forks this process comes from, counted in the child: a file a writer
+// opened before a fork is that of the process it was opened in, its offset
+// and lock included. (A slot the end of the process forked from was reading
+// is no one's in the child.)
+std::atomic<unsigned> forksSeen{0};
+void inChildOfAFork()
+{
+    forksSeen.fetch_add(1, std::memory_order_relaxed);
+    for (std::atomic<uintptr_t>& slot : episodeSlots) {
+        uintptr_t busy = BUSY;
+        slot.compare_exchange_strong(busy, 0);
+    }
+}
+StorForkSafe forksCounted(nullptr, nullptr, inChildOfAFork);
+
+// The last bytes of the file's first `size`, at most sizeof tail; how many.
+size_t lastBytesOf(int fd, uint64_t size, char (&tail)[64])
+{
+    const size_t count = size < sizeof tail ? static_cast<size_t>(size) : sizeof tail;
+    return pread(fd, tail, count, static_cast<off_t>(size - count)) == static_cast<ssize_t>(count) ? count : 0;
+}
+
+// Makes the byte of the open file before offset `end` a line end, in place:
+// through a descriptor of its own on the same file, since a write at an
+// offset on the writer's (O_APPEND) descriptor would append. False when it
+// cannot be.
+bool endLineAt(int fd, off_t end)
+{
+    char self[32];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const int other = ::open(self, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    struct stat kept, opened;
+    const bool ended = other >= 0 && fstat(fd, &kept) == 0 && fstat(other, &opened) == 0 &&
+                       opened.st_dev == kept.st_dev && opened.st_ino == kept.st_ino && end > 0 &&
+                       pwrite(other, "\n", 1, end - 1) == 1;
+    if (other >= 0)
+        close(other);
+    return ended;
+}
+
 } // namespace
+
+// The library's end (its unload, or the end of the process): what each
+// episode under way lost is said, since no entry of it will say it. It
+// takes no lock and waits for no writer: a writer in the middle of an
+// entry says its count with it, or keeps it if that fails.
+__attribute__((destructor)) void sayEpisodesLeftAtTheEnd()
+{
+    for (std::atomic<uintptr_t>& slot : episodeSlots) {
+        uintptr_t writer = slot.load();
+        if (writer <= BUSY || !slot.compare_exchange_strong(writer, BUSY))
+            continue;
+        StorLogFile* const kept = reinterpret_cast<StorLogFile*>(writer);
+        if (const uint64_t lost = kept->lostEntries.exchange(0))
+            kept->sayLost(lost);
+        slot.store(writer);
+    }
+}
 
 void StorLogFile::SetRolloverHook(RolloverHook hookIN) { rolloverHook = hookIN; }
 
@@ -127,9 +200,6 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     Close();
     resting = false;
     paused = false;
-    // An episode is the old file's (said as it started).
-    failing = false;
-    lostEntries = 0;
     tornLeft = false;
     path.clear();
     folderPath.clear();
@@ -146,13 +216,14 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     return true;
 }
 
-void StorLogFile::OpenRolling(const char* pPathIN, bool bEmptyIN)
+void StorLogFile::OpenRolling(const char* pPathIN, Opening openingIN)
 {
     Close();
     SetPath(pPathIN, true);
     SetBound(STOR_LOG_MAX_SIZE, ROLL_OVER);
-    emptyAtOpen = bEmptyIN;
-    Ready();
+    emptyAtOpen = openingIN == EMPTY_NOW;
+    if (openingIN != AT_FIRST_ENTRY)
+        Ready();
 }
 
 // ---------------------------------------------------------------- the file kept
@@ -161,17 +232,28 @@ void StorLogFile::unlock()
 {
     // Explicitly: a process forked meanwhile shares the open file, and its
     // lock with it, until it closes its copy.
-    if (locked && fd >= 0 && opener == getpid())
+    if (locked && fd >= 0 && openedAtFork == forksSeen.load(std::memory_order_relaxed))
         flock(fd, LOCK_UN);
     locked = false;
 }
 
-void StorLogFile::Close()
+void StorLogFile::closeFile()
 {
     unlock();
     if (fd >= 0)
         close(fd);
     fd = -1;
+}
+
+void StorLogFile::Close()
+{
+    // Nothing else will say what an episode under way lost.
+    if (failing) {
+        if (const uint64_t lost = lostEntries.exchange(0))
+            sayLost(lost);
+        endEpisode();
+    }
+    closeFile();
 }
 
 long long StorLogFile::keptSize()
@@ -230,14 +312,71 @@ void StorLogFile::startEpisode(int errorIN)
     const bool refused = lastOpen != STOR_FILE_UNAVAILABLE && lastOpen != STOR_FILE_ACCEPTED;
     snprintf(lostWhy, sizeof lostWhy, "%s", refused ? StorRefusalText(lastOpen) : errorIN ? strerror(errorIN) : "");
     lostEntries = 0;
+    // A slot of the library's end, taken once what it reads is set.
+    episodeSlot = -1;
+    for (int slot = 0; slot < EPISODE_SLOTS && episodeSlot < 0; ++slot) {
+        uintptr_t none = 0;
+        if (episodeSlots[slot].compare_exchange_strong(none, reinterpret_cast<uintptr_t>(this)))
+            episodeSlot = slot;
+    }
+}
+
+void StorLogFile::endEpisode()
+{
+    failing = false;
+    // (Waiting while the library's end reads this writer.)
+    const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    if (episodeSlot >= 0)
+        for (uintptr_t held = self;
+             !episodeSlots[episodeSlot].compare_exchange_weak(held, 0) && (held == self || held == BUSY); held = self)
+            if (held == BUSY)
+                sched_yield();
+    episodeSlot = -1;
+}
+
+void StorLogFile::formLine(StorLogText& lineOUT, const char* pTextIN) const
+{
+    char text[512];
+    snprintf(text, sizeof text, "%s: %s", name.c_str(), pTextIN);
+    (noticeForm ? noticeForm : defaultNoticeForm)(lineOUT, text);
+}
+
+void StorLogFile::lostText(char (&textOUT)[256], uint64_t lostIN) const
+{
+    char when[64];
+    timeText(lostSince, when);
+    snprintf(textOUT, sizeof textOUT, "%llu %s could not be written since %s%s%s%s",
+             static_cast<unsigned long long>(lostIN), lostIN == 1 ? "entry" : "entries", when, lostWhy[0] ? " (" : "",
+             lostWhy, lostWhy[0] ? ")" : "");
+}
+
+void StorLogFile::sayLost(uint64_t lostIN) const
+{
+    char text[256];
+    lostText(text, lostIN);
+    StorLogText line;
+    formLine(line, text);
+    StorFolder folder;
+    int opened = -1;
+    if (folder.Open(folderPath.c_str(), path.c_str()))
+        opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND, STOR_FILE_MODE, nullptr,
+                              STOR_OPEN_KEEP_MODE);
+    struct stat st;
+    const bool written = opened >= 0 && fstat(opened, &st) == 0 && (st.st_mode & 07777) == STOR_FILE_MODE &&
+                         StorWriteAll(opened, line.Data(), line.Size());
+    if (opened >= 0)
+        close(opened);
+    // Else where the start was said, whatever was said there before.
+    if (!written)
+        StorSayNow(path.c_str(), text);
 }
 
 long long StorLogFile::open(bool bMakeIN)
 {
     if (Resting())
         return -1;
-    // What a failed write left of an entry and could not take back is ended
-    // at once: one look at the file's last byte.
+    // What a failed write left of an entry and could not end is ended at
+    // once: one look at the file's last byte.
     const bool afterFailure = tornLeft;
     resting = false;
     lastOpen = STOR_FILE_UNAVAILABLE;
@@ -280,7 +419,7 @@ long long StorLogFile::open(bool bMakeIN)
         ++st.st_size;
     tornLeft = false;
     fd = opened;
-    opener = getpid();
+    openedAtFork = forksSeen.load(std::memory_order_relaxed);
     namedSecond = StorClockSeconds();
     device = st.st_dev;
     inode = st.st_ino;
@@ -297,19 +436,21 @@ long long StorLogFile::Ready()
 {
     if (name.empty())
         return -1;
+    // A file opened before a fork is that of the process forked from.
+    if (fd >= 0 && openedAtFork != forksSeen.load(std::memory_order_relaxed))
+        closeFile();
     long long size = fd >= 0 ? keptSize() : -1;
     if (size < 0)
-        Close();
+        closeFile();
     // A file that is not 0600 is rolled over at once, even where the writer
     // makes no file (each turn is another writer's progress: it rolled the
-    // file over as it was opened); one from the process this one was forked
-    // from, whose lock is that process's too, is opened anew first.
+    // file over as it was opened).
     for (int turn = 0; turn < 8; ++turn) {
         if (fd < 0)
             size = open(make || turn > 0);
-        if (size < 0 || keptMode == STOR_FILE_MODE || (opener == getpid() && !rollOver(0, true)))
+        if (size < 0 || keptMode == STOR_FILE_MODE || !rollOver(0, true))
             return size;
-        Close();
+        closeFile();
     }
     lastOpen = STOR_FILE_OPEN_TO_OTHERS;
     return failed(0);
@@ -340,9 +481,9 @@ bool StorLogFile::lock(bool bWaitIN)
 }
 
 // ROLL OVER, the one step that changes a log's names (the rule in the .h).
-// Its last looks come under the lock, just before the rename: the file is
-// still at <log> in the folder the path names now and still to be rolled
-// over (not rolled over, moved or emptied meanwhile), and what lies at .1.
+// Its last looks come under the lock, just before the rename: what lies at
+// .1, then the file, still at <log> in the folder the path names now and
+// still to be rolled over (not rolled over, moved or emptied meanwhile).
 bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
 {
     const time_t now = StorClockSeconds();
@@ -363,14 +504,9 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     paused = false;
     hookAt(LOCKED, path.c_str());
     StorFolder folder;
-    struct statx at, kept, after;
-    const bool atName = folder.Open(folderPath.c_str(), path.c_str(), &lastOpen) &&
-                        lookAt(folder.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, at) && deviceOf(at) == device &&
-                        at.stx_ino == inode && lookAt(fd, "", AT_EMPTY_PATH, kept);
-    if (!atName || (!bForceIN && keptMode == STOR_FILE_MODE &&
-                    !full(static_cast<long long>(kept.stx_size), entrySizeIN, maxSize))) {
+    if (!folder.Open(folderPath.c_str(), path.c_str(), &lastOpen)) {
         unlock();
-        return !atName;
+        return true;
     }
     // A log that a tool moved to <log>.1 (logrotate's "mv") may still be
     // kept by writers that have not looked at its name since: marked, so
@@ -386,46 +522,55 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     }
     if (older >= 0)
         close(older);
-    hookAt(REPLACING, olderPath.c_str());
-    if (renameat(folder.Fd(), name.c_str(), folder.Fd(), olderName.c_str()) != 0) {
-        const int error = errno;
+    // Then the file, and its last bytes: a tool that empties it from now on
+    // changes them, whatever size it grows to again.
+    struct statx at, kept, after;
+    const bool atName = lookAt(folder.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, at) && deviceOf(at) == device &&
+                        at.stx_ino == inode && lookAt(fd, "", AT_EMPTY_PATH, kept);
+    if (!atName || (!bForceIN && keptMode == STOR_FILE_MODE &&
+                    !full(static_cast<long long>(kept.stx_size), entrySizeIN, maxSize))) {
         unlock();
-        // Gone from its name since the look: a tool moved it (nothing was
-        // removed).
-        if (error == ENOENT) {
-            notice("gone from its name as it was rolled over (another tool moved it)");
-            return true;
-        }
+        return !atName;
+    }
+    char lastBytes[64], lastBytesAfter[64];
+    const size_t lastCount = lastBytesOf(fd, kept.stx_size, lastBytes);
+    hookAt(REPLACING, olderPath.c_str());
+    const bool renamed = renameat(folder.Fd(), name.c_str(), folder.Fd(), olderName.c_str()) == 0;
+    const int error = errno;
+    if (!renamed && error != ENOENT) {
         // (A folder at <log>.1, a log that is a mount point.)
+        unlock();
         char why[160];
         snprintf(why, sizeof why, "it cannot be rolled over to %s (%s)", olderName.c_str(), strerror(error));
         return pauseFor(why);
     }
-    // Emptied since the last look (a tool's "copytruncate"): the rename
-    // replaced the tool's copy. Left with no name: a tool moved it away
-    // (logrotate's "mv" to <log>.1, or a removal) and a file made at <log>
-    // meanwhile (another writer's, or the tool's "create") was renamed over
-    // it; what it held is reachable from its descriptor alone, and is lost
-    // as it is closed.
+    // Gone from its name since the look (ENOENT): a tool moved or removed
+    // it. Emptied since then (a tool's "copytruncate"): the rename replaced
+    // the tool's copy. Left with no name: a tool took its last (a removal,
+    // or a move and a removal, as a rotation that compresses it does; or a
+    // move and a file made at <log>, which the rename put over it); what it
+    // held is reachable from its descriptor alone, and goes as it is closed.
     const bool lookedAfter = lookAt(fd, "", AT_EMPTY_PATH, after);
-    const bool emptied = lookedAfter && after.stx_size < kept.stx_size;
-    const bool lost = lookedAfter && after.stx_nlink == 0;
-    unsigned long long lostLines = 0;
-    if (lost)
-        lostLines = linesOf(fd, after.stx_size);
-    hookAt(ROLLED, olderPath.c_str());
-    if (keptMode == STOR_FILE_MODE && fchmod(fd, MARKED_MODE) != 0) {
-        // Its writers then find it gone from its name within a second.
+    const bool emptied = renamed && lastCount > 0 &&
+                         (lastBytesOf(fd, kept.stx_size, lastBytesAfter) != lastCount ||
+                          memcmp(lastBytes, lastBytesAfter, lastCount) != 0);
+    const bool nameless = lookedAfter && after.stx_nlink == 0;
+    const unsigned long long namelessLines = nameless ? linesOf(fd, after.stx_size) : 0;
+    if (renamed) {
+        hookAt(ROLLED, olderPath.c_str());
+        if (keptMode == STOR_FILE_MODE && fchmod(fd, MARKED_MODE) != 0) {
+            // Its writers then find it gone from its name within a second.
+        }
     }
     unlock();
-    Close();
-    char text[160];
-    if (keptMode & 077) {
+    closeFile();
+    char text[320];
+    if (renamed && (keptMode & 077)) {
         snprintf(text, sizeof text, "rolled over at once to %s: other users could open it (mode %04o)",
                  olderName.c_str(), static_cast<unsigned>(keptMode));
         notice(text);
     }
-    if (namedElsewhere) {
+    if (renamed && namedElsewhere) {
         snprintf(text, sizeof text, "rolled over to %s over a file that has other names: it lives on under them, "
                  "outside the bound", olderName.c_str());
         notice(text);
@@ -435,28 +580,21 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
                  "replaced", olderName.c_str());
         notice(text);
     }
-    if (lost) {
-        char lostText[320];
-        snprintf(lostText, sizeof lostText, "lost as it was rolled over (%llu bytes, %llu lines): another "
-                 "tool moved it, and the rename put the new %s over it",
-                 static_cast<unsigned long long>(after.stx_size), lostLines, name.c_str());
-        notice(lostText);
+    if (nameless) {
+        snprintf(text, sizeof text, "gone from every name as it was rolled over (%llu bytes, %llu lines): another "
+                 "tool removed it, or moved it and then removed it (as a rotation that compresses it does)",
+                 static_cast<unsigned long long>(after.stx_size), namelessLines);
+        notice(text);
+    } else if (!renamed) {
+        notice("gone from its name as it was rolled over (another tool moved it)");
     }
     return true;
 }
 
 long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
 {
-    // Opened by the process this one was forked from: that open file, and
-    // a lock on it, are the other process's too. (Its entries may go on
-    // into it: only its lock must be this process's own.)
-    if (opener != getpid()) {
-        Close();
-        if (Ready() < 0)
-            return -1;
-    }
     if (rollOver(entrySizeIN, bForceIN)) {
-        Close();
+        closeFile();
         return Ready();
     }
     struct statx seen;
@@ -469,31 +607,46 @@ void StorLogFile::notice(const char* pTextIN)
 {
     StorSayOnce(path.c_str(), pTextIN);
     StorLogText line;
-    char text[512];
-    snprintf(text, sizeof text, "%s: %s", name.c_str(), pTextIN);
-    (noticeForm ? noticeForm : defaultNoticeForm)(line, text);
+    formLine(line, pTextIN);
     if (line.Size() <= sizeof notices - noticesSize) {
         memcpy(notices + noticesSize, line.Data(), line.Size());
         noticesSize += line.Size();
     }
 }
 
-bool StorLogFile::put(size_t prefaceSizeIN, const char* pDataIN, size_t sizeIN, bool bLinesIN,
-                      size_t& rUnwrittenOUT)
+size_t StorLogFile::put(const struct iovec* pPartsIN, int countIN)
 {
-    // One write of what the writer says and the entry; the rest of one cut
-    // short, in another (a full disk fails it: a file that took part of an
-    // entry has no more room).
-    struct iovec parts[2] = {{notices, prefaceSizeIN}, {const_cast<char*>(pDataIN), sizeIN}};
-    const size_t total = prefaceSizeIN + sizeIN;
-    size_t done = 0, last = 0;
+    size_t total = 0;
+    for (int i = 0; i < countIN; ++i)
+        total += pPartsIN[i].iov_len;
+    // The byte of the parts at `at`.
+    const auto byteAt = [&](size_t at) {
+        int i = 0;
+        for (; at >= pPartsIN[i].iov_len; ++i)
+            at -= pPartsIN[i].iov_len;
+        return static_cast<const char*>(pPartsIN[i].iov_base)[at];
+    };
+    // One write; the rest of one cut short in another (a full disk fails it:
+    // a file that took part of the parts has no more room), each piece of
+    // them then found where it ends. A piece that another process's entry
+    // followed, or that the last write left, whose last byte is no line
+    // end, is made a line of its own there.
+    size_t done = 0;
+    off_t pieceEnd = -1;
+    const auto endPiece = [&] {
+        if (pieceEnd < 0 || byteAt(done - 1) == '\n')
+            return;
+        hookAt(CUT_SHORT, path.c_str());
+        if (!endLineAt(fd, pieceEnd))
+            tornLeft = true;
+    };
     while (done < total) {
-        struct iovec rest[2];
+        struct iovec rest[3];
         int count = 0;
-        for (size_t at = 0, i = 0; i < 2; at += parts[i].iov_len, ++i)
-            if (done < at + parts[i].iov_len) {
+        for (size_t at = 0, i = 0; i < static_cast<size_t>(countIN); at += pPartsIN[i].iov_len, ++i)
+            if (done < at + pPartsIN[i].iov_len && count < 3) {
                 const size_t skip = done > at ? done - at : 0;
-                rest[count++] = {static_cast<char*>(parts[i].iov_base) + skip, parts[i].iov_len - skip};
+                rest[count++] = {static_cast<char*>(pPartsIN[i].iov_base) + skip, pPartsIN[i].iov_len - skip};
             }
         const ssize_t n = ::writev(fd, rest, count);
         if (n < 0 && errno == EINTR)
@@ -503,38 +656,22 @@ bool StorLogFile::put(size_t prefaceSizeIN, const char* pDataIN, size_t sizeIN, 
                 errno = ENOSPC;
             break;
         }
+        if (static_cast<size_t>(n) < total - done || pieceEnd >= 0) {
+            // The offset an O_APPEND write leaves is where its bytes end
+            // (the open file is this process's own: Ready).
+            const off_t end = lseek(fd, 0, SEEK_CUR);
+            if (end - n != pieceEnd)
+                endPiece();
+            pieceEnd = end;
+        }
         done += static_cast<size_t>(n);
-        last = static_cast<size_t>(n);
     }
-    if (done == total)
-        return true;
-    const int error = errno;
-    // What the write left of an entry is taken back at once, while it is
-    // this writer's own bytes at the end of the file (nothing written
-    // after them), so that nobody's next entry, this process's or
-    // another's, joins it: with what the writer said before it, unless
-    // lines of the entry were written whole (which stay). A writer killed
-    // between the write and this, or another's entry appended in between,
-    // leaves it: it is then ended by a line end at this writer's next
-    // opening.
-    size_t kept = 0;
-    if (bLinesIN && done > prefaceSizeIN)
-        for (size_t i = done - prefaceSizeIN; i > 0 && kept == 0; --i)
-            if (pDataIN[i - 1] == '\n')
-                kept = prefaceSizeIN + i;
-    const size_t torn = done - kept;
-    struct stat st;
-    const off_t end = lseek(fd, 0, SEEK_CUR);
-    bool takenBack = torn == 0;
-    if (torn > 0 && torn <= last && end >= static_cast<off_t>(torn) && fstat(fd, &st) == 0 && st.st_size == end &&
-        ftruncate(fd, end - static_cast<off_t>(torn)) == 0)
-        takenBack = true;
-    tornLeft = !takenBack;
-    prefaceWritten = kept > 0 || (!takenBack && done >= prefaceSizeIN);
-    const size_t entryKept = kept > prefaceSizeIN ? kept - prefaceSizeIN : 0;
-    rUnwrittenOUT = entriesIn(pDataIN + entryKept, sizeIN - entryKept, bLinesIN);
-    errno = error;
-    return false;
+    if (done < total) {
+        const int error = errno;
+        endPiece();
+        errno = error;
+    }
+    return done;
 }
 
 void StorLogFile::lose(size_t entriesIN, int errorIN)
@@ -553,52 +690,43 @@ bool StorLogFile::write(const char* pDataIN, size_t sizeIN, bool bLinesIN)
 {
     if (fd < 0)
         return false;
-    // What the writer has to say first: the entries an episode could not
-    // write, which ends with this entry, and its notices.
-    size_t ended = 0;
-    if (failing && lostEntries > 0) {
-        const time_t since = lostSince;
-        char when[64];
-        if (!ctime_r(&since, when))
-            when[0] = '\0';
-        when[strcspn(when, "\n")] = '\0';
+    // What the writer has to say first, each its own part of the write: the
+    // count of the episode that this entry ends (taken, so that no one else
+    // says it), then its notices.
+    const uint64_t ended = failing ? lostEntries.exchange(0) : 0;
+    StorLogText count;
+    if (ended > 0) {
         char text[256];
-        snprintf(text, sizeof text, "%s: %llu %s could not be written since %s%s%s%s", name.c_str(),
-                 static_cast<unsigned long long>(lostEntries), lostEntries == 1 ? "entry" : "entries", when,
-                 lostWhy[0] ? " (" : "", lostWhy, lostWhy[0] ? ")" : "");
-        StorLogText line;
-        (noticeForm ? noticeForm : defaultNoticeForm)(line, text);
-        // Before the other notices: what was lost came first.
-        if (line.Size() <= sizeof notices - noticesSize) {
-            memmove(notices + line.Size(), notices, noticesSize);
-            memcpy(notices, line.Data(), line.Size());
-            noticesSize += line.Size();
-            ended = line.Size();
-        }
+        lostText(text, ended);
+        formLine(count, text);
     }
-    size_t unwritten = 0;
-    if (put(noticesSize, pDataIN, sizeIN, bLinesIN, unwritten)) {
+    const struct iovec parts[3] = {{const_cast<char*>(count.Data()), count.Size()},
+                                   {notices, noticesSize},
+                                   {const_cast<char*>(pDataIN), sizeIN}};
+    const size_t said = count.Size() + noticesSize;
+    const size_t done = put(parts, 3);
+    const int error = errno;
+    // Each part written whole is said. An episode ends with its count
+    // written, or, with none to say, with the entry; a count not written is
+    // made anew, with what is lost meanwhile, when the log is written again.
+    if (failing && (ended > 0 ? done >= count.Size() : done == said + sizeIN))
+        endEpisode();
+    else
+        lostEntries += ended;
+    if (done >= said)
         noticesSize = 0;
-        failing = false;
-        lostEntries = 0;
+    if (done == said + sizeIN)
         return true;
-    }
-    if (prefaceWritten) {
-        noticesSize = 0;
-        if (ended) {
-            failing = false;
-            lostEntries = 0;
-        }
-    } else {
-        // Taken back: the episode's line is made anew, with its count then,
-        // when the log is written again.
-        memmove(notices, notices + ended, noticesSize - ended);
-        noticesSize -= ended;
-    }
-    lose(unwritten, errno);
+    // The entries not written whole: the entry, or the lines after the last
+    // line end written.
+    size_t whole = 0;
+    for (size_t i = done > said ? done - said : 0; bLinesIN && i > 0 && whole == 0; --i)
+        if (pDataIN[i - 1] == '\n')
+            whole = i;
+    lose(entriesIn(pDataIN + whole, sizeIN - whole, bLinesIN), error);
     // A file that takes no more (a full disk, an I/O error): the log rests
     // until a later second.
-    Close();
+    closeFile();
     failed(0);
     return false;
 }

@@ -12,13 +12,15 @@
 // - It keeps its file open and writes each entry by one O_APPEND write, so
 //   that entries never cut into each other. It looks at the file through
 //   its descriptor before each entry, and at the log's name once a second
-//   (or when the file's names changed), following the file found there.
+//   (or when the file's names changed), following the file found there. A
+//   process forked from the one that opened it opens the file anew before
+//   its first entry: each process writes through an open file of its own.
 // - A log has two names, <log> and <log>.1; only a rollover (rollOver)
 //   changes them, when an entry would take the file past its bound, or at
 //   once when the file is not 0600 (an earlier version's 0644 log; an empty
 //   one a umask left without its owner's bits is made 0600 instead): under
-//   the file's lock (flock), its last looks (the file still at <log> and
-//   still to be rolled over; what lies at <log>.1), then one rename over
+//   the file's lock (flock), its last looks (what lies at <log>.1; the file
+//   still at <log> and still to be rolled over), then one rename over
 //   <log>.1; a 0600 file is marked 0400, so that every writer that keeps
 //   it leaves it at its next entry.
 // - The lock is waited for a second at most. A file that cannot be rolled
@@ -29,31 +31,50 @@
 //   writer while rollovers can be had; no other file, whenever a writer is
 //   killed. Other names of a file (hard links) keep it beyond the bound: a
 //   rollover that replaces such a file at <log>.1 says so.
-// - A tool that takes no lock loses what it replaces itself; besides, its
-//   "copytruncate" between a rollover's last look and its rename loses the
-//   copy at <log>.1 to the rename (said; a "mv" there leaves the rename
-//   nothing to move: said too), and its "mv" there followed by a file made
-//   at <log> (another writer's, or the tool's "create") has the rename move
-//   that file over the full one: no call renames a file by its descriptor.
-//   The writer, which holds the full file's descriptor across the rename,
-//   then finds it without a name and says what was lost (bytes and lines).
+// - A tool that takes no lock loses what it replaces itself. The last looks
+//   come in this order: what lies at <log>.1 (marked; its other names
+//   noted), then the file at <log>, still the writer's and still to be
+//   rolled over, with its last bytes; then the rename. A tool's "mv" before
+//   the look at <log> leaves the writer nothing to roll over. Between that
+//   look and the rename no call closes the window: a "copytruncate" there
+//   loses its copy at <log>.1 to the rename (said: the file's last bytes
+//   are no longer what they were, whatever its size); a "mv" there leaves
+//   the rename nothing to move (said, without a loss); a "mv" and a "rm"
+//   (or a compression) there leave the file without a name (said with its
+//   bytes and lines, as the tool's removal); and a "mv" followed by a file
+//   made at <log> (another writer's, or the tool's "create") has the rename
+//   put that file over the one moved, which is then lost, said as the
+//   removal is: no call renames a file by its descriptor, nor tells the
+//   writer which name the file lost last.
 // - A log that cannot be used (refused, read-only, its folder missing, a
 //   write failed: an episode) costs an entry nothing: it is tried again at
 //   the first entry of a later second (of StorClockSeconds). Each episode
 //   is said as it starts, on standard error or in the system log
-//   (StorSayForPath, at most once a second for the file), and in the log
-//   as it ends, before the entry that ends it: how many entries it could
-//   not write, and since when. What a failed write left of an entry (a
-//   full disk) is taken back at once while it is the file's last bytes
-//   (lines written whole stay), so that no one's next entry joins it; else
-//   it is ended by a line end at the writer's next opening. A writer
-//   killed between its write and the taking back leaves the piece for the
-//   next entry to join. What the writer says in the log takes the log's own
-//   form (SetNoticeForm).
+//   (StorSayForPath, at most once a second for the file), and as it ends,
+//   with how many entries it could not write and since when: in the log,
+//   by the write of the entry that ends it (its own part of that write,
+//   never dropped); or, when the log is closed or pointed elsewhere first,
+//   or the library ends (its unload, or the end of the process) with the
+//   episode under way (of up to 64 writers at once), in the log if it can
+//   be written then, else where the start was said. The library's end
+//   waits for no writer: an entry under way then says its count itself,
+//   or not at all if it fails. A process killed by a signal says nothing.
+// - What a failed write left of an entry (a full disk) stays in the file:
+//   where its last byte is no line end, that byte is made one in place,
+//   through a descriptor of its own (no size read earlier decides what is
+//   cut, and no byte but the writer's own is changed), so that it stands as
+//   a line of its own and no one's next entry joins it. Where that cannot
+//   be (no /proc), a line end ends it at the writer's next opening. A
+//   writer killed between its write and that leaves the piece for the next
+//   entry to join; a reader that follows the file may copy the piece
+//   before its line end. What the writer says in the log takes the log's
+//   own form (SetNoticeForm).
 // A writer is not thread-safe: its owner serialises the entries.
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -94,12 +115,18 @@ public:
     // Made when missing (the default), or written only while a file of that
     // name exists (looked for at each entry).
     void SetMake(bool bMakeIN) { make = bMakeIN; }
+    // How OpenRolling opens the file: at once (made when missing); at once
+    // and emptied (a log of the process's own that each start begins anew,
+    // the family log in the current directory); or at the first entry,
+    // whatever the file holds (a log that processes share, such as the
+    // family log in the folder fixed at build time, which a start that
+    // writes nothing does not touch).
+    enum Opening { OPEN_NOW, EMPTY_NOW, AT_FIRST_ENTRY };
     // A log of the libraries that rolls over at STOR_LOG_MAX_SIZE (the
     // monitors' logs, the family log): points the writer, closed first, at
     // the path, a relative one taken from the current directory of now, and
-    // opens it at once (made when missing), emptied with bEmptyIN (the
-    // family log, at each load of the library).
-    void OpenRolling(const char* pPathIN, bool bEmptyIN = false);
+    // opens it as openingIN says.
+    void OpenRolling(const char* pPathIN, Opening openingIN = OPEN_NOW);
     // How a line the writer says in the log is put together from its text
     // (the log's own form, with the time and the severity); by default
     // "[<ctime>] [warn]  <text>\n", the time by StorClockSeconds.
@@ -115,7 +142,7 @@ public:
     // Appends the entry with one write to the file kept (as Ready left it),
     // after what the writer has to say in it; false when no file is kept or
     // the write fails (the log then rests until a later second; a part of
-    // the entry written is taken back where it can be).
+    // the entry written is made a line of its own).
     bool Write(const void* pDataIN, size_t sizeIN);
     // Ready, then the bound (a rollover, or the entry dropped by a writer
     // that stops there), then Write. False when the entry was not written.
@@ -131,6 +158,8 @@ public:
     bool Drop(size_t entriesIN);
     // Rolls the file over now, full or not; nothing when there is no file.
     void RollOver();
+    // Says what an episode under way lost (in the log if it can be written,
+    // else where its start was said), and closes the file kept.
     void Close();
 
     bool IsOpen() const { return fd >= 0; }
@@ -148,8 +177,9 @@ public:
     // (<log>). LOCKED: it holds the lock for a rollover, before its last
     // looks (<log>). REPLACING: after them, the rename over what lies at
     // <log>.1 comes next (<log>.1). ROLLED: the file lies at <log>.1, not
-    // marked yet (<log>.1). Null: none.
-    enum RolloverStep { OPENING, WAITING, LOCKED, REPLACING, ROLLED };
+    // marked yet (<log>.1). CUT_SHORT: a write left part of an entry, which
+    // is made a line of its own next (<log>). Null: none.
+    enum RolloverStep { OPENING, WAITING, LOCKED, REPLACING, ROLLED, CUT_SHORT };
     typedef void (*RolloverHook)(RolloverStep stepIN, const char* pPathIN);
     static void SetRolloverHook(RolloverHook hookIN);
 
@@ -159,22 +189,36 @@ private:
     // Opens the file at the path (made when missing with bMakeIN) and keeps
     // it; its size, -1 when there is none.
     long long open(bool bMakeIN);
+    // Closes the file kept, and lets go of its lock.
+    void closeFile();
     // -1, the log resting until a later second; an episode of failures
     // starts, an error that is no refusal (the opener said those) said.
     long long failed(int errorIN);
+    // An episode starts: when, why, and a slot of the library's end.
     void startEpisode(int errorIN);
+    // The episode's count has been said (or taken to be): it ends.
+    void endEpisode();
     // Counts entries an episode lost; the first starts it, said.
     void lose(size_t entriesIN, int errorIN);
+    // A line the writer says in the log: "<name>: <text>" in the log's form.
+    void formLine(StorLogText& lineOUT, const char* pTextIN) const;
+    // What an episode lost: "N entries could not be written since <time>
+    // (<why>)".
+    void lostText(char (&textOUT)[256], uint64_t lostIN) const;
+    // Says the episode's count where it is read: appended to the log when it
+    // can be written (opened anew, no file made), else where the episode's
+    // start was said. Reads only what stays while the episode does: the
+    // library's end calls it on a writer that another thread may be using.
+    void sayLost(uint64_t lostIN) const;
     // Writes the data with one write to the file kept (after what the
     // writer has to say), lines each an entry with bLinesIN; on failure
     // counts what was lost, and the log rests.
     bool write(const char* pDataIN, size_t sizeIN, bool bLinesIN);
-    // Writes the first prefaceSizeIN bytes of the notices and the data by
-    // one write, its rest after a short write; on failure takes back what
-    // it left of an entry where it can (prefaceWritten tells whether the
-    // notices stay), and counts the entries not written whole into
-    // rUnwrittenOUT.
-    bool put(size_t prefaceSizeIN, const char* pDataIN, size_t sizeIN, bool bLinesIN, size_t& rUnwrittenOUT);
+    // Writes the parts by one write (the rest of one cut short by another,
+    // which tells why the file takes no more); the bytes written, errno set
+    // when not all. What it left of an entry, its last byte no line end, is
+    // made a line of its own.
+    size_t put(const struct iovec* pPartsIN, int countIN);
     // See the .cpp. True when the file kept is done with (the caller opens
     // the file at the path then), false when it is kept.
     bool rollOver(size_t entrySizeIN, bool bForceIN);
@@ -187,6 +231,8 @@ private:
     void unlock();
     // Says the text once (StorSayOnce), and in the log before its next entry.
     void notice(const char* pTextIN);
+    // The library's end: each episode under way says its count (sayLost).
+    friend void sayEpisodesLeftAtTheEnd();
 
     std::string path;
     std::string folderPath;
@@ -195,11 +241,12 @@ private:
     // Its whole path, made with the path, so that a rollover allocates
     // nothing while it holds the lock.
     std::string olderPath;
-    // The file kept: the process that opened it, the second its name was
-    // last seen to name it, what it is on disk, its names then, its mode
-    // when opened.
+    // The file kept: the forks of the process counted when it was opened
+    // (a process forked since opens it anew), the second its name was last
+    // seen to name it, what it is on disk, its names then, its mode when
+    // opened.
     int fd = -1;
-    pid_t opener = 0;
+    unsigned openedAtFork = 0;
     time_t namedSecond = 0;
     dev_t device = 0;
     ino_t inode = 0;
@@ -219,16 +266,19 @@ private:
     // tried in a later one, without waiting for the lock.
     bool paused = false;
     time_t pausedSecond = 0;
-    // An episode: from a failure to use the log to its next entry written;
-    // the entries it lost, since when, and why it started.
+    // An episode: from a failure to use the log to the entry that says its
+    // count (or the log closed or pointed elsewhere, or the library's end);
+    // the entries it lost, taken by whoever says them; since when and why
+    // (set before it takes its slot, unchanged while it holds it); its slot
+    // of the library's end, -1 for none.
     bool failing = false;
-    uint64_t lostEntries = 0;
+    std::atomic<uint64_t> lostEntries{0};
     time_t lostSince = 0;
     char lostWhy[96] = "";
-    // A failed write left part of an entry that it could not take back; and
-    // left the notices before it in the file.
+    int episodeSlot = -1;
+    // A failed write left part of an entry that could not be made a line of
+    // its own: a line end ends it at the next opening.
     bool tornLeft = false;
-    bool prefaceWritten = false;
     NoticeForm noticeForm = nullptr;
     // What the writer says in the log, written before the next entry.
     char notices[1024];

@@ -155,9 +155,12 @@ const char* directoryOf(const char* path, char (&directory)[PATH_MAX])
     return directory[0] && directory[strlen(directory) - 1] != '/' ? "/" : "";
 }
 
-// Says the line when it is the first of its path and text (byText), or the
-// first of its path in this second.
-bool sayWhenFirst(const char* pPathIN, const char* pTextIN, bool byText)
+// When a line is said: the first time for its path and text, the first
+// time for its path in this second, or always.
+enum SayWhen { FIRST_OF_TEXT, FIRST_THIS_SECOND, ALWAYS };
+
+// Says the line when it is to be said.
+bool sayWhen(const char* pPathIN, const char* pTextIN, SayWhen when)
 {
     if (!pPathIN || !pTextIN)
         return false;
@@ -165,7 +168,8 @@ bool sayWhenFirst(const char* pPathIN, const char* pTextIN, bool byText)
     char directory[PATH_MAX];
     const char* separator = directoryOf(pPathIN, directory);
     const uint64_t key = hashText(hashText(hashText(14695981039346656037ull, directory), separator), pPathIN);
-    const bool now = byText ? firstSaying(hashText(key, pTextIN)) : firstThisSecond(key, StorClockSeconds());
+    const bool now = when == ALWAYS || (when == FIRST_OF_TEXT ? firstSaying(hashText(key, pTextIN))
+                                                             : firstThisSecond(key, StorClockSeconds()));
     if (now)
         sayLine(directory, separator, pPathIN, pTextIN);
     errno = error;
@@ -174,9 +178,14 @@ bool sayWhenFirst(const char* pPathIN, const char* pTextIN, bool byText)
 
 } // namespace
 
-bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayWhenFirst(pPathIN, pTextIN, true); }
+bool StorSayOnce(const char* pPathIN, const char* pTextIN) { return sayWhen(pPathIN, pTextIN, FIRST_OF_TEXT); }
 
-bool StorSayForPath(const char* pPathIN, const char* pTextIN) { return sayWhenFirst(pPathIN, pTextIN, false); }
+bool StorSayForPath(const char* pPathIN, const char* pTextIN)
+{
+    return sayWhen(pPathIN, pTextIN, FIRST_THIS_SECOND);
+}
+
+void StorSayNow(const char* pPathIN, const char* pTextIN) { sayWhen(pPathIN, pTextIN, ALWAYS); }
 
 void StorSetSystemLogForTest(const char* pSocketPathIN) { systemLogSocket.store(pSocketPathIN); }
 

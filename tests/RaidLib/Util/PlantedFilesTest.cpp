@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <grp.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +46,19 @@ protected:
         unlink(TarnellUtils::LOG_FILE_NAME);
     }
 };
+
+// What a run said but the counts of the entries its logs could not write,
+// which a log refused says once more as it is closed (the family log's
+// work closes it).
+std::string besidesCounts(const std::string& said)
+{
+    std::string kept;
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" could not be written since ") == std::string::npos)
+            kept += line + "\n";
+    return kept;
+}
 
 // A writer of the core library, the file it writes in the current
 // directory, and what it does.
@@ -168,7 +182,7 @@ TEST_F(PlantedFiles, CoreWritersChangeNothingOfAnotherUsersFileNorWaitOnIt)
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(planted.changes(), "");
             EXPECT_EQ(testsupport::namesIn("."), before);
-            EXPECT_EQ(linesNaming(run.errors, writer.path), writer.said(kind)) << run.errors;
+            EXPECT_EQ(linesNaming(besidesCounts(run.errors), writer.path), writer.said(kind)) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, writer.line(writer.path)), writer.said(kind)) << run.errors;
         }
     }
@@ -267,7 +281,7 @@ TEST_F(PlantedFiles, CoreWritersWriteNothingIntoAFolderOthersMayWrite)
             EXPECT_EQ(run.status, 0) << run.errors;
             EXPECT_EQ(readFile(path), "");
             EXPECT_EQ(testsupport::namesIn("."), before);
-            EXPECT_EQ(linesNaming(run.errors, path), 1) << run.errors;
+            EXPECT_EQ(linesNaming(besidesCounts(run.errors), path), 1) << run.errors;
             EXPECT_EQ(linesNaming(run.errors, refusedForTheFolder(path, inCurrentDirectory(""))), 1) << run.errors;
             unlink(path.c_str());
         }

@@ -861,10 +861,13 @@ struct ToolAtAStep {
     void (*act)();
     // What the writer says of it; null: nothing.
     const char* said;
-    // The entries it costs: those of the file it copied or moved (replaced
-    // by the rename), which the writer cannot keep without the tool taking
-    // the log's lock; else none.
+    // The entries it costs: those of the file it copied, moved or removed
+    // (replaced by the rename, or removed by the tool), which the writer
+    // cannot keep without the tool taking the log's lock; else none.
     bool costsTheCopy;
+    // A file it leaves in the log's folder besides the log's two; null:
+    // none.
+    const char* leaves;
 };
 const ToolAtAStep* toolNow = nullptr;
 bool toolActed = false;
@@ -884,6 +887,15 @@ void copyTruncate()
     truncate("logs/x.log", 0);
 }
 
+// Another writer's entries, appended to x.log.
+void appendOthersEntries(int count)
+{
+    const int fd = open("logs/x.log", O_WRONLY | O_APPEND | O_CLOEXEC);
+    for (int n = 0; n < count; ++n)
+        EXPECT_EQ(write(fd, "another writer's entry\n", 23), 23);
+    close(fd);
+}
+
 // logrotate's "mv x.log x.log.1", and then another writer's new x.log (or
 // the tool's "create").
 void moveAndMakeANewLog()
@@ -893,37 +905,63 @@ void moveAndMakeANewLog()
     chmod("logs/x.log", 0600);
 }
 
+// An entry of the log of 40 bytes.
+std::string fortyBytes(int n)
+{
+    const std::string head = "entry " + std::to_string(n) + " of the log ";
+    return head + std::string(39 - head.size(), '.') + "\n";
+}
+
 } // namespace
 
 // A tool that takes no lock acts in a rollover: logrotate's "mv x.log
-// x.log.1" after the rollover's last looks, just before its rename, or its
-// "copytruncate" before them. Every entry is found once in x.log or
-// x.log.1; the next entry goes to the file at x.log; a file gone from its
-// name at the rename is said. A "copytruncate" after the last looks costs
-// the entries of its copy, which the rename replaces, and a "mv" there
-// followed by a new x.log those of the file moved: each is said, the latter
-// with what was lost.
+// x.log.1" or "copytruncate" before the rollover's last looks or after
+// them, just before its rename. Every entry is found once in the log's
+// folder but those the tool costs; the next entry goes to the file at
+// x.log; what is known of the file at the rename is said, and only that: a
+// move leaves the rename nothing to move; a "copytruncate" after the looks
+// costs the entries of its copy, which the rename replaces, whatever the
+// writers add to the log meanwhile; a file left with no name (removed, or
+// moved and removed, as a rotation that compresses it does) is said with
+// what it held, and is not called lost, as a move there followed by a new
+// x.log, which the rename puts over the file moved, is not told from it.
 TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
 {
     const testsupport::HeldLogClock clock;
+    const char* const nameless = "x.log: gone from every name as it was rolled over (400 bytes, 10 lines): another "
+                                 "tool removed it, or moved it and then removed it";
+    const char* const emptied =
+        "x.log: emptied by another tool as it was rolled over: the copy it made at x.log.1 was replaced";
     static const ToolAtAStep tools[] = {
         {"a move after the last looks", StorLogFile::REPLACING, [] { rename("logs/x.log", "logs/x.log.1"); },
-         "x.log: gone from its name as it was rolled over", false},
-        {"a copytruncate before them", StorLogFile::LOCKED, copyTruncate, nullptr, false},
-        {"a copytruncate after them", StorLogFile::REPLACING, copyTruncate,
-         "x.log: emptied by another tool as it was rolled over: the copy it made at x.log.1 was replaced", true},
-        {"a move after them, and a new log", StorLogFile::REPLACING, moveAndMakeANewLog,
-         "x.log: lost as it was rolled over (200 bytes, 10 lines): another tool moved it, and the rename put the "
-         "new x.log over it",
-         true},
+         "x.log: gone from its name as it was rolled over (another tool moved it)", false, nullptr},
+        {"a copytruncate before them", StorLogFile::LOCKED, copyTruncate, nullptr, false, nullptr},
+        {"a copytruncate after them", StorLogFile::REPLACING, copyTruncate, emptied, true, nullptr},
+        {"a copytruncate after them, and more written than the file held", StorLogFile::REPLACING,
+         [] {
+             copyTruncate();
+             appendOthersEntries(20);
+         },
+         emptied, true, nullptr},
+        {"a move, a new log and a compression after them", StorLogFile::REPLACING,
+         [] {
+             moveAndMakeANewLog();
+             std::filesystem::copy_file("logs/x.log.1", "logs/x.log.1.gz");
+             unlink("logs/x.log.1");
+         },
+         nameless, false, "x.log.1.gz"},
+        {"a removal after them", StorLogFile::REPLACING, [] { unlink("logs/x.log"); }, nameless, true, nullptr},
+        {"a move and a new log after them", StorLogFile::REPLACING, moveAndMakeANewLog, nameless, true, nullptr},
     };
     for (const ToolAtAStep& tool : tools) {
         SCOPED_TRACE(tool.what);
+        // (What two tools have the writer say alike is said anew.)
+        StorForgetSaidForTest();
         const LogFolder folder;
         ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
         StorLogFile log;
         ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-        log.SetBound(200, StorLogFile::ROLL_OVER);
+        log.SetBound(400, StorLogFile::ROLL_OVER);
         toolNow = &tool;
         toolActed = false;
         StorLogFile::SetRolloverHook(actAtTheToolsStep);
@@ -931,7 +969,7 @@ TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
         // Ten fill the file; the eleventh rolls it over, the tool acting.
         std::vector<std::string> entries;
         for (int n = 10; n < 22; ++n) {
-            entries.push_back("entry " + std::to_string(n) + " of the log\n");
+            entries.push_back(fortyBytes(n));
             EXPECT_TRUE(log.Append(entries.back().data(), entries.back().size())) << n;
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
@@ -948,7 +986,10 @@ TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
             EXPECT_EQ(testsupport::linesNaming(said, tool.said), 1) << said;
             EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, tool.said))) << text;
         }
-        EXPECT_EQ(folder.names(), (std::set<std::string>{"x.log", "x.log.1"}));
+        std::set<std::string> names{"x.log", "x.log.1"};
+        if (tool.leaves)
+            names.insert(tool.leaves);
+        EXPECT_EQ(folder.names(), names);
     }
 }
 
@@ -1106,8 +1147,8 @@ struct SmallFileSystem {
     }
     ~SmallFileSystem()
     {
-        if (mounted)
-            umount2("small", MNT_DETACH);
+        if (mounted && umount2("small", MNT_DETACH) == 0)
+            rmdir("small");
     }
     // Fills what room is left with "small/ballast".
     void fill()
@@ -1133,30 +1174,53 @@ std::string numberedEntry(int n, size_t size)
     return head + std::string(size - head.size() - 1, static_cast<char>('a' + n % 26)) + "\n";
 }
 
-// Each line of the text: a writer's notice, or one of the entries whole
-// (counted); a line that is neither (part of an entry, parts of two) fails.
-std::map<std::string, int> wholeEntriesIn(const std::string& text, const std::vector<std::string>& entries)
+// Appends `count` entries of 1,000 bytes, numbered from 0, to the log in
+// "small" of three pages, one taken by its ballast: the first eight fill
+// the log's two pages but 192 bytes, the ninth is cut short, any after it
+// find the log resting. What each Append answered.
+std::vector<bool> appendThousands(StorLogFile& log, int count, std::vector<std::string>& entries)
+{
+    std::vector<bool> written;
+    for (int n = 0; n < count; ++n) {
+        entries.push_back(numberedEntry(n, 1000));
+        written.push_back(log.Append(entries.back().data(), entries.back().size()));
+    }
+    return written;
+}
+
+// Each line of the text: a writer's notice, one of the entries whole
+// (counted), or the first part of one that a full file system cut short,
+// ended by a line end of its own (counted in `pieces`); a line that is none
+// of these (parts of two entries, an entry's end) fails.
+std::map<std::string, int> wholeEntriesIn(const std::string& text, const std::vector<std::string>& entries,
+                                          int& pieces)
 {
     std::map<std::string, int> found;
+    pieces = 0;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         if (inTheLogsForm(line))
             continue;
-        if (std::find(entries.begin(), entries.end(), line + "\n") == entries.end())
-            ADD_FAILURE() << "a line of no entry, part of one, or of two: " << line;
-        else
+        const auto beginsWithIt = [&](const std::string& entry) {
+            return !line.empty() && line.size() + 1 < entry.size() && entry.compare(0, line.size(), line) == 0;
+        };
+        if (std::find(entries.begin(), entries.end(), line + "\n") != entries.end())
             found[line]++;
+        else if (std::any_of(entries.begin(), entries.end(), beginsWithIt))
+            ++pieces;
+        else
+            ADD_FAILURE() << "a line of no entry, or of two: " << line;
     }
     return found;
 }
 
 } // namespace
 
-// A full file system cuts an entry short: what the write left is taken
-// back at once, so that the next entry of another process, after room is
-// made, starts a line of its own; the failure is said once on standard
-// error, and in the log, as the log is written again, with the count of
-// entries it could not write.
+// A full file system cuts an entry short: what the write left is made a
+// line of its own at once, so that the next entry of another process, after
+// room is made, starts a line of its own; the failure is said once on
+// standard error, and in the log, as the log is written again, with the
+// count of entries it could not write.
 TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
 {
     // Three pages: one for the ballast, two for the log.
@@ -1169,15 +1233,10 @@ TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
     StorLogFile log;
     ASSERT_TRUE(log.SetPath(path.c_str()));
     ::testing::internal::CaptureStderr();
-    // Eight entries of 1,000 bytes fill the log's two pages but 192 bytes;
-    // the ninth is cut short, the tenth finds the log resting. Then there is
+    // The ninth is cut short, the tenth finds the log resting. Then there is
     // room again, in a later second, and another process writes first.
     std::vector<std::string> entries;
-    std::vector<bool> written;
-    for (int n = 0; n < 10; ++n) {
-        entries.push_back(numberedEntry(n, 1000));
-        written.push_back(log.Append(entries.back().data(), entries.back().size()));
-    }
+    std::vector<bool> written = appendThousands(log, 10, entries);
     small.makeRoom();
     testsupport::HeldLogClock::Step();
     entries.push_back("the other process's entry\n");
@@ -1195,8 +1254,10 @@ TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(written, (std::vector<bool>{true, true, true, true, true, true, true, true, false, false, true}));
     const std::string text = testsupport::readFile("small/x.log");
-    const auto found = wholeEntriesIn(text, entries);
+    int pieces = 0;
+    const auto found = wholeEntriesIn(text, entries, pieces);
     EXPECT_EQ(found.size(), 10u) << text;
+    EXPECT_EQ(pieces, 1) << text;
     EXPECT_EQ(found.count("the other process's entry"), 1u) << text;
     const std::string episode = "x.log: 2 entries could not be written since ";
     EXPECT_EQ(testsupport::linesNaming(text, "] [warn]  "), 1) << text;
@@ -1243,7 +1304,8 @@ TEST(StorLogFile, EachEpisodeOfALogThatCannotBeWrittenIsSaidWithItsCount)
     EXPECT_TRUE(append());
     const std::string said = ::testing::internal::GetCapturedStderr();
     const std::string text = testsupport::readFile("small/x.log");
-    EXPECT_EQ(wholeEntriesIn(text, entries).size(), 4u) << text;
+    int pieces = 0;
+    EXPECT_EQ(wholeEntriesIn(text, entries, pieces).size(), 4u) << text;
     for (const char* count : {"3 entries", "4 entries", "5 entries"}) {
         const std::string episode = std::string("x.log: ") + count + " could not be written since ";
         EXPECT_EQ(testsupport::linesNaming(text, episode), 1) << text;
@@ -1252,6 +1314,173 @@ TEST(StorLogFile, EachEpisodeOfALogThatCannotBeWrittenIsSaidWithItsCount)
     EXPECT_EQ(testsupport::linesNaming(text, "] [warn]  "), 3) << text;
     EXPECT_EQ(testsupport::linesNaming(said, "x.log: an entry could not be written (No space left on device)"), 3)
         << said;
+}
+
+// Another process appends an entry just after a write of this one was cut
+// short, before the writer deals with what the write left (room made in
+// that moment): the writer changes none of the other's bytes, its piece
+// becomes a line of its own, and the other's entry stays whole.
+TEST(StorLogFile, AnEntryAppendedAfterACutShortWriteStaysWhole)
+{
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    const std::string path = testsupport::inCurrentDirectory("small/x.log");
+    static SmallFileSystem* room;
+    room = &small;
+    StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char* at) {
+        if (step != StorLogFile::CUT_SHORT)
+            return;
+        room->makeRoom();
+        const int fd = open(at, O_WRONLY | O_APPEND | O_CLOEXEC);
+        EXPECT_EQ(write(fd, "the other process's entry\n", 26), 26);
+        close(fd);
+    });
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(path.c_str()));
+    ::testing::internal::CaptureStderr();
+    // The ninth is cut short.
+    std::vector<std::string> entries;
+    EXPECT_EQ(appendThousands(log, 9, entries),
+              (std::vector<bool>{true, true, true, true, true, true, true, true, false}));
+    StorLogFile::SetRolloverHook(nullptr);
+    ::testing::internal::GetCapturedStderr();
+    entries.push_back("the other process's entry\n");
+    const std::string text = testsupport::readFile("small/x.log");
+    int pieces = 0;
+    const auto found = wholeEntriesIn(text, entries, pieces);
+    EXPECT_EQ(found.size(), 9u) << text;
+    EXPECT_EQ(found.count("the other process's entry"), 1u) << text;
+    EXPECT_EQ(pieces, 1) << text;
+}
+
+namespace {
+
+// The writer's lines in a form of 600 bytes: two of them do not fit the
+// writer's 1 KiB of what it has to say before the next entry.
+void longNoticeForm(StorLogText& line, const char* text)
+{
+    const std::string padded = std::string("[long] ") + text + " ";
+    line.AddFormat("%s%s\n", padded.c_str(), std::string(padded.size() < 599 ? 599 - padded.size() : 0, '.').c_str());
+}
+
+} // namespace
+
+// An episode's count is written with the entry that ends it whatever the
+// writer holds to say besides: here a rollover's line (a file others could
+// open, rolled over at once as the episode began) that fills the room for
+// such lines, each in a long form.
+TEST(StorLogFile, AnEpisodesCountIsWrittenWhateverElseIsToBeSaid)
+{
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/x.log", "earlier\n"));
+    ASSERT_EQ(chmod("small/x.log", 0644), 0);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+    log.SetNoticeForm(longNoticeForm);
+    ::testing::internal::CaptureStderr();
+    small.fill();
+    EXPECT_FALSE(log.Append("not written\n", 12));
+    small.makeRoom();
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, "[long] x.log: 1 entry could not be written since "), 1) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "[long] x.log: rolled over at once to x.log.1"), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
+}
+
+namespace {
+
+// The child of AnEpisodesCountIsSaidWhenNoEntryWillSayIt that ends its
+// process: the test's folder, and whether the log is to be written again.
+const char* const EPISODE_END_CHILD = "STOR_LOG_EPISODE_END_CHILD";
+
+// An episode of "logs/x.log" of the current directory, written once: its
+// folder opened to everyone, so that the log is refused, and three entries
+// lost (one tried, two dropped within its second); the folder made safe
+// again before the end where the log is to be written again.
+void startAnEpisode(StorLogFile& log, bool writableIN)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all("logs", ignored);
+    ASSERT_EQ(mkdir("logs", 0755), 0);
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("logs/x.log").c_str()));
+    ASSERT_TRUE(log.Append("first\n", 6));
+    testsupport::openToEveryone("logs");
+    testsupport::HeldLogClock::Step();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_FALSE(log.Append("lost\n", 5));
+    if (writableIN) {
+        ASSERT_EQ(chmod("logs", 0755), 0);
+    }
+}
+
+} // namespace
+
+// An episode under way when nothing more will be written to its log says
+// its count all the same: when the log is closed, when its writer is
+// pointed at another path, and at the end of the process (the library's
+// end, the writer still kept, as a monitor whose events stopped keeps its
+// log): in the log when it can be written by then, else where the start of
+// the episode was said (standard error here).
+TEST(StorLogFile, AnEpisodesCountIsSaidWhenNoEntryWillSayIt)
+{
+    const testsupport::HeldLogClock clock;
+    if (const char* child = getenv(EPISODE_END_CHILD)) {
+        // Kept for the life of the process, never destroyed.
+        static StorLogFile* const log = new StorLogFile;
+        ASSERT_EQ(chdir(child + 1), 0);
+        const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(said, STDERR_FILENO);
+        startAnEpisode(*log, child[0] == 'w');
+        exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    const char* const ends[] = {"closed", "pointed elsewhere", "the process's end"};
+    for (const char* end : ends)
+        for (const bool writable : {true, false}) {
+            SCOPED_TRACE(std::string(end) + (writable ? ", the log written again" : ", the log still refused"));
+            StorForgetSaidForTest();
+            ::testing::internal::CaptureStderr();
+            if (strcmp(end, "the process's end") != 0) {
+                StorLogFile log;
+                startAnEpisode(log, writable);
+                if (strcmp(end, "closed") == 0)
+                    log.Close();
+                else
+                    log.SetPath(testsupport::inCurrentDirectory("elsewhere.log").c_str());
+                testsupport::writeFile("said.txt", ::testing::internal::GetCapturedStderr());
+            } else {
+                ::testing::internal::GetCapturedStderr();
+                // (A minute is a guard against a hang only.)
+                const std::string child = (writable ? "w" : "r") + testsupport::inCurrentDirectory("");
+                const testsupport::ChildEnd ended = testsupport::runChild(
+                    [&](int) {
+                        setenv(EPISODE_END_CHILD, child.c_str(), 1);
+                        testsupport::execInLane(
+                            testsupport::ownProgram(),
+                            {"--gtest_filter=StorLogFile.AnEpisodesCountIsSaidWhenNoEntryWillSayIt"});
+                        _exit(127);
+                    },
+                    std::chrono::minutes(1), std::chrono::minutes(1));
+                EXPECT_EQ(ended.status, 0);
+            }
+            const std::string count = "x.log: 3 entries could not be written since ";
+            const std::string text = testsupport::readFile("logs/x.log");
+            const std::string said = testsupport::readFile("said.txt");
+            EXPECT_EQ(testsupport::linesNaming(text, count), writable ? 1 : 0) << text;
+            EXPECT_EQ(testsupport::linesNaming(said, count), writable ? 0 : 1) << said;
+            if (writable) {
+                EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, count))) << text;
+            }
+            chmod("logs", 0755);
+        }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -207,13 +208,28 @@ TEST_F(ModuleLogsUnderLoad, EntriesComeBackAtTheFirstRequestOfALaterSecond)
     EXPECT_TRUE(back) << "no entry in the log since room was made";
     printf("entries back %.2f s after room was made\n", after);
     // "[Wed Dec 16 18:09:30 2026] [debug] ...": a time stamp at the start
-    // of each line, and in none after it.
+    // of each line, and in none after it; or, shorter than a stamp, the
+    // first bytes of one: what the full disk let a write of the lines
+    // written together leave of a line, ended by a line end of its own.
     const std::regex stamp("\\[[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\\] ");
+    const auto stampBegun = [](const std::string& line) {
+        static const std::string shape = "[Aaa Aaa 09 00:00:00 0000] ";
+        bool begun = line.size() < shape.size();
+        for (size_t i = 0; begun && i < line.size(); ++i) {
+            const char c = line[i], s = shape[i];
+            begun = s == 'A'   ? isupper(static_cast<unsigned char>(c))
+                    : s == 'a' ? islower(static_cast<unsigned char>(c))
+                    : s == '0' ? isdigit(static_cast<unsigned char>(c)) != 0
+                    : s == '9' ? c == ' ' || isdigit(static_cast<unsigned char>(c))
+                               : c == s;
+        }
+        return begun;
+    };
     int broken = 0;
     for (const std::string& line : lines) {
         std::smatch first;
-        if (!std::regex_search(line, first, stamp) || first.position(0) != 0 ||
-            std::regex_search(line.cbegin() + 1, line.cend(), stamp)) {
+        if (!stampBegun(line) && (!std::regex_search(line, first, stamp) || first.position(0) != 0 ||
+                                  std::regex_search(line.cbegin() + 1, line.cend(), stamp))) {
             EXPECT_LT(++broken, 3) << line;
         }
     }

@@ -17,15 +17,20 @@ void familyNotice(StorLogText& line, const char* text)
     line.AddFormat("%s <Warning> %s\n", TarnellUtils::getCurrentTime().c_str(), text);
 }
 
-// Points the log at its file in the current directory of now, to be emptied
-// when it is opened, and opens it; a log that cannot be made is none.
+// Points the log at its file; a log that cannot be made is none. In the
+// current directory of now the log is the process's own: opened at once and
+// emptied, each start beginning a new one. In the folder fixed at build time
+// every process that loads the library shares it (a CIM server's provider,
+// a console, the programs): opened at its first line, and never emptied,
+// so that no process's start takes another's lines.
 StorLogFile* openedLog(StorLogFile* log)
 {
     try {
         if (!log)
             log = new StorLogFile;
         log->SetNoticeForm(familyNotice);
-        log->OpenRolling(TarnellUtils::LOG_FILE_NAME, true);
+        log->OpenRolling(TarnellUtils::LOG_FILE_NAME,
+                         *TARNELL_LOG_PREFIX ? StorLogFile::AT_FIRST_ENTRY : StorLogFile::EMPTY_NOW);
     } catch (const std::bad_alloc&) {
     }
     return log;

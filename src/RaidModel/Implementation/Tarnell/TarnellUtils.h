@@ -2,16 +2,17 @@
 #define TARNELLUTILS_H
 
 // The family log "TARNELLlog.txt": a plain text file in the current directory
-// of the process when the library is loaded (in the build's log folder where
-// one is fixed, TarnellDirs.h), emptied then. Each line is the time stamp, a
-// blank, the tag of the level and the caller's text, written by one write on
-// the file kept open (StorLogFile): never through a link, never blocking (a
-// FIFO is refused), never another user's file, and emptied only once
-// accepted. When the file cannot be opened, the first line of a later
-// second tries again (the cause is said once, StorSayOnce) until it can.
-// The log is bounded:
-// a line that would take it past STOR_LOG_MAX_SIZE renames it to
-// "TARNELLlog.txt.1" (replacing an older one) and starts a new file.
+// of the process when the library is loaded, emptied then; or, where the
+// build fixes a log folder (TarnellDirs.h), in that folder, which every
+// process shares: opened at its first line, never emptied. Each line is the
+// time stamp, a blank, the tag of the level and the caller's text, written
+// by one write on the file kept open (StorLogFile): never through a link,
+// never blocking (a FIFO is refused), never another user's file, and
+// emptied only once accepted. When the file cannot be opened, the first
+// line of a later second tries again (the cause is said once, StorSayOnce)
+// until it can. The log is bounded: a line that would take it past
+// STOR_LOG_MAX_SIZE renames it to "TARNELLlog.txt.1" (replacing an older
+// one) and starts a new file.
 
 #include <mutex>
 #include <string>
@@ -41,8 +42,8 @@ public:
     // The local time as "month/day/year hour:minute:second " without padding.
     static std::string getCurrentTime();
 
-    // (Re)opens the log in the current directory, emptying it, as the library
-    // load does; closeLog switches logging off. Used by tests.
+    // (Re)opens the log as the library load does (in the current directory,
+    // emptying it); closeLog switches logging off. Used by tests.
     static void openLog();
     static void closeLog();
     static bool isLogOpen();
@@ -50,7 +51,7 @@ public:
     TarnellUtils() = delete;
 
 private:
-    // Opened (and emptied) while the library is loaded; closed when it
+    // Opened (or pointed at) while the library is loaded; closed when it
     // unloads, unless a line is being written then (the process ends). A
     // plain pointer: the library registers no exit handler.
     static StorLogFile* outFile;
