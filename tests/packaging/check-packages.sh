@@ -100,6 +100,9 @@ if ! $trial; then
     version=$(dpkg-parsechangelog -S Version)
     export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
         DEB_CXXFLAGS_APPEND="-g0 -Werror"
+    # Under scripts/check's compiler cache, the copy's folder is made
+    # relative in what it compares, as the checkout's is.
+    [ -z "${CMAKE_CXX_COMPILER_LAUNCHER-}" ] || export CCACHE_BASEDIR="$work/src"
     cp debian/changelog "$work/changelog"
     sed -i "1s/(\\([^)]*\\))/(\\1~prev)/" debian/changelog
     if ! dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
