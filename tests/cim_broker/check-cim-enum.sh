@@ -164,6 +164,10 @@ unknown option '--bogus'|--bogus TEST_Widget
 --indications does not go with the class TEST_Widget|TEST_Widget --indications 1
 'TEST_Widget' does not go with --indications|--indications 1 TEST_Widget
 --classes does not go with --indications|--indications 1 --classes
+--until needs a value: a class name|--indications 1 --until
+--until takes a class name, not '1Alert'|--indications 1 --until 1Alert
+--until goes with --indications alone|TEST_Widget --until TEST_Alert
+--until goes with --indications alone|--until TEST_Alert --classes
 'TEST_Widget' does not go with --classes|--classes TEST_Widget
 --invoke needs an instance path and a method name|--invoke
 --invoke needs an instance path and a method name|--invoke TEST_Widget.Name=w1

@@ -48,7 +48,7 @@ namespace {
 const char USAGE[] =
     "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
     "       cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... [--list CLASS]...\n"
-    "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS\n"
+    "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS [--until CLASS]\n"
     "       cim_enum [--module FILE] [--namespace NS] --classes\n"
     "       cim_enum --help\n"
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
@@ -74,6 +74,9 @@ const char USAGE[] =
     "                  enables the module's alert indications, prints each one\n"
     "                  as it arrives during SECONDS (a whole number from 1 to\n"
     "                  3600), then disables them.\n"
+    "  --until CLASS   with --indications: ends the watch as soon as an\n"
+    "                  indication of CLASS has been printed, before SECONDS\n"
+    "                  have passed.\n"
     "  --classes       lists the classes the module's providers serve, one a\n"
     "                  line: the class, its namespace and the kinds of its\n"
     "                  provider (instance, association, method, indication);\n"
@@ -483,7 +486,8 @@ const char* const ALERT_CLASS = "KRNA_RaidMonitorAlertIndication";
 
 // Enables the alert indications, prints what arrives during the time, then
 // disables them; the exit status of main.
-int watchIndications(cimbroker::Broker& broker, const Module& module, std::string ns, int seconds)
+int watchIndications(cimbroker::Broker& broker, const Module& module, std::string ns, int seconds,
+                     const std::string& until)
 {
     cimbroker::Status st = module.check(ns, ALERT_CLASS);
     if (st.rc == CMPI_RC_ERR_INVALID_NAMESPACE) {
@@ -504,14 +508,18 @@ int watchIndications(cimbroker::Broker& broker, const Module& module, std::strin
         return 3;
     }
     size_t printed = 0;
+    bool arrived = false;
     auto printNew = [&] {
         const std::vector<cimbroker::Broker::Delivery> all = broker.deliveries();
-        for (; printed < all.size(); printed++)
+        for (; printed < all.size(); printed++) {
             print("%s%s", printed ? "\n" : "", cimbroker::mofText(all[printed].indication).c_str());
+            arrived = arrived || (!until.empty() && sameName(all[printed].indication.path.cls, until));
+        }
     };
-    // Output that cannot be written ends the watch early.
+    // Output that cannot be written ends the watch early, and so does the
+    // indication awaited (--until) once it is printed.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end && outputWritten()) {
+    while (!arrived && std::chrono::steady_clock::now() < end && outputWritten()) {
         broker.waitForDeliveries(printed + 1, std::chrono::milliseconds(200));
         printNew();
     }
@@ -613,6 +621,7 @@ try {
     std::string cls;
     bool invoking = false, classes = false;
     int indicationSeconds = 0;
+    std::string until;
     std::vector<std::string> invokeArgs, listed;
     // The request named so far, for the messages about arguments that do
     // not go with it.
@@ -657,6 +666,12 @@ try {
             if (!request().empty())
                 return refuse("--indications does not go with %s", request().c_str());
             indicationSeconds = static_cast<int>(seconds);
+        } else if (arg == "--until") {
+            if (!hasValue)
+                return refuse("--until needs a value: a class name");
+            if (!validClassName(argv[i + 1]))
+                return refuse("--until takes a class name, not '%s'", argv[i + 1]);
+            until = argv[++i];
         } else if (arg == "--invoke" || arg == "--classes") {
             if (!request().empty())
                 return refuse("%s does not go with %s", arg.c_str(), request().c_str());
@@ -673,6 +688,8 @@ try {
     }
     if (request().empty())
         return refuse("no class given (cim_enum --help lists the options)");
+    if (!until.empty() && !indicationSeconds)
+        return refuse("--until goes with --indications alone");
     if (invoking) {
         Invocation call;
         if (int status = readInvocation(invokeArgs, ns, nullptr, call))
@@ -706,7 +723,7 @@ try {
         return finish(invoke(broker, served, call, listed));
     }
     if (indicationSeconds)
-        return finish(watchIndications(broker, served, ns, indicationSeconds));
+        return finish(watchIndications(broker, served, ns, indicationSeconds, until));
     return finish(list(broker, served, ns, served.spelling(cls)));
 } catch (const std::bad_alloc&) {
     fputs("cim_enum: out of memory\n", stderr);

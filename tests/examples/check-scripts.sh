@@ -222,6 +222,9 @@ cim-enum||KRNA_StorageVolume KRNA_DiskDrive|cim-enum: 'KRNA_DiskDrive' does not 
 cim-enum||--namespace '' KRNA_StorageVolume|cim-enum: --namespace takes a namespace such as root/krna, not ''
 cim-enum||KRNA_StorageVolume --namespace|cim-enum: --namespace needs a value: a namespace such as root/krna
 cim-enum||--indications 0|cim-enum: --indications takes a whole number of seconds from 1 to 3600, not '0'
+cim-enum||--indications 1 --until|cim-enum: --until needs a value: a class name
+cim-enum||--indications 1 --until 'A B'|cim-enum: --until takes a class name, not 'A B'
+cim-enum||KRNA_StorageVolume --until KRNA_RaidMonitorAlertIndication|cim-enum: --until goes with --indications alone
 cim-enum||--classes --indications 5|cim-enum: --indications does not go with --classes
 cim-enum||--classes --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke does not go with --classes
 cim-enum||KRNA_StorageVolume --bogus|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
