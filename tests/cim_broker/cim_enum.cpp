@@ -46,13 +46,14 @@ namespace {
 #endif
 
 const char USAGE[] =
-    "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
+    "usage: cim_enum [--module FILE] [--namespace NS] CLASS...\n"
     "       cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... [--list CLASS]...\n"
     "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS [--until CLASS]\n"
     "       cim_enum [--module FILE] [--namespace NS] --classes\n"
     "       cim_enum --help\n"
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
-    "the instances its provider gives for CLASS as MOF-like text.\n"
+    "the instances its provider gives for CLASS as MOF-like text (for each\n"
+    "CLASS in turn, a blank line before each but the first, until one fails).\n"
     "  --module FILE   the provider module; default" DEFAULT_MODULE_TEXT ".\n"
     "                  A FILE that is not a regular file (a FIFO, a device, a\n"
     "                  folder) is refused without being opened.\n"
@@ -618,7 +619,7 @@ try {
     std::string module = defaultModule();
     std::string ns;
     bool nsGiven = false;
-    std::string cls;
+    std::vector<std::string> listedClasses;
     bool invoking = false, classes = false;
     int indicationSeconds = 0;
     std::string until;
@@ -632,7 +633,7 @@ try {
             return "--indications";
         if (classes)
             return "--classes";
-        return cls.empty() ? "" : "the class " + cls;
+        return listedClasses.empty() ? "" : "the class " + listedClasses[0];
     };
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -678,12 +679,12 @@ try {
             (arg == "--invoke" ? invoking : classes) = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return refuse("unknown option '%s' (cim_enum --help lists the options)", arg.c_str());
-        } else if (!request().empty()) {
+        } else if (!request().empty() && listedClasses.empty()) {
             return refuse("'%s' does not go with %s", arg.c_str(), request().c_str());
         } else if (!validClassName(arg)) {
             return refuse("'%s' is not a class name", arg.c_str());
         } else {
-            cls = arg;
+            listedClasses.push_back(arg);
         }
     }
     if (request().empty())
@@ -724,7 +725,16 @@ try {
     }
     if (indicationSeconds)
         return finish(watchIndications(broker, served, ns, indicationSeconds, until));
-    return finish(list(broker, served, ns, served.spelling(cls)));
+    for (size_t i = 0; i < listedClasses.size(); i++) {
+        if (i > 0) {
+            print("\n");
+            if (!outputWritten())
+                break;
+        }
+        if (int status = list(broker, served, ns, served.spelling(listedClasses[i])))
+            return finish(status);
+    }
+    return finish(0);
 } catch (const std::bad_alloc&) {
     fputs("cim_enum: out of memory\n", stderr);
     return 2;

@@ -114,8 +114,8 @@ install-deps|--help|usage: scripts/install-deps
 install-deps|-h|usage: scripts/install-deps
 show-config|--help|usage: scripts/show-config [--tasks]
 watch-events|--help|usage: scripts/watch-events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]
-cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS
-cim-enum|-h|usage: scripts/cim-enum [--namespace NS] CLASS
+cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS...
+cim-enum|-h|usage: scripts/cim-enum [--namespace NS] CLASS...
 bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
 plain-build|--help|usage: scripts/plain-build TARGET...
 check-times|--help|usage: scripts/check-times [--top N]
@@ -218,7 +218,8 @@ watch-events||--help --fresh|watch-events: --help takes no other arguments (scri
 cim-enum|||cim-enum: no class given (scripts/cim-enum --help lists the options)
 cim-enum||--bogus KRNA_StorageVolume|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
 cim-enum||KRNA-StorageVolume|cim-enum: 'KRNA-StorageVolume' is not a class name
-cim-enum||KRNA_StorageVolume KRNA_DiskDrive|cim-enum: 'KRNA_DiskDrive' does not go with the class KRNA_StorageVolume
+cim-enum||KRNA_StorageVolume 1Drive|cim-enum: '1Drive' is not a class name
+cim-enum||KRNA_StorageVolume KRNA_DiskDrive --classes|cim-enum: --classes does not go with the class KRNA_StorageVolume
 cim-enum||--namespace '' KRNA_StorageVolume|cim-enum: --namespace takes a namespace such as root/krna, not ''
 cim-enum||KRNA_StorageVolume --namespace|cim-enum: --namespace needs a value: a namespace such as root/krna
 cim-enum||--indications 0|cim-enum: --indications takes a whole number of seconds from 1 to 3600, not '0'
