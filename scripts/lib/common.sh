@@ -80,6 +80,14 @@ read_jobs() {
     jobs=$((10#$jobs))
 }
 
+# Sets `ccache` from TARNELL_CCACHE: 1 (asked for), 0 (left out) or empty
+# (unset: used when installed); another value ends the script with exit
+# status 2.
+read_ccache() {
+    ccache=${TARNELL_CCACHE-}
+    [[ $ccache =~ ^[01]?$ ]] || refuse "TARNELL_CCACHE takes 1 (use ccache) or 0 (do not), not '$ccache'"
+}
+
 # Refuses an argument that is none of the script's: an option (it begins
 # with "-") or another argument.
 refuse_unknown() {

@@ -4,7 +4,10 @@
 # numbers from 1 to 1024 separated by commas or blanks) and refuses any
 # other value with one line naming it and exit status 2, before it runs
 # anything. The counts are seen in the benchmarks it lists; nothing is
-# measured. Each program with each value is a part of its own
+# measured. Every program reads the value with the same code (BenchScale.h):
+# the first program is tried with every value of the table, the others
+# with a value taken and one refused, which shows each reads it with that
+# code. Each program with each value is a part of its own
 # (tests/support/parts.sh).
 set -uo pipefail
 fail() {
@@ -50,7 +53,9 @@ abc|-
 EOF_VALUES
 case=0
 for program in "$@"; do
-    for row in "${values[@]}"; do
+    rows=("${values[@]}")
+    [ "$program" = "$1" ] || rows=("${values[0]}" "${values[2]}")
+    for row in "${rows[@]}"; do
         IFS='|' read -r value counts <<<"$row"
         case=$((case + 1))
         start_part "case-$case" check "$program" "$value" "$counts"

@@ -107,6 +107,21 @@ echo "$out" | grep -q "^$conformance  *root/krna, root/PG_InterOp " ||
 echo "$out" | grep -q '^KRNA_ProfileHHRRegisteredProfile  *root/PG_InterOp ' ||
     fail "--classes of libkrnacim lists the host profile outside root/PG_InterOp"
 
+# Several classes in one run: the instances of each in turn, a blank line
+# before each but the first, as the runs of each print them; a class
+# without a provider ends the run with 1, after those before it.
+one=$("$cim_enum" --module "$module" TEST_Widget) && two=$("$cim_enum" --module "$module" test_link) ||
+    fail "TEST_Widget or TEST_Link alone: exit $?"
+both=$("$cim_enum" --module "$module" TEST_Widget test_link) || fail "TEST_Widget and TEST_Link: exit $?"
+nl='
+'
+[ -n "$one" ] && [ -n "$two" ] && [ "$both" = "$one$nl$nl$two" ] ||
+    fail "TEST_Widget and TEST_Link in one run printed
+$both"
+status=0
+both=$("$cim_enum" --module "$module" TEST_Widget TEST_Nothing 2>/dev/null) || status=$?
+[ "$status" = 1 ] && [ "$both" = "$one" ] || fail "TEST_Widget and TEST_Nothing: exit $status, printed
+$both"
 # A class without a provider: 1, for the test module and for libkrnacim,
 # which is the module by default.
 expect_exit 1 --module "$module" --namespace root/test TEST_Alert
@@ -148,7 +163,8 @@ done <<'EOF'
 no class given|
 no class given|--module x.so
 '1Widget' is not a class name|1Widget
-'TEST_Link' does not go with the class TEST_Widget|TEST_Widget TEST_Link
+'1Link' is not a class name|TEST_Widget 1Link
+--classes does not go with the class TEST_Widget|TEST_Widget TEST_Link --classes
 unknown option '--bogus'|--bogus TEST_Widget
 --namespace needs a value|--namespace
 --namespace takes a namespace such as root/krna, not ''|--namespace '' TEST_Widget
@@ -164,6 +180,10 @@ unknown option '--bogus'|--bogus TEST_Widget
 --indications does not go with the class TEST_Widget|TEST_Widget --indications 1
 'TEST_Widget' does not go with --indications|--indications 1 TEST_Widget
 --classes does not go with --indications|--indications 1 --classes
+--until needs a value: a class name|--indications 1 --until
+--until takes a class name, not '1Alert'|--indications 1 --until 1Alert
+--until goes with --indications alone|TEST_Widget --until TEST_Alert
+--until goes with --indications alone|--until TEST_Alert --classes
 'TEST_Widget' does not go with --classes|--classes TEST_Widget
 --invoke needs an instance path and a method name|--invoke
 --invoke needs an instance path and a method name|--invoke TEST_Widget.Name=w1

@@ -46,13 +46,14 @@ namespace {
 #endif
 
 const char USAGE[] =
-    "usage: cim_enum [--module FILE] [--namespace NS] CLASS\n"
+    "usage: cim_enum [--module FILE] [--namespace NS] CLASS...\n"
     "       cim_enum [--module FILE] [--namespace NS] --invoke PATH METHOD [NAME=VALUE]... [--list CLASS]...\n"
-    "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS\n"
+    "       cim_enum [--module FILE] [--namespace NS] --indications SECONDS [--until CLASS]\n"
     "       cim_enum [--module FILE] [--namespace NS] --classes\n"
     "       cim_enum --help\n"
     "Loads a CIM provider module through CMPI, as a CIM server does, and prints\n"
-    "the instances its provider gives for CLASS as MOF-like text.\n"
+    "the instances its provider gives for CLASS as MOF-like text (for each\n"
+    "CLASS in turn, a blank line before each but the first, until one fails).\n"
     "  --module FILE   the provider module; default" DEFAULT_MODULE_TEXT ".\n"
     "                  A FILE that is not a regular file (a FIFO, a device, a\n"
     "                  folder) is refused without being opened.\n"
@@ -74,6 +75,9 @@ const char USAGE[] =
     "                  enables the module's alert indications, prints each one\n"
     "                  as it arrives during SECONDS (a whole number from 1 to\n"
     "                  3600), then disables them.\n"
+    "  --until CLASS   with --indications: ends the watch as soon as an\n"
+    "                  indication of CLASS has been printed, before SECONDS\n"
+    "                  have passed.\n"
     "  --classes       lists the classes the module's providers serve, one a\n"
     "                  line: the class, its namespace and the kinds of its\n"
     "                  provider (instance, association, method, indication);\n"
@@ -483,7 +487,8 @@ const char* const ALERT_CLASS = "KRNA_RaidMonitorAlertIndication";
 
 // Enables the alert indications, prints what arrives during the time, then
 // disables them; the exit status of main.
-int watchIndications(cimbroker::Broker& broker, const Module& module, std::string ns, int seconds)
+int watchIndications(cimbroker::Broker& broker, const Module& module, std::string ns, int seconds,
+                     const std::string& until)
 {
     cimbroker::Status st = module.check(ns, ALERT_CLASS);
     if (st.rc == CMPI_RC_ERR_INVALID_NAMESPACE) {
@@ -504,14 +509,18 @@ int watchIndications(cimbroker::Broker& broker, const Module& module, std::strin
         return 3;
     }
     size_t printed = 0;
+    bool arrived = false;
     auto printNew = [&] {
         const std::vector<cimbroker::Broker::Delivery> all = broker.deliveries();
-        for (; printed < all.size(); printed++)
+        for (; printed < all.size(); printed++) {
             print("%s%s", printed ? "\n" : "", cimbroker::mofText(all[printed].indication).c_str());
+            arrived = arrived || (!until.empty() && sameName(all[printed].indication.path.cls, until));
+        }
     };
-    // Output that cannot be written ends the watch early.
+    // Output that cannot be written ends the watch early, and so does the
+    // indication awaited (--until) once it is printed.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end && outputWritten()) {
+    while (!arrived && std::chrono::steady_clock::now() < end && outputWritten()) {
         broker.waitForDeliveries(printed + 1, std::chrono::milliseconds(200));
         printNew();
     }
@@ -610,9 +619,10 @@ try {
     std::string module = defaultModule();
     std::string ns;
     bool nsGiven = false;
-    std::string cls;
+    std::vector<std::string> listedClasses;
     bool invoking = false, classes = false;
     int indicationSeconds = 0;
+    std::string until;
     std::vector<std::string> invokeArgs, listed;
     // The request named so far, for the messages about arguments that do
     // not go with it.
@@ -623,7 +633,7 @@ try {
             return "--indications";
         if (classes)
             return "--classes";
-        return cls.empty() ? "" : "the class " + cls;
+        return listedClasses.empty() ? "" : "the class " + listedClasses[0];
     };
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -657,22 +667,30 @@ try {
             if (!request().empty())
                 return refuse("--indications does not go with %s", request().c_str());
             indicationSeconds = static_cast<int>(seconds);
+        } else if (arg == "--until") {
+            if (!hasValue)
+                return refuse("--until needs a value: a class name");
+            if (!validClassName(argv[i + 1]))
+                return refuse("--until takes a class name, not '%s'", argv[i + 1]);
+            until = argv[++i];
         } else if (arg == "--invoke" || arg == "--classes") {
             if (!request().empty())
                 return refuse("%s does not go with %s", arg.c_str(), request().c_str());
             (arg == "--invoke" ? invoking : classes) = true;
         } else if (!arg.empty() && arg[0] == '-') {
             return refuse("unknown option '%s' (cim_enum --help lists the options)", arg.c_str());
-        } else if (!request().empty()) {
+        } else if (!request().empty() && listedClasses.empty()) {
             return refuse("'%s' does not go with %s", arg.c_str(), request().c_str());
         } else if (!validClassName(arg)) {
             return refuse("'%s' is not a class name", arg.c_str());
         } else {
-            cls = arg;
+            listedClasses.push_back(arg);
         }
     }
     if (request().empty())
         return refuse("no class given (cim_enum --help lists the options)");
+    if (!until.empty() && !indicationSeconds)
+        return refuse("--until goes with --indications alone");
     if (invoking) {
         Invocation call;
         if (int status = readInvocation(invokeArgs, ns, nullptr, call))
@@ -706,8 +724,17 @@ try {
         return finish(invoke(broker, served, call, listed));
     }
     if (indicationSeconds)
-        return finish(watchIndications(broker, served, ns, indicationSeconds));
-    return finish(list(broker, served, ns, served.spelling(cls)));
+        return finish(watchIndications(broker, served, ns, indicationSeconds, until));
+    for (size_t i = 0; i < listedClasses.size(); i++) {
+        if (i > 0) {
+            print("\n");
+            if (!outputWritten())
+                break;
+        }
+        if (int status = list(broker, served, ns, served.spelling(listedClasses[i])))
+            return finish(status);
+    }
+    return finish(0);
 } catch (const std::bad_alloc&) {
     fputs("cim_enum: out of memory\n", stderr);
     return 2;

@@ -1,7 +1,10 @@
 # The user documentation against the tree: its links and headings, the
 # scripts and CMake targets it names, and its Java examples compiled against
-# the bridges' classes.
-if(NOT TARNELL_CORE_ONLY)
+# the bridges' classes. The x64 lane, whose build has every target, program
+# and class the documents name, runs it; the ThreadSanitizer lane, whose
+# build has fewer, leaves it to that lane: the documents and scripts are the
+# same in every build, and a program that prints its usage starts no thread.
+if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Docs.LinksAndCommands
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-docs.sh ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}
                      ${TARNELL_JAVAC} ${TARNELL_JAVA_CLASSES})

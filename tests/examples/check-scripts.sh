@@ -114,10 +114,12 @@ install-deps|--help|usage: scripts/install-deps
 install-deps|-h|usage: scripts/install-deps
 show-config|--help|usage: scripts/show-config [--tasks]
 watch-events|--help|usage: scripts/watch-events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]
-cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS
-cim-enum|-h|usage: scripts/cim-enum [--namespace NS] CLASS
+cim-enum|--help|usage: scripts/cim-enum [--namespace NS] CLASS...
+cim-enum|-h|usage: scripts/cim-enum [--namespace NS] CLASS...
 bench|--help|usage: scripts/bench [BENCHMARK OPTION]...
 plain-build|--help|usage: scripts/plain-build TARGET...
+check-times|--help|usage: scripts/check-times [--top N]
+check-times|-h|usage: scripts/check-times [--top N]
 TABLE
 usage_ranges() {
     [[ $("$scripts/watch-events" --help) == *'a whole number from 1 to 100000'* ]] ||
@@ -144,9 +146,9 @@ table_parts 4 bad bad_arguments <<'TABLE'
 check||''|check: unknown argument '' (scripts/check --help lists the options)
 check||--fast|check: unknown option '--fast' (scripts/check --help lists the options)
 check||x64|check: unknown argument 'x64' (scripts/check --help lists the options)
-check||--lane|check: --lane needs a value: x64, m32, tsan, packages or fuzz
-check||--lane arm|check: --lane takes x64, m32, tsan, packages or fuzz, not 'arm'
-check||--lane x64 --lane ''|check: --lane takes x64, m32, tsan, packages or fuzz, not ''
+check||--lane|check: --lane needs a value: x64, packages, m32, tsan or fuzz
+check||--lane arm|check: --lane takes x64, packages, m32, tsan or fuzz, not 'arm'
+check||--lane x64 --lane ''|check: --lane takes x64, packages, m32, tsan or fuzz, not ''
 check||--lane x64 --fast|check: unknown option '--fast' (scripts/check --help lists the options)
 check||--help extra|check: --help takes no other arguments (scripts/check --help prints the usage)
 check||--lane m32 --help|check: --help takes no other arguments (scripts/check --help prints the usage)
@@ -155,6 +157,13 @@ check||-h --lane m32|check: -h takes no other arguments (scripts/check -h prints
 ../.ci/run||--help|.ci/run: unknown argument '--help' (.ci/run takes none; it runs scripts/check)
 ../.ci/run||--lane x64|.ci/run: unknown argument '--lane' (.ci/run takes none; it runs scripts/check)
 check|TARNELL_JOBS=0||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '0'
+check|TARNELL_CCACHE=yes||check: TARNELL_CCACHE takes 1 (use ccache) or 0 (do not), not 'yes'
+install-deps|TARNELL_CCACHE=01||install-deps: TARNELL_CCACHE takes 1 (use ccache) or 0 (do not), not '01'
+check-times||--top|check-times: --top needs a value: a whole number from 1 to 1000
+check-times||--top 0|check-times: --top takes a whole number from 1 to 1000, not '0'
+check-times||--top 1001|check-times: --top takes a whole number from 1 to 1000, not '1001'
+check-times||x64|check-times: unknown argument 'x64' (scripts/check-times --help lists the options)
+check-times||--top 3 --help|check-times: --help takes no other arguments (scripts/check-times --help prints the usage)
 check|TARNELL_JOBS=99999999999999999999||check: TARNELL_JOBS takes a whole number of jobs from 1 to 4096, not '99999999999999999999'
 check|TARNELL_FUZZ_SECONDS=1m||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '1m'
 check|TARNELL_FUZZ_SECONDS=2147483648||check: TARNELL_FUZZ_SECONDS takes a whole number of seconds from 0 to 2147483647 (0: no fuzz runs), not '2147483648'
@@ -209,10 +218,14 @@ watch-events||--help --fresh|watch-events: --help takes no other arguments (scri
 cim-enum|||cim-enum: no class given (scripts/cim-enum --help lists the options)
 cim-enum||--bogus KRNA_StorageVolume|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
 cim-enum||KRNA-StorageVolume|cim-enum: 'KRNA-StorageVolume' is not a class name
-cim-enum||KRNA_StorageVolume KRNA_DiskDrive|cim-enum: 'KRNA_DiskDrive' does not go with the class KRNA_StorageVolume
+cim-enum||KRNA_StorageVolume 1Drive|cim-enum: '1Drive' is not a class name
+cim-enum||KRNA_StorageVolume KRNA_DiskDrive --classes|cim-enum: --classes does not go with the class KRNA_StorageVolume
 cim-enum||--namespace '' KRNA_StorageVolume|cim-enum: --namespace takes a namespace such as root/krna, not ''
 cim-enum||KRNA_StorageVolume --namespace|cim-enum: --namespace needs a value: a namespace such as root/krna
 cim-enum||--indications 0|cim-enum: --indications takes a whole number of seconds from 1 to 3600, not '0'
+cim-enum||--indications 1 --until|cim-enum: --until needs a value: a class name
+cim-enum||--indications 1 --until 'A B'|cim-enum: --until takes a class name, not 'A B'
+cim-enum||KRNA_StorageVolume --until KRNA_RaidMonitorAlertIndication|cim-enum: --until goes with --indications alone
 cim-enum||--classes --indications 5|cim-enum: --indications does not go with --classes
 cim-enum||--classes --invoke 'KRNA_DiagService.Name=x' RunKRNADiagnostic|cim-enum: --invoke does not go with --classes
 cim-enum||KRNA_StorageVolume --bogus|cim-enum: unknown option '--bogus' (scripts/cim-enum --help lists the options)
@@ -350,7 +363,9 @@ EOF_PACKAGES
             > lanes.out 2> lanes.err || status=$?
         [ "$status" = "$expected" ] || fail "$case exited with $status: $(<lanes.err)"
         made=
-        [ ! -d "$work/build-root" ] || made=$(cd "$work/build-root" && echo *)
+        # (The lanes' times are kept beside the trees: no tree.)
+        [ ! -d "$work/build-root" ] || made=$(cd "$work/build-root" && ls | grep -vx times | tr '\n' ' ')
+        made=${made% }
         [ "$made" = "$trees" ] || fail "$case made the build trees '$made'"
         lanes_run=()
         while IFS= read -r line; do
@@ -370,13 +385,18 @@ EOF_PACKAGES
         fi
         # shellcheck disable=SC2053 # the ending is a pattern
         [[ $last == $ending ]] || fail "$case ended with '$last'"
+        # The times of the lanes run are kept for scripts/check-times.
+        if [ -n "$trees" ]; then
+            listed=$(TARNELL_BUILD_ROOT=$work/build-root "$scripts/check-times" | sed -n 's/^  \([a-z0-9]*\): .*/\1/p' | tr '\n' ' ')
+            [ "$listed" = "$ran " ] || fail "$case: check-times listed the lanes '$listed'"
+        fi
         rm -rf "$work/build-root"
     done <<'TABLE'
-TARNELL_FUZZ_SECONDS=0|--lane fuzz --lane packages --lane m32|0|fuzz m32|m32 packages fuzz|check: fuzz lane: build T (processor T), tests T (processor T)|check: passed in *
+TARNELL_FUZZ_SECONDS=0|--lane fuzz --lane packages --lane m32|0|fuzz m32|packages m32 fuzz|check: fuzz lane: build T (processor T), tests T (processor T)|check: passed in *
 FAIL_BUILD=m32|--lane fuzz --lane m32|1|fuzz m32|m32|check: m32 lane: build T (processor T)|check: failed: the build of the m32 lane (again: scripts/check --lane m32)
 FAIL_BUILD=tsan|--lane tsan --lane x64|1|tsan x64|x64 tsan|check: tsan lane: build T (processor T)|check: failed: the build of the tsan lane (again: scripts/check --lane tsan)
 FAIL_TESTS=x64|--lane packages --lane x64|1|x64|x64|check: x64 lane: build T (processor T), tests T (processor T)|check: failed: the tests of the x64 lane (again: scripts/check --lane x64)
-PACKAGES_STATUS=1|--lane packages --lane tsan|1|tsan|tsan packages|check: packages: T (processor T)|check: failed: the packages lane (again: scripts/check --lane packages)
+PACKAGES_STATUS=1|--lane tsan --lane packages|1|tsan|packages|check: packages: T (processor T)|check: failed: the packages lane (again: scripts/check --lane packages)
 PACKAGES_STATUS=1|--lane packages|1||packages|check: packages: T (processor T)|check: failed: the packages lane (again: scripts/check --lane packages)
 DPKG_STATUS=1|--lane packages|1||||check: failed: the installation of the missing Debian packages (again: scripts/install-deps)
 TABLE
@@ -402,35 +422,72 @@ TABLE
 }
 start_part lanes lanes
 
+# scripts/check-times prints each lane's times as the check kept them in
+# the build root's folder "times", their sum, and the costliest tests from
+# the trees' CTest cost data (the tests that failed last, after "---", are
+# no costs), the costliest first; with nothing kept, status 1.
+check_times() {
+    local root=$work/times-root status=0
+    mkdir -p "$root/times" "$root/x64/Testing/Temporary" "$root/tsan/Testing/Temporary"
+    printf 'build 250 500\ntests 130 245\n' > "$root/times/x64"
+    printf 'build 70\n' > "$root/times/tsan"
+    printf 'build 200 330\n' > "$root/times/packages"
+    printf 'CoreTests 3 12.5\nScripts.UsageAndArguments 1 77.25\nTiny 2 0.01\n---\nCoreTests\n' \
+        > "$root/x64/Testing/Temporary/CTestCostData.txt"
+    printf 'StorLogFile 1 207\n' > "$root/tsan/Testing/Temporary/CTestCostData.txt"
+    TARNELL_BUILD_ROOT=$root "$scripts/check-times" --top 3 > times.out 2> times.err || status=$?
+    [ "$status" = 0 ] && [ ! -s times.err ] || fail "check-times exited with $status: $(<times.err)"
+    diff - times.out <<EOF_TIMES || fail "check-times printed other times (< expected, > printed)"
+times of the last check of each lane in $root:
+  x64: build 4 min 10 s (processor 8 min 20 s), tests 2 min 10 s (processor 4 min 5 s)
+  packages: 3 min 20 s (processor 5 min 30 s)
+  tsan: build 1 min 10 s
+  processor time of these lanes: 17 min 55 s (builds and the packages 13 min 50 s, tests and fuzz runs 4 min 5 s)
+the costliest tests (CTest's elapsed seconds, averaged over the runs in each tree):
+     207.0 s   1 run   tsan  StorLogFile
+      77.2 s   1 run   x64   Scripts.UsageAndArguments
+      12.5 s   3 runs  x64   CoreTests
+EOF_TIMES
+    status=0
+    TARNELL_BUILD_ROOT=$work/empty-root "$scripts/check-times" > times.out 2> times.err || status=$?
+    [ "$status" = 1 ] && [ ! -s times.out ] || fail "check-times over an empty build root exited with $status"
+    [ "$(<times.err)" = "check-times: no times of a check in $work/empty-root (scripts/check leaves them there)" ] ||
+        fail "check-times over an empty build root said '$(<times.err)'"
+}
+start_part check-times check_times
+
 # The tests' time limits: TARNELL_TEST_TIME_SCALE reaches CTest as given
 # (leading zeros dropped); when the load average at the check's start is
-# above the machine's processors, the check raises it to the load per
-# processor, rounded up, at most 100, saying so in one line, and never
-# lowers it. A load is planted as root: /proc/loadavg in a mount namespace
-# of the check's own. Stand-ins: cmake succeeds, ctest notes the scale.
+# above the processors it may run on (its affinity), the check raises it to
+# the load per processor, rounded up, at most 100, saying so in one line,
+# and never lowers it. A load is planted as root: /proc/loadavg in a mount
+# namespace of the check's own; a row may run the check on one processor of
+# this test's own. Stand-ins: cmake succeeds, ctest notes the scale.
 time_scale() {
     mkdir scale
     printf '#!/bin/sh\n' > scale/cmake
     # shellcheck disable=SC2016 # the stand-in expands it
     printf '#!/bin/sh\necho "${TARNELL_TEST_TIME_SCALE-unset}" > "%s/scale/seen"\n' "$work" > scale/ctest
     chmod +x scale/*
-    local processors planting=yes load plant
-    processors=$(getconf _NPROCESSORS_ONLN)
+    local processors planting=yes load plant one
+    one=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*\([0-9]*\).*/\1/p' /proc/self/status)
     [ "$(id -u)" = 0 ] && unshare --mount true 2>/dev/null || planting=no
-    # the load average, as a multiple of the processors (none: the machine's
-    # own)|TARNELL_TEST_TIME_SCALE|the scale CTest gets|the check's line
-    # about the load (none: '')
-    while IFS='|' read -r times given expected said; do
-        load='' plant=()
+    # the processors the check runs on (1: one of this test's; none: this
+    # test's own)|the load average, as a multiple of those processors
+    # (none: the machine's own)|TARNELL_TEST_TIME_SCALE|the scale CTest
+    # gets|the check's line about the load (none: '')
+    while IFS='|' read -r cores times given expected said; do
+        load='' plant=() processors=$(nproc)
+        [ -z "$cores" ] || { plant=(taskset -c "$one") processors=1; }
         if [ -n "$times" ]; then
             [ "$planting" = yes ] || continue
             load=$(awk -v t="$times" -v p="$processors" 'BEGIN { printf "%.2f", t * p }')
             echo "$load 1.00 1.00 1/100 100" > scale/loadavg
-            plant=(unshare --mount sh -c 'mount --bind scale/loadavg /proc/loadavg && exec "$0" "$@"')
+            plant+=(unshare --mount sh -c 'mount --bind scale/loadavg /proc/loadavg && exec "$0" "$@"')
         fi
         said=${said//LOAD/$load}
         said=${said//PROCESSORS/$processors}
-        case="check at a load of ${times:-its own} times the processors, TARNELL_TEST_TIME_SCALE '$given'"
+        case="check on ${cores:-all the} processor(s) at a load of ${times:-its own} times those, TARNELL_TEST_TIME_SCALE '$given'"
         rm -f scale/seen
         status=0
         # shellcheck disable=SC2086 # no scale given when empty
@@ -442,14 +499,15 @@ time_scale() {
             fail "$case said '$(grep '^check: load' scale.out || true)', not '$said'"
         rm -rf "$work/build-root"
     done <<'TABLE'
-|0100|100|
-0.5|0007|7|
-0.5||1|
-1||1|
-3.001||4|check: load average LOAD above the PROCESSORS processors: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
-3.001|2|4|check: load average LOAD above the PROCESSORS processors: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
-3.001|9|9|
-500||100|check: load average LOAD above the PROCESSORS processors: the tests' time limits 100 times as long (TARNELL_TEST_TIME_SCALE=100)
+||0100|100|
+|0.5|0007|7|
+|0.5||1|
+|1||1|
+|3.001||4|check: load average LOAD above the PROCESSORS processors it may use: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
+|3.001|2|4|check: load average LOAD above the PROCESSORS processors it may use: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
+|3.001|9|9|
+|500||100|check: load average LOAD above the PROCESSORS processors it may use: the tests' time limits 100 times as long (TARNELL_TEST_TIME_SCALE=100)
+1|2.5||3|check: load average LOAD above the 1 processor it may use: the tests' time limits 3 times as long (TARNELL_TEST_TIME_SCALE=3)
 TABLE
     [ "$planting" = yes ] || echo "scripts: the check's scale at a planted load not checked (planting a load needs root)"
 }

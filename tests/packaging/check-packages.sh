@@ -114,9 +114,18 @@ if ! $trial; then
     version=$(dpkg-parsechangelog -S Version)
     export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
         DEB_CXXFLAGS_APPEND="-g0 -Werror"
+    # Under scripts/check's compiler cache (the launcher CMake reads from
+    # the environment), the package builds use it, the copy's folder made
+    # relative in what it compares as the checkout's is; nothing else does.
+    launcher=()
+    if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER-}" ]; then
+        launcher=(CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER-}"
+                  CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
+    fi
+    unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
     cp debian/changelog "$work/changelog"
     sed -i "1s/(\\([^)]*\\))/(\\1~prev)/" debian/changelog
-    if ! dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
+    if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
         tail -n 40 "$work/build-prev.log" >&2
         fail "dpkg-buildpackage of the previous version failed"
         finish
@@ -124,7 +133,7 @@ if ! $trial; then
     mv "$work"/*.deb "$work/prev/"
     phase "built the packages of version $version~prev"
     cp "$work/changelog" debian/changelog
-    if ! dpkg-buildpackage -b -uc -us -nc >"$work/build.log" 2>&1; then
+    if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us -nc >"$work/build.log" 2>&1; then
         tail -n 40 "$work/build.log" >&2
         fail "dpkg-buildpackage failed"
         finish

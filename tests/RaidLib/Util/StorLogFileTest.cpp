@@ -39,6 +39,7 @@
 #include "support/LogChecks.h"
 #include "support/LogClock.h"
 #include "support/Planting.h"
+#include "support/Sanitizers.h"
 #include "support/TestUtil.h"
 
 using testsupport::LogUnderTest;
@@ -1870,9 +1871,17 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     std::vector<pid_t> survivors;
     for (int p = 0; p < 2; p++)
         survivors.push_back(startCountedWriter(folder.path, p, stop, counts, 50, 300, &steps));
-    // Under the 32-bit lane's emulator a process starts a hundred times
-    // slower: fewer of them there.
+    // The kills in each lane: 1000 in x64, whose sanitizers see a file or
+    // an entry a killed writer leaves wherever it was killed; 100 in m32,
+    // under whose emulator a process starts a hundred times slower; 20 in
+    // tsan: ThreadSanitizer sees races between the threads of one process,
+    // and each writer has one thread, so that more kills show it nothing
+    // more.
+#if defined(TARNELL_UNDER_TSAN)
+    const int kills = 20;
+#else
     const int kills = testsupport::underLaneEmulator() ? 100 : 1000;
+#endif
     // What the sanitizer's allocator keeps of an earlier run's freed memory
     // (its quarantine) is given back first: a process that holds much is
     // slow to fork and to end, so that each run in one process would fork

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "Broker.h"
 #include "IndicationCounts.h"
+#include "support/Sanitizers.h"
 #include "support/TestUtil.h"
 
 namespace cimpletest {
@@ -44,6 +46,10 @@ inline const char* callName(StartStop call)
 
 // Each ordered pair of the calls, a call with itself included: the first
 // call starts, the second comes while the first may still be under way.
+// The pairs in each lane: all 25 in x64 and m32, where what a call answers
+// and what is delivered depend on the order; 15 in tsan, each two calls in
+// one order only: ThreadSanitizer reports two unordered accesses whether or
+// not they meet, so the other order shows it no other race.
 struct CallPair {
     StartStop first;
     StartStop second;
@@ -56,9 +62,13 @@ inline std::vector<CallPair> everyCallPair()
     const StartStop calls[] = {StartStop::Enable, StartStop::Disable, StartStop::Activate, StartStop::Deactivate,
                                StartStop::Cleanup};
     std::vector<CallPair> pairs;
-    for (StartStop first : calls)
-        for (StartStop second : calls)
-            pairs.push_back({first, second});
+    for (size_t first = 0; first < std::size(calls); first++)
+#if defined(TARNELL_UNDER_TSAN)
+        for (size_t second = first; second < std::size(calls); second++)
+#else
+        for (size_t second = 0; second < std::size(calls); second++)
+#endif
+            pairs.push_back({calls[first], calls[second]});
     return pairs;
 }
 

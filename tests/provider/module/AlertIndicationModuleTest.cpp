@@ -536,8 +536,9 @@ TEST_F(AlertIndicationModule, MonitorCoreNamesOfTheModuleResolveIntoLibwatchqorl
 // cim_enum --indications over a copy of the built libraries in the test's
 // directory, so that the monitors' files and the module's logs stay there:
 // the default scenarios' changes arrive as numbered indications of the
-// module's classes, and the program ends by itself; early, with status 2,
-// when they cannot be written.
+// module's classes, and the program ends by itself once the critical Vesk
+// logical drive's has come (--until); early, with status 2, when they
+// cannot be written. Its listening time is a guard against a hang only.
 TEST(AlertIndicationCimEnum, PrintsTheIndicationsOfTheDefaultScenarios)
 {
     namespace fs = std::filesystem;
@@ -551,10 +552,17 @@ TEST(AlertIndicationCimEnum, PrintsTheIndicationsOfTheDefaultScenarios)
             fs::copy_file(entry.path(), lib / name);
     }
 
-    // The program listens for a fixed time: long enough for the monitors'
-    // start and first polls on a loaded machine (4 s missed them there).
+    // Two minutes, scaled (at most the program's hour), for the monitors'
+    // start and first polls.
+    const long guard = std::min<long>(
+        3600, static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
+                                    testsupport::hangLimit(std::chrono::minutes(2)))
+                                    .count()));
+    const std::string listen = "--indications " + std::to_string(guard);
     std::string output;
-    ASSERT_EQ(0, moduletest::runCimEnum("--indications 15", output, (lib / "libkrnacim.so").string())) << output;
+    ASSERT_EQ(0, moduletest::runCimEnum(listen + " --until KRNA_LogicalDriveCritical", output,
+                                        (lib / "libkrnacim.so").string()))
+        << output;
     std::vector<std::string> classes;
     for (size_t at = output.find("instance of "); at != std::string::npos; at = output.find("instance of ", at + 1)) {
         const size_t start = at + 12;
@@ -574,7 +582,7 @@ TEST(AlertIndicationCimEnum, PrintsTheIndicationsOfTheDefaultScenarios)
 
     // Indications that cannot be written end the watch: status 2, with the
     // message (standard error is what the test reads here).
-    EXPECT_EQ(2, moduletest::runCimEnum("--indications 15 2>&1 >/dev/full", output, (lib / "libkrnacim.so").string()))
+    EXPECT_EQ(2, moduletest::runCimEnum(listen + " 2>&1 >/dev/full", output, (lib / "libkrnacim.so").string()))
         << output;
     EXPECT_NE(output.find("cim_enum: the output cannot be written: "), std::string::npos) << output;
 }

@@ -116,12 +116,10 @@ TEST_F(ControllerModule, EveryClassListsTheDefaultControllersAndGetsWhatItLists)
     }
 }
 
+// One cim_enum for every class.
 TEST_F(ControllerModule, CimEnumListsEveryClass)
 {
-    for (const ClassCount& c : DEFAULT_COUNTS) {
-        SCOPED_TRACE(c.cls);
-        EXPECT_EQ(static_cast<long>(c.count), moduletest::cimEnumCount(c.cls));
-    }
+    moduletest::expectCimEnumCounts(DEFAULT_COUNTS);
 }
 
 TEST_F(ControllerModule, AControllerAsComputerSystemCardAndProduct)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,12 +139,46 @@ inline long cimEnumCount(const std::string& cls, const std::string& module = KRN
     return instances;
 }
 
+// The number of instances cim_enum prints of each class given, in one run
+// for them all (the module loaded once): those whose text begins
+// "instance of <class>"; -1 for each when the run fails.
+inline std::map<std::string, long> cimEnumCounts(const std::vector<std::string>& classes)
+{
+    std::string arguments, output;
+    std::map<std::string, long> counts;
+    for (const std::string& cls : classes) {
+        arguments += " " + cls;
+        counts[cls] = 0;
+    }
+    const bool ran = runCimEnum(arguments, output) == 0;
+    for (auto& count : counts) {
+        const std::string heading = "instance of " + count.first + "\n";
+        for (size_t at = output.find(heading); ran && at != std::string::npos; at = output.find(heading, at + 1))
+            count.second++;
+        if (!ran)
+            count.second = -1;
+    }
+    return counts;
+}
+
 // A class and the number of instances the default scenarios give.
 struct ClassCount {
     const char* cls;
     size_t count;
     bool association;
 };
+
+// One cim_enum for every class of the table: it prints as many instances of
+// each as the table gives.
+template <size_t N> void expectCimEnumCounts(const ClassCount (&table)[N])
+{
+    std::vector<std::string> classes;
+    for (const ClassCount& c : table)
+        classes.push_back(c.cls);
+    const std::map<std::string, long> counts = cimEnumCounts(classes);
+    for (const ClassCount& c : table)
+        EXPECT_EQ(static_cast<long>(c.count), counts.at(c.cls)) << c.cls;
+}
 
 class ModuleTest : public ::testing::Test {
 protected:

@@ -88,15 +88,10 @@ TEST_F(StorageModule, ADiskDriveAsACimServerSeesIt)
     EXPECT_EQ("0", text(d, "PowerOnHours")); // not set: present and zero
 }
 
-// cim_enum prints what the broker lists; one class of each kind here (each
-// run loads the module anew).
+// cim_enum prints what the broker lists: every class, in one run.
 TEST_F(StorageModule, CimEnumListsTheClasses)
 {
-    for (size_t i : {0, 10, 12, 19, 21, 24}) {
-        const ClassCount& c = DEFAULT_COUNTS[i];
-        SCOPED_TRACE(c.cls);
-        EXPECT_EQ(static_cast<long>(c.count), moduletest::cimEnumCount(c.cls));
-    }
+    moduletest::expectCimEnumCounts(DEFAULT_COUNTS);
 }
 
 } // namespace
