@@ -481,7 +481,9 @@ time_scale() {
         [ -z "$cores" ] || { plant=(taskset -c "$one") processors=1; }
         if [ -n "$times" ]; then
             [ "$planting" = yes ] || continue
-            load=$(awk -v t="$times" -v p="$processors" 'BEGIN { printf "%.2f", t * p }')
+            # /proc/loadavg holds two decimals: rounded up, so that a load
+            # just above a multiple of the processors stays above it.
+            load=$(awk -v t="$times" -v p="$processors" 'BEGIN { l = t * p; c = int(l * 100); c += c < l * 100; printf "%.2f", c / 100 }')
             echo "$load 1.00 1.00 1/100 100" > scale/loadavg
             plant+=(unshare --mount sh -c 'mount --bind scale/loadavg /proc/loadavg && exec "$0" "$@"')
         fi
