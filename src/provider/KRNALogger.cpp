@@ -22,6 +22,7 @@
 #include <cimple/Thread.h>
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorClock.h"
 #include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLoadedFolder.h"
 #include "RaidLib/Util/StorLogFile.h"
@@ -934,10 +935,8 @@ void KRNALogger::startLine(StorLogText& line, time_t now, int severity)
 {
     ThreadLines& here = threadLines;
     if (now != here.stampSecond) {
-        char text[64];
-        if (!ctime_r(&now, text))
-            text[0] = '\0';
-        text[strcspn(text, "\n")] = '\0';
+        char text[STOR_CTIME_SIZE];
+        StorCtime(now, text);
         const int size = snprintf(here.stampText, sizeof here.stampText, "[%s] ", text);
         here.stampSize = std::min(size > 0 ? static_cast<size_t>(size) : 0, sizeof here.stampText - 1);
         here.stampSecond = now;

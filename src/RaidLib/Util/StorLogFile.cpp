@@ -103,10 +103,8 @@ size_t entriesIn(const char* data, size_t size, bool lines)
 void defaultNoticeForm(StorLogText& line, const char* text)
 {
     const time_t now = StorClockSeconds();
-    char when[64];
-    if (!ctime_r(&now, when))
-        when[0] = '\0';
-    when[strcspn(when, "\n")] = '\0';
+    char when[STOR_CTIME_SIZE];
+    StorCtime(now, when);
     line.AddFormat("[%s] [warn]  %s\n", when, text);
 }
 
@@ -558,10 +556,8 @@ bool StorLogFile::write(const char* pDataIN, size_t sizeIN, bool bLinesIN)
     size_t ended = 0;
     if (failing && lostEntries > 0) {
         const time_t since = lostSince;
-        char when[64];
-        if (!ctime_r(&since, when))
-            when[0] = '\0';
-        when[strcspn(when, "\n")] = '\0';
+        char when[STOR_CTIME_SIZE];
+        StorCtime(since, when);
         char text[256];
         snprintf(text, sizeof text, "%s: %llu %s could not be written since %s%s%s%s", name.c_str(),
                  static_cast<unsigned long long>(lostEntries), lostEntries == 1 ? "entry" : "entries", when,
