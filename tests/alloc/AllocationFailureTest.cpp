@@ -496,7 +496,8 @@ TEST(AllocationFailure, ShowConfigEndsEveryRunWithAStatusAndAMessage)
     std::vector<std::string> faults;
     unsigned long runsMade = 0;
     bool swept = false;
-    for (unsigned long next = 1; !swept && next <= LAST && faults.size() < allocfail::REPORTED_FAULTS;) {
+    const size_t reported = allocfail::REPORTED_FAULTS;
+    for (unsigned long next = 1; !swept && next <= LAST && faults.size() < reported;) {
         std::vector<Run> runs;
         for (unsigned i = 0; i < RUNS_AT_ONCE; ++i, next += STEP)
             runs.push_back(start(next));

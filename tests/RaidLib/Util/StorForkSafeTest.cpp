@@ -263,10 +263,32 @@ struct KindOfMutex {
 // priority-inheriting and priority-protecting (its pthreadP.h).
 int attributesOf(const pthread_mutex_t& mutex) { return mutex.__data.__kind & (3 | 16 | 32 | 64); }
 
+// Whether the kernel hands a robust mutex whose holder ended to its next
+// taker, owner-dead: an emulator may keep no list of a thread's robust
+// mutexes (qemu-i386). The probe is left held where it does not.
+bool ownerDeathSeen()
+{
+    static pthread_mutex_t probe;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&probe, &attr);
+    pthread_mutexattr_destroy(&attr);
+    std::thread([] { pthread_mutex_lock(&probe); }).join();
+    const bool seen = pthread_mutex_trylock(&probe) == EOWNERDEAD;
+    if (seen) {
+        pthread_mutex_consistent(&probe);
+        pthread_mutex_unlock(&probe);
+        pthread_mutex_destroy(&probe);
+    }
+    return seen;
+}
+
 // In the child: the mutex has its attributes; the forking thread lets go of
 // its holds, as many as it had, and takes it again; another thread of the
 // child takes it; a robust mutex left held by a thread of the child that
-// ended is the next taker's, owner-dead. 0 when all of that holds.
+// ended is the next taker's, owner-dead (where the kernel does that:
+// `robust` is false elsewhere). 0 when all of that holds.
 int checkInChild(pthread_mutex_t& mutex, int attributes, bool robust, int holds)
 {
     if (attributesOf(mutex) != attributes)
@@ -315,6 +337,7 @@ TEST(ForkSafeKinds, EveryKindOfMutexIsRenewedWithItsAttributes)
         {"priority-inheriting recursive robust", PTHREAD_MUTEX_RECURSIVE, true, PTHREAD_PRIO_INHERIT},
     };
     enum Holder { FORKING_THREAD, ANOTHER_THREAD, NONE };
+    const bool ownerDeath = ownerDeathSeen();
     for (const auto& kind : kinds) {
         for (const Holder holder : {FORKING_THREAD, ANOTHER_THREAD, NONE}) {
             const std::string row = std::string(kind.name) + " held by " +
@@ -341,7 +364,7 @@ TEST(ForkSafeKinds, EveryKindOfMutexIsRenewedWithItsAttributes)
             StorForkSafeMember entry(made.mutex);
             const int holds = holder != FORKING_THREAD ? 0 : kind.type == PTHREAD_MUTEX_RECURSIVE ? 2 : 1;
             const auto inChild = [&] {
-                if (const int fault = checkInChild(made.mutex, attributes, kind.robust, holds))
+                if (const int fault = checkInChild(made.mutex, attributes, kind.robust && ownerDeath, holds))
                     _exit(fault);
             };
             if (holder == ANOTHER_THREAD) {
