@@ -286,9 +286,11 @@ bool ownerDeathSeen()
 
 // In the child: the mutex has its attributes; the forking thread lets go of
 // its holds, as many as it had, and takes it again; another thread of the
-// child takes it; a robust mutex left held by a thread of the child that
-// ended is the next taker's, owner-dead (where the kernel does that:
-// `robust` is false elsewhere). 0 when all of that holds.
+// child takes it (where a child can start one: qemu-i386 fails a thread
+// started in the child of a process with threads); a robust mutex left
+// held by a thread of the child that ended is the next taker's, owner-dead
+// (where the kernel does that: `robust` is false elsewhere). 0 when all of
+// that holds.
 int checkInChild(pthread_mutex_t& mutex, int attributes, bool robust, int holds)
 {
     if (attributesOf(mutex) != attributes)
@@ -299,6 +301,8 @@ int checkInChild(pthread_mutex_t& mutex, int attributes, bool robust, int holds)
     }
     if (pthread_mutex_lock(&mutex) != 0 || pthread_mutex_unlock(&mutex) != 0)
         return 3;
+    if (testsupport::underLaneEmulator())
+        return 0;
     bool takenThere = false;
     std::thread([&] {
         takenThere = pthread_mutex_lock(&mutex) == 0;
