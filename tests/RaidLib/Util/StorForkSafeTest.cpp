@@ -24,6 +24,7 @@
 #include "RaidModel/ModelTestUtil.h"
 #include "storagedll/storjdll.h"
 #include "support/ForkWhileHeld.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -284,10 +285,21 @@ bool ownerDeathSeen()
     return seen;
 }
 
+#if defined(TARNELL_UNDER_TSAN)
+// ThreadSanitizer starts no thread in the child of a process with threads,
+// and keeps the parent's hold of a mutex across the fork: the renewal that
+// initialises a robust or priority mutex again and takes it is a double
+// lock to it.
+const bool UNDER_TSAN = true;
+#else
+const bool UNDER_TSAN = false;
+#endif
+
 // In the child: the mutex has its attributes; the forking thread lets go of
 // its holds, as many as it had, and takes it again; another thread of the
-// child takes it (where a child can start one: qemu-i386 fails a thread
-// started in the child of a process with threads); a robust mutex left
+// child takes it (where a child can start one: not under qemu-i386, which
+// fails a thread started in the child of a process with threads, nor
+// under ThreadSanitizer); a robust mutex left
 // held by a thread of the child that ended is the next taker's, owner-dead
 // (where the kernel does that: `robust` is false elsewhere). 0 when all of
 // that holds.
@@ -301,7 +313,7 @@ int checkInChild(pthread_mutex_t& mutex, int attributes, bool robust, int holds)
     }
     if (pthread_mutex_lock(&mutex) != 0 || pthread_mutex_unlock(&mutex) != 0)
         return 3;
-    if (testsupport::underLaneEmulator())
+    if (testsupport::underLaneEmulator() || UNDER_TSAN)
         return 0;
     bool takenThere = false;
     std::thread([&] {
@@ -344,6 +356,8 @@ TEST(ForkSafeKinds, EveryKindOfMutexIsRenewedWithItsAttributes)
     const bool ownerDeath = ownerDeathSeen();
     for (const auto& kind : kinds) {
         for (const Holder holder : {FORKING_THREAD, ANOTHER_THREAD, NONE}) {
+            if (UNDER_TSAN && holder == FORKING_THREAD && (kind.robust || kind.protocol != PTHREAD_PRIO_NONE))
+                continue;
             const std::string row = std::string(kind.name) + " held by " +
                                     (holder == FORKING_THREAD   ? "the forking thread"
                                      : holder == ANOTHER_THREAD ? "another thread"
