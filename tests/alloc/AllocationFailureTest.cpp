@@ -4,15 +4,7 @@
 // an event that a run without failures does not.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <new>
 #include <set>
@@ -22,6 +14,7 @@
 
 #include "FailingAllocator.h"
 #include "MonitorFixture.h"
+#include "ProgramSweep.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/DynamicBuffer.h"
 #include "RaidModel/Implementation/Tarnell/TarnellEvents.h"
@@ -431,98 +424,11 @@ TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNo
     EXPECT_GT(retried, 0);
 }
 
-// show_config with one request of the libraries failed from its start on:
-// the first, then every seventh (every seventieth under ThreadSanitizer),
-// the load of the libraries before main included, until a run in which no
-// request is left to fail; four runs at a time, each in a folder of its
-// own. Every run ends with an exit status, never a signal; one that fails
-// says why on its standard error, one that passes writes the whole
-// document, and no run reports a sanitizer's finding (a leak included).
+// show_config with one request of the libraries failed from its start on
+// (ProgramSweep.h): one that passes writes the whole document.
 TEST(AllocationFailure, ShowConfigEndsEveryRunWithAStatusAndAMessage)
 {
     testsupport::TempCwd dir;
-#if defined(TARNELL_UNDER_TSAN)
-    const unsigned long STEP = 70;
-#else
-    const unsigned long STEP = 7;
-#endif
-    const unsigned RUNS_AT_ONCE = 4;
-    // Far beyond its requests: a guard against a sweep that never ends.
-    const unsigned long LAST = 200000;
-    struct Run {
-        unsigned long n;
-        std::string folder;
-        pid_t pid;
-        int status;
-    };
-    // Starts show_config failing request n, in a folder of its own.
-    const auto start = [&](unsigned long n) {
-        Run run{n, dir.path() + "/" + std::to_string(n), -1, -1};
-        mkdir(run.folder.c_str(), 0700);
-        const std::string at = std::to_string(n), folder = run.folder;
-        run.pid = fork();
-        if (run.pid == 0) {
-            const int outFd = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int errFd = open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (chdir(folder.c_str()) != 0 || outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
-                _exit(126);
-            setenv("ALLOCFAIL_AT", at.c_str(), 1);
-            setenv("ALLOCFAIL_REPORT", (folder + "/failed").c_str(), 1);
-            setenv("LD_LIBRARY_PATH", TARNELLAPI_DIR, 1);
-            execl(SHOW_CONFIG_FAILING, SHOW_CONFIG_FAILING, static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        return run;
-    };
-    // Waits for the runs, each killed when not ended by the guard's time
-    // (status -1); 128 + the signal that ended one.
-    const auto wait = [](std::vector<Run>& runs) {
-        const auto giveUp = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(2));
-        for (Run& run : runs) {
-            int status = 0;
-            while (run.pid > 0 && waitpid(run.pid, &status, WNOHANG) == 0) {
-                if (std::chrono::steady_clock::now() > giveUp) {
-                    kill(run.pid, SIGKILL);
-                    waitpid(run.pid, &status, 0);
-                    run.pid = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            if (run.pid > 0)
-                run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-    };
-    std::vector<std::string> faults;
-    unsigned long runsMade = 0;
-    bool swept = false;
-    const size_t reported = allocfail::REPORTED_FAULTS;
-    for (unsigned long next = 1; !swept && next <= LAST && faults.size() < reported;) {
-        std::vector<Run> runs;
-        for (unsigned i = 0; i < RUNS_AT_ONCE; ++i, next += STEP)
-            runs.push_back(start(next));
-        wait(runs);
-        for (const Run& run : runs) {
-            ++runsMade;
-            const std::string failed = testsupport::readFile(run.folder + "/failed");
-            const std::string said = testsupport::readFile(run.folder + "/err");
-            const std::string name =
-                "request " + std::to_string(run.n) + (failed.empty() ? " (none failed)" : " (" + failed + ")");
-            if (run.status < 0 || run.status > 125)
-                faults.push_back(name + ": ended by a signal or killed (" + std::to_string(run.status) + "): " + said);
-            else if (said.find("Sanitizer") != std::string::npos)
-                faults.push_back(name + ": " + said);
-            else if (run.status != 0 && said.empty())
-                faults.push_back(name + ": status " + std::to_string(run.status) + " and nothing said");
-            else if (run.status == 0 &&
-                     testsupport::readFile(run.folder + "/out").find("</System>") == std::string::npos)
-                faults.push_back(name + ": status 0 without the whole document");
-            swept = swept || failed.empty();
-        }
-    }
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
-    EXPECT_TRUE(swept || !faults.empty()) << "no run without a failed request up to request " << LAST;
-    EXPECT_GT(runsMade, RUNS_AT_ONCE);
-    std::printf("%lu runs of show_config\n", runsMade);
+    allocfail::sweepProgram(dir.path(), SHOW_CONFIG_FAILING, {}, {{"LD_LIBRARY_PATH", TARNELLAPI_DIR}},
+                            [](const std::string& out) { return out.find("</System>") != std::string::npos; });
 }
