@@ -184,15 +184,9 @@ void BaseRaidMonitor::logDebugGroup(int32_t group, const char* format, ...)
 
 void BaseRaidMonitor::logDebugMsgV(const char* format, va_list args)
 {
-    // The time as ctime writes it, without its newline; ctime_r, since
-    // several monitors log at once.
-    const time_t now = Date::now();
-    char when[64] = "";
-    if (ctime_r(&now, when)) {
-        const size_t length = std::strlen(when);
-        if (length > 0)
-            when[length - 1] = '\0';
-    }
+    // The time as ctime writes it, without its newline.
+    char when[STOR_CTIME_SIZE];
+    StorCtime(Date::now(), when);
     // A line of at most 1,023 bytes, what it quotes from a controller
     // escaped; one that cannot be put together for want of memory is dropped.
     try {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorClock.h"
 #include "RaidModel/Interface/Adapter.h"
 #include "monitor/NLSParser.h"
 
@@ -133,14 +134,10 @@ std::string field(uint32_t value, const char* format, const char* dashes)
 std::string NRMEvent::toString() const
 {
     std::string line;
-    // ctime_r into a buffer of its own: several monitor threads format events
-    // at once. It fails only for years it cannot write.
-    char timeText[64];
-    if (ctime_r(&eventTime, timeText) != nullptr) {
+    // The time as ctime writes it; nothing for a year it cannot write.
+    char timeText[STOR_CTIME_SIZE];
+    if (StorCtime(eventTime, timeText))
         line = timeText;
-        if (!line.empty())
-            line.pop_back();
-    }
     line += " | ";
     line += severityTag(severity);
     line += " | ";

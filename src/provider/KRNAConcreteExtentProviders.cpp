@@ -80,7 +80,7 @@ CIMPLE_INSTANCE_PROVIDER(KRNA_ConcreteStorageExtent_Provider);
 
 void KRNA_ConcreteExtentBasedOnPrimordialExtent_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map)
 {
-    KRNADebugTrace trace(traceNames().buildMap.c_str());
+    KRNADebugTrace trace(traceNames().buildMap);
     krnaWalk("LogicalDrive", [&](const std::vector<RaidObject*>& drives) {
         krnaEachChunk(drives, [&](LogicalDrive*, Chunk* chunk) {
             HardDrive* disk = attachedDrive(chunk);
@@ -119,7 +119,7 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_StorageVolumeBasedOnStorageExtent_Provider);
 
 void KRNA_ControllerProtocolControllerForUnit_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map)
 {
-    KRNADebugTrace trace(traceNames().buildMap.c_str());
+    KRNADebugTrace trace(traceNames().buildMap);
     krnaWalk("Adapter", [&](const std::vector<RaidObject*>& adapters) {
         for (RaidObject* adapter : adapters) {
             std::vector<RaidObject*> drives;

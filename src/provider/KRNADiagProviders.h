@@ -158,12 +158,19 @@ public:
         return _map.insert(std::move(entry)) == 0 ? stored : nullptr;
     }
 
-    // Made at load and never destroyed (no exit handler).
+    // Made at load and never destroyed (no exit handler), in a place of its
+    // own: made empty, it needs no memory then, where an allocation that
+    // failed would end the process.
+    alignas(cimple::Instance_Map<CIMClass>) static unsigned char _mapStorage[sizeof(cimple::Instance_Map<CIMClass>)];
     static cimple::Instance_Map<CIMClass>& _map;
 };
 
 template <class Derived, class CIMClass>
-cimple::Instance_Map<CIMClass>& KRNADiagStoredProvider<Derived, CIMClass>::_map = *new cimple::Instance_Map<CIMClass>;
+alignas(cimple::Instance_Map<CIMClass>) unsigned char
+    KRNADiagStoredProvider<Derived, CIMClass>::_mapStorage[sizeof(cimple::Instance_Map<CIMClass>)];
+template <class Derived, class CIMClass>
+cimple::Instance_Map<CIMClass>& KRNADiagStoredProvider<Derived, CIMClass>::_map =
+    *new (_mapStorage) cimple::Instance_Map<CIMClass>;
 
 // ---- the fixed instances -------------------------------------------------------------------
 

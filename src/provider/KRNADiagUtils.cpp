@@ -23,9 +23,12 @@ const char* const DEBUG_FILE = "KRNA_Debug.log";
 
 KRNALogger& diagnosticsLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
 
+// Made at load (its fork entry below) in a place of its own, where an
+// allocation that failed would end the process; never destroyed.
 cimple::Mutex& creationLock()
 {
-    static cimple::Mutex& mutex = *new cimple::Mutex;
+    alignas(cimple::Mutex) static unsigned char storage[sizeof(cimple::Mutex)];
+    static cimple::Mutex& mutex = *new (storage) cimple::Mutex;
     return mutex;
 }
 
@@ -197,9 +200,11 @@ const char* KRNA_DiagUtils::getSystemCreationClassName() { return "PG_ComputerSy
 
 const char* KRNA_DiagUtils::getSystemName() { return "localhost"; }
 
+// As creationLock.
 cimple::Mutex& KRNA_DiagUtils::mapLock()
 {
-    static cimple::Mutex& mutex = *new cimple::Mutex;
+    alignas(cimple::Mutex) static unsigned char storage[sizeof(cimple::Mutex)];
+    static cimple::Mutex& mutex = *new (storage) cimple::Mutex;
     return mutex;
 }
 

@@ -191,10 +191,9 @@ void KRNA_DiskDrive_Provider::krnaBuildInstance(cimple::KRNA_DiskDrive* instance
 
 const KRNA_DiskDrive_Provider::TraceNames& KRNA_DiskDrive_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDrive_Provider::load()", "KRNA_DiskDrive_Provider::unload()",
-                        "KRNA_DiskDrive_Provider::enum_instances()",
-                        "KRNA_DiskDrive_Provider)::get_instance()", ""};
+    static constexpr TraceNames names = {"KRNA_DiskDrive_Provider::load()", "KRNA_DiskDrive_Provider::unload()",
+                                         "KRNA_DiskDrive_Provider::enum_instances()",
+                                         "KRNA_DiskDrive_Provider)::get_instance()", ""};
     return names;
 }
 
@@ -241,11 +240,10 @@ void KRNA_DiskDriveSoftwareIdentity_Provider::krnaBuildInstance(cimple::KRNA_Dis
 
 const KRNA_DiskDriveSoftwareIdentity_Provider::TraceNames& KRNA_DiskDriveSoftwareIdentity_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDriveSoftwareIdentity_Provider::load()",
-                        "(KRNA_DiskDriveSoftwareIdentity_Provider::unload()",
-                        "KRNA_DiskDriveSoftwareIdentity_Provider::enum_instances()",
-                        "KRNA_DiskDriveSoftwareIdentity_Provider::get_instance()", ""};
+    static constexpr TraceNames names = {"KRNA_DiskDriveSoftwareIdentity_Provider::load()",
+                                         "(KRNA_DiskDriveSoftwareIdentity_Provider::unload()",
+                                         "KRNA_DiskDriveSoftwareIdentity_Provider::enum_instances()",
+                                         "KRNA_DiskDriveSoftwareIdentity_Provider::get_instance()", ""};
     return names;
 }
 
@@ -338,11 +336,10 @@ void KRNA_DiskDriveSCSIProtocolEndpoint_Provider::krnaBuildInstance(
 
 const KRNA_DiskDriveSCSIProtocolEndpoint_Provider::TraceNames& KRNA_DiskDriveSCSIProtocolEndpoint_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDriveSCSIProtocolEndpoint_Provider::load()",
-                        "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::unload()",
-                        "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::enum_instance()",
-                        "(KRNA_DiskDriveSCSIProtocolEndpoint_Provider::get_instance()", ""};
+    static constexpr TraceNames names = {"KRNA_DiskDriveSCSIProtocolEndpoint_Provider::load()",
+                                         "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::unload()",
+                                         "KRNA_DiskDriveSCSIProtocolEndpoint_Provider::enum_instance()",
+                                         "(KRNA_DiskDriveSCSIProtocolEndpoint_Provider::get_instance()", ""};
     return names;
 }
 
@@ -352,7 +349,7 @@ CIMPLE_INSTANCE_PROVIDER(KRNA_DiskDriveSCSIProtocolEndpoint_Provider);
 
 void KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map)
 {
-    KRNADebugTrace trace(traceNames().buildMap.c_str());
+    KRNADebugTrace trace(traceNames().buildMap);
     krnaWalk("Adapter", [&](const std::vector<RaidObject*>& adapters) {
         for (RaidObject* o : adapters) {
             Adapter* adapter = dynamic_cast<Adapter*>(o);
@@ -367,12 +364,11 @@ void KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap(cimple::Instance_Map<Clas
 
 const KRNA_DiskDriveSystemDevice_Provider::TraceNames& KRNA_DiskDriveSystemDevice_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDriveSystemDevice_Provider::load()",
-                        "(KRNA_DiskDriveSystemDevice_Provider::unload()",
-                        "KRNA_DiskDriveSystemDevice_Provider::enum_instances()",
-                        "KRNA_DiskDriveSystemDevice_Provider::getInstance()",
-                        "KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap()"};
+    static constexpr TraceNames names = {"KRNA_DiskDriveSystemDevice_Provider::load()",
+                                         "(KRNA_DiskDriveSystemDevice_Provider::unload()",
+                                         "KRNA_DiskDriveSystemDevice_Provider::enum_instances()",
+                                         "KRNA_DiskDriveSystemDevice_Provider::getInstance()",
+                                         "KRNA_DiskDriveSystemDevice_Provider::krnaBuildMap()"};
     return names;
 }
 
@@ -381,12 +377,11 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveSystemDevice_Provider);
 const KRNA_DiskDriveElementSoftwareIdentity_Provider::TraceNames&
 KRNA_DiskDriveElementSoftwareIdentity_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDriveElementSoftwareIdentity_Provider::load()",
-                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::unload()",
-                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::enum_instances()",
-                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::getInstance()",
-                        "KRNA_DiskDriveElementSoftwareIdentity_Provider::krnaBuildInstance()"};
+    static constexpr TraceNames names = {"KRNA_DiskDriveElementSoftwareIdentity_Provider::load()",
+                                         "KRNA_DiskDriveElementSoftwareIdentity_Provider::unload()",
+                                         "KRNA_DiskDriveElementSoftwareIdentity_Provider::enum_instances()",
+                                         "KRNA_DiskDriveElementSoftwareIdentity_Provider::getInstance()",
+                                         "KRNA_DiskDriveElementSoftwareIdentity_Provider::krnaBuildInstance()"};
     return names;
 }
 
@@ -399,12 +394,11 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveElementSoftwareIdentity_Provider);
 
 const KRNA_DiskDriveMediaPresent_Provider::TraceNames& KRNA_DiskDriveMediaPresent_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDriveMediaPresent_Provider:load()",
-                        "KRNA_DiskDriveMediaPresent_Provider:: unload()",
-                        "(KRNA_DiskDsriveMediaPresent_Provider::enum_instances()",
-                        "KRNA_DiskDriveMediaPresent_Provider::getInstance()",
-                        "KRNA_DiskDriveMediaPresent_Provider::krnaBuildInstance()"};
+    static constexpr TraceNames names = {"KRNA_DiskDriveMediaPresent_Provider:load()",
+                                         "KRNA_DiskDriveMediaPresent_Provider:: unload()",
+                                         "(KRNA_DiskDsriveMediaPresent_Provider::enum_instances()",
+                                         "KRNA_DiskDriveMediaPresent_Provider::getInstance()",
+                                         "KRNA_DiskDriveMediaPresent_Provider::krnaBuildInstance()"};
     return names;
 }
 
@@ -418,12 +412,11 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveMediaPresent_Provider);
 const KRNA_DiskDriveRealizesPhysicalPackage_Provider::TraceNames&
 KRNA_DiskDriveRealizesPhysicalPackage_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"(KRNA_DiskDriveRealizesPhysicalPackage_Provider) load()",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) unload()",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) enum_instances()",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) getInstance()",
-                        "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance()"};
+    static constexpr TraceNames names = {"(KRNA_DiskDriveRealizesPhysicalPackage_Provider) load()",
+                                         "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) unload()",
+                                         "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) enum_instances()",
+                                         "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) getInstance()",
+                                         "(KRNA_DiskDriveRealizesPhysicalPackage_Provider) krnaBuildInstance()"};
     return names;
 }
 
@@ -437,12 +430,11 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveRealizesPhysicalPackage_Provider);
 const KRNA_DiskDriveDeviceSAPImplementation_Provider::TraceNames&
 KRNA_DiskDriveDeviceSAPImplementation_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_DiskDriveDeviceSAPImplementation_Provider::load()",
-                        "KRNA_DiskDriveDeviceSAPImplementation_Provider:unload()",
-                        "KRNA_DiskDriveDeviceSAPImplementation_Provider::enum_instances()",
-                        "KRNA_DiskDriveDeviceSAPImplementation_Provider::get_instance()",
-                        "KRNA_DiskDriveDeviceSAPImplementation_Provider::krnaBuildMap()"};
+    static constexpr TraceNames names = {"KRNA_DiskDriveDeviceSAPImplementation_Provider::load()",
+                                         "KRNA_DiskDriveDeviceSAPImplementation_Provider:unload()",
+                                         "KRNA_DiskDriveDeviceSAPImplementation_Provider::enum_instances()",
+                                         "KRNA_DiskDriveDeviceSAPImplementation_Provider::get_instance()",
+                                         "KRNA_DiskDriveDeviceSAPImplementation_Provider::krnaBuildMap()"};
     return names;
 }
 
@@ -461,18 +453,6 @@ void KRNA_DiskDriveMemberOfCollection_Provider::krnaLinkPort(cimple::Instance_Ma
         });
     }
 }
-
-// The providers' trace names, made at load: a fork that came while another
-// thread made them on their first use would leave that use's guard taken in
-// the child for good.
-const bool traceNamesMade = (KRNA_DiskDrive_Provider::traceNames(),
-                             KRNA_DiskDriveSoftwareIdentity_Provider::traceNames(),
-                             KRNA_DiskDriveSCSIProtocolEndpoint_Provider::traceNames(),
-                             KRNA_DiskDriveSystemDevice_Provider::traceNames(),
-                             KRNA_DiskDriveElementSoftwareIdentity_Provider::traceNames(),
-                             KRNA_DiskDriveMediaPresent_Provider::traceNames(),
-                             KRNA_DiskDriveRealizesPhysicalPackage_Provider::traceNames(),
-                             KRNA_DiskDriveDeviceSAPImplementation_Provider::traceNames(), true);
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_DiskDriveMemberOfCollection_Provider);
 

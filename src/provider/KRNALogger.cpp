@@ -22,6 +22,7 @@
 #include <cimple/Thread.h>
 #include <cimple/config.h>
 
+#include "RaidLib/Util/StorClock.h"
 #include "RaidLib/Util/StorForkSafe.h"
 #include "RaidLib/Util/StorLoadedFolder.h"
 #include "RaidLib/Util/StorLogFile.h"
@@ -538,10 +539,14 @@ struct Registry {
 };
 
 // Built by the first logger and never destroyed, so it outlives every logger.
+// In storage of its own: built empty, it needs no memory, and the first
+// logger is built at load, where a failed allocation must not end the
+// process.
 std::atomic<Registry*> registryMade{nullptr};
 Registry& registry()
 {
-    static Registry& r = *(registryMade = new Registry);
+    alignas(Registry) static unsigned char storage[sizeof(Registry)];
+    static Registry& r = *(registryMade = new (storage) Registry);
     return r;
 }
 
@@ -580,18 +585,17 @@ const char* const STDOUT_PATH = "stdout";
 // is built: at load, where every unit of the module builds its own, so that
 // a module opened by a relative path is found from the directory that path
 // was taken in (StorLoadedFolder). Empty in a program that links the
-// module's units: the loader keeps no name of a program.
-const std::string& moduleFolder()
+// module's units: the loader keeps no name of a program. In a buffer of its
+// own, so that finding it at load needs no memory.
+char moduleFolderText[PATH_MAX];
+const char* moduleFolder()
 {
     static const char inTheModule = 0;
-    static const std::string& folder = *new std::string([] {
-        std::vector<char> found(PATH_MAX);
-        return StorLoadedFolder(&inTheModule, found.data(), found.size()) ? std::string(found.data()) : std::string();
-    }());
-    return folder;
+    static const bool found = StorLoadedFolder(&inTheModule, moduleFolderText, sizeof moduleFolderText);
+    return found ? moduleFolderText : "";
 }
 // Found at load, before any thread or fork can matter.
-const std::string& moduleFolderAtLoad = moduleFolder();
+const char* const moduleFolderAtLoad = moduleFolder();
 
 // The logger of this unit, through which the scope tracers write.
 KRNALogger& traceLogger = KRNALogger::unitLogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
@@ -675,7 +679,28 @@ KRNALogger::KRNALogger(const char* fileNameIN, int levelIN)
 
 KRNALogger& KRNALogger::unitLogger(const char* fileNameIN, int levelIN)
 {
-    return *new KRNALogger(fileNameIN, levelIN);
+    // Built at load, where an exception would end the process: a unit whose
+    // logger cannot be built for want of memory drops its lines, as a
+    // logger drops those its file cannot take.
+    try {
+        return *new KRNALogger(fileNameIN, levelIN);
+    } catch (const std::bad_alloc&) {
+        return dropping();
+    }
+}
+
+KRNALogger& KRNALogger::dropping()
+{
+    alignas(KRNALogger) static unsigned char storage[sizeof(KRNALogger)];
+    static KRNALogger& logger = *new (storage) KRNALogger(DROPPING);
+    // Its mutex, which getPath takes, as every logger's is renewed.
+    static StorForkSafe renewed(logger.mutex);
+    return logger;
+}
+
+KRNALogger::KRNALogger(Dropping)
+    : level(FATAL_FLAG + 1), timestamp(false), maxSize(DEFAULT_MAX_SIZE), rollover(false)
+{
 }
 
 KRNALogger::KRNALogger(int levelIN)
@@ -934,10 +959,8 @@ void KRNALogger::startLine(StorLogText& line, time_t now, int severity)
 {
     ThreadLines& here = threadLines;
     if (now != here.stampSecond) {
-        char text[64];
-        if (!ctime_r(&now, text))
-            text[0] = '\0';
-        text[strcspn(text, "\n")] = '\0';
+        char text[STOR_CTIME_SIZE];
+        StorCtime(now, text);
         const int size = snprintf(here.stampText, sizeof here.stampText, "[%s] ", text);
         here.stampSize = std::min(size > 0 ? static_cast<size_t>(size) : 0, sizeof here.stampText - 1);
         here.stampSecond = now;

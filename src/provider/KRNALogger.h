@@ -90,7 +90,8 @@ public:
     KRNALogger(const char* fileName, int level);
     // Such a logger for a source unit's file-scope reference: made on the
     // heap and never destroyed, so the module registers no exit handler and
-    // a thread still running while the process ends may log.
+    // a thread still running while the process ends may log. Without memory
+    // for it (it is made at load), a logger that drops every line.
     static KRNALogger& unitLogger(const char* fileName, int level);
     // A logger on the standard output.
     explicit KRNALogger(int level = DEBUG_FLAG);
@@ -173,6 +174,12 @@ public:
 
 private:
     friend struct KRNALoggerFork;
+
+    // The one logger that drops every line (no severity reaches its level),
+    // on no list and without a file: made without memory.
+    enum Dropping { DROPPING };
+    explicit KRNALogger(Dropping);
+    static KRNALogger& dropping();
 
     void writeLine(int severity, const char* format, va_list args);
     // Starts the line with the time of its second and the severity's tag:

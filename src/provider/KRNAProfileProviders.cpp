@@ -24,7 +24,7 @@ thread_local const char* requestInterop = nullptr;
 // The server's answer, kept while a provider that names the interop
 // namespace is loaded (null: not known yet), and how many are. The lock is
 // made anew in a forked child: another thread may hold it at the fork.
-std::mutex& interopLock = *new std::mutex;
+std::mutex interopLock;
 StorForkSafe interopLockRenewed(interopLock);
 const char* serverInterop = nullptr;
 int interopUsers = 0;
@@ -183,7 +183,7 @@ template <class Derived, class CIMClass>
 int KRNAProfileProvider<Derived, CIMClass>::enum_instances(const CIMClass*,
                                                             cimple::Enum_Instances_Handler<CIMClass>* handler)
 {
-    KRNADebugTrace trace(Common::traceNames().enumInstances.c_str());
+    KRNADebugTrace trace(Common::traceNames().enumInstances);
     std::optional<KRNAInteropScope> interop;
     if (Derived::ROW.interopPath)
         interop.emplace();
@@ -196,7 +196,7 @@ int KRNAProfileProvider<Derived, CIMClass>::enum_instances(const CIMClass*,
 template <class Derived, class CIMClass>
 int KRNAProfileProvider<Derived, CIMClass>::get_instance(const CIMClass* model, CIMClass*& instance)
 {
-    KRNADebugTrace trace(Common::traceNames().getInstance.c_str());
+    KRNADebugTrace trace(Common::traceNames().getInstance);
     std::optional<KRNAInteropScope> interop;
     if (Derived::ROW.interopPath)
         interop.emplace();

@@ -61,8 +61,17 @@ int KRNAProvider::providerCount = 0;
 KRNAConfigBuilder* KRNAProvider::qorlConfigBuilder = nullptr;
 KRNAConfigBuilder* KRNAProvider::tarnellConfigBuilder = nullptr;
 KRNAConfigBuilder* KRNAProvider::pelmConfigBuilder = nullptr;
-cimple::Mutex& KRNAProvider::configLock = *new cimple::Mutex;
-cimple::Mutex& KRNAProvider::globalLock = *new cimple::Mutex;
+namespace {
+
+// The two locks' places: made in them at load, where an allocation that
+// failed would end the process, and never destroyed.
+alignas(cimple::Mutex) unsigned char configLockStorage[sizeof(cimple::Mutex)];
+alignas(cimple::Mutex) unsigned char globalLockStorage[sizeof(cimple::Mutex)];
+
+} // namespace
+
+cimple::Mutex& KRNAProvider::configLock = *new (configLockStorage) cimple::Mutex;
+cimple::Mutex& KRNAProvider::globalLock = *new (globalLockStorage) cimple::Mutex;
 
 namespace {
 

@@ -46,13 +46,14 @@
 // without a timer declares `int timer(cimple::uint64&) = delete;`; one with
 // answers of its own (get_instance 61, say) declares that operation. One
 // whose operations trace under other names declares a public
-// `static const TraceNames& traceNames()` (its names made on first use and
-// never destroyed, as below); one that marks its operations
+// `static const TraceNames& traceNames()` (texts of the library, which need
+// no allocation); one that marks its operations
 // otherwise than by a scope trace declares a public Scope class, built on
 // the operation's name for the length of the operation.
 
 #include <cimple/cimple.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,7 +85,7 @@ public:
 
     int load() override
     {
-        typename Derived::Scope trace(Derived::traceNames().load.c_str());
+        typename Derived::Scope trace(Derived::traceNames().load);
         if (Derived::REGISTERS_WITH_BASE)
             KRNAProvider::load();
         return cimple::LOAD_OK;
@@ -92,32 +93,46 @@ public:
 
     int unload() override
     {
-        typename Derived::Scope trace(Derived::traceNames().unload.c_str());
+        typename Derived::Scope trace(Derived::traceNames().unload);
         if (Derived::REGISTERS_WITH_BASE)
             KRNAProvider::unload();
         return cimple::UNLOAD_OK;
     }
 
     // The scope names of the operations: "<class>_Provider::load()" and so on
-    // (buildMap: an association's krnaBuildMap, where it traces one).
+    // (buildMap: an association's krnaBuildMap, where it traces one). Texts
+    // of the library, or written into the provider's own static buffer as
+    // the library loads (traceNamesMade): nothing is allocated for them, so
+    // nothing fails at load, where an exception would end the process, and
+    // no fork finds them half made.
     struct TraceNames {
-        std::string load, unload, enumInstances, getInstance, buildMap;
+        const char* load;
+        const char* unload;
+        const char* enumInstances;
+        const char* getInstance;
+        const char* buildMap;
     };
-    // Made on first use and never destroyed (no exit handler); the first use
-    // is at load (traceNamesMade).
     static const TraceNames& traceNames()
     {
         (void)traceNamesMade;
-        static const TraceNames& names = *[] {
-            const std::string prefix = std::string(Class::static_meta_class.name) + "_Provider::";
-            return new TraceNames{prefix + "load()", prefix + "unload()", prefix + "enum_instances()",
-                                  prefix + "get_instance()", prefix + "krnaBuildMap()"};
-        }();
+        static constexpr TraceNames names = {traceTexts[0], traceTexts[1], traceTexts[2], traceTexts[3],
+                                             traceTexts[4]};
         return names;
     }
 
-    // Made at load: a fork that came while another thread made the names on
-    // their first use would leave that use's guard taken in the child.
+private:
+    // Long enough for the longest class name of the module; a longer one is
+    // cut short.
+    static const size_t TRACE_TEXT_SIZE = 128;
+    static char traceTexts[5][TRACE_TEXT_SIZE];
+    static bool writeTraceTexts()
+    {
+        const char* const operations[5] = {"load()", "unload()", "enum_instances()", "get_instance()",
+                                           "krnaBuildMap()"};
+        for (size_t i = 0; i < 5; i++)
+            snprintf(traceTexts[i], TRACE_TEXT_SIZE, "%s_Provider::%s", Class::static_meta_class.name, operations[i]);
+        return true;
+    }
     static const bool traceNamesMade;
 
 protected:
@@ -160,7 +175,9 @@ protected:
 };
 
 template <class Derived, class CIMClass>
-const bool KRNAProviderCommon<Derived, CIMClass>::traceNamesMade = (traceNames(), true);
+char KRNAProviderCommon<Derived, CIMClass>::traceTexts[5][TRACE_TEXT_SIZE];
+template <class Derived, class CIMClass>
+const bool KRNAProviderCommon<Derived, CIMClass>::traceNamesMade = writeTraceTexts();
 
 // An end of an association: a new instance of the end provider's class,
 // built in full from the model object, with its owner; null when it cannot
@@ -240,7 +257,7 @@ public:
 
     int enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
     {
-        typename Derived::Scope trace(Derived::traceNames().enumInstances.c_str());
+        typename Derived::Scope trace(Derived::traceNames().enumInstances);
         KRNAProvUtil::HostNameScope hostName;
         cimple::Auto_Mutex global(KRNAProvider::globalLock);
         unsigned long found = 0, handed = 0;
@@ -271,7 +288,7 @@ public:
     // none has them.
     int get_instance(const Class* model, Class*& instance)
     {
-        typename Derived::Scope trace(Derived::traceNames().getInstance.c_str());
+        typename Derived::Scope trace(Derived::traceNames().getInstance);
         KRNAProvUtil::HostNameScope hostName;
         cimple::Auto_Mutex global(KRNAProvider::globalLock);
         Class* match = nullptr;
@@ -341,7 +358,7 @@ public:
     // references; 60, instance untouched, when none has them.
     int get_instance(const Class* model, Class*& instance)
     {
-        typename Derived::Scope trace(Derived::traceNames().getInstance.c_str());
+        typename Derived::Scope trace(Derived::traceNames().getInstance);
         KRNAProvUtil::HostNameScope hostName;
         cimple::Instance_Map<Class> map;
         buildMap(map, false);
@@ -363,7 +380,7 @@ public:
     // handler throws go with their owners.
     int enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>* handler)
     {
-        typename Derived::Scope trace(Derived::traceNames().enumInstances.c_str());
+        typename Derived::Scope trace(Derived::traceNames().enumInstances);
         KRNAProvUtil::HostNameScope hostName;
         cimple::Instance_Map<Class> map;
         buildMap(map, true);

@@ -94,7 +94,7 @@ public:
 
     static void krnaBuildMap(cimple::Instance_Map<Assoc>& map)
     {
-        typename Derived::Scope trace(Derived::traceNames().buildMap.c_str());
+        typename Derived::Scope trace(Derived::traceNames().buildMap);
         Derived::onBuildMapStart();
         Base::krnaWalk(Derived::WALKED_CLASS, [&](const std::vector<RaidObject*>& objects) {
             for (RaidObject* o : objects) {

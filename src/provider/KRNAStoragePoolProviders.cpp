@@ -91,11 +91,10 @@ void KRNA_PrimordialStoragePool_Provider::krnaBuildInstance(cimple::KRNA_Primord
 
 const KRNA_PrimordialStoragePool_Provider::TraceNames& KRNA_PrimordialStoragePool_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_PrimordialStoragePool_Provider::load()",
-                        "KRNA_PrimordialStoragePool_Provider::unload()",
-                        "KRNA_PrimordialStoragePool_Provider::enum_instances()",
-                        "KRNA_PrimordialStoragePool::get_instances()", ""};
+    static constexpr TraceNames names = {"KRNA_PrimordialStoragePool_Provider::load()",
+                                         "KRNA_PrimordialStoragePool_Provider::unload()",
+                                         "KRNA_PrimordialStoragePool_Provider::enum_instances()",
+                                         "KRNA_PrimordialStoragePool::get_instances()", ""};
     return names;
 }
 
@@ -133,11 +132,10 @@ void KRNA_ConcreteStoragePool_Provider::krnaBuildInstance(cimple::KRNA_ConcreteS
 
 const KRNA_ConcreteStoragePool_Provider::TraceNames& KRNA_ConcreteStoragePool_Provider::traceNames()
 {
-    static const TraceNames& names =
-        *new TraceNames{"KRNA_ConcreteStoragePool_Provider::load()",
-                        "KRNA_ConcreteStoragePool_Provider::unload()",
-                        "KRNA_ConcreteStoragePool_Provider::enum_instances()",
-                        "(KRNA_ConcreteStoragePool::get_instances()", ""};
+    static constexpr TraceNames names = {"KRNA_ConcreteStoragePool_Provider::load()",
+                                         "KRNA_ConcreteStoragePool_Provider::unload()",
+                                         "KRNA_ConcreteStoragePool_Provider::enum_instances()",
+                                         "(KRNA_ConcreteStoragePool::get_instances()", ""};
     return names;
 }
 
@@ -210,12 +208,6 @@ void KRNA_PrimordialStoragePoolConcreteComponent_Provider::krnaLinkAdapter(cimpl
                  &Class::PartComponent, krnaEnd<KRNA_DiskDriveStorageExtent_Provider>(drive));
     });
 }
-
-// The providers' trace names, made at load: a fork that came while another
-// thread made them on their first use would leave that use's guard taken in
-// the child for good.
-const bool traceNamesMade =
-    (KRNA_PrimordialStoragePool_Provider::traceNames(), KRNA_ConcreteStoragePool_Provider::traceNames(), true);
 
 CIMPLE_ASSOCIATION_PROVIDER(KRNA_PrimordialStoragePoolConcreteComponent_Provider);
 

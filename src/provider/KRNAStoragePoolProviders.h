@@ -81,7 +81,7 @@ class KRNAPoolAssociationProvider : public KRNAAdapterAssociationProvider<Derive
 public:
     static void krnaBuildMap(cimple::Instance_Map<Assoc>& map)
     {
-        KRNADebugTrace trace(Derived::traceNames().buildMap.c_str());
+        KRNADebugTrace trace(Derived::traceNames().buildMap);
         Base::krnaBuildMap(map);
     }
 };

@@ -59,7 +59,7 @@ CIMPLE_ASSOCIATION_PROVIDER(KRNA_VolumeElementSettingData_Provider);
 
 void KRNA_VolumeSystemDevice_Provider::krnaBuildMap(cimple::Instance_Map<Class>& map)
 {
-    KRNADebugTrace trace(traceNames().buildMap.c_str());
+    KRNADebugTrace trace(traceNames().buildMap);
     krnaWalk("LogicalDrive", [&](const std::vector<RaidObject*>& drives) {
         for (RaidObject* o : drives) {
             LogicalDrive* drive = dynamic_cast<LogicalDrive*>(o);

@@ -65,12 +65,12 @@ class KRNA_EnclosurePowerSupplyMemberOfCollection_Provider final
 public:
     int get_instance(const Class*, Class*&)
     {
-        KRNADebugTrace trace(traceNames().getInstance.c_str());
+        KRNADebugTrace trace(traceNames().getInstance);
         return cimple::GET_INSTANCE_UNSUPPORTED;
     }
     int enum_instances(const Class*, cimple::Enum_Instances_Handler<Class>*)
     {
-        KRNADebugTrace trace(traceNames().enumInstances.c_str());
+        KRNADebugTrace trace(traceNames().enumInstances);
         return cimple::ENUM_INSTANCES_OK;
     }
 };

@@ -14,6 +14,7 @@
 
 #include "FailingAllocator.h"
 #include "MonitorFixture.h"
+#include "ProgramSweep.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/DynamicBuffer.h"
 #include "RaidModel/Implementation/Tarnell/TarnellEvents.h"
@@ -421,4 +422,13 @@ TEST(AllocationFailure, TarnellStartUpRetriesHoldOneConfigurationAndQueueAllOrNo
         }
     }
     EXPECT_GT(retried, 0);
+}
+
+// show_config with one request of the libraries failed from its start on
+// (ProgramSweep.h): one that passes writes the whole document.
+TEST(AllocationFailure, ShowConfigEndsEveryRunWithAStatusAndAMessage)
+{
+    testsupport::TempCwd dir;
+    allocfail::sweepProgram(dir.path(), SHOW_CONFIG_FAILING, {}, {{"LD_LIBRARY_PATH", TARNELLAPI_DIR}},
+                            [](const std::string& out) { return out.find("</System>") != std::string::npos; });
 }

@@ -29,6 +29,7 @@
 #include "FailingCreate.h"
 #include "IndicationSeams.h"
 #include "ModuleTestSupport.h"
+#include "ProgramSweep.h"
 #include "SweepPoints.h"
 #include "TestInstances.h"
 #include "support/TestUtil.h"
@@ -586,4 +587,21 @@ TEST(CimAllocationFailureMap, AFailedTakeOfManyLeavesTheMapAsItWas)
     }
     EXPECT_GT(failedRuns, 0);
     EXPECT_FALSE(leaked());
+}
+
+// cim_enum listing the module's classes, with one request of the libraries
+// failed from its start on (ProgramSweep.h), the module's load included: the
+// load of a CIM server's provider process, where nothing may end the
+// process. One that passes lists every class, as a run without a failure.
+TEST(CimAllocationFailureLoad, EveryRunEndsWithAStatusAndAMessage)
+{
+    testsupport::TempCwd dir;
+    const std::vector<std::string> args = {"--module", KRNACIM_MODULE, "--classes"};
+    std::vector<allocfail::ProgramRun> reference = {
+        allocfail::startProgram(CIM_ENUM_FAILING, args, {}, dir.path() + "/whole", 0)};
+    allocfail::waitForPrograms(reference);
+    ASSERT_EQ(reference[0].status, 0) << testsupport::readFile(dir.path() + "/whole/err");
+    const std::string classes = testsupport::readFile(dir.path() + "/whole/out");
+    allocfail::sweepProgram(dir.path(), CIM_ENUM_FAILING, args, {},
+                            [&](const std::string& out) { return out == classes; });
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <initializer_list>
 #include <new>
 
@@ -104,18 +106,49 @@ bool isFailingLibrary(const char* base)
     return false;
 }
 
-// Whether the request being served comes from one of those libraries: the
-// first frame outside the runtimes from the operator's caller on decides.
-// The operator passes its return address, which is that caller's frame
-// (the frames before it are this allocator's own).
-bool requestedByLibrary(const void* caller)
+// The library of the request being served when it is one of those
+// libraries, else null: the first frame outside the runtimes from the
+// operator's caller on decides. The operator passes its return address,
+// which is that caller's frame (the frames before it are this allocator's
+// own).
+const char* requestingLibrary(const void* caller)
 {
     bool reached = false;
     const char* base = allocfail::firstCallerLibrary([&](const allocfail::Frame& frame) {
         reached = reached || frame.pc == caller;
         return !reached;
     });
-    return base && isFailingLibrary(base);
+    return base && isFailingLibrary(base) ? base : nullptr;
+}
+
+// A program whose failure is armed from its start on, the load of its
+// libraries included (which comes before main): ALLOCFAIL_AT=n in its
+// environment arms failAt(n) at its first request, and the failure is said
+// as it happens in the file that ALLOCFAIL_REPORT names ("request n of
+// library\n"), for the sweep that started it.
+const char* reportPath = nullptr;
+
+bool armFromEnvironment()
+{
+    const char* at = getenv("ALLOCFAIL_AT");
+    reportPath = getenv("ALLOCFAIL_REPORT");
+    if (at && *at)
+        allocfail::failAt(std::strtoul(at, nullptr, 10));
+    return true;
+}
+
+void reportFailure(unsigned long n, const char* library)
+{
+    if (!reportPath)
+        return;
+    char line[256];
+    const int size = std::snprintf(line, sizeof line, "request %lu of %s\n", n, library);
+    const int fd = open(reportPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0 || size <= 0)
+        return;
+    const ssize_t written = write(fd, line, static_cast<size_t>(size));
+    (void)written;
+    close(fd);
 }
 
 std::atomic<void (*)()> afterThreadLook{nullptr};
@@ -130,6 +163,8 @@ bool threadCounts() { return !oneThread.load() || selectedThread; }
 // thread, preempted there) is not chosen.
 bool failThis(const void* caller)
 {
+    static const bool armedFromEnvironment = armFromEnvironment();
+    (void)armedFromEnvironment;
     if (!threadCounts())
         return false;
     if (void (*hook)() = afterThreadLook.load())
@@ -139,12 +174,14 @@ bool failThis(const void* caller)
         return false;
     if (!threadCounts())
         return false;
-    if (!requestedByLibrary(caller))
+    const char* library = requestingLibrary(caller);
+    if (!library)
         return false;
     bool expected = true;
     if (!armed.compare_exchange_strong(expected, false))
         return false;
     happened = true;
+    reportFailure(n, library);
     return true;
 }
 

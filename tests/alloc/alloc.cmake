@@ -1,10 +1,11 @@
 # The allocation-failure sweeps: programs that define the process's global
 # allocation operators (FailingAllocator.cpp) over the core library's own,
 # so that one request of the libraries fails as an exhausted heap makes it
-# fail. alloc_failure_tests sweeps a configuration read, the snapshot read and
-# the Tarnell monitor, alloc_failure_pelm_tests the Pelm monitor's polls,
-# alloc_failure_cim_tests one request of every kind through the provider
-# module as the test broker drives it, every allocation of the diagnostics'
+# fail. alloc_failure_tests sweeps a configuration read, the snapshot read,
+# the Tarnell monitor and show_config from its start on, alloc_failure_pelm_tests the Pelm monitor's polls,
+# alloc_failure_cim_tests cim_enum from its start on (the module's load),
+# one request of every kind through the provider module as the test broker
+# drives it, every allocation of the diagnostics'
 # requests and, with the framework's create answering null on demand
 # (FailingCreate.cpp), every instance they make, the framework's indication
 # delivery and its instance map. None is part of the 32-bit build; under
@@ -15,6 +16,16 @@ if(NOT TARNELL_CORE_ONLY)
     target_link_libraries(alloc_failure_tests PRIVATE watchtarnell tarnellapi test_support ${CMAKE_DL_LIBS})
     target_include_directories(alloc_failure_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/monitor)
     target_compile_definitions(alloc_failure_tests PRIVATE MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
+    # show_config with the sweeps' allocator, which fails the request that
+    # its environment names from the program's start on, the load of the
+    # libraries included (FailingAllocator.cpp): the sweep of the program.
+    add_executable(show_config_failing ${PROJECT_SOURCE_DIR}/examples/show_config/show_config.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/FailingAllocator.cpp)
+    target_link_libraries(show_config_failing PRIVATE tarnellcore ${CMAKE_DL_LIBS})
+    target_include_directories(show_config_failing PRIVATE ${PROJECT_SOURCE_DIR}/examples/common)
+    add_dependencies(alloc_failure_tests show_config_failing tarnellapi)
+    target_compile_definitions(alloc_failure_tests PRIVATE SHOW_CONFIG_FAILING="$<TARGET_FILE:show_config_failing>"
+                                                           TARNELLAPI_DIR="$<TARGET_FILE_DIR:tarnellapi>")
     # Its sweeps take up to half a minute each: they start early.
     tarnell_add_gtest(alloc_failure_tests PROPERTIES COST 50)
 
@@ -47,11 +58,20 @@ if(TARGET krnacim)
                                                           test_support ${CMAKE_DL_LIBS})
     target_compile_definitions(alloc_failure_cim_tests PRIVATE KRNACIM_MODULE="$<TARGET_FILE:krnacim>"
                                                                CIM_ENUM="$<TARGET_FILE:cim_enum>"
+                                                               CIM_ENUM_FAILING="$<TARGET_FILE:cim_enum_failing>"
                                                                CIMPLE_TEST_MODULE="$<TARGET_FILE:cimple_test_module>")
     # The monitor fixture of the alert provider's seams.
     target_compile_definitions(alloc_failure_cim_tests PRIVATE
                                MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
-    add_dependencies(alloc_failure_cim_tests krnacim cim_enum cimple_test_module)
+    # cim_enum with the sweeps' allocator: the sweep of the module's load and
+    # first requests, as a CIM server loads it (FailingAllocator.cpp).
+    add_executable(cim_enum_failing ${PROJECT_SOURCE_DIR}/tests/cim_broker/cim_enum.cpp
+                                    ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/FailingAllocator.cpp)
+    target_link_libraries(cim_enum_failing PRIVATE cim_broker tarnellcore ${CMAKE_DL_LIBS})
+    target_include_directories(cim_enum_failing PRIVATE ${PROJECT_SOURCE_DIR}/external/cimple/include
+                                                        ${PROJECT_SOURCE_DIR}/examples/common)
+    add_dependencies(alloc_failure_cim_tests krnacim cim_enum cim_enum_failing cimple_test_module)
     # Its sweeps take up to a minute each: they start early.
     tarnell_add_gtest(alloc_failure_cim_tests PROPERTIES COST 50)
 endif()

@@ -535,6 +535,17 @@ std::string notAModuleFile(const std::string& path)
     return std::string("not a regular file (") + kind + ")";
 }
 
+// The module opened as a server written in C opens it: an exception that
+// leaves its load (a static initialiser's) has no frame of the server to
+// pass through and ends the process (std::terminate). dlopen is declared to
+// throw nothing, so it is called through a pointer of a type that may throw,
+// from which the compiler keeps that end.
+void* openAsAServerDoes(const char* path) noexcept
+{
+    void* (*const volatile open)(const char*, int) = dlopen;
+    return open(path, RTLD_NOW | RTLD_GLOBAL);
+}
+
 } // namespace
 
 bool Broker::loadModule(const std::string& path, std::string* error)
@@ -548,7 +559,7 @@ bool Broker::loadModule(const std::string& path, std::string* error)
             *error = refused;
         return false;
     }
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    void* handle = openAsAServerDoes(path.c_str());
     if (!handle) {
         if (error)
             *error = dlerror();

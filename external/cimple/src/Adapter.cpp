@@ -883,8 +883,14 @@ public:
     // one's queue are whole in the child, under their locks, which the fork
     // takes in their order (the list's, then the couriers' oldest first) and
     // which are held only for a moment, never across a delivery or a wait.
-    // In the child no courier's thread runs: a condition variable that one
-    // of them waited on is made anew.
+    // In the child no courier's thread runs. A condition variable that one
+    // of them, or a poster, waited on is left as it was: glibc's (2.36, with
+    // the rework of its groups that its stable updates carry) lets the
+    // child notify it and wait on it; only its destruction waits for the
+    // waiters it had, and a courier with a thread or a poster waiting at
+    // the fork is never destroyed in the child (its thread, which ends it,
+    // does not run there, and a provider lets a courier go only once its
+    // posting threads have ended).
     static void lock_all_for_fork()
     {
         pthread_mutex_lock(&couriers_lock);
@@ -902,10 +908,8 @@ public:
     }
     static void unlock_all_in_child()
     {
-        for (Courier* c = couriers; c; c = c->_next) {
+        for (Courier* c = couriers; c; c = c->_next)
             c->_m.unlock();
-            StorForkSafe::Renew(c->_cv);
-        }
         pthread_mutex_unlock(&couriers_lock);
     }
 

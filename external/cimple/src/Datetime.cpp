@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "RaidLib/Util/StorClock.h"
+
 namespace cimple {
 
 namespace {
@@ -83,7 +85,7 @@ Datetime Datetime::now()
     time_t secs = static_cast<time_t>(usec / SEC);
     struct tm local;
     sint32 utc = 0;
-    if (localtime_r(&secs, &local))
+    if (StorLocalTime(secs, local))
         utc = static_cast<sint32>(local.tm_gmtoff / 60);
     Datetime dt;
     if (!dt.set_timestamp(usec, utc))

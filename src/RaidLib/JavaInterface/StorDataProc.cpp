@@ -273,8 +273,7 @@ STORDATAPROC_NATIVES(STORDATAPROC_DECLARE)
     result STORDATAPROC_ENTRY(name)(JNIEnv * env, STORDATAPROC_UNPAREN params)                                   \
     {                                                                                                             \
         StorDebugTracer tracer(STORLIB_TARNELL, STOR_DEBUG_TRACE, trace);                                         \
-        static const Ret rtn(Ret::NOT_SUPPORTED);                                                                 \
-        Ret answer = rtn;                                                                                         \
+        Ret answer(Ret::NOT_SUPPORTED);                                                                           \
         return StorRet(env, &answer);                                                                             \
     }
 #define STORDATAPROC_DEFINE_STORAGE(result, name, params, trace, required, operation)                            \

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstring>
 
+#include "RaidLib/Util/StorClock.h"
+
 namespace {
 
 time_t systemClock() { return time(nullptr); }
@@ -11,8 +13,8 @@ time_t systemClock() { return time(nullptr); }
 // Read by threads of the monitors too; tests swap it.
 std::atomic<Date::ClockFn> currentClock{systemClock};
 
-// Years beyond what the record's int holds are capped there (mktime then
-// reports the overflow).
+// Years beyond what the record's int holds are capped there (the conversion
+// then reports the overflow).
 int yearField(unsigned year) { return year > static_cast<unsigned>(INT_MAX) ? INT_MAX : static_cast<int>(year); }
 
 } // namespace
@@ -62,17 +64,18 @@ void Date::setFromParts(unsigned month, unsigned day, unsigned year, int hour, i
 }
 
 // Computes timer from the record and normalizes the record. Daylight saving
-// time is left to mktime to decide for the date itself, so that the hour
-// given is the hour kept. False when the record has no representable time.
+// time is left to the conversion to decide for the date itself, so that the
+// hour given is the hour kept. False when the record has no representable
+// time.
 bool Date::normalize(struct tm& record)
 {
     record.tm_isdst = -1;
     struct tm copy = record;
-    const time_t t = mktime(&copy);
+    const time_t t = StorMakeLocalTime(copy);
     if (t == static_cast<time_t>(-1)) {
         // -1 is also one second before the epoch; only then is it a time.
         struct tm check;
-        if (localtime_r(&t, &check) == nullptr || check.tm_year != copy.tm_year ||
+        if (!StorLocalTime(t, check) || check.tm_year != copy.tm_year ||
             check.tm_mon != copy.tm_mon || check.tm_mday != copy.tm_mday || check.tm_hour != copy.tm_hour ||
             check.tm_min != copy.tm_min || check.tm_sec != copy.tm_sec) {
             timer = t;
@@ -89,7 +92,7 @@ void Date::setTime(time_t t)
     if (t < 1)
         return;
     struct tm record;
-    if (localtime_r(&t, &record) == nullptr)
+    if (!StorLocalTime(t, record))
         return;
     timer = t;
     currentTime = record;
@@ -98,7 +101,7 @@ void Date::setTime(time_t t)
 void Date::refresh()
 {
     timer = now();
-    if (localtime_r(&timer, &currentTime) == nullptr)
+    if (!StorLocalTime(timer, currentTime))
         std::memset(&currentTime, 0, sizeof currentTime);
 }
 
@@ -153,8 +156,8 @@ void Date::setSeconds(unsigned s)
 
 std::string Date::toString() const
 {
-    char text[64];
-    if (ctime_r(&timer, text) == nullptr)
+    char text[STOR_CTIME_SIZE];
+    if (!StorCtime(timer, text))
         return std::string();
-    return text;
+    return std::string(text) + "\n";
 }

@@ -3,8 +3,10 @@
 
 // The libraries' clock: the time of day through one seam that tests set
 // (StorSetClock), its seconds, a broken-down time stamp with milliseconds
-// from one reading of it, and a millisecond sleep.
+// from one reading of it, and a millisecond sleep. Every time stamp of the
+// libraries is broken down here (StorLocalTime, StorUtcTime, StorCtime).
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <sys/time.h>
@@ -21,6 +23,29 @@ typedef int (*StorClockFunc)(struct timeval* pTimeOUT, struct timezone* pZoneOUT
 STOR_EXPORT StorClockFunc StorSetClock(StorClockFunc clockIN);
 // The seconds of the time of day by that clock.
 STOR_EXPORT time_t StorClockSeconds();
+
+// The fields of a time as local time, as localtime_r gives them (tm_gmtoff
+// and tm_isdst too); false for a time whose year they cannot hold. glibc's
+// time functions take a lock of their own (its time zone's, for UTC as
+// well), which a fork does not make anew: a child forked while another
+// thread held it would wait for ever at its first stamp. So in a child
+// forked while the library is loaded no glibc time function is called: the
+// fields come from the offset from UTC that the parent last saw, which each
+// breakdown in the parent keeps (a change of summer time after the fork is
+// not seen there).
+STOR_EXPORT bool StorLocalTime(time_t secondsIN, struct tm& fieldsOUT);
+// The fields of a time as UTC, as gmtime_r gives them, by arithmetic alone.
+STOR_EXPORT bool StorUtcTime(time_t secondsIN, struct tm& fieldsOUT);
+// The seconds of local time fields, normalised as mktime normalises them
+// (a month or a day out of range moves the date); summer time is decided
+// for the date itself, and in a forked child by the offset kept. -1 when
+// the fields name no time that can be held.
+STOR_EXPORT time_t StorMakeLocalTime(struct tm& fieldsINOUT);
+// The local time as ctime_r writes it, without its line end
+// ("Wed Jun 30 21:49:08 1993"); false, and an empty text, for a year it
+// cannot write in that form (as ctime_r).
+const size_t STOR_CTIME_SIZE = 26;
+STOR_EXPORT bool StorCtime(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE]);
 
 // A broken-down time stamp with milliseconds.
 class STOR_EXPORT StorTimeInfo {

@@ -337,14 +337,6 @@ StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThr
       tempFlags(0)
 {
     (void)instanceCounter;
-    if (!pThreadLocker)
-        pThreadLocker = new (std::nothrow) osThreadLocker;
-
-    if (storlibType == STORLIB_PELM)
-        pFileLocker = new (std::nothrow) UnixLocker(PELM, nullptr);
-    else if (storlibType == STORLIB_YUB)
-        pFileLocker = new (std::nothrow) UnixLocker(YUB, nullptr);
-
     if (storlibType == STORLIB_RESERVED1 || storlibType == STORLIB_RESERVED2 || !validTableType(storlibType))
         storlibType = STORLIB_UNKNOWN;
 
@@ -362,6 +354,16 @@ StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThr
     traceFile.SetMake((enabledFlags & STOR_DEBUG_TRACE) != 0);
     eventFile.SetPath(eventFileStr);
     eventFile.SetMake((enabledFlags & STOR_DEBUG_EVENTS) != 0);
+
+    // Last, the mutex after the locker, whose construction may throw: a
+    // failed allocation ends the construction, which would leave what was
+    // made before to no one.
+    if (storlibType == STORLIB_PELM)
+        pFileLocker = new (std::nothrow) UnixLocker(PELM, nullptr);
+    else if (storlibType == STORLIB_YUB)
+        pFileLocker = new (std::nothrow) UnixLocker(YUB, nullptr);
+    if (!pThreadLocker)
+        pThreadLocker = new (std::nothrow) osThreadLocker;
 }
 
 StorDebugInfo::~StorDebugInfo()

@@ -87,24 +87,44 @@ void StorForkSafe::add()
 
 // glibc records in every mutex the id of the thread that holds it (its
 // owner, zero when none does), and a recursive mutex how often it is held.
-// The forking thread's hold carries over to its new id, its count with it
-// (a second renewal of the same mutex finds it so); any other mutex is
-// initialised again with its kind. No thread of the parent has the child's
-// id.
+// The forking thread's hold of a plain mutex carries over to its new id, its
+// count with it (a second renewal of the same mutex finds it so). Any other
+// mutex is initialised again with its attributes, which glibc keeps in its
+// kind: a robust or priority mutex held by the forking thread is then taken
+// again by it, as often as it held it, so that glibc records the hold where
+// such a mutex needs it (the futex word that holds the owner's id, the
+// thread's list of robust mutexes, which the child starts empty). Every
+// mutex of ours is private to its process. No thread of the parent has the
+// child's id.
 void StorForkSafe::Renew(pthread_mutex_t& mutexIN)
 {
+    // The kind's parts, as glibc's pthreadP.h has them.
+    const int TYPE_MASK = 3, ROBUST = 16, PRIO_INHERIT = 32, PRIO_PROTECT = 64;
+    const int kind = mutexIN.__data.__kind;
     const pid_t self = gettid();
-    if (mutexIN.__data.__owner == self || (forkingThread != 0 && mutexIN.__data.__owner == forkingThread)) {
+    const bool forkers =
+        mutexIN.__data.__owner == self || (forkingThread != 0 && mutexIN.__data.__owner == forkingThread);
+    if (forkers && (kind & (ROBUST | PRIO_INHERIT | PRIO_PROTECT)) == 0) {
         mutexIN.__data.__owner = self;
         return;
     }
-    // The kind without glibc's flags above it (PTHREAD_MUTEX_KIND_MASK_NP).
-    const int kind = mutexIN.__data.__kind & 3;
+    const unsigned holds = !forkers ? 0 : (kind & TYPE_MASK) == PTHREAD_MUTEX_RECURSIVE ? mutexIN.__data.__count : 1;
+    int ceiling = 0;
+    if (kind & PRIO_PROTECT)
+        pthread_mutex_getprioceiling(&mutexIN, &ceiling);
     pthread_mutexattr_t attr;
     pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, kind);
+    pthread_mutexattr_settype(&attr, kind & TYPE_MASK);
+    if (kind & ROBUST)
+        pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    if (kind & (PRIO_INHERIT | PRIO_PROTECT))
+        pthread_mutexattr_setprotocol(&attr, kind & PRIO_INHERIT ? PTHREAD_PRIO_INHERIT : PTHREAD_PRIO_PROTECT);
+    if (kind & PRIO_PROTECT)
+        pthread_mutexattr_setprioceiling(&attr, ceiling);
     pthread_mutex_init(&mutexIN, &attr);
     pthread_mutexattr_destroy(&attr);
+    for (unsigned i = 0; i < holds; ++i)
+        pthread_mutex_lock(&mutexIN);
 }
 
 // With the default attributes, as every condition variable of ours has them

@@ -67,8 +67,9 @@ public:
     // In the child, as an entry of the object does; for the handlers that
     // renew the locks of a list of their own. A mutex that the forking
     // thread held at the fork stays its own, held as often as it was; any
-    // other is made anew, unheld, of the same kind (recursive or not). A
-    // condition variable is made anew, without waiters.
+    // other is made anew, unheld, with its attributes (its type, robust or
+    // not, its priority protocol and ceiling). A condition variable is made
+    // anew, without waiters.
     template <class Lock> static void Renew(Lock& lockIN) { Renew(*lockIN.native_handle()); }
     static void Renew(pthread_mutex_t& mutexIN);
     static void Renew(pthread_cond_t& conditionIN);

@@ -101,20 +101,12 @@ size_t entriesIn(const char* data, size_t size, bool lines)
     return count + (data[size - 1] != '\n');
 }
 
-// The time as the writer says it: ctime's form, without its line end.
-void timeText(time_t when, char (&text)[64])
-{
-    if (!ctime_r(&when, text))
-        text[0] = '\0';
-    text[strcspn(text, "\n")] = '\0';
-}
-
 // The writer's lines where the log sets no form of its own:
 // "[<ctime>] [warn]  <text>".
 void defaultNoticeForm(StorLogText& line, const char* text)
 {
-    char when[64];
-    timeText(StorClockSeconds(), when);
+    char when[STOR_CTIME_SIZE];
+    StorCtime(StorClockSeconds(), when);
     line.AddFormat("[%s] [warn]  %s\n", when, text);
 }
 
@@ -343,8 +335,8 @@ void StorLogFile::formLine(StorLogText& lineOUT, const char* pTextIN) const
 
 void StorLogFile::lostText(char (&textOUT)[256], uint64_t lostIN) const
 {
-    char when[64];
-    timeText(lostSince, when);
+    char when[STOR_CTIME_SIZE];
+    StorCtime(lostSince, when);
     snprintf(textOUT, sizeof textOUT, "%llu %s could not be written since %s%s%s%s",
              static_cast<unsigned long long>(lostIN), lostIN == 1 ? "entry" : "entries", when, lostWhy[0] ? " (" : "",
              lostWhy, lostWhy[0] ? ")" : "");

@@ -100,11 +100,12 @@ void toSystemLog(const char* line)
     memset(&to, 0, sizeof to);
     to.sun_family = AF_UNIX;
     snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath ? socketPath : "/dev/log");
-    const time_t now = time(nullptr);
-    struct tm local;
+    // syslog's stamp ("%b %e %H:%M:%S "): ctime's text from the month to
+    // the seconds.
+    char when[STOR_CTIME_SIZE];
     char stamp[32] = "";
-    if (localtime_r(&now, &local))
-        strftime(stamp, sizeof stamp, "%b %e %H:%M:%S ", &local);
+    if (StorCtime(time(nullptr), when))
+        snprintf(stamp, sizeof stamp, "%.15s ", when + 4);
     char message[3 * PATH_MAX + 256];
     const int n = snprintf(message, sizeof message, "<%d>%s%s[%d]: %s", LOG_DAEMON | LOG_WARNING, stamp,
                            program_invocation_short_name, static_cast<int>(getpid()), line);

@@ -1,11 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdint>
-#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "RaidLib/Util/Date.h"
 #include "RaidLib/Util/StorClock.h"
+#include "support/TestUtil.h"
 
 namespace {
 
@@ -47,7 +61,192 @@ StorTimeInfo utcAt(time_t seconds, long usec)
 
 const time_t JAN_1_2026 = 1767225600; // 2026-01-01 00:00:00 UTC
 
+// The time zone of the environment for a test's time, tzset after each
+// change; TZ=UTC again at its end, as the tests run.
+class ZoneForTest {
+public:
+    explicit ZoneForTest(const std::string& zone) { set(zone.c_str()); }
+    ~ZoneForTest() { set("UTC"); }
+    static void set(const char* zone)
+    {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+};
+
+bool sameFields(const struct tm& a, const struct tm& b)
+{
+    return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+           a.tm_min == b.tm_min && a.tm_sec == b.tm_sec && a.tm_wday == b.tm_wday && a.tm_yday == b.tm_yday &&
+           a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff;
+}
+
+// Every stamp of the library, as a forked child makes it: local and UTC
+// fields, ctime's text, a date.
+void stampEveryWay()
+{
+    StorTimeInfo local(STOR_LOCAL_TIME), utc(STOR_GMT_TIME);
+    char text[STOR_CTIME_SIZE];
+    StorCtime(time(nullptr), text);
+    Date().toString();
+    struct tm fields;
+    StorLocalTime(time(nullptr), fields);
+    StorMakeLocalTime(fields);
+}
+
+// Runs `body` in a forked child, which ends with what it returns; the
+// child's status, -1 when it had not ended within a minute (killed then).
+int inChild(const std::function<int()>& body)
+{
+    return testsupport::runChild([&](int) { _exit(body()); }, std::chrono::minutes(1), std::chrono::minutes(1))
+        .status;
+}
+
 } // namespace
+
+// The breakdowns are glibc's, in the parent and in a forked child, which
+// makes them by arithmetic of its own from the offset the parent saw: UTC
+// fields and ctime's text for times around the ends of months, leap days,
+// centuries, the year 10000 that ctime cannot write and the ends of what
+// the fields hold; local fields and their conversion back (normalised as
+// mktime normalises them) in a zone 5:30 east of UTC.
+TEST(StorClock, BreakdownsAreGlibcsInTheParentAndInAForkedChild)
+{
+    std::vector<time_t> times = {0, -1, 86399, 951782400 /* 2000-02-29 */, 951868799, JAN_1_2026 + 365 * 86400 - 1,
+                                 INT32_MAX, INT32_MIN};
+    if (sizeof(time_t) == 8) {
+        // 2100-02-28, 1899-12-31, the last second of 9999, the first of 10000,
+        // a year the fields hold and two they do not.
+        for (const int64_t t : {INT64_C(4107542399), INT64_C(-2208988801), INT64_C(253402300799),
+                                INT64_C(253402300800), INT64_C(60000000000000000), INT64_C(70000000000000000),
+                                INT64_MIN})
+            times.push_back(static_cast<time_t>(t));
+    }
+    const auto fieldsOf = [](int year, int month, int day, int hour, int minute) {
+        struct tm fields;
+        std::memset(&fields, 0, sizeof fields);
+        fields.tm_year = year - 1900;
+        fields.tm_mon = month;
+        fields.tm_mday = day;
+        fields.tm_hour = hour;
+        fields.tm_min = minute;
+        return fields;
+    };
+    const struct tm given[] = {fieldsOf(2026, 13, 0, 25, 0), fieldsOf(2000, -1, 31, 0, -90),
+                               fieldsOf(1969, 11, 31, 23, 59)};
+    // Compares each with glibc's answer, made here in the parent.
+    const auto compare = [&]() {
+        int row = 0;
+        for (const time_t t : times) {
+            ++row;
+            struct tm ours, theirs;
+            const bool utcOk = StorUtcTime(t, ours);
+            if (utcOk != (gmtime_r(&t, &theirs) != nullptr) || (utcOk && !sameFields(ours, theirs)))
+                return row;
+            const bool localOk = StorLocalTime(t, ours);
+            if (localOk != (localtime_r(&t, &theirs) != nullptr) || (localOk && !sameFields(ours, theirs)))
+                return 100 + row;
+            char text[STOR_CTIME_SIZE], glibc[64];
+            const bool textOk = StorCtime(t, text);
+            if (textOk != (ctime_r(&t, glibc) != nullptr) ||
+                (textOk ? std::string(text) + "\n" != glibc : text[0] != '\0'))
+                return 200 + row;
+        }
+        return 0;
+    };
+    ZoneForTest zone("XST-5:30");
+    struct tm now;
+    StorLocalTime(time(nullptr), now); // the zone kept
+    EXPECT_EQ(0, compare());
+    // In the child, against glibc's answers given from the parent.
+    struct Expected {
+        bool utcOk, localOk, textOk;
+        struct tm utc, local;
+        char text[64];
+    };
+    std::vector<Expected> expected(times.size());
+    for (size_t i = 0; i < times.size(); ++i) {
+        Expected& e = expected[i];
+        e.utcOk = gmtime_r(&times[i], &e.utc) != nullptr;
+        e.localOk = localtime_r(&times[i], &e.local) != nullptr;
+        e.textOk = ctime_r(&times[i], e.text) != nullptr;
+    }
+    struct tm made[3];
+    time_t madeSeconds[3];
+    for (int i = 0; i < 3; ++i) {
+        made[i] = given[i];
+        madeSeconds[i] = mktime(&made[i]);
+    }
+    EXPECT_EQ(0, inChild([&] {
+        for (size_t i = 0; i < times.size(); ++i) {
+            const Expected& e = expected[i];
+            struct tm ours;
+            char text[STOR_CTIME_SIZE];
+            if (StorUtcTime(times[i], ours) != e.utcOk || (e.utcOk && !sameFields(ours, e.utc)))
+                return 10 + static_cast<int>(i);
+            if (StorLocalTime(times[i], ours) != e.localOk || (e.localOk && !sameFields(ours, e.local)))
+                return 30 + static_cast<int>(i);
+            if (StorCtime(times[i], text) != e.textOk || (e.textOk && std::string(text) + "\n" != e.text))
+                return 50 + static_cast<int>(i);
+        }
+        for (int i = 0; i < 3; ++i) {
+            struct tm fields = given[i];
+            if (StorMakeLocalTime(fields) != madeSeconds[i] || !sameFields(fields, made[i]))
+                return 70 + i;
+        }
+        return 0;
+    }));
+}
+
+// A child forked while another thread of the process stamps times returns
+// from every stamp of its own, twenty times in a row (glibc's time
+// functions take a lock that a fork does not make anew).
+TEST(StorClock, AChildStampsWhileAnotherThreadStamps)
+{
+    std::atomic<bool> stop{false};
+    std::thread stamper([&] {
+        while (!stop.load())
+            stampEveryWay();
+    });
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(0, inChild([] {
+            stampEveryWay();
+            return 0;
+        })) << "fork "
+            << i;
+    stop = true;
+    stamper.join();
+}
+
+// The same with glibc's time zone lock held for certain: another thread
+// reads the zone from a FIFO (TZ=:path), which holds glibc's lock until the
+// FIFO's writer closes it.
+TEST(StorClock, AChildStampsWhileGlibcHoldsItsTimeZoneLock)
+{
+    testsupport::TempCwd here;
+    const std::string fifo = here.path() + "/zone";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+    const std::string zone = ":" + fifo;
+    setenv("TZ", zone.c_str(), 1);
+    std::thread reader([] { tzset(); });
+    // The writer's end opens once the reader is in its open, within glibc's
+    // lock, where it stays until the end is closed.
+    int writer = -1;
+    const auto giveUp = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
+    while ((writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GE(writer, 0) << strerror(errno);
+    if (writer >= 0) {
+        EXPECT_EQ(0, inChild([] {
+            stampEveryWay();
+            return 0;
+        }));
+        close(writer);
+    }
+    reader.join();
+    ZoneForTest::set("UTC");
+}
 
 TEST(StorTimeInfo, NamesAndOutOfRangeIndexes)
 {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -22,6 +24,7 @@
 #include "RaidModel/ModelTestUtil.h"
 #include "storagedll/storjdll.h"
 #include "support/ForkWhileHeld.h"
+#include "support/Sanitizers.h"
 
 namespace {
 
@@ -245,4 +248,160 @@ TEST_F(ForkSafe, AChildsFirstScopeTakesTheInterProcessLock)
     close(go[0]);
     close(go[1]);
     doStorDebugCleanup(STORLIB_PELM);
+}
+
+namespace {
+
+// A mutex with the attributes of a row, and the lock() and unlock() of a
+// hold (testsupport::holding).
+struct KindOfMutex {
+    pthread_mutex_t mutex;
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
+};
+
+// The attributes that glibc keeps in a mutex's kind: its type, robust,
+// priority-inheriting and priority-protecting (its pthreadP.h).
+int attributesOf(const pthread_mutex_t& mutex) { return mutex.__data.__kind & (3 | 16 | 32 | 64); }
+
+// Whether the kernel hands a robust mutex whose holder ended to its next
+// taker, owner-dead: an emulator may keep no list of a thread's robust
+// mutexes (qemu-i386). The probe is left held where it does not.
+bool ownerDeathSeen()
+{
+    static pthread_mutex_t probe;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(&probe, &attr);
+    pthread_mutexattr_destroy(&attr);
+    std::thread([] { pthread_mutex_lock(&probe); }).join();
+    const bool seen = pthread_mutex_trylock(&probe) == EOWNERDEAD;
+    if (seen) {
+        pthread_mutex_consistent(&probe);
+        pthread_mutex_unlock(&probe);
+        pthread_mutex_destroy(&probe);
+    }
+    return seen;
+}
+
+#if defined(TARNELL_UNDER_TSAN)
+// ThreadSanitizer starts no thread in the child of a process with threads,
+// and keeps the parent's hold of a mutex across the fork: the renewal that
+// initialises a robust or priority mutex again and takes it is a double
+// lock to it.
+const bool UNDER_TSAN = true;
+#else
+const bool UNDER_TSAN = false;
+#endif
+
+// In the child: the mutex has its attributes; the forking thread lets go of
+// its holds, as many as it had, and takes it again; another thread of the
+// child takes it (where a child can start one: not under qemu-i386, which
+// fails a thread started in the child of a process with threads, nor
+// under ThreadSanitizer); a robust mutex left
+// held by a thread of the child that ended is the next taker's, owner-dead
+// (where the kernel does that: `robust` is false elsewhere). 0 when all of
+// that holds.
+int checkInChild(pthread_mutex_t& mutex, int attributes, bool robust, int holds)
+{
+    if (attributesOf(mutex) != attributes)
+        return 1;
+    for (int i = 0; i < holds; ++i) {
+        if (pthread_mutex_unlock(&mutex) != 0)
+            return 2;
+    }
+    if (pthread_mutex_lock(&mutex) != 0 || pthread_mutex_unlock(&mutex) != 0)
+        return 3;
+    if (testsupport::underLaneEmulator() || UNDER_TSAN)
+        return 0;
+    bool takenThere = false;
+    std::thread([&] {
+        takenThere = pthread_mutex_lock(&mutex) == 0;
+        if (!robust)
+            pthread_mutex_unlock(&mutex);
+    }).join();
+    if (!takenThere)
+        return 4;
+    if (robust) {
+        if (pthread_mutex_lock(&mutex) != EOWNERDEAD || pthread_mutex_consistent(&mutex) != 0 ||
+            pthread_mutex_unlock(&mutex) != 0)
+            return 5;
+    }
+    return 0;
+}
+
+} // namespace
+
+// A mutex of each kind a caller may make, held at the fork by the forking
+// thread (twice when recursive), by another thread or by none: the child
+// finds it as checkInChild says, with its attributes kept.
+TEST(ForkSafeKinds, EveryKindOfMutexIsRenewedWithItsAttributes)
+{
+    const struct {
+        const char* name;
+        int type;
+        bool robust;
+        int protocol;
+    } kinds[] = {
+        {"plain", PTHREAD_MUTEX_NORMAL, false, PTHREAD_PRIO_NONE},
+        {"recursive", PTHREAD_MUTEX_RECURSIVE, false, PTHREAD_PRIO_NONE},
+        {"error-checking", PTHREAD_MUTEX_ERRORCHECK, false, PTHREAD_PRIO_NONE},
+        {"robust", PTHREAD_MUTEX_NORMAL, true, PTHREAD_PRIO_NONE},
+        {"robust recursive", PTHREAD_MUTEX_RECURSIVE, true, PTHREAD_PRIO_NONE},
+        {"priority-inheriting", PTHREAD_MUTEX_NORMAL, false, PTHREAD_PRIO_INHERIT},
+        {"priority-inheriting recursive robust", PTHREAD_MUTEX_RECURSIVE, true, PTHREAD_PRIO_INHERIT},
+    };
+    enum Holder { FORKING_THREAD, ANOTHER_THREAD, NONE };
+    const bool ownerDeath = ownerDeathSeen();
+    for (const auto& kind : kinds) {
+        for (const Holder holder : {FORKING_THREAD, ANOTHER_THREAD, NONE}) {
+            if (UNDER_TSAN && holder == FORKING_THREAD && (kind.robust || kind.protocol != PTHREAD_PRIO_NONE))
+                continue;
+            const std::string row = std::string(kind.name) + " held by " +
+                                    (holder == FORKING_THREAD   ? "the forking thread"
+                                     : holder == ANOTHER_THREAD ? "another thread"
+                                                                : "none");
+            KindOfMutex made;
+            pthread_mutexattr_t attr;
+            pthread_mutexattr_init(&attr);
+            pthread_mutexattr_settype(&attr, kind.type);
+            pthread_mutexattr_setrobust(&attr, kind.robust ? PTHREAD_MUTEX_ROBUST : PTHREAD_MUTEX_STALLED);
+            pthread_mutexattr_setprotocol(&attr, kind.protocol);
+            ASSERT_EQ(0, pthread_mutex_init(&made.mutex, &attr)) << row;
+            pthread_mutexattr_destroy(&attr);
+            // A priority-inheriting mutex needs the kernel's priority
+            // futexes, which an emulator may not have.
+            if (pthread_mutex_lock(&made.mutex) != 0) {
+                pthread_mutex_destroy(&made.mutex);
+                std::printf("not supported here: %s\n", row.c_str());
+                continue;
+            }
+            pthread_mutex_unlock(&made.mutex);
+            const int attributes = attributesOf(made.mutex);
+            StorForkSafeMember entry(made.mutex);
+            const int holds = holder != FORKING_THREAD ? 0 : kind.type == PTHREAD_MUTEX_RECURSIVE ? 2 : 1;
+            const auto inChild = [&] {
+                if (const int fault = checkInChild(made.mutex, attributes, kind.robust && ownerDeath, holds))
+                    _exit(fault);
+            };
+            if (holder == ANOTHER_THREAD) {
+                EXPECT_EQ(0, testsupport::forkWhileHeld(testsupport::holding(made), inChild)) << row;
+            } else {
+                for (int i = 0; i < holds; ++i)
+                    made.lock();
+                const testsupport::ChildEnd child = testsupport::runChild(
+                    [&](int) {
+                        inChild();
+                        _exit(0);
+                    },
+                    std::chrono::minutes(1), std::chrono::minutes(1));
+                EXPECT_EQ(0, child.status) << row;
+                for (int i = 0; i < holds; ++i)
+                    made.unlock();
+            }
+            entry.Remove();
+            pthread_mutex_destroy(&made.mutex);
+        }
+    }
 }

@@ -1147,6 +1147,99 @@ TEST_F(CimpleAdapter, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
     EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
 }
 
+// The couriers' locks, which a fork takes (the list's, then each
+// courier's), held by another thread at the fork, each for a moment as the
+// framework holds them: a disabling that lets a courier go holds both while
+// it looks at the hold-off's clock, and a courier's thread its own lock
+// alone while it does. The test's clock pauses that look, on the thread the
+// row names; the fork waits for the locks, and the child's own call that
+// takes them returns: an activateFilter, which at its end wakes every
+// courier, each under the list's lock and its own.
+TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
+{
+    using namespace std::chrono;
+    // The thread whose next look at the clock pauses: `pauseOn`, or any but
+    // `pauseNotOn` when that is 0; what it does there, and the pauses ended.
+    static std::atomic<pid_t> pauseOn{0}, pauseNotOn{0};
+    static std::atomic<const std::function<void()>*> atPause{nullptr};
+    static std::atomic<int> pausesEnded{0};
+    const auto pausingClock = [] {
+        const std::function<void()>* pause = atPause.load();
+        const pid_t self = gettid();
+        if (pause && (pauseOn.load() != 0 ? self == pauseOn.load() : self != pauseNotOn.load()) &&
+            atPause.compare_exchange_strong(pause, nullptr)) {
+            (*pause)();
+            pausesEnded++;
+        }
+        return static_cast<long long>(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+    struct PausingClock {
+        explicit PausingClock(cimple::Hold_Off_Clock clock) { cimple::set_hold_off_clock_for_test(clock); }
+        ~PausingClock() { cimple::set_hold_off_clock_for_test(nullptr); }
+    } clock(pausingClock);
+    // Held back for an hour: the couriers queue the alerts and hold them.
+    const unsigned delay = cimple::set_delivery_delay_for_test(3600 * 1000);
+    // Pauses the calling thread's next look (another thread's but the
+    // calling one's when `elsewhere`) while `start` runs, and returns once
+    // that pause has ended (a guard of a minute against a hang).
+    const auto pauseNextLook = [](bool elsewhere, const std::function<void()>& whileHeld,
+                                  const std::function<void()>& start) {
+        const int ended = pausesEnded.load();
+        pauseOn = elsewhere ? 0 : gettid();
+        pauseNotOn = gettid();
+        atPause = &whileHeld;
+        start();
+        for (const auto end = steady_clock::now() + minutes(1); pausesEnded.load() == ended &&
+                                                                steady_clock::now() < end;)
+            std::this_thread::sleep_for(milliseconds(2));
+        atPause = nullptr;
+    };
+    // Waits until the alerts are handed over and the provider's thread that
+    // handed them has ended (a thread ending at the fork may leave the
+    // sanitizers' locks taken in the child): this thread and the courier's
+    // are left.
+    const auto handedOverAndAlone = [this](unsigned long long alerts) {
+        for (const auto end = steady_clock::now() + minutes(1);
+             (counts.handedOver() < alerts || testsupport::runningThreads() > 2) && steady_clock::now() < end;)
+            std::this_thread::sleep_for(milliseconds(2));
+        return counts.handedOver() >= alerts && testsupport::runningThreads() <= 2;
+    };
+    const std::function<void()> activateInChild = [this] {
+        if (!broker->activateFilter(NS, "TEST_Alert").ok())
+            _exit(2);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const std::function<void()>&)> hold;
+        // The hold disables the alerts itself.
+        bool disables;
+    } rows[] = {
+        {"a disabling letting its courier go (the list's lock and the courier's)",
+         [&](const std::function<void()>& whileHeld) {
+             pauseNextLook(false, whileHeld, [this] { EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok()); });
+         },
+         true},
+        {"a courier's thread (its own lock)",
+         [&](const std::function<void()>& whileHeld) {
+             // Every courier looks at the clock again as it is set.
+             pauseNextLook(true, whileHeld, [&] { cimple::set_hold_off_clock_for_test(pausingClock); });
+         },
+         false},
+    };
+    ASSERT_TRUE(broker->activateFilter(NS, "TEST_Alert").ok());
+    unsigned long long alerts = 0;
+    for (const auto& row : rows) {
+        ASSERT_TRUE(cimpletest::IndicationCounts::aloneToFork()) << "a thread of an earlier row did not end";
+        ASSERT_TRUE(broker->enableIndications("TEST_Alert").ok());
+        alerts += 3;
+        ASSERT_TRUE(handedOverAndAlone(alerts)) << row.name;
+        EXPECT_EQ(0, testsupport::forkWhileHeldForAMoment(row.hold, activateInChild)) << row.name;
+        if (!row.disables)
+            EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+    }
+    cimple::set_delivery_delay_for_test(delay);
+}
+
 // cimom::enum_instances reaches the broker with the request's context: the
 // fixture's instances (as the module's class), or its refusal.
 TEST_F(CimpleAdapter, UpcallsToOtherNamespaces)

@@ -6,6 +6,7 @@
 
 #include "RaidLib/Util/Date.h"
 #include "RaidLib/Util/StorForkSafe.h"
+#include "RaidLib/Util/StorMadeAtLoad.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAdapter.h"
 #include "RaidModel/Implementation/Tarnell/TarnellTrace.h"
@@ -37,16 +38,12 @@ struct TrackedAdapter {
 };
 
 // By model adapter id; a node map, so the references handed out stay valid
-// while other controllers are added. Made once and never destroyed: a poll
-// may still run on another thread while the process exits.
-std::map<STORID_T, TrackedAdapter>& trackedAdapters()
-{
-    static std::map<STORID_T, TrackedAdapter>* table = new std::map<STORID_T, TrackedAdapter>;
-    return *table;
-}
-// Made at load: a fork that came while another thread made it on its first
-// use would leave that use's guard taken in the child for good.
-const bool trackedAdaptersMade = (trackedAdapters(), true);
+// while other controllers are added. Never destroyed: a poll may still run
+// on another thread while the process exits.
+StorMadeAtLoad<std::map<STORID_T, TrackedAdapter>> trackedTable;
+const bool trackedTableMade = trackedTable.MakeAtLoad();
+
+std::map<STORID_T, TrackedAdapter>& trackedAdapters() { return trackedTable.Get(); }
 
 // A controller's entry; a new one is zeroed (value-initialised).
 TrackedAdapter& trackedAdapter(STORID_T adapterID) { return trackedAdapters()[adapterID]; }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "RaidLib/Util/StorForkSafe.h"
+#include "RaidLib/Util/StorMadeAtLoad.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/DllInterface/DllP.h"
 #include "RaidModel/Implementation/Tarnell/TarnellAccess.h"
@@ -45,18 +46,14 @@ namespace {
 const unsigned BLOCKED_DRIVES = 8;
 struct BlockedFlags {
     std::mutex lock;
-    StorForkSafe lockRenewed{lock};
+    StorForkSafeMember lockRenewed{lock};
     std::map<STORID_T, std::array<BOOL, BLOCKED_DRIVES>> rows;
 };
 
-BlockedFlags& virtDriveBlocked()
-{
-    static BlockedFlags* flags = new BlockedFlags;
-    return *flags;
-}
-// Made at load: a fork that came while another thread made it on its first
-// use would leave that use's guard taken in the child for good.
-const bool virtDriveBlockedMade = (virtDriveBlocked(), true);
+StorMadeAtLoad<BlockedFlags> blockedFlags;
+const bool blockedFlagsMade = blockedFlags.MakeAtLoad();
+
+BlockedFlags& virtDriveBlocked() { return blockedFlags.Get(); }
 
 // The chunk entries a record holds.
 const unsigned RECORD_CHUNKS = sizeof(static_cast<_VIRT_DRV_PARMS*>(nullptr)->sChunk) / sizeof(_CHUNK);

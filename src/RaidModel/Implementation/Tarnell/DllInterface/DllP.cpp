@@ -7,6 +7,7 @@
 #include <string>
 
 #include "RaidLib/Util/StorForkSafe.h"
+#include "RaidLib/Util/StorMadeAtLoad.h"
 #include "storagedll/storintf.h"
 
 const char* const DllP::LIBRARY_NAME = "libtarnellapi.so";
@@ -24,14 +25,10 @@ std::mutex creationLock;
 StorForkSafe creationLockRenewed(creationLock);
 
 // The library the test hooks point the access point at; empty: LIBRARY_NAME.
-std::string& libraryOverride()
-{
-    static std::string& name = *new std::string;
-    return name;
-}
-// Made at load: a fork that came while another thread made it on its first
-// use would leave that use's guard taken in the child for good.
-const bool libraryOverrideMade = (libraryOverride(), true);
+StorMadeAtLoad<std::string> libraryOverrideName;
+const bool libraryOverrideMade = libraryOverrideName.MakeAtLoad();
+
+std::string& libraryOverride() { return libraryOverrideName.Get(); }
 
 } // namespace
 
