@@ -29,6 +29,7 @@ TempCwd::TempCwd()
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    owner_ = getpid();
     previous_ = std::filesystem::current_path().string();
     std::filesystem::current_path(path_);
 }
@@ -37,7 +38,8 @@ TempCwd::~TempCwd()
 {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
+    if (getpid() == owner_)
+        std::filesystem::remove_all(path_, ec);
 }
 
 std::string readFile(const std::string& path)

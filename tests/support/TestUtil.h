@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sys/types.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ public:
 private:
     std::string path_;
     std::string previous_;
+    // The process that made it: a child forked from it that ends by exit
+    // leaves the folder to that process.
+    pid_t owner_;
 };
 
 // Reads a whole file; an empty string when it cannot be opened.

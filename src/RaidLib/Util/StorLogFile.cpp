@@ -16,6 +16,8 @@
 
 #include "RaidLib/Util/StorForkSafe.h"
 
+void inChildOfAFork();
+
 namespace {
 
 // The mode of a file a rollover took from <log>: no writer writes it.
@@ -120,18 +122,30 @@ std::atomic<uintptr_t> episodeSlots[EPISODE_SLOTS];
 
 // The forks this process comes from, counted in the child: a file a writer
 // opened before a fork is that of the process it was opened in, its offset
-// and lock included. (A slot the end of the process forked from was reading
-// is no one's in the child.)
+// and lock included. So are the episodes under way: the process forked from
+// says their counts, and a child's writer starts an episode of its own at
+// its own first failure. (A slot the end of the process forked from was
+// reading is no one's in the child.)
 std::atomic<unsigned> forksSeen{0};
+StorForkSafe forksCounted(nullptr, nullptr, inChildOfAFork);
+
+} // namespace
+
 void inChildOfAFork()
 {
     forksSeen.fetch_add(1, std::memory_order_relaxed);
     for (std::atomic<uintptr_t>& slot : episodeSlots) {
-        uintptr_t busy = BUSY;
-        slot.compare_exchange_strong(busy, 0);
+        const uintptr_t writer = slot.exchange(0);
+        if (writer > BUSY) {
+            StorLogFile* const kept = reinterpret_cast<StorLogFile*>(writer);
+            kept->failing = false;
+            kept->lostEntries = 0;
+            kept->episodeSlot = -1;
+        }
     }
 }
-StorForkSafe forksCounted(nullptr, nullptr, inChildOfAFork);
+
+namespace {
 
 // The last bytes of the file's first `size`, at most sizeof tail; how many.
 size_t lastBytesOf(int fd, uint64_t size, char (&tail)[64])

@@ -233,6 +233,7 @@ private:
     void notice(const char* pTextIN);
     // The library's end: each episode under way says its count (sayLost).
     friend void sayEpisodesLeftAtTheEnd();
+    friend void inChildOfAFork();
 
     std::string path;
     std::string folderPath;

@@ -1484,6 +1484,41 @@ TEST(StorLogFile, AnEpisodesCountIsSaidWhenNoEntryWillSayIt)
         }
 }
 
+// A process forked while an episode is under way leaves its count to the
+// process it was forked from: the child's first entry written, and its end,
+// say nothing of it, so that the count is said once, by the parent.
+TEST(StorLogFile, AForkedChildLeavesItsParentsEpisodeToItsParent)
+{
+    const testsupport::HeldLogClock clock;
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "the child writes an entry" : "the log still refused");
+        StorForgetSaidForTest();
+        StorLogFile log;
+        startAnEpisode(log, writable);
+        ::testing::internal::CaptureStderr();
+        // (A minute is a guard against a hang only.)
+        const testsupport::ChildEnd ended = testsupport::runChild(
+            [&](int) {
+                testsupport::HeldLogClock::Step();
+                if (writable && !log.Append("child's\n", 8))
+                    _exit(2);
+                exit(0);
+            },
+            std::chrono::minutes(1), std::chrono::minutes(1));
+        EXPECT_EQ(ended.status, 0);
+        log.Close();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string text = testsupport::readFile("logs/x.log");
+        const std::string count = "x.log: 3 entries could not be written since ";
+        EXPECT_EQ(testsupport::linesNaming(text, count) + testsupport::linesNaming(said, count), 1)
+            << text << said;
+        if (writable) {
+            EXPECT_EQ(testsupport::linesNaming(text, "child's"), 1) << text;
+        }
+        chmod("logs", 0755);
+    }
+}
+
 namespace {
 
 const int STRESS_PROCESSES = 8;
