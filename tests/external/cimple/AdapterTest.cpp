@@ -1234,8 +1234,9 @@ TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
         alerts += 3;
         ASSERT_TRUE(handedOverAndAlone(alerts)) << row.name;
         EXPECT_EQ(0, testsupport::forkWhileHeldForAMoment(row.hold, activateInChild)) << row.name;
-        if (!row.disables)
+        if (!row.disables) {
             EXPECT_TRUE(broker->disableIndications("TEST_Alert").ok());
+        }
     }
     cimple::set_delivery_delay_for_test(delay);
 }
