@@ -1197,17 +1197,12 @@ TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
     // Waits until the alerts are handed over and the provider's thread that
     // handed them has ended (a thread ending at the fork may leave the
     // sanitizers' locks taken in the child): this thread and the courier's
-    // are left, and ThreadSanitizer's background thread under it.
-#if defined(TARNELL_UNDER_TSAN)
-    constexpr int left = 3;
-#else
-    constexpr int left = 2;
-#endif
+    // are left.
     const auto handedOverAndAlone = [this](unsigned long long alerts) {
         for (const auto end = steady_clock::now() + minutes(1);
-             (counts.handedOver() < alerts || testsupport::runningThreads() > left) && steady_clock::now() < end;)
+             (counts.handedOver() < alerts || testsupport::runningThreads() > 2) && steady_clock::now() < end;)
             std::this_thread::sleep_for(milliseconds(2));
-        return counts.handedOver() >= alerts && testsupport::runningThreads() <= left;
+        return counts.handedOver() >= alerts && testsupport::runningThreads() <= 2;
     };
     const std::function<void()> activateInChild = [this] {
         if (!broker->activateFilter(NS, "TEST_Alert").ok())
