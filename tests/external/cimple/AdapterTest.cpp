@@ -21,6 +21,7 @@
 #include "IndicationCounts.h"
 #include "StopWithADeliveryUnderWay.h"
 #include "support/ForkWhileHeld.h"
+#include "support/Sanitizers.h"
 #include "support/TestUtil.h"
 
 using namespace cimbroker;
@@ -1157,6 +1158,14 @@ TEST_F(CimpleAdapter, WhatAnotherThreadHeldAtTheForkIsTheChildsToTake)
 // courier, each under the list's lock and its own.
 TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
 {
+#if defined(TARNELL_UNDER_TSAN)
+    // ThreadSanitizer does not see what a fork's handlers lock (it ignores
+    // the forking thread's calls from the fork's start): a lock another
+    // thread let go before the fork, made anew in the child, is a race to
+    // it there, and the holder a leaked thread. What this case asserts,
+    // that the child's call returns, the other lanes show.
+    GTEST_SKIP() << "not under ThreadSanitizer";
+#endif
     using namespace std::chrono;
     // The thread whose next look at the clock pauses: `pauseOn`, or any but
     // `pauseNotOn` when that is 0; what it does there, and the pauses ended.
@@ -1181,7 +1190,7 @@ TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
     const unsigned delay = cimple::set_delivery_delay_for_test(3600 * 1000);
     // Pauses the calling thread's next look (another thread's but the
     // calling one's when `elsewhere`) while `start` runs, and returns once
-    // that pause has ended (a guard of a minute against a hang).
+    // that pause has ended (a guard of a minute, scaled, against a hang).
     const auto pauseNextLook = [](bool elsewhere, const std::function<void()>& whileHeld,
                                   const std::function<void()>& start) {
         const int ended = pausesEnded.load();
@@ -1189,8 +1198,8 @@ TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
         pauseNotOn = gettid();
         atPause = &whileHeld;
         start();
-        for (const auto end = steady_clock::now() + minutes(1); pausesEnded.load() == ended &&
-                                                                steady_clock::now() < end;)
+        for (const auto end = steady_clock::now() + testsupport::hangLimit(minutes(1));
+             pausesEnded.load() == ended && steady_clock::now() < end;)
             std::this_thread::sleep_for(milliseconds(2));
         atPause = nullptr;
     };
@@ -1199,7 +1208,7 @@ TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
     // sanitizers' locks taken in the child): this thread and the courier's
     // are left.
     const auto handedOverAndAlone = [this](unsigned long long alerts) {
-        for (const auto end = steady_clock::now() + minutes(1);
+        for (const auto end = steady_clock::now() + testsupport::hangLimit(minutes(1));
              (counts.handedOver() < alerts || testsupport::runningThreads() > 2) && steady_clock::now() < end;)
             std::this_thread::sleep_for(milliseconds(2));
         return counts.handedOver() >= alerts && testsupport::runningThreads() <= 2;
