@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # check-packages.sh <source folder> [<jobs>]
 # The Debian packages, as root (skipped otherwise, said on standard output):
-#  - builds them with dpkg-buildpackage from a copy of the tree, first with
-#    the version lowered (the previous version: "<version>~prev", the same
-#    sources), then as it is, the second build reusing the first one's tree,
-#    so the sources are compiled once, with Debian's compiler flags
-#    (dpkg-buildflags: -O2, -D_FORTIFY_SOURCE=2, the hardening options),
-#    whose warnings are errors, as in the lanes' builds, but without debug
-#    information; the builds leave nothing in the tree that git would not
-#    ignore (a checkout's .gitignore), as a build in a checkout would show
-#    in its `git status`;
+#  - builds them with dpkg-buildpackage from a copy of the tree, with
+#    Debian's compiler flags (dpkg-buildflags: -O2, -D_FORTIFY_SOURCE=2, the
+#    hardening options), whose warnings are errors, as in the lanes' builds,
+#    but without debug information; the build leaves nothing in the tree
+#    that git would not ignore (a checkout's .gitignore), as a build in a
+#    checkout would show in its `git status`; the previous version that the
+#    upgrade starts from ("<version>~prev") is the same packages with that
+#    version in their control files (and in the dependencies of one on
+#    another), repacked with dpkg-deb rather than built a second time;
 #  - runs lintian on them: no error and no warning;
 #  - in a throw-away root, an overlay of the host's / in private mount,
 #    IPC, process and network namespaces, whose upper folder lists every
@@ -123,22 +123,28 @@ if ! $trial; then
                   CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
     fi
     unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
-    cp debian/changelog "$work/changelog"
-    sed -i "1s/(\\([^)]*\\))/(\\1~prev)/" debian/changelog
-    if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build-prev.log" 2>&1; then
-        tail -n 40 "$work/build-prev.log" >&2
-        fail "dpkg-buildpackage of the previous version failed"
-        finish
-    fi
-    mv "$work"/*.deb "$work/prev/"
-    phase "built the packages of version $version~prev"
-    cp "$work/changelog" debian/changelog
-    if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us -nc >"$work/build.log" 2>&1; then
+    if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
         tail -n 40 "$work/build.log" >&2
         fail "dpkg-buildpackage failed"
         finish
     fi
-    phase "built the packages of version $version again, over the first build"
+    phase "built the packages of version $version"
+    # The previous version: each package unpacked, its version (and the
+    # exact version it asks of the others) lowered, and packed again. Its
+    # files are the build's, the copy of the changelog under
+    # /usr/share/doc included; only dpkg's records of it differ.
+    for deb in "$work"/*.deb; do
+        unpacked="$work/prev/${deb##*/}.d"
+        if ! dpkg-deb -R "$deb" "$unpacked" ||
+            ! sed -i -e "s/^Version: .*/Version: $version~prev/" -e "s/(= ${version//./\\.})/(= $version~prev)/g" \
+                "$unpacked/DEBIAN/control" ||
+            ! dpkg-deb --root-owner-group -Zgzip -z1 -b "$unpacked" "$work/prev/" >/dev/null; then
+            fail "the package ${deb##*/} cannot be repacked as version $version~prev"
+            finish
+        fi
+        rm -rf "$unpacked"
+    done
+    phase "repacked them as version $version~prev"
     # What git, given the tree as a checkout of its own, finds untracked and
     # not ignored beyond the files copied.
     git init -q "$work/src" || fail "git cannot take the copy of the tree"
