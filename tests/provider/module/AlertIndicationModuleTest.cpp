@@ -51,7 +51,7 @@ protected:
         return n;
     }
     // Waits (enumerating volumes meanwhile) until more than `before` such
-    // deliveries arrived; false after ten seconds.
+    // deliveries arrived; false after twenty seconds (scaled).
     bool waitForMore(const std::string& cls, const std::string& element, size_t before)
     {
         const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::seconds(20));
@@ -111,18 +111,35 @@ protected:
             n += text(d.indication, "Description").find("Periodic[") == std::string::npos;
         return n;
     }
-    // Waits until at least `least` deliveries but reminders arrived (a
-    // guard of two minutes against a hang, for a slow lane on a loaded
-    // machine).
-    bool waitForNotPeriodic(size_t least)
+    // The deliveries of the Qorl monitor but its reminders (their
+    // descriptions name its controller).
+    size_t qorlAlerts()
+    {
+        size_t n = 0;
+        for (const Broker::Delivery& d : broker->deliveries()) {
+            const std::string description = text(d.indication, "Description");
+            n += description.find("VSK0042") != std::string::npos &&
+                 description.find("Periodic[") == std::string::npos;
+        }
+        return n;
+    }
+    // Waits until `done` answers true (a guard of two minutes against a
+    // hang, for a slow lane on a loaded machine).
+    template <class Done>
+    static bool waitUntil(Done done)
     {
         using namespace std::chrono;
         for (const auto end = steady_clock::now() + testsupport::hangLimit(minutes(2)); steady_clock::now() < end;) {
-            if (notPeriodic() >= least)
+            if (done())
                 return true;
             std::this_thread::sleep_for(milliseconds(10));
         }
-        return notPeriodic() >= least;
+        return done();
+    }
+    // Waits until at least `least` deliveries but reminders arrived.
+    bool waitForNotPeriodic(size_t least)
+    {
+        return waitUntil([&] { return notPeriodic() >= least; });
     }
 
     // Waits until at least `least` indications but reminders arrived and
@@ -253,10 +270,7 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
     expectEveryAlertOnce(START_UP_DIFFERENCES, 0);
     EXPECT_EQ(repeats(), "");
     // What the Qorl monitor reports at a first start but its reminders.
-    size_t qorlChecks = 0;
-    for (const Broker::Delivery& d : broker->deliveries())
-        qorlChecks += text(d.indication, "Description").find("VSK0042") != std::string::npos &&
-                      text(d.indication, "Description").find("Periodic[") == std::string::npos;
+    const size_t qorlChecks = qorlAlerts();
     ASSERT_GT(qorlChecks, 0u);
 
     for (int restart = 1; restart <= 3; restart++) {
@@ -279,9 +293,16 @@ TEST_F(AlertIndicationModule, SfcbDeliversEveryAlertOnceAtTheSubscriptionAndAtEa
         broker->startLikeSfcb(std::chrono::milliseconds(300));
         ASSERT_TRUE(broker->subscribeLikeSfcb(moduletest::NS, ALERT).ok());
         EXPECT_FALSE(enumerate("KRNA_StorageVolume").empty());
-        // Whole once the first arrived: what a start finds is handed over
-        // before the hold-off ends. At least what the Qorl monitor's first
-        // check finds, none of it twice.
+        // At least what the Qorl monitor's first check finds, none of it
+        // twice. The hold-off ends its delay after the start's last call at
+        // the latest, whether or not the monitors' first checks have ended
+        // (on a loaded machine the monitors are built and check later):
+        // their alerts are waited for, the change made while the server was
+        // down among them.
+        EXPECT_TRUE(waitUntil([&] {
+            return qorlAlerts() >= qorlChecks &&
+                   (restart < 2 || countOf("KRNA_LogicalDriveCritical", ":VSK0042:0\\\"") >= 1);
+        })) << qorlAlerts() << " of the Qorl monitor's " << qorlChecks << " delivered:\n" << delivered();
         EXPECT_GE(expectEveryAlertOnce(1, before), qorlChecks);
         EXPECT_EQ(repeats(), "");
         if (restart >= 2) {
