@@ -26,6 +26,18 @@
 
 namespace testsupport {
 
+// A forked child that runs `call` and ends with status 0 once it returns
+// (a guard of a minute against a hang: it is killed then).
+inline ChildEnd childCalling(const std::function<void()>& call)
+{
+    return runChild(
+        [&](int) {
+            call();
+            _exit(0);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+}
+
 // Runs `hold` on a thread of its own: it takes the lock, or enters a call
 // that holds it, and calls the function it is given while it holds it,
 // which returns once a child forked meanwhile has ended; it then lets the
@@ -57,12 +69,7 @@ inline int forkWhileHeld(const std::function<void(const std::function<void()>& w
     ChildEnd child;
     child.status = -3;
     if (held)
-        child = runChild(
-            [&](int) {
-                call();
-                _exit(0);
-            },
-            std::chrono::minutes(1), std::chrono::minutes(1));
+        child = childCalling(call);
     {
         std::lock_guard<std::mutex> lock(mutex);
         childEnded = true;
@@ -167,12 +174,7 @@ inline int forkWhileHeldForAMoment(const std::function<void(const std::function<
     child.status = -3;
     if (held) {
         fork.watching = true;
-        child = runChild(
-            [&](int) {
-                call();
-                _exit(0);
-            },
-            std::chrono::minutes(1), std::chrono::minutes(1));
+        child = childCalling(call);
         fork.watching = false;
     }
     holder.join();
