@@ -117,10 +117,14 @@ if ! $trial; then
     # Under scripts/check's compiler cache (the launcher CMake reads from
     # the environment), the package builds use it, the copy's folder made
     # relative in what it compares as the checkout's is; nothing else does.
+    # debhelper gives the build a home folder of its own, so the cache is
+    # named as the check finds it: else each build would fill a new one.
     launcher=()
     if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER-}" ]; then
         launcher=(CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER-}"
                   CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
+        cache_dir=${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null)} || cache_dir=
+        [ -z "$cache_dir" ] || launcher+=(CCACHE_DIR="$cache_dir")
     fi
     unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
     if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
