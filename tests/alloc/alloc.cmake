@@ -75,3 +75,20 @@ if(TARGET krnacim)
     # Its sweeps take up to a minute each: they start early.
     tarnell_add_gtest(alloc_failure_cim_tests PROPERTIES COST 50)
 endif()
+
+# clang links its ThreadSanitizer runtime into each program whole, its
+# allocation operators included, which the sweeps' programs define: they
+# take the runtime's C++ part as an archive, from which only what they do
+# not define is linked (they allocate through the core library's operators,
+# which the runtime's malloc serves).
+if(TARNELL_TSAN AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(runtime "${TARNELL_SANITIZER_RUNTIME_DIR}/libclang_rt.tsan")
+    foreach(program alloc_failure_tests show_config_failing alloc_failure_pelm_tests alloc_failure_cim_tests
+                    cim_enum_failing)
+        if(TARGET ${program})
+            target_link_options(${program} PRIVATE -fno-sanitize-link-runtime
+                "LINKER:--whole-archive,${runtime}-x86_64.a,--no-whole-archive"
+                "LINKER:--dynamic-list=${runtime}-x86_64.a.syms" "${runtime}_cxx-x86_64.a")
+        endif()
+    endforeach()
+endif()
