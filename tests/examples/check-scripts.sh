@@ -341,6 +341,7 @@ lanes() {
     cat > lanes/cmake <<'EOF_CMAKE'
 #!/bin/sh
 [ "$1" != --build ] || echo "build ${2##*/} $(nice)" >> "$TARNELL_BUILD_ROOT.niceness"
+[ "$1" = --build ] || echo "$*" >> "$TARNELL_BUILD_ROOT.configured"
 [ "$1 $2" != "--build $TARNELL_BUILD_ROOT/$FAIL_BUILD" ]
 EOF_CMAKE
     cat > lanes/ctest <<'EOF_CTEST'
@@ -419,6 +420,22 @@ TABLE
     [ "$tests" = "$start" ] && [ "$later" = $((start + 10 < 19 ? start + 10 : 19)) ] ||
         fail "check at niceness $start: the m32 lane was built at niceness '$later', the x64 lane tested at '$tests'"
     rm -rf "$work/build-root" "$work/build-root.niceness"
+    # A tree that an earlier check configured with other options than its
+    # lane's ("check-options" in the tree) is configured afresh (CMake,
+    # given another compiler, would drop the options given with its cache);
+    # a tree configured with the lane's own is configured as it is.
+    local run fresh
+    for run in none same other; do
+        rm -f "$work/build-root.configured"
+        [ "$run" != other ] || echo "-DTARNELL_TSAN=OFF" > "$work/build-root/tsan/check-options"
+        PATH=$work/lanes:$top/packages:$PATH "$work/checkout/scripts/check" --lane tsan > lanes.out 2> lanes.err ||
+            fail "check --lane tsan ($run) exited with $?: $(<lanes.err)"
+        fresh=$(grep -c -- ' --fresh ' "$work/build-root.configured" || true)
+        [ "$fresh" = "$([ "$run" = other ] && echo 1 || echo 0)" ] ||
+            fail "check --lane tsan, its tree's options: $run; configured as '$(<"$work/build-root.configured")'"
+        echo 'CMAKE_GENERATOR:INTERNAL=Ninja' > "$work/build-root/tsan/CMakeCache.txt"
+    done
+    rm -rf "$work/build-root" "$work/build-root.configured"
 }
 start_part lanes lanes
 
