@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,22 +56,40 @@ inline ProgramRun startProgram(const std::string& program, const std::vector<std
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    const std::string at = std::to_string(n);
-    run.pid = fork();
-    if (run.pid == 0) {
-        const int outFd = open((folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int errFd = open((folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (chdir(folder.c_str()) != 0 || outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
-            _exit(126);
-        if (n > 0) {
-            setenv("ALLOCFAIL_AT", at.c_str(), 1);
-            setenv("ALLOCFAIL_REPORT", (folder + "/failed").c_str(), 1);
-        }
-        for (const auto& variable : environment)
-            setenv(variable.first.c_str(), variable.second.c_str(), 1);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+    // The child's environment: this process's, with the variables set.
+    std::vector<std::pair<std::string, std::string>> set = environment;
+    if (n > 0) {
+        set.emplace_back("ALLOCFAIL_AT", std::to_string(n));
+        set.emplace_back("ALLOCFAIL_REPORT", folder + "/failed");
     }
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string variable = *e;
+        const std::string name = variable.substr(0, variable.find('='));
+        bool replaced = false;
+        for (const auto& s : set)
+            replaced = replaced || s.first == name;
+        if (!replaced)
+            variables.push_back(variable);
+    }
+    for (const auto& s : set)
+        variables.push_back(s.first + "=" + s.second);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(&variable[0]);
+    envp.push_back(nullptr);
+    // Spawned, not forked: the run never copies this (large, sanitized)
+    // process's page tables only to replace them.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (folder + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (folder + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (posix_spawn(&run.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        run.pid = -1;
+        run.status = 127;
+    }
+    posix_spawn_file_actions_destroy(&actions);
     return run;
 }
 
