@@ -12,12 +12,24 @@
 # never destroyed.
 set -euo pipefail
 lib=$1
+names='^(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@|$)'
+# A call names its target through a symbol: an import's PLT stub, or a
+# definition in the library's symbol tables. With none of the four names in
+# either table, no call can reach them, and the disassembly (seconds for a
+# sanitized library) would find nothing. awk reads every line: a reader that
+# stopped at the first match would end nm early, and its status with it.
+dynamic=$(nm -D "$lib")
+own=$(nm "$lib" 2>/dev/null || true)
+if printf '%s\n%s\n' "$dynamic" "$own" | awk -v names="$names" '$NF ~ names { found = 1 } END { exit found }'; then
+    echo "$lib registers no exit handler"
+    exit 0
+fi
 # Call sites: address and function, the PLT's own stubs left out.
 sites=$(objdump -d --no-show-raw-insn "$lib" | awk '
     /^Disassembly of section / { plt = ($4 ~ /^\.plt/) }
     /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3) }
     !plt && /(call|jmp)[ \t].*<(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@[^>]*)?>/ { sub(":", "", $1); print $1, fn }')
-imports=$(nm -D --undefined-only "$lib" | awk '$NF ~ /^(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@|$)/ { print $NF }')
+imports=$(nm -D --undefined-only "$lib" | awk -v names="$names" '$NF ~ names { print $NF }')
 if [ -z "$sites" ] && [ -z "$imports" ]; then
     echo "$lib registers no exit handler"
     exit 0
