@@ -6,8 +6,9 @@
  * those pages faulted in alone, some 2,300 faults, a third of the processor
  * time of a short program on a virtual machine where a fault is dear. They
  * are mapped in one call at the program's start instead, read-only zero
- * pages as the faults would map them. A kernel without MADV_POPULATE_READ
- * (before Linux 5.14) refuses it, and nothing changes. */
+ * pages as the faults would map them, 2 MB at a time where the system
+ * gives huge pages to a region that asks for them. A kernel without
+ * MADV_POPULATE_READ (before Linux 5.14) refuses it, and nothing changes. */
 #define _GNU_SOURCE
 #include <link.h>
 #include <string.h>
@@ -31,8 +32,12 @@ static int populateRuntimeData(struct dl_phdr_info* info, size_t size, void* dat
         /* The pages past the file's bytes: the zero-initialized data. */
         const ElfW(Addr) start = (info->dlpi_addr + segment->p_vaddr + segment->p_filesz + page - 1) & ~(page - 1);
         const ElfW(Addr) end = (info->dlpi_addr + segment->p_vaddr + segment->p_memsz + page - 1) & ~(page - 1);
-        if (end > start)
+        if (end > start) {
+            /* Where the system backs regions that ask for it with huge
+               pages, a read maps 2 MB of zeros at once. */
+            madvise((void*)start, end - start, MADV_HUGEPAGE);
             madvise((void*)start, end - start, MADV_POPULATE_READ);
+        }
     }
     return 1;
 }
