@@ -16,8 +16,7 @@ names='^(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@|$)'
 # A call names its target through a symbol: an import's PLT stub, or a
 # definition in the library's symbol tables. With none of the four names in
 # either table, no call can reach them, and the disassembly (seconds for a
-# sanitized library) would find nothing. awk reads every line: a reader that
-# stopped at the first match would end nm early, and its status with it.
+# sanitized library) would find nothing.
 dynamic=$(nm -D "$lib")
 own=$(nm "$lib" 2>/dev/null || true)
 if printf '%s\n%s\n' "$dynamic" "$own" | awk -v names="$names" '$NF ~ names { found = 1 } END { exit found }'; then
