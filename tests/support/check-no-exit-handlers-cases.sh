@@ -1,9 +1,10 @@
 #!/bin/bash
 # check-no-exit-handlers-cases.sh SCRIPT COMPILER: check-no-exit-handlers.sh
 # finds each way a library registers an exit handler (a static with a
-# destructor, a thread_local with one, a call of atexit), in a library with
-# its symbol table and in one stripped to its dynamic symbols, and passes a
-# library that registers none. Each case is a small library built here.
+# destructor, a thread_local with one, a call of atexit) and names its call
+# site, in a library with its symbol table and in one stripped to its
+# dynamic symbols, and passes a library that registers none. Each case is a
+# small library built here.
 set -uo pipefail
 script=$1 compiler=$2
 work=$(mktemp -d /tmp/check-no-exit-handlers-cases.XXXXXX)
@@ -29,15 +30,15 @@ for entry in "${cases[@]}"; do
         faults=$((faults + 1))
         continue
     fi
-    for strip in "" -s; do
-        lib=$work/lib$name$strip.so
+    for suffix in "" -s; do
+        lib=$work/lib$name$suffix.so
         status=0
         said=$(bash "$script" "$lib" 2>&1) || status=$?
         if [ "$status" != "$expected" ]; then
-            echo "FAIL: $name$strip: exit $status, not $expected: $said"
+            echo "FAIL: $name$suffix: exit $status, not $expected: $said"
             faults=$((faults + 1))
-        elif [ "$expected" = 1 ] && ! grep -q "registers exit handlers" <<<"$said"; then
-            echo "FAIL: $name$strip: no finding said: $said"
+        elif [ "$expected" = 1 ] && ! grep -q "registers exit handlers (call sites: [1-9]" <<<"$said"; then
+            echo "FAIL: $name$suffix: no call site found: $said"
             faults=$((faults + 1))
         fi
     done

@@ -12,7 +12,9 @@
 # never destroyed.
 set -euo pipefail
 lib=$1
-names='^(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@|$)'
+functions='__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl'
+# A symbol of one of them, versioned or not.
+names="^($functions)(@|\$)"
 # A call names its target through a symbol: an import's PLT stub, or a
 # definition in the library's symbol tables. With none of the four names in
 # either table, no call can reach them, and the disassembly (seconds for a
@@ -24,10 +26,10 @@ if printf '%s\n%s\n' "$dynamic" "$own" | awk -v names="$names" '$NF ~ names { fo
     exit 0
 fi
 # Call sites: address and function, the PLT's own stubs left out.
-sites=$(objdump -d --no-show-raw-insn "$lib" | awk '
+sites=$(objdump -d --no-show-raw-insn "$lib" | awk -v call="(call|jmp)[ \t].*<($functions)(@[^>]*)?>" '
     /^Disassembly of section / { plt = ($4 ~ /^\.plt/) }
     /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3) }
-    !plt && /(call|jmp)[ \t].*<(__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl)(@[^>]*)?>/ { sub(":", "", $1); print $1, fn }')
+    !plt && $0 ~ call { sub(":", "", $1); print $1, fn }')
 imports=$(nm -D --undefined-only "$lib" | awk -v names="$names" '$NF ~ names { print $NF }')
 if [ -z "$sites" ] && [ -z "$imports" ]; then
     echo "$lib registers no exit handler"
