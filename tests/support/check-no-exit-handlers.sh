@@ -30,7 +30,8 @@ sites=$(objdump -d --no-show-raw-insn "$lib" | awk -v call="(call|jmp)[ \t].*<($
     /^Disassembly of section / { plt = ($4 ~ /^\.plt/) }
     /^[0-9a-f]+ <.*>:$/ { fn = substr($2, 2, length($2) - 3) }
     !plt && $0 ~ call { sub(":", "", $1); print $1, fn }')
-imports=$(nm -D --undefined-only "$lib" | awk -v names="$names" '$NF ~ names { print $NF }')
+# Imports: the dynamic symbols without an address (nm's two columns).
+imports=$(printf '%s\n' "$dynamic" | awk -v names="$names" 'NF == 2 && $NF ~ names { print $NF }')
 if [ -z "$sites" ] && [ -z "$imports" ]; then
     echo "$lib registers no exit handler"
     exit 0
