@@ -48,46 +48,66 @@
 # its own; the trials pass as on a host without the project, no port of
 # the host's loopback is reached and no tool of its servers is run.
 # Nothing is written under /usr or in the programs' working directory while
-# they run, only in the packages' folders. The host's own folders of the
+# they run, only in the packages' folders. The builds and the trials run in
+# a mount namespace of the lane's own, where the host's folders of the
 # packages (/var/log/tarnell, /var/lib/tarnell, /etc/tarnell, /run/tarnell)
-# are as they were when the lane ends, builds included (host-folders.sh):
-# each path that changed is a fault. Reports every fault, then exits
-# 1 if there was one, with their count in one line. As the throw-away root
-# sees the host's /, trials during which the host's packages changed (its
-# dpkg database) tell nothing of the packages: that is said in one line
-# instead of their faults, and the script exits 1. Each phase says how long
-# it took.
+# are the lane's own (private-folders.sh): the host's stay as they are, and
+# what the host's programs write there meanwhile (a CIM server's logs) is
+# neither seen nor a fault; each path the lane wrote there is a fault. A
+# --isolation COMMAND... runs that command in place of the builds and
+# trials, in the same namespace and with the same looks after it, so that
+# check-isolation.sh tests them. Reports every fault, then exits 1 if there
+# was one, with their count in one line. As the throw-away root sees the
+# host's /, trials during which the host's packages changed (its dpkg
+# database) tell nothing of the packages: that is said in one line instead
+# of their faults, and the script exits 1, after naming what the lane wrote
+# in the host's folders of the packages. Each phase says how long it took.
 set -uo pipefail
-if [ "${1:-}" = --trial ]; then
-    trial=true
-    shift
-else
-    trial=false
-fi
-src=$(cd "$1" && pwd)
-jobs=${2:-2} # in the trial: the work folder of the builds
 here=$(cd "$(dirname "$0")" && pwd)
+# The halves: the lane (here, no option), which goes on in a mount namespace
+# of its own (--private), where it builds and starts the trials (--trial).
+trial=false
+case ${1:-} in
+--trial) trial=true; shift ;;
+--private) shift ;;
+*)
+    if [ "$(id -u)" != 0 ]; then
+        echo "packages: skipped (the package trials run as root)"
+        exit 0
+    fi
+    exec unshare --mount --propagation private -- "$0" --private "$@"
+    ;;
+esac
+step=()
+if [ "${1:-}" = --isolation ]; then
+    shift
+    step=("$@")
+else
+    src=$(cd "$1" && pwd)
+    jobs=${2:-2} # in the trial: the work folder of the builds
+fi
 # hang_limit: the guards against a hang, scaled as every test's time limit.
 . "$here/../support/time-limit.sh"
-. "$here/host-folders.sh"
+. "$here/private-folders.sh"
 faults=0
 fail() {
     echo "FAIL: $*" >&2
     faults=$((faults + 1))
 }
-# Ends the script with status 1 after a fault; the trial leaves the count of
-# its faults to the build half (in $work/trial-faults), which says the total.
-# The build half first names what it changed of the host's folders.
-host_folders_before=
+# Ends the script with status 1 after a fault, or when the host's packages
+# changed during the trials; the trial leaves the count of its faults to the
+# build half (in $work/trial-faults), which says the total. The build half
+# first names what it wrote in the host's folders of the packages.
+dpkg_changed=false
 finish() {
-    if ! $trial && [ -n "$host_folders_before" ]; then
+    if ! $trial; then
         while read -r path; do
-            [ -z "$path" ] || fail "the lane changed the host's $path"
-        done < <(host_folders_changed "$host_folders_before")
-        host_folders_before=
+            [ -z "$path" ] || fail "the lane wrote in the host's folders of the packages: $path"
+        done < <(private_folders_written)
+        private_dir=
     fi
-    if [ "$faults" -gt 0 ]; then
-        $trial || echo "packages: $faults fault(s)" >&2
+    if [ "$faults" -gt 0 ] || $dpkg_changed; then
+        [ "$faults" = 0 ] || $trial || echo "packages: $faults fault(s)" >&2
         exit 1
     fi
 }
@@ -98,74 +118,82 @@ phase() {
 }
 
 if ! $trial; then
-    if [ "$(id -u)" != 0 ]; then
-        echo "packages: skipped (the package trials run as root)"
-        exit 0
-    fi
-    host_folders_before=$(host_folders_state)
     work=$(mktemp -d /tmp/check-packages.XXXXXX)
-    trap 'rm -rf "$work"' EXIT
-    # The tree as git knows it, changes not yet committed included.
-    mkdir "$work/src" "$work/prev" "$work/current"
-    (cd "$src" && git ls-files -z -co --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$work/src" ||
-        { fail "the tree cannot be copied"; finish; }
-    copied=$(cd "$src" && git ls-files -co --exclude-standard)
-    cd "$work/src"
-    version=$(dpkg-parsechangelog -S Version)
-    export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
-        DEB_CXXFLAGS_APPEND="-g0 -Werror"
-    # Under scripts/check's compiler cache (the launcher CMake reads from
-    # the environment), the package builds use it, the copy's folder made
-    # relative in what it compares as the checkout's is; nothing else does.
-    # debhelper gives the build a home folder of its own, so the cache is
-    # named as the check finds it: else each build would fill a new one.
-    launcher=()
-    if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER-}" ]; then
-        launcher=(CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER-}"
-                  CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
-        cache_dir=${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null)} || cache_dir=
-        [ -z "$cache_dir" ] || launcher+=(CCACHE_DIR="$cache_dir")
-    fi
-    unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
-    if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
-        tail -n 40 "$work/build.log" >&2
-        fail "dpkg-buildpackage failed"
-        finish
-    fi
-    phase "built the packages of version $version"
-    # The previous version: each package unpacked, its version (and the
-    # exact version it asks of the others) lowered, and packed again. Its
-    # files are the build's, the copy of the changelog under
-    # /usr/share/doc included; only dpkg's records of it differ.
-    for deb in "$work"/*.deb; do
-        unpacked="$work/prev/${deb##*/}.d"
-        if ! dpkg-deb -R "$deb" "$unpacked" ||
-            ! sed -i -e "s/^Version: .*/Version: $version~prev/" -e "s/(= ${version//./\\.})/(= $version~prev)/g" \
-                "$unpacked/DEBIAN/control" ||
-            ! dpkg-deb --root-owner-group -Zgzip -z1 -b "$unpacked" "$work/prev/" >/dev/null; then
-            fail "the package ${deb##*/} cannot be repacked as version $version~prev"
+    listener=
+    # (The private folders' file system first unmounted from $work, so that
+    # rm removes its folder on the host's /tmp.)
+    leave() {
+        [ -z "$listener" ] || kill "$listener"
+        umount -l "$work/private" 2>/dev/null
+        rm -rf "$work"
+    }
+    trap leave EXIT
+    mkdir "$work/private"
+    private_folders_make "$work/private" || { fail "the host's folders of the packages cannot be made the lane's own"; finish; }
+    # The builds, lintian and the listener of the trials; none in place of
+    # the isolation step's command.
+    if [ ${#step[@]} = 0 ]; then
+        # The tree as git knows it, changes not yet committed included.
+        mkdir "$work/src" "$work/prev" "$work/current"
+        (cd "$src" && git ls-files -z -co --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$work/src" ||
+            { fail "the tree cannot be copied"; finish; }
+        copied=$(cd "$src" && git ls-files -co --exclude-standard)
+        cd "$work/src"
+        version=$(dpkg-parsechangelog -S Version)
+        export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
+            DEB_CXXFLAGS_APPEND="-g0 -Werror"
+        # Under scripts/check's compiler cache (the launcher CMake reads from
+        # the environment), the package builds use it, the copy's folder made
+        # relative in what it compares as the checkout's is; nothing else does.
+        # debhelper gives the build a home folder of its own, so the cache is
+        # named as the check finds it: else each build would fill a new one.
+        launcher=()
+        if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER-}" ]; then
+            launcher=(CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER-}"
+                      CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
+            cache_dir=${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null)} || cache_dir=
+            [ -z "$cache_dir" ] || launcher+=(CCACHE_DIR="$cache_dir")
+        fi
+        unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+        if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
+            tail -n 40 "$work/build.log" >&2
+            fail "dpkg-buildpackage failed"
             finish
         fi
-        rm -rf "$unpacked"
-    done
-    phase "repacked them as version $version~prev"
-    # What git, given the tree as a checkout of its own, finds untracked and
-    # not ignored beyond the files copied.
-    git init -q "$work/src" || fail "git cannot take the copy of the tree"
-    left=$(git -C "$work/src" -c core.excludesFile=/dev/null ls-files -o --exclude-standard | sort |
-               comm -13 <(sort <<<"$copied") -)
-    rm -rf "$work/src/.git"
-    [ -z "$left" ] || fail "the package builds left files in the tree that .gitignore does not name: $(tr "\n" " " <<<"$left")"
-    lintian --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
-        >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
-    phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
-    mv "$work"/*.deb "$work/current/"
-    # The trials run over a host where the project is installed and in
-    # use (below): they must pass as on a host without it, and leave it as
-    # it was. Its servers' tools, if they ran, would note it in
-    # $work/host-tool-ran and connect to a port of the host's loopback,
-    # where a listener notes every connection in $work/reached.
-    python3 -c '
+        phase "built the packages of version $version"
+        # The previous version: each package unpacked, its version (and the
+        # exact version it asks of the others) lowered, and packed again. Its
+        # files are the build's, the copy of the changelog under
+        # /usr/share/doc included; only dpkg's records of it differ.
+        for deb in "$work"/*.deb; do
+            unpacked="$work/prev/${deb##*/}.d"
+            if ! dpkg-deb -R "$deb" "$unpacked" ||
+                ! sed -i -e "s/^Version: .*/Version: $version~prev/" -e "s/(= ${version//./\\.})/(= $version~prev)/g" \
+                    "$unpacked/DEBIAN/control" ||
+                ! dpkg-deb --root-owner-group -Zgzip -z1 -b "$unpacked" "$work/prev/" >/dev/null; then
+                fail "the package ${deb##*/} cannot be repacked as version $version~prev"
+                finish
+            fi
+            rm -rf "$unpacked"
+        done
+        phase "repacked them as version $version~prev"
+        # What git, given the tree as a checkout of its own, finds untracked and
+        # not ignored beyond the files copied.
+        git init -q "$work/src" || fail "git cannot take the copy of the tree"
+        left=$(git -C "$work/src" -c core.excludesFile=/dev/null ls-files -o --exclude-standard | sort |
+                   comm -13 <(sort <<<"$copied") -)
+        rm -rf "$work/src/.git"
+        [ -z "$left" ] || fail "the package builds left files in the tree that .gitignore does not name: $(tr "\n" " " <<<"$left")"
+        lintian --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
+            >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
+        phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
+        mv "$work"/*.deb "$work/current/"
+        # The trials run over a host where the project is installed and in
+        # use (below): they must pass as on a host without it, and leave it as
+        # it was. Its servers' tools, if they ran, would note it in
+        # $work/host-tool-ran and connect to a port of the host's loopback,
+        # where a listener notes every connection in $work/reached.
+        python3 -c '
 import os, socket, sys
 server = socket.socket()
 server.bind(("127.0.0.1", 0))
@@ -178,40 +206,52 @@ while True:
     with open(sys.argv[2], "a") as reached:
         print("reached", file=reached)
     connection.close()' "$work/port" "$work/reached" &
-    listener=$!
-    trap 'kill "$listener"; rm -rf "$work"' EXIT
-    # A guard against a hang only: the listener starts at once.
-    for _ in $(seq $((10 * $(hang_limit 30)))); do [ -e "$work/port" ] && break; sleep 0.1; done
-    [ -e "$work/port" ] || { fail "the listener on the host's loopback did not start"; finish; }
+        listener=$!
+        # A guard against a hang only: the listener starts at once.
+        for _ in $(seq $((10 * $(hang_limit 30)))); do [ -e "$work/port" ] && break; sleep 0.1; done
+        [ -e "$work/port" ] || { fail "the listener on the host's loopback did not start"; finish; }
+    fi
     # The trials in namespaces of their own, with a network of their own:
     # the overlay's mounts, the libraries' lock files in the overlay's / and
     # any process left go with them; the process ids count the processes
     # the purge starts. Their faults (standard error) are kept aside until
     # the host's dpkg database, which the overlay sees, is found as it was
-    # before them: names, times of change and contents of its files.
+    # before them: names, times of change and contents of its files, read
+    # where private-folders.sh keeps it as the host has it.
     dpkg_database() {
-        (cd /var/lib/dpkg && find status available info updates triggers -type f -printf '%p %C@\n' \
+        (cd "$work/private/dpkg" && find status available info updates triggers -type f -printf '%p %C@\n' \
             -exec sha256sum {} + 2>/dev/null) | sort | sha256sum
     }
     host_before=$(dpkg_database)
     status=0
-    unshare --mount --ipc --pid --net --fork --propagation private -- "$0" --trial "$src" "$work" \
-        2>"$work/trial.err" || status=$?
+    if [ ${#step[@]} = 0 ]; then
+        unshare --mount --ipc --pid --net --fork --propagation private -- "$0" --trial "$src" "$work" \
+            2>"$work/trial.err" || status=$?
+    else
+        "${step[@]}" 2>"$work/trial.err" || status=$?
+    fi
+    # What the lane wrote in the host's folders of the packages is named
+    # (finish) even then.
     if [ "$(dpkg_database)" != "$host_before" ]; then
         echo "packages: the host's packages changed during the trials (its dpkg database); nothing is known" \
             "of the packages: run the lane again (scripts/check --lane packages)" >&2
-        exit 1
+        dpkg_changed=true
+    else
+        cat "$work/trial.err" >&2
+        counted=$(cat "$work/trial-faults" 2>/dev/null)
+        faults=$((faults + ${counted:-0}))
+        [ "$status" = 0 ] || [ "${counted:-0}" -gt 0 ] || fail "the trials ended with status $status"
     fi
-    cat "$work/trial.err" >&2
-    counted=$(cat "$work/trial-faults" 2>/dev/null)
-    faults=$((faults + ${counted:-0}))
-    [ "$status" = 0 ] || [ "${counted:-0}" -gt 0 ] || fail "the trials ended with status $status"
     [ ! -e "$work/reached" ] || fail "the trials reached a port of the host's loopback"
     for ran in "$work/host-tool-ran" "$work/upper$work/host-tool-ran"; do
         [ ! -e "$ran" ] || fail "the trials ran tools of the host's CIM servers: $(cat "$ran")"
     done
     finish
-    echo "packages: built, lintian clean, installed, upgraded, removed and purged"
+    if [ ${#step[@]} = 0 ]; then
+        echo "packages: built, lintian clean, installed, upgraded, removed and purged"
+    else
+        echo "packages: the isolation step passed"
+    fi
     exit 0
 fi
 
