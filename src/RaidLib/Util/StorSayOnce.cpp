@@ -90,9 +90,16 @@ bool standardErrorGoesNowhere()
     return fstat(STDERR_FILENO, &st) != 0 || (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
 }
 
-// The line as one datagram to the system log, as syslog(3) sends it
-// ("<28>Dec 16 06:33:59 program[pid]: line", a warning of the daemons),
-// never waiting: a log daemon that is missing or behind loses it.
+// The line to the system log, as syslog(3) sends it ("<28>Dec 16 06:33:59
+// program[pid]: line", a warning of the daemons): one datagram, or, where
+// the log's socket is a stream one (EPROTOTYPE), a connection of its own
+// with the line ended by a NUL, as syslog(3) ends each on a stream. Never
+// waiting: a log daemon that is missing, whose datagram queue is full, or
+// that has a connection's backlog full loses the line. Only calls that a
+// signal handler may make, no lock and nothing allocated: it says what a
+// process says at its end (StorSayNow), from a destructor function or an
+// exit() in a signal handler, and in a child forked while other threads
+// held locks.
 void toSystemLog(const char* line)
 {
     const char* socketPath = systemLogSocket.load();
@@ -100,6 +107,7 @@ void toSystemLog(const char* line)
     memset(&to, 0, sizeof to);
     to.sun_family = AF_UNIX;
     snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath ? socketPath : "/dev/log");
+    const struct sockaddr* address = reinterpret_cast<const struct sockaddr*>(&to);
     // syslog's stamp ("%b %e %H:%M:%S "): ctime's text from the month to
     // the seconds.
     char when[STOR_CTIME_SIZE];
@@ -109,17 +117,27 @@ void toSystemLog(const char* line)
     char message[3 * PATH_MAX + 256];
     const int n = snprintf(message, sizeof message, "<%d>%s%s[%d]: %s", LOG_DAEMON | LOG_WARNING, stamp,
                            program_invocation_short_name, static_cast<int>(getpid()), line);
-    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (n <= 0 || fd < 0) {
-        if (fd >= 0)
-            close(fd);
+    if (n <= 0)
         return;
-    }
+    // The text without its NUL; message[length] is the NUL.
     const size_t length = static_cast<size_t>(n) < sizeof message ? static_cast<size_t>(n) : sizeof message - 1;
-    const ssize_t sent = sendto(fd, message, length, MSG_DONTWAIT | MSG_NOSIGNAL,
-                                reinterpret_cast<const struct sockaddr*>(&to), sizeof to);
-    (void)sent;
-    close(fd);
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    const ssize_t sent = sendto(fd, message, length, MSG_DONTWAIT | MSG_NOSIGNAL, address, sizeof to);
+    if (sent < 0 && errno == EPROTOTYPE) {
+        close(fd);
+        // A connection not waited for: a backlog that is full fails it
+        // (EAGAIN). On the new connection the line, far smaller than a
+        // socket's default send buffer, goes in one piece.
+        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, address, sizeof to) == 0) {
+            const ssize_t streamed = send(fd, message, length + 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+            (void)streamed;
+        }
+    }
+    if (fd >= 0)
+        close(fd);
 }
 
 // Says "<directory><separator><path>: <text>" in one line, escaped

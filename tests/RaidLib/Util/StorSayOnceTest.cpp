@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -8,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 #include "RaidLib/Util/StorFileOpening.h"
 #include "RaidLib/Util/StorSayOnce.h"
@@ -17,15 +21,17 @@
 namespace {
 
 // A socket that stands for the system log (StorSetSystemLogForTest) while
-// the object lives.
+// the object lives: a datagram one, or a stream one that listens.
 struct SystemLogStandIn {
-    SystemLogStandIn() : path(testsupport::inCurrentDirectory("log.socket"))
+    explicit SystemLogStandIn(int typeIN = SOCK_DGRAM)
+        : path(testsupport::inCurrentDirectory("log.socket")), type(typeIN)
     {
-        fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        fd = socket(AF_UNIX, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_un at{};
         at.sun_family = AF_UNIX;
         snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
-        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+                (type != SOCK_STREAM || listen(fd, 16) == 0);
         StorSetSystemLogForTest(path.c_str());
     }
     ~SystemLogStandIn()
@@ -35,17 +41,36 @@ struct SystemLogStandIn {
             close(fd);
         unlink(path.c_str());
     }
-    // The datagrams received so far, one per line.
+    // The messages received so far, one per line. On a stream, each
+    // connection's messages end with a NUL; a message without one, and a
+    // connection its sender left open, are said on a line of their own.
     std::string received()
     {
         std::string all;
         char message[8192];
-        for (ssize_t n; (n = recv(fd, message, sizeof message, MSG_DONTWAIT)) > 0;)
-            all += std::string(message, static_cast<size_t>(n)) + "\n";
+        if (type != SOCK_STREAM) {
+            for (ssize_t n; (n = recv(fd, message, sizeof message, MSG_DONTWAIT)) > 0;)
+                all += std::string(message, static_cast<size_t>(n)) + "\n";
+            return all;
+        }
+        for (int connection; (connection = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            std::string bytes;
+            ssize_t n;
+            while ((n = recv(connection, message, sizeof message, MSG_DONTWAIT)) > 0)
+                bytes.append(message, static_cast<size_t>(n));
+            close(connection);
+            for (size_t end; (end = bytes.find('\0')) != std::string::npos; bytes.erase(0, end + 1))
+                all += bytes.substr(0, end) + "\n";
+            if (!bytes.empty())
+                all += bytes + " (without a NUL at its end)\n";
+            if (n < 0)
+                all += "(a connection left open)\n";
+        }
         return all;
     }
 
     std::string path;
+    int type;
     int fd = -1;
     bool bound = false;
 };
@@ -58,49 +83,139 @@ struct SystemLogStandIn {
 // finds it.
 TEST(StorSayOnce, GoesToTheSystemLogWhereStandardErrorGoesNowhere)
 {
-    // What an earlier run of this test in the process said is said anew.
-    StorForgetSaidForTest();
-    SystemLogStandIn systemLog;
-    ASSERT_TRUE(systemLog.bound);
-    const int kept = dup(STDERR_FILENO);
-    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(devNull, 0);
+    // The log daemon's socket: syslog(3) sends a datagram, and where the
+    // socket is a stream one (syslog-ng's unix-stream, some containers)
+    // connects instead.
     const struct {
         const char* what;
-        std::function<void()> redirect;
-        bool toSystemLog;
-    } errors[] = {
-        {"standard error on /dev/null", [&] { dup2(devNull, STDERR_FILENO); }, true},
-        {"standard error closed", [] { close(STDERR_FILENO); }, true},
-        {"standard error a file",
-         [] {
-             const int file = open("said", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-             dup2(file, STDERR_FILENO);
-             close(file);
-         },
-         false},
+        int type;
+    } daemons[] = {
+        {"a datagram socket", SOCK_DGRAM},
+        {"a stream socket", SOCK_STREAM},
     };
-    int round = 0;
-    for (const auto& c : errors) {
-        SCOPED_TRACE(c.what);
-        const std::string text = "said in round " + std::to_string(++round);
-        c.redirect();
-        EXPECT_TRUE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
-        EXPECT_FALSE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
-        dup2(kept, STDERR_FILENO);
-        const std::string logged = systemLog.received();
-        const std::string line = "[" + std::to_string(getpid()) + "]: /var/log/tarnell/x.log: " + text + "\n";
-        if (c.toSystemLog) {
-            EXPECT_EQ(logged.compare(0, 4, "<28>"), 0) << logged;
-            EXPECT_EQ(testsupport::linesNaming(logged, line.substr(0, line.size() - 1)), 1) << logged;
-            EXPECT_EQ(logged.size() - logged.find(line), line.size()) << logged;
-        } else {
-            EXPECT_EQ(logged, "");
-            EXPECT_EQ(testsupport::readFile("said"), "/var/log/tarnell/x.log: " + text + "\n");
+    for (const auto& d : daemons) {
+        SCOPED_TRACE(d.what);
+        // What an earlier run of this test in the process said is said anew.
+        StorForgetSaidForTest();
+        SystemLogStandIn systemLog(d.type);
+        ASSERT_TRUE(systemLog.bound);
+        const int kept = dup(STDERR_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(devNull, 0);
+        const struct {
+            const char* what;
+            std::function<void()> redirect;
+            bool toSystemLog;
+        } errors[] = {
+            {"standard error on /dev/null", [&] { dup2(devNull, STDERR_FILENO); }, true},
+            {"standard error closed", [] { close(STDERR_FILENO); }, true},
+            {"standard error a file",
+             [] {
+                 const int file = open("said", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                 dup2(file, STDERR_FILENO);
+                 close(file);
+             },
+             false},
+        };
+        int round = 0;
+        for (const auto& c : errors) {
+            SCOPED_TRACE(c.what);
+            const std::string text = "said in round " + std::to_string(++round);
+            c.redirect();
+            EXPECT_TRUE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
+            EXPECT_FALSE(StorSayOnce("/var/log/tarnell/x.log", text.c_str()));
+            dup2(kept, STDERR_FILENO);
+            const std::string logged = systemLog.received();
+            const std::string line = "[" + std::to_string(getpid()) + "]: /var/log/tarnell/x.log: " + text + "\n";
+            if (c.toSystemLog) {
+                // The one line, whole.
+                EXPECT_EQ(logged.compare(0, 4, "<28>"), 0) << logged;
+                EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+                EXPECT_EQ(logged.size() - logged.find(line), line.size()) << logged;
+            } else {
+                EXPECT_EQ(logged, "");
+                EXPECT_EQ(testsupport::readFile("said"), "/var/log/tarnell/x.log: " + text + "\n");
+            }
         }
+        close(devNull);
+        close(kept);
     }
-    close(devNull);
-    close(kept);
+}
+
+// Where no log daemon takes the line at once (none, a stream socket that
+// does not listen or whose backlog is full, a datagram queue that is full),
+// the line is lost: the process says it without waiting and without a
+// descriptor left open, as a process at its end or a forked child must.
+TEST(StorSayOnce, NeverWaitsForTheSystemLog)
+{
+    const std::string path = testsupport::inCurrentDirectory("log.socket");
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    snprintf(at.sun_path, sizeof at.sun_path, "%s", path.c_str());
+    const auto address = reinterpret_cast<const sockaddr*>(&at);
+    // Each case makes what is at the path and answers the descriptors that
+    // keep it so.
+    const struct {
+        const char* what;
+        std::function<std::vector<int>()> make;
+    } cases[] = {
+        {"nothing at the path", [] { return std::vector<int>(); }},
+        {"a stream socket that does not listen",
+         [&] {
+             const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+             EXPECT_EQ(bind(fd, address, sizeof at), 0);
+             return std::vector<int>{fd};
+         }},
+        {"a stream socket whose backlog is full",
+         [&] {
+             std::vector<int> fds{socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+             EXPECT_EQ(bind(fds[0], address, sizeof at), 0);
+             EXPECT_EQ(listen(fds[0], 0), 0);
+             for (int i = 0; i < 1000; ++i) {
+                 fds.push_back(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+                 if (connect(fds.back(), address, sizeof at) != 0) {
+                     EXPECT_EQ(errno, EAGAIN);
+                     break;
+                 }
+             }
+             return fds;
+         }},
+        {"a datagram socket whose queue is full",
+         [&] {
+             const std::vector<int> fds{socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0),
+                                        socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
+             EXPECT_EQ(bind(fds[0], address, sizeof at), 0);
+             for (int i = 0; i < 1000000 && sendto(fds[1], "x", 1, MSG_DONTWAIT, address, sizeof at) == 1; ++i) {
+             }
+             EXPECT_EQ(errno, EAGAIN);
+             return fds;
+         }},
+    };
+    StorSetSystemLogForTest(path.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<int> fds = c.make();
+        // In a child, whose standard error goes to /dev/null: it ends with
+        // 0 once the line is said, with 2 when a descriptor was left open
+        // (the lowest free one is another after), and is killed when it
+        // waits (a guard of a minute against a hang).
+        const testsupport::ChildEnd child = testsupport::runChild(
+            [](int) {
+                const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                dup2(devNull, STDERR_FILENO);
+                close(devNull);
+                const int lowestFree = open("/dev/null", O_WRONLY | O_CLOEXEC);
+                close(lowestFree);
+                StorSayNow("/var/log/tarnell/x.log", "said at the end");
+                _exit(open("/dev/null", O_WRONLY | O_CLOEXEC) == lowestFree ? 0 : 2);
+            },
+            std::chrono::minutes(1), std::chrono::minutes(1));
+        EXPECT_EQ(child.status, 0);
+        for (const int fd : fds)
+            close(fd);
+        unlink(path.c_str());
+    }
+    StorSetSystemLogForTest(nullptr);
 }
 
 // What is said names other users' folders, whose names may hold any byte
