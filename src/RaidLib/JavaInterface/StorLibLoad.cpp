@@ -8,6 +8,7 @@
 #include "RaidLib/JavaInterface/StorDataProc.h"
 
 #include "RaidLib/Util/StorDebug.h"
+#include "RaidLib/Util/StorLogFile.h"
 
 // Application name in the debug-log time stamps.
 const char* pStorLibAppName = "JNI";
@@ -26,6 +27,8 @@ __attribute__((constructor, visibility("hidden"))) void tarnellCoreLoaded()
 
 __attribute__((destructor, visibility("hidden"))) void tarnellCoreUnloading()
 {
+    // The episodes' counts before anything that may wait (StorLogFile).
+    StorLogFile::LibraryEnds();
     doStorDebugCleanup(STORLIB_TARNELL);
     StorDebugDeleteAll();
     deleteStorDataProcLibrary();

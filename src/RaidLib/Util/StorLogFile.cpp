@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 #include "RaidLib/Util/StorForkSafe.h"
-
-void inChildOfAFork();
 
 namespace {
 
@@ -115,35 +114,75 @@ void defaultNoticeForm(StorLogText& line, const char* text)
 // The writers whose episode is under way, for the library's end: a slot
 // holds one (its address), none (0), or BUSY while the end reads the writer
 // in it; the writer waits for that as it lets its slot go, so that it is
-// never gone while the end reads it. Plain data: nothing to destroy at exit.
-const int EPISODE_SLOTS = 64;
+// never gone while the end reads it. Slots come in blocks, as many as
+// there are episodes at once; a block is never freed, and the first is
+// plain data: nothing to destroy at exit.
 const uintptr_t BUSY = 1;
-std::atomic<uintptr_t> episodeSlots[EPISODE_SLOTS];
+struct EpisodeSlots {
+    std::atomic<uintptr_t> slots[64];
+    std::atomic<EpisodeSlots*> next{nullptr};
+};
+EpisodeSlots firstSlots;
+
+// Calls `act` with each slot of every block.
+template <typename Act> void forEachSlot(Act act)
+{
+    for (EpisodeSlots* block = &firstSlots; block; block = block->next.load())
+        for (std::atomic<uintptr_t>& slot : block->slots)
+            act(slot);
+}
+
+// A free slot, holding the writer now; null where no block can be had.
+std::atomic<uintptr_t>* takeSlot(const StorLogFile* writer)
+{
+    const uintptr_t self = reinterpret_cast<uintptr_t>(writer);
+    for (EpisodeSlots* block = &firstSlots;;) {
+        for (std::atomic<uintptr_t>& slot : block->slots) {
+            uintptr_t none = 0;
+            if (slot.load() == 0 && slot.compare_exchange_strong(none, self))
+                return &slot;
+        }
+        EpisodeSlots* next = block->next.load();
+        if (!next) {
+            EpisodeSlots* const made = new (std::nothrow) EpisodeSlots();
+            if (!made)
+                return nullptr;
+            if (block->next.compare_exchange_strong(next, made))
+                next = made;
+            else
+                delete made;
+        }
+        block = next;
+    }
+}
+
+// Set on an episode's count while an entry says it: the library's end
+// leaves it to the entry.
+const uint64_t SAYING = uint64_t(1) << 63;
 
 // The forks this process comes from, counted in the child: a file a writer
 // opened before a fork is that of the process it was opened in, its offset
 // and lock included. So are the episodes under way: the process forked from
-// says their counts, and a child's writer starts an episode of its own at
-// its own first failure. (A slot the end of the process forked from was
-// reading is no one's in the child.)
+// says their counts (a writer forgets such an episode), and a child's writer
+// starts an episode of its own at its own first failure; the child's end
+// finds none of them in its slots.
 std::atomic<unsigned> forksSeen{0};
-StorForkSafe forksCounted(nullptr, nullptr, inChildOfAFork);
+StorForkSafe forksCounted(nullptr, nullptr, [] {
+    forksSeen.fetch_add(1, std::memory_order_relaxed);
+    forEachSlot([](std::atomic<uintptr_t>& slot) { slot.store(0, std::memory_order_relaxed); });
+});
+
+// The last byte of the file's first `size`; '\n' where there is none or it
+// cannot be read.
+char lastByteOf(int fd, long long size)
+{
+    char last = '\n';
+    if (size > 0 && pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1)
+        last = '\n';
+    return last;
+}
 
 } // namespace
-
-void inChildOfAFork()
-{
-    forksSeen.fetch_add(1, std::memory_order_relaxed);
-    for (std::atomic<uintptr_t>& slot : episodeSlots) {
-        const uintptr_t writer = slot.exchange(0);
-        if (writer > BUSY) {
-            StorLogFile* const kept = reinterpret_cast<StorLogFile*>(writer);
-            kept->failing = false;
-            kept->lostEntries = 0;
-            kept->episodeSlot = -1;
-        }
-    }
-}
 
 namespace {
 
@@ -154,42 +193,52 @@ size_t lastBytesOf(int fd, uint64_t size, char (&tail)[64])
     return pread(fd, tail, count, static_cast<off_t>(size - count)) == static_cast<ssize_t>(count) ? count : 0;
 }
 
-// Makes the byte of the open file before offset `end` a line end, in place:
-// through a descriptor of its own on the same file, since a write at an
-// offset on the writer's (O_APPEND) descriptor would append. False when it
-// cannot be.
-bool endLineAt(int fd, off_t end)
-{
-    char self[32];
-    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    const int other = ::open(self, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    struct stat kept, opened;
-    const bool ended = other >= 0 && fstat(fd, &kept) == 0 && fstat(other, &opened) == 0 &&
-                       opened.st_dev == kept.st_dev && opened.st_ino == kept.st_ino && end > 0 &&
-                       pwrite(other, "\n", 1, end - 1) == 1;
-    if (other >= 0)
-        close(other);
-    return ended;
-}
-
 } // namespace
 
-// The library's end (its unload, or the end of the process): what each
-// episode under way lost is said, since no entry of it will say it. It
-// takes no lock and waits for no writer: a writer in the middle of an
-// entry says its count with it, or keeps it if that fails.
-__attribute__((destructor)) void sayEpisodesLeftAtTheEnd()
+// The writer's count at the library's end, with those of the writers of the
+// same log in later slots (each taken BUSY before it is read), in one line
+// where the start was said.
+void sayAtTheEnd(StorLogFile* writer, std::atomic<uintptr_t>* slot)
 {
-    for (std::atomic<uintptr_t>& slot : episodeSlots) {
-        uintptr_t writer = slot.load();
-        if (writer <= BUSY || !slot.compare_exchange_strong(writer, BUSY))
-            continue;
-        StorLogFile* const kept = reinterpret_cast<StorLogFile*>(writer);
-        if (const uint64_t lost = kept->lostEntries.exchange(0))
-            kept->sayLost(lost);
-        slot.store(writer);
+    uint64_t lost = writer->takeCount();
+    uint64_t cut = writer->cutEntries.exchange(0);
+    bool later = false;
+    forEachSlot([&](std::atomic<uintptr_t>& other) {
+        if (&other == slot) {
+            later = true;
+            return;
+        }
+        uintptr_t held = other.load();
+        if (!later || held <= BUSY || !other.compare_exchange_strong(held, BUSY))
+            return;
+        StorLogFile* const its = reinterpret_cast<StorLogFile*>(held);
+        if (its->path == writer->path) {
+            lost += its->takeCount();
+            cut += its->cutEntries.exchange(0);
+        }
+        other.store(held);
+    });
+    if (lost > 0) {
+        char text[320];
+        writer->lostText(text, lost, cut);
+        StorSayNow(writer->path.c_str(), text);
     }
 }
+
+void StorLogFile::LibraryEnds()
+{
+    forEachSlot([](std::atomic<uintptr_t>& slot) {
+        uintptr_t writer = slot.load();
+        if (writer <= BUSY || !slot.compare_exchange_strong(writer, BUSY))
+            return;
+        sayAtTheEnd(reinterpret_cast<StorLogFile*>(writer), &slot);
+        slot.store(writer);
+    });
+}
+
+// The library's end (its unload, or the end of the process): what each
+// episode under way lost is said, since no entry of it will say it.
+__attribute__((destructor)) void sayEpisodesLeftAtTheEnd() { StorLogFile::LibraryEnds(); }
 
 void StorLogFile::SetRolloverHook(RolloverHook hookIN) { rolloverHook = hookIN; }
 
@@ -206,7 +255,6 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
     Close();
     resting = false;
     paused = false;
-    tornLeft = false;
     path.clear();
     folderPath.clear();
     name.clear();
@@ -230,6 +278,9 @@ void StorLogFile::OpenRolling(const char* pPathIN, Opening openingIN)
     emptyAtOpen = openingIN == EMPTY_NOW;
     if (openingIN != AT_FIRST_ENTRY)
         Ready();
+    // Emptied at this opening or never: a later one may find others'
+    // entries in it.
+    emptyAtOpen = false;
 }
 
 // ---------------------------------------------------------------- the file kept
@@ -249,14 +300,16 @@ void StorLogFile::closeFile()
     if (fd >= 0)
         close(fd);
     fd = -1;
+    sizeSeen = -1;
+    ownEnd = -1;
 }
 
 void StorLogFile::Close()
 {
     // Nothing else will say what an episode under way lost.
-    if (failing) {
-        if (const uint64_t lost = lostEntries.exchange(0))
-            sayLost(lost);
+    if (ownEpisode()) {
+        if (const uint64_t lost = takeCount())
+            sayLost(lost, cutEntries.exchange(0));
         endEpisode();
     }
     closeFile();
@@ -268,10 +321,12 @@ long long StorLogFile::keptSize()
     if (path[0] != '/') {
         // A relative path: the name in the current directory, wherever that
         // is, at every entry.
-        return lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && deviceOf(seen) == device &&
-                       seen.stx_ino == inode && (seen.stx_mode & 07777) == keptMode
-                   ? static_cast<long long>(seen.stx_size)
-                   : -1;
+        if (lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && deviceOf(seen) == device &&
+            seen.stx_ino == inode && (seen.stx_mode & 07777) == keptMode) {
+            writtenSinceNamed = 0;
+            return static_cast<long long>(seen.stx_size);
+        }
+        return lostItsNames();
     }
     // The file itself: a rollover marks it, a removal takes its name.
     if (!lookAt(fd, "", AT_EMPTY_PATH, seen) || (seen.stx_mode & 07777) != keptMode)
@@ -286,18 +341,38 @@ long long StorLogFile::keptSize()
         if (!current.Open(folderPath.c_str(), path.c_str(), &lastOpen) ||
             !lookAt(current.Fd(), name.c_str(), AT_SYMLINK_NOFOLLOW, named) || deviceOf(named) != device ||
             named.stx_ino != inode)
-            return -1;
+            return lostItsNames();
         namedSecond = second;
         links = seen.stx_nlink;
+        writtenSinceNamed = 0;
     }
     return static_cast<long long>(seen.stx_size);
+}
+
+long long StorLogFile::lostItsNames()
+{
+    struct statx seen;
+    if (writtenSinceNamed > 0 && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.stx_nlink == 0 &&
+        (seen.stx_mode & 07777) == keptMode) {
+        char when[STOR_CTIME_SIZE];
+        StorCtime(namedSecond, when);
+        char text[320];
+        snprintf(text, sizeof text, "gone from every name while it was written (another tool removed it, or moved "
+                 "it and then removed it, as a rotation that compresses it at once does): of the %llu %s written "
+                 "to it since %s, those written after the tool read it are lost",
+                 static_cast<unsigned long long>(writtenSinceNamed), writtenSinceNamed == 1 ? "entry" : "entries",
+                 when);
+        notice(text);
+    }
+    writtenSinceNamed = 0;
+    return -1;
 }
 
 long long StorLogFile::failed(int errorIN)
 {
     resting = true;
     restSecond = StorClockSeconds();
-    if (!failing) {
+    if (!ownEpisode()) {
         startEpisode(errorIN);
         // (A refusal the opener has said.)
         if (lastOpen == STOR_FILE_UNAVAILABLE && errorIN != 0) {
@@ -314,17 +389,16 @@ void StorLogFile::startEpisode(int errorIN)
 {
     failing = true;
     lostSince = StorClockSeconds();
+    // Its time as text now: the library's end formats none.
+    StorCtime(lostSince, lostWhen);
     // Why: a refusal in its words, else the error.
     const bool refused = lastOpen != STOR_FILE_UNAVAILABLE && lastOpen != STOR_FILE_ACCEPTED;
     snprintf(lostWhy, sizeof lostWhy, "%s", refused ? StorRefusalText(lastOpen) : errorIN ? strerror(errorIN) : "");
     lostEntries = 0;
+    cutEntries = 0;
+    episodeFork = forksSeen.load(std::memory_order_relaxed);
     // A slot of the library's end, taken once what it reads is set.
-    episodeSlot = -1;
-    for (int slot = 0; slot < EPISODE_SLOTS && episodeSlot < 0; ++slot) {
-        uintptr_t none = 0;
-        if (episodeSlots[slot].compare_exchange_strong(none, reinterpret_cast<uintptr_t>(this)))
-            episodeSlot = slot;
-    }
+    episodeSlot = takeSlot(this);
 }
 
 void StorLogFile::endEpisode()
@@ -332,12 +406,59 @@ void StorLogFile::endEpisode()
     failing = false;
     // (Waiting while the library's end reads this writer.)
     const uintptr_t self = reinterpret_cast<uintptr_t>(this);
-    if (episodeSlot >= 0)
+    if (episodeSlot)
         for (uintptr_t held = self;
-             !episodeSlots[episodeSlot].compare_exchange_weak(held, 0) && (held == self || held == BUSY); held = self)
+             !episodeSlot->compare_exchange_weak(held, 0) && (held == self || held == BUSY); held = self)
             if (held == BUSY)
                 sched_yield();
-    episodeSlot = -1;
+    episodeSlot = nullptr;
+}
+
+bool StorLogFile::ownEpisode()
+{
+    if (failing && episodeFork != forksSeen.load(std::memory_order_relaxed)) {
+        // The process forked from says it; its slot is not this process's.
+        failing = false;
+        lostEntries = 0;
+        cutEntries = 0;
+        episodeSlot = nullptr;
+    }
+    return failing;
+}
+
+uint64_t StorLogFile::takeCount()
+{
+    // While an entry says the count, it is left to it: waited for a second
+    // at most (a writer at exit() that never comes back keeps it).
+    const struct timespec pause = {0, 1000000};
+    for (int waited = 0;;) {
+        uint64_t count = lostEntries.load();
+        if (!(count & SAYING)) {
+            if (count == 0 || lostEntries.compare_exchange_weak(count, 0))
+                return count;
+            continue;
+        }
+        if (++waited > 1000)
+            return 0;
+        nanosleep(&pause, nullptr);
+    }
+}
+
+bool StorLogFile::lineLeftOpen() const
+{
+    // Not where the file ends with the writer's own last write, whole.
+    if (sizeSeen <= 0 || sizeSeen == ownEnd || lastByteOf(fd, sizeSeen) == '\n')
+        return false;
+    // A size seen in the middle of another's write (its pages copied one at
+    // a time) is no piece: a write of nothing waits for a write under way
+    // (it takes the file's write lock, as every write does), after which
+    // such a file is seen to have grown.
+    ssize_t none;
+    do
+        none = ::write(fd, "", 0);
+    while (none < 0 && errno == EINTR);
+    struct statx now;
+    return lookAt(fd, "", AT_EMPTY_PATH, now) && static_cast<long long>(now.stx_size) == sizeSeen;
 }
 
 void StorLogFile::formLine(StorLogText& lineOUT, const char* pTextIN) const
@@ -347,19 +468,21 @@ void StorLogFile::formLine(StorLogText& lineOUT, const char* pTextIN) const
     (noticeForm ? noticeForm : defaultNoticeForm)(lineOUT, text);
 }
 
-void StorLogFile::lostText(char (&textOUT)[256], uint64_t lostIN) const
+void StorLogFile::lostText(char (&textOUT)[320], uint64_t lostIN, uint64_t cutIN) const
 {
-    char when[STOR_CTIME_SIZE];
-    StorCtime(lostSince, when);
-    snprintf(textOUT, sizeof textOUT, "%llu %s could not be written since %s%s%s%s",
-             static_cast<unsigned long long>(lostIN), lostIN == 1 ? "entry" : "entries", when, lostWhy[0] ? " (" : "",
-             lostWhy, lostWhy[0] ? ")" : "");
+    char cut[96] = "";
+    if (cutIN > 0)
+        snprintf(cut, sizeof cut, "; %llu cut short, %s first part a line of its own",
+                 static_cast<unsigned long long>(cutIN), cutIN == 1 ? "its" : "each");
+    snprintf(textOUT, sizeof textOUT, "%llu %s could not be written since %s%s%s%s%s",
+             static_cast<unsigned long long>(lostIN), lostIN == 1 ? "entry" : "entries", lostWhen,
+             lostWhy[0] ? " (" : "", lostWhy, lostWhy[0] ? ")" : "", cut);
 }
 
-void StorLogFile::sayLost(uint64_t lostIN) const
+void StorLogFile::sayLost(uint64_t lostIN, uint64_t cutIN) const
 {
-    char text[256];
-    lostText(text, lostIN);
+    char text[320];
+    lostText(text, lostIN, cutIN);
     StorLogText line;
     formLine(line, text);
     StorFolder folder;
@@ -381,9 +504,6 @@ long long StorLogFile::open(bool bMakeIN)
 {
     if (Resting())
         return -1;
-    // What a failed write left of an entry and could not end is ended at
-    // once: one look at the file's last byte.
-    const bool afterFailure = tornLeft;
     resting = false;
     lastOpen = STOR_FILE_UNAVAILABLE;
     // A log written only while its file exists: one look at the name first,
@@ -419,12 +539,10 @@ long long StorLogFile::open(bool bMakeIN)
         close(opened);
         return failed(error);
     }
-    char last;
-    if (afterFailure && st.st_size > 0 && pread(opened, &last, 1, st.st_size - 1) == 1 && last != '\n' &&
-        StorWriteAll(opened, "\n", 1))
-        ++st.st_size;
-    tornLeft = false;
     fd = opened;
+    sizeSeen = st.st_size;
+    ownEnd = -1;
+    writtenSinceNamed = 0;
     openedAtFork = forksSeen.load(std::memory_order_relaxed);
     namedSecond = StorClockSeconds();
     device = st.st_dev;
@@ -432,7 +550,6 @@ long long StorLogFile::open(bool bMakeIN)
     links = st.st_nlink;
     keptMode = st.st_mode & 07777;
     lastOpen = STOR_FILE_ACCEPTED;
-    emptyAtOpen = false;
     // A rollover paused is that of the file kept before.
     paused = false;
     return static_cast<long long>(st.st_size);
@@ -455,7 +572,7 @@ long long StorLogFile::Ready()
         if (fd < 0)
             size = open(make || turn > 0);
         if (size < 0 || keptMode == STOR_FILE_MODE || !rollOver(0, true))
-            return size;
+            return seen(size);
         closeFile();
     }
     lastOpen = STOR_FILE_OPEN_TO_OTHERS;
@@ -541,6 +658,11 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
     char lastBytes[64], lastBytesAfter[64];
     const size_t lastCount = lastBytesOf(fd, kept.stx_size, lastBytes);
     hookAt(REPLACING, olderPath.c_str());
+    // The last look before the rename: a tool that moved the file to
+    // <log>.1 (and made a file at <log>) has the rename put that file over it.
+    struct statx atOlder;
+    const bool movedToOlder = lookAt(folder.Fd(), olderName.c_str(), AT_SYMLINK_NOFOLLOW, atOlder) &&
+                              deviceOf(atOlder) == device && atOlder.stx_ino == inode;
     const bool renamed = renameat(folder.Fd(), name.c_str(), folder.Fd(), olderName.c_str()) == 0;
     const int error = errno;
     if (!renamed && error != ENOENT) {
@@ -586,7 +708,12 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
                  "replaced", olderName.c_str());
         notice(text);
     }
-    if (nameless) {
+    if (nameless && renamed && movedToOlder) {
+        snprintf(text, sizeof text, "moved to %s by another tool as it was rolled over, then replaced there by the "
+                 "file made at its name, which the rollover's rename put over it (%llu bytes, %llu lines lost)",
+                 olderName.c_str(), static_cast<unsigned long long>(after.stx_size), namelessLines);
+        notice(text);
+    } else if (nameless) {
         snprintf(text, sizeof text, "gone from every name as it was rolled over (%llu bytes, %llu lines): another "
                  "tool removed it, or moved it and then removed it (as a rotation that compresses it does)",
                  static_cast<unsigned long long>(after.stx_size), namelessLines);
@@ -603,8 +730,8 @@ long long StorLogFile::makeRoom(size_t entrySizeIN, bool bForceIN)
         closeFile();
         return Ready();
     }
-    struct statx seen;
-    return lookAt(fd, "", AT_EMPTY_PATH, seen) ? static_cast<long long>(seen.stx_size) : -1;
+    struct statx now;
+    return seen(lookAt(fd, "", AT_EMPTY_PATH, now) ? static_cast<long long>(now.stx_size) : -1);
 }
 
 // ---------------------------------------------------------------- entries
@@ -625,64 +752,42 @@ size_t StorLogFile::put(const struct iovec* pPartsIN, int countIN)
     size_t total = 0;
     for (int i = 0; i < countIN; ++i)
         total += pPartsIN[i].iov_len;
-    // The byte of the parts at `at`.
-    const auto byteAt = [&](size_t at) {
-        int i = 0;
-        for (; at >= pPartsIN[i].iov_len; ++i)
-            at -= pPartsIN[i].iov_len;
-        return static_cast<const char*>(pPartsIN[i].iov_base)[at];
-    };
-    // One write; the rest of one cut short in another (a full disk fails it:
-    // a file that took part of the parts has no more room), each piece of
-    // them then found where it ends. A piece that another process's entry
-    // followed, or that the last write left, whose last byte is no line
-    // end, is made a line of its own there.
-    size_t done = 0;
-    off_t pieceEnd = -1;
-    const auto endPiece = [&] {
-        if (pieceEnd < 0 || byteAt(done - 1) == '\n')
-            return;
+    ssize_t n;
+    do
+        n = ::writev(fd, pPartsIN, countIN);
+    while (n < 0 && errno == EINTR);
+    const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
+    if (done == total || done == 0) {
+        if (done > 0 && sizeSeen >= 0) {
+            sizeSeen += static_cast<long long>(done);
+            ownEnd = sizeSeen;
+        }
+        return done;
+    }
+    // Cut short (a full disk): the piece written stands as a line of its
+    // own. Its line end is appended at once where the file's last byte is
+    // none (a write at an offset could change another's byte, the file
+    // emptied or written since); where that fails too, the next entry of
+    // any writer to the file begins with one (lineLeftOpen).
+    int error = ENOSPC;
+    size_t lastAt = done - 1;
+    int part = 0;
+    for (; lastAt >= pPartsIN[part].iov_len; ++part)
+        lastAt -= pPartsIN[part].iov_len;
+    if (static_cast<const char*>(pPartsIN[part].iov_base)[lastAt] != '\n') {
         hookAt(CUT_SHORT, path.c_str());
-        if (!endLineAt(fd, pieceEnd))
-            tornLeft = true;
-    };
-    while (done < total) {
-        struct iovec rest[3];
-        int count = 0;
-        for (size_t at = 0, i = 0; i < static_cast<size_t>(countIN); at += pPartsIN[i].iov_len, ++i)
-            if (done < at + pPartsIN[i].iov_len && count < 3) {
-                const size_t skip = done > at ? done - at : 0;
-                rest[count++] = {static_cast<char*>(pPartsIN[i].iov_base) + skip, pPartsIN[i].iov_len - skip};
-            }
-        const ssize_t n = ::writev(fd, rest, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            break;
-        }
-        if (static_cast<size_t>(n) < total - done || pieceEnd >= 0) {
-            // The offset an O_APPEND write leaves is where its bytes end
-            // (the open file is this process's own: Ready).
-            const off_t end = lseek(fd, 0, SEEK_CUR);
-            if (end - n != pieceEnd)
-                endPiece();
-            pieceEnd = end;
-        }
-        done += static_cast<size_t>(n);
+        struct statx now;
+        if (lookAt(fd, "", AT_EMPTY_PATH, now) && lastByteOf(fd, static_cast<long long>(now.stx_size)) != '\n' &&
+            ::write(fd, "\n", 1) < 0)
+            error = errno;
     }
-    if (done < total) {
-        const int error = errno;
-        endPiece();
-        errno = error;
-    }
+    errno = error;
     return done;
 }
 
 void StorLogFile::lose(size_t entriesIN, int errorIN)
 {
-    if (!failing) {
+    if (!ownEpisode()) {
         startEpisode(errorIN);
         char text[160];
         snprintf(text, sizeof text, "an entry could not be written (%s); tried again once a second",
@@ -696,40 +801,72 @@ bool StorLogFile::write(const char* pDataIN, size_t sizeIN, bool bLinesIN)
 {
     if (fd < 0)
         return false;
-    // What the writer has to say first, each its own part of the write: the
-    // count of the episode that this entry ends (taken, so that no one else
-    // says it), then its notices.
-    const uint64_t ended = failing ? lostEntries.exchange(0) : 0;
+    // What the writer has to say first, each its own part of the write: a
+    // line end where the file's last byte is none, the count of the episode
+    // that this entry ends, then its notices. The count is marked SAYING
+    // while the write is under way, the thread's signals blocked: the
+    // library's end (at exit() from a signal handler too) leaves it to the
+    // write, or has taken it before.
+    const bool episode = ownEpisode();
+    uint64_t ended = episode ? lostEntries.load() : 0;
+    const uint64_t cut = cutEntries.load();
     StorLogText count;
+    sigset_t blocked;
     if (ended > 0) {
-        char text[256];
-        lostText(text, ended);
+        char text[320];
+        lostText(text, ended, cut);
         formLine(count, text);
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &blocked);
+        if (lostEntries.fetch_or(SAYING) != ended) {
+            // Said by the end meanwhile.
+            lostEntries.fetch_and(~SAYING);
+            pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+            ended = 0;
+        }
     }
-    const struct iovec parts[3] = {{const_cast<char*>(count.Data()), count.Size()},
+    const size_t lead = lineLeftOpen() ? 1 : 0;
+    const size_t counted = ended > 0 ? count.Size() : 0;
+    const struct iovec parts[4] = {{const_cast<char*>("\n"), lead},
+                                   {const_cast<char*>(count.Data()), counted},
                                    {notices, noticesSize},
                                    {const_cast<char*>(pDataIN), sizeIN}};
-    const size_t said = count.Size() + noticesSize;
-    const size_t done = put(parts, 3);
+    const size_t said = lead + counted + noticesSize;
+    const size_t done = put(parts, 4);
     const int error = errno;
     // Each part written whole is said. An episode ends with its count
     // written, or, with none to say, with the entry; a count not written is
     // made anew, with what is lost meanwhile, when the log is written again.
-    if (failing && (ended > 0 ? done >= count.Size() : done == said + sizeIN))
+    const bool countSaid = ended > 0 && done >= lead + counted;
+    if (ended > 0) {
+        if (countSaid) {
+            lostEntries.store(0);
+            cutEntries.fetch_sub(cut);
+        } else {
+            lostEntries.fetch_and(~SAYING);
+        }
+        pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+    }
+    if (episode && (ended > 0 ? countSaid : done == said + sizeIN))
         endEpisode();
-    else
-        lostEntries += ended;
     if (done >= said)
         noticesSize = 0;
-    if (done == said + sizeIN)
+    if (done == said + sizeIN) {
+        writtenSinceNamed += entriesIn(pDataIN, sizeIN, bLinesIN);
         return true;
+    }
     // The entries not written whole: the entry, or the lines after the last
     // line end written.
     size_t whole = 0;
     for (size_t i = done > said ? done - said : 0; bLinesIN && i > 0 && whole == 0; --i)
         if (pDataIN[i - 1] == '\n')
             whole = i;
+    if (whole > 0)
+        writtenSinceNamed += entriesIn(pDataIN, whole, true);
     lose(entriesIn(pDataIN + whole, sizeIN - whole, bLinesIN), error);
+    if (done > said + whole)
+        ++cutEntries;
     // A file that takes no more (a full disk, an I/O error): the log rests
     // until a later second.
     closeFile();
@@ -745,7 +882,7 @@ bool StorLogFile::Write(const void* pDataIN, size_t sizeIN)
 bool StorLogFile::Drop(size_t entriesIN)
 {
     // Counted while the log cannot be used (not while it is switched off).
-    if (failing)
+    if (ownEpisode())
         lostEntries += entriesIN;
     return false;
 }

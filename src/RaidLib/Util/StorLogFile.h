@@ -41,34 +41,42 @@
 //   are no longer what they were, whatever its size); a "mv" there leaves
 //   the rename nothing to move (said, without a loss); a "mv" and a "rm"
 //   (or a compression) there leave the file without a name (said with its
-//   bytes and lines, as the tool's removal); and a "mv" followed by a file
-//   made at <log> (another writer's, or the tool's "create") has the rename
-//   put that file over the one moved, which is then lost, said as the
-//   removal is: no call renames a file by its descriptor, nor tells the
-//   writer which name the file lost last.
+//   bytes and lines, as the tool's removal); and a "mv" to <log>.1 followed
+//   by a file made at <log> (another writer's, or the tool's "create") has
+//   the rename put that file over the one moved, which is then lost (said
+//   so, with its bytes and lines, where the look just before the rename
+//   found the file at <log>.1): no call renames a file by its descriptor.
+// - A file that loses its last name while it is kept (a tool's removal, or
+//   a compression that deletes what it read, between two looks at the name)
+//   takes with it what was written to it since the last look: said, with
+//   the count of those entries, when the writer finds it gone.
 // - A log that cannot be used (refused, read-only, its folder missing, a
 //   write failed: an episode) costs an entry nothing: it is tried again at
 //   the first entry of a later second (of StorClockSeconds). Each episode
 //   is said as it starts, on standard error or in the system log
 //   (StorSayForPath, at most once a second for the file), and as it ends,
-//   with how many entries it could not write and since when: in the log,
-//   by the write of the entry that ends it (its own part of that write,
-//   never dropped); or, when the log is closed or pointed elsewhere first,
-//   or the library ends (its unload, or the end of the process) with the
-//   episode under way (of up to 64 writers at once), in the log if it can
-//   be written then, else where the start was said. The library's end
-//   waits for no writer: an entry under way then says its count itself,
-//   or not at all if it fails. A process killed by a signal says nothing.
-// - What a failed write left of an entry (a full disk) stays in the file:
-//   where its last byte is no line end, that byte is made one in place,
-//   through a descriptor of its own (no size read earlier decides what is
-//   cut, and no byte but the writer's own is changed), so that it stands as
-//   a line of its own and no one's next entry joins it. Where that cannot
-//   be (no /proc), a line end ends it at the writer's next opening. A
-//   writer killed between its write and that leaves the piece for the next
-//   entry to join; a reader that follows the file may copy the piece
-//   before its line end. What the writer says in the log takes the log's
-//   own form (SetNoticeForm).
+//   once, with how many entries it could not write and since when: in the
+//   log, by the write of the entry that ends it (its own part of that
+//   write); or, when the log is closed or pointed elsewhere first, in the
+//   log if it can be written then, else where the start was said; or, at
+//   the library's end (its unload, or the end of the process, exit() from
+//   a signal handler included) with the episode under way, where the start
+//   was said, one line for each log, without a lock or an allocation. An
+//   entry under way in another thread then is waited for a second at most,
+//   its signals blocked while it says a count, so that the count is said
+//   by it or by the end, never by both. An episode of a process forked
+//   from is that process's own: a child says nothing of it. A process
+//   killed by a signal says nothing.
+// - No byte is written at an offset: every write appends. What a failed
+//   write left of an entry (a full disk) stays in the file as a line of its
+//   own: a line end is appended at once where the file's last byte is none;
+//   where that fails too, every writer's next entry to a file whose last
+//   byte is no line end (and not its own last write's) begins with one (a
+//   log's entries are lines). So a piece is never joined by a
+//   writer's entry and no one's byte is changed; the episode's count says
+//   how many entries were cut short. A tool's own append (not a writer's)
+//   right after a piece joins it. What the writer says in the log takes the
+//   log's own form (SetNoticeForm).
 // A writer is not thread-safe: its owner serialises the entries.
 
 #include <sys/types.h>
@@ -161,6 +169,10 @@ public:
     // Says what an episode under way lost (in the log if it can be written,
     // else where its start was said), and closes the file kept.
     void Close();
+    // The library's end: each episode under way in the process says its
+    // count where its start was said (one line for each log); no lock, no
+    // allocation, so that it runs at exit() from a signal handler.
+    static void LibraryEnds();
 
     bool IsOpen() const { return fd >= 0; }
     // The log could not be used in this second: entries are dropped without
@@ -177,8 +189,8 @@ public:
     // (<log>). LOCKED: it holds the lock for a rollover, before its last
     // looks (<log>). REPLACING: after them, the rename over what lies at
     // <log>.1 comes next (<log>.1). ROLLED: the file lies at <log>.1, not
-    // marked yet (<log>.1). CUT_SHORT: a write left part of an entry, which
-    // is made a line of its own next (<log>). Null: none.
+    // marked yet (<log>.1). CUT_SHORT: a write left part of an entry, whose
+    // line end is appended next (<log>). Null: none.
     enum RolloverStep { OPENING, WAITING, LOCKED, REPLACING, ROLLED, CUT_SHORT };
     typedef void (*RolloverHook)(RolloverStep stepIN, const char* pPathIN);
     static void SetRolloverHook(RolloverHook hookIN);
@@ -186,11 +198,25 @@ public:
 private:
     // The size of the file kept while it is still the log's, else -1.
     long long keptSize();
+    // -1: the file kept is no longer at the log's name; what was written to
+    // it since the name was last seen is said lost where it has no name.
+    long long lostItsNames();
     // Opens the file at the path (made when missing with bMakeIN) and keeps
     // it; its size, -1 when there is none.
     long long open(bool bMakeIN);
     // Closes the file kept, and lets go of its lock.
     void closeFile();
+    // The size of the file kept, as the writer last saw it (-1: none).
+    long long seen(long long sizeIN) { return sizeSeen = sizeIN; }
+    // Whether the file kept, of the size last seen, ends in the middle of a
+    // line (a piece a failed write left): the next entry begins with a line
+    // end then.
+    bool lineLeftOpen() const;
+    // Whether an episode of this process is under way; one of a process
+    // forked from is forgotten.
+    bool ownEpisode();
+    // The count of the episode, taken (0 when said or being said).
+    uint64_t takeCount();
     // -1, the log resting until a later second; an episode of failures
     // starts, an error that is no refusal (the opener said those) said.
     long long failed(int errorIN);
@@ -203,21 +229,20 @@ private:
     // A line the writer says in the log: "<name>: <text>" in the log's form.
     void formLine(StorLogText& lineOUT, const char* pTextIN) const;
     // What an episode lost: "N entries could not be written since <time>
-    // (<why>)".
-    void lostText(char (&textOUT)[256], uint64_t lostIN) const;
+    // (<why>)", and how many of them were cut short.
+    void lostText(char (&textOUT)[320], uint64_t lostIN, uint64_t cutIN) const;
     // Says the episode's count where it is read: appended to the log when it
     // can be written (opened anew, no file made), else where the episode's
     // start was said. Reads only what stays while the episode does: the
     // library's end calls it on a writer that another thread may be using.
-    void sayLost(uint64_t lostIN) const;
+    void sayLost(uint64_t lostIN, uint64_t cutIN) const;
     // Writes the data with one write to the file kept (after what the
     // writer has to say), lines each an entry with bLinesIN; on failure
     // counts what was lost, and the log rests.
     bool write(const char* pDataIN, size_t sizeIN, bool bLinesIN);
-    // Writes the parts by one write (the rest of one cut short by another,
-    // which tells why the file takes no more); the bytes written, errno set
-    // when not all. What it left of an entry, its last byte no line end, is
-    // made a line of its own.
+    // Writes the parts by one write; the bytes written, errno set when not
+    // all. What it left of an entry, its last byte no line end, is ended by
+    // an appended line end where it can be.
     size_t put(const struct iovec* pPartsIN, int countIN);
     // See the .cpp. True when the file kept is done with (the caller opens
     // the file at the path then), false when it is kept.
@@ -231,9 +256,8 @@ private:
     void unlock();
     // Says the text once (StorSayOnce), and in the log before its next entry.
     void notice(const char* pTextIN);
-    // The library's end: each episode under way says its count (sayLost).
-    friend void sayEpisodesLeftAtTheEnd();
-    friend void inChildOfAFork();
+    // Says the counts of the writers of one log at the library's end.
+    friend void sayAtTheEnd(StorLogFile* writerIN, std::atomic<uintptr_t>* slotIN);
 
     std::string path;
     std::string folderPath;
@@ -267,19 +291,26 @@ private:
     // tried in a later one, without waiting for the lock.
     bool paused = false;
     time_t pausedSecond = 0;
+    // The size of the file kept as last seen; where the writer's own last
+    // whole write ended in it; the entries written to it since its name was
+    // last seen to name it.
+    long long sizeSeen = -1;
+    long long ownEnd = -1;
+    uint64_t writtenSinceNamed = 0;
     // An episode: from a failure to use the log to the entry that says its
     // count (or the log closed or pointed elsewhere, or the library's end);
-    // the entries it lost, taken by whoever says them; since when and why
-    // (set before it takes its slot, unchanged while it holds it); its slot
-    // of the library's end, -1 for none.
+    // the entries it lost (with SAYING while an entry says them), taken by
+    // whoever says them, and those of them cut short; since when (its text)
+    // and why, and the forks counted then (set before it takes its slot,
+    // unchanged while it holds it); its slot of the library's end.
     bool failing = false;
     std::atomic<uint64_t> lostEntries{0};
+    std::atomic<uint64_t> cutEntries{0};
     time_t lostSince = 0;
+    char lostWhen[STOR_CTIME_SIZE] = "";
     char lostWhy[96] = "";
-    int episodeSlot = -1;
-    // A failed write left part of an entry that could not be made a line of
-    // its own: a line end ends it at the next opening.
-    bool tornLeft = false;
+    unsigned episodeFork = 0;
+    std::atomic<uintptr_t>* episodeSlot = nullptr;
     NoticeForm noticeForm = nullptr;
     // What the writer says in the log, written before the next entry.
     char notices[1024];

@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +129,59 @@ TEST_F(CoreLogs, AFolderOthersMayWriteIsRefused)
         testsupport::expectRefusedInAFolderOthersMayWrite(log);
 }
 
+// The family log where the build fixes no folder (the current directory)
+// is the process's own: emptied as it is opened, and only then (a first
+// opening that failed empties nothing later, when others may have written
+// to it). In a fixed folder every process shares it: it is opened at its
+// first line, never emptied.
+TEST_F(CoreLogs, TheFamilyLogIsEmptiedAtItsOpeningOnlyWhereTheProcessOwnsIt)
+{
+    struct Case {
+        const char* what;
+        bool fixed;
+        bool refusedAtOpening;
+        // What the file holds before the first line.
+        const char* before;
+    };
+    const Case cases[] = {
+        {"the current directory", false, false, ""},
+        {"the current directory, the first opening refused", false, true, "earlier\nanother's\n"},
+        {"a fixed folder", true, false, "earlier\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::error_code ignored;
+        std::filesystem::remove_all("family", ignored);
+        ASSERT_EQ(mkdir("family", 0755), 0);
+        ASSERT_TRUE(testsupport::writeFile("family/TARNELLlog.txt", "earlier\n"));
+        ASSERT_EQ(chmod("family/TARNELLlog.txt", 0600), 0);
+        if (test.refusedAtOpening)
+            testsupport::openToEveryone("family");
+        ::testing::internal::CaptureStderr();
+        if (test.fixed) {
+            TarnellUtils::openLogIn(testsupport::inCurrentDirectory("family/").c_str());
+        } else {
+            ASSERT_EQ(chdir("family"), 0);
+            TarnellUtils::openLogIn("");
+            ASSERT_EQ(chdir(".."), 0);
+        }
+        ::testing::internal::GetCapturedStderr();
+        if (test.refusedAtOpening) {
+            ASSERT_EQ(chmod("family", 0755), 0);
+            const int fd = open("family/TARNELLlog.txt", O_WRONLY | O_APPEND | O_CLOEXEC);
+            EXPECT_EQ(write(fd, "another's\n", 10), 10);
+            close(fd);
+        }
+        EXPECT_EQ(testsupport::readFile("family/TARNELLlog.txt"), test.before);
+        testsupport::HeldLogClock::Step();
+        TarnellUtils::logMessage(WARNING_INFO, "the first line");
+        const std::string text = testsupport::readFile("family/TARNELLlog.txt");
+        EXPECT_EQ(text.compare(0, strlen(test.before), test.before), 0) << text;
+        EXPECT_EQ(testsupport::linesNaming(text, "<Warning> the first line"), 1) << text;
+        TarnellUtils::closeLog();
+    }
+}
+
 // The writer of one log: the file it keeps, and how it finds the file the
 // path names.
 // What an entry quotes from a controller cannot drive a terminal (the
@@ -151,10 +205,18 @@ TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
     ASSERT_TRUE(log.Append("two\n", 4));
     EXPECT_EQ(testsupport::readFile("moved.log"), "one\n");
     EXPECT_EQ(testsupport::readFile("kept.log"), "two\n");
-    // Removed: likewise.
+    // Removed: likewise, and the entry it took with it is said.
     ASSERT_EQ(unlink("kept.log"), 0);
+    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(log.Append("three\n", 6));
-    EXPECT_EQ(testsupport::readFile("kept.log"), "three\n");
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("kept.log");
+    EXPECT_EQ(testsupport::linesNaming(text, "kept.log: gone from every name while it was written (another tool "
+                                             "removed it, or moved it and then removed it, as a rotation that "
+                                             "compresses it at once does): of the 1 entry written to it since "),
+              1)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "three\n");
     // A relative path names the file in the current directory of each
     // entry, unless it was taken from the current directory when set.
     StorLogFile fixed;
@@ -924,8 +986,8 @@ std::string fortyBytes(int n)
 // costs the entries of its copy, which the rename replaces, whatever the
 // writers add to the log meanwhile; a file left with no name (removed, or
 // moved and removed, as a rotation that compresses it does) is said with
-// what it held, and is not called lost, as a move there followed by a new
-// x.log, which the rename puts over the file moved, is not told from it.
+// what it held; a move to x.log.1 there followed by a new x.log, which the
+// rename puts over the file moved, is said as the rename's loss.
 TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
 {
     const testsupport::HeldLogClock clock;
@@ -952,7 +1014,10 @@ TEST(StorLogFile, AToolActingInARolloverLosesNothingUnsaid)
          },
          nameless, false, "x.log.1.gz"},
         {"a removal after them", StorLogFile::REPLACING, [] { unlink("logs/x.log"); }, nameless, true, nullptr},
-        {"a move and a new log after them", StorLogFile::REPLACING, moveAndMakeANewLog, nameless, true, nullptr},
+        {"a move and a new log after them", StorLogFile::REPLACING, moveAndMakeANewLog,
+         "x.log: moved to x.log.1 by another tool as it was rolled over, then replaced there by the file made at "
+         "its name, which the rollover's rename put over it (400 bytes, 10 lines lost)",
+         true, nullptr},
     };
     for (const ToolAtAStep& tool : tools) {
         SCOPED_TRACE(tool.what);
@@ -1317,10 +1382,11 @@ TEST(StorLogFile, EachEpisodeOfALogThatCannotBeWrittenIsSaidWithItsCount)
         << said;
 }
 
-// Another process appends an entry just after a write of this one was cut
+// Another writer appends an entry just after a write of this one was cut
 // short, before the writer deals with what the write left (room made in
-// that moment): the writer changes none of the other's bytes, its piece
-// becomes a line of its own, and the other's entry stays whole.
+// that moment): the other's entry begins with a line end, the writer
+// changes none of the other's bytes, its piece becomes a line of its own,
+// and the other's entry stays whole.
 TEST(StorLogFile, AnEntryAppendedAfterACutShortWriteStaysWhole)
 {
     SmallFileSystem small(12288);
@@ -1335,9 +1401,8 @@ TEST(StorLogFile, AnEntryAppendedAfterACutShortWriteStaysWhole)
         if (step != StorLogFile::CUT_SHORT)
             return;
         room->makeRoom();
-        const int fd = open(at, O_WRONLY | O_APPEND | O_CLOEXEC);
-        EXPECT_EQ(write(fd, "the other process's entry\n", 26), 26);
-        close(fd);
+        StorLogFile other;
+        EXPECT_TRUE(other.SetPath(at) && other.Append("the other process's entry\n", 26));
     });
     StorLogFile log;
     ASSERT_TRUE(log.SetPath(path.c_str()));
@@ -1355,6 +1420,63 @@ TEST(StorLogFile, AnEntryAppendedAfterACutShortWriteStaysWhole)
     EXPECT_EQ(found.size(), 9u) << text;
     EXPECT_EQ(found.count("the other process's entry"), 1u) << text;
     EXPECT_EQ(pieces, 1) << text;
+}
+
+namespace {
+
+// What the step hook does at CUT_SHORT in ACutShortWriteIsEndedByAppendsAlone.
+int othersAfterTheEmptying = 0;
+
+void emptyTheLogAtTheCut(StorLogFile::RolloverStep step, const char* at)
+{
+    if (step != StorLogFile::CUT_SHORT)
+        return;
+    // ": > x.log", room made, then others' entries appended, as a tool that
+    // empties the log and writers that go on would.
+    EXPECT_EQ(truncate(at, 0), 0);
+    unlink("small/ballast");
+    const int fd = open(at, O_WRONLY | O_APPEND | O_CLOEXEC);
+    for (int n = 0; n < othersAfterTheEmptying; ++n)
+        EXPECT_EQ(write(fd, numberedEntry(100 + n, 100).data(), 100), 100);
+    close(fd);
+}
+
+} // namespace
+
+// A write cut short by a full disk, then the log emptied (and written by
+// others) before the writer goes on: the writer never writes at an offset,
+// so the file holds no byte it did not append (no NUL), every other's entry
+// stays whole, and the writer's next entry is whole after them.
+TEST(StorLogFile, ACutShortWriteIsEndedByAppendsAlone)
+{
+    for (const int others : {0, 9}) {
+        SCOPED_TRACE(std::to_string(others) + " entries of others after the emptying");
+        SmallFileSystem small(12288);
+        if (!small.mounted)
+            GTEST_SKIP() << small.why;
+        const testsupport::HeldLogClock clock;
+        ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+        othersAfterTheEmptying = others;
+        StorLogFile::SetRolloverHook(emptyTheLogAtTheCut);
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+        ::testing::internal::CaptureStderr();
+        std::vector<std::string> entries;
+        // The ninth is cut short; the tool acts then.
+        EXPECT_EQ(appendThousands(log, 9, entries).back(), false);
+        StorLogFile::SetRolloverHook(nullptr);
+        testsupport::HeldLogClock::Step();
+        entries.push_back(numberedEntry(50, 1000));
+        EXPECT_TRUE(log.Append(entries.back().data(), entries.back().size()));
+        ::testing::internal::GetCapturedStderr();
+        std::string expected;
+        for (int n = 0; n < others; ++n)
+            expected += numberedEntry(100 + n, 100);
+        const std::string text = testsupport::readFile("small/x.log");
+        EXPECT_EQ(text.find('\0'), std::string::npos) << text.size() << " bytes";
+        EXPECT_EQ(text.compare(0, expected.size(), expected), 0) << text;
+        EXPECT_EQ(text.substr(text.size() - 1000), entries.back()) << text;
+    }
 }
 
 namespace {
@@ -1426,11 +1548,11 @@ void startAnEpisode(StorLogFile& log, bool writableIN)
 } // namespace
 
 // An episode under way when nothing more will be written to its log says
-// its count all the same: when the log is closed, when its writer is
-// pointed at another path, and at the end of the process (the library's
-// end, the writer still kept, as a monitor whose events stopped keeps its
-// log): in the log when it can be written by then, else where the start of
-// the episode was said (standard error here).
+// its count all the same: when the log is closed or its writer is pointed
+// at another path, in the log when it can be written by then, else where
+// the start of the episode was said (standard error here); at the end of
+// the process (the library's end, the writer still kept, as a monitor whose
+// events stopped keeps its log), where the start was said.
 TEST(StorLogFile, AnEpisodesCountIsSaidWhenNoEntryWillSayIt)
 {
     const testsupport::HeldLogClock clock;
@@ -1475,9 +1597,10 @@ TEST(StorLogFile, AnEpisodesCountIsSaidWhenNoEntryWillSayIt)
             const std::string count = "x.log: 3 entries could not be written since ";
             const std::string text = testsupport::readFile("logs/x.log");
             const std::string said = testsupport::readFile("said.txt");
-            EXPECT_EQ(testsupport::linesNaming(text, count), writable ? 1 : 0) << text;
-            EXPECT_EQ(testsupport::linesNaming(said, count), writable ? 0 : 1) << said;
-            if (writable) {
+            const bool inTheLog = writable && strcmp(end, "the process's end") != 0;
+            EXPECT_EQ(testsupport::linesNaming(text, count), inTheLog ? 1 : 0) << text;
+            EXPECT_EQ(testsupport::linesNaming(said, count), inTheLog ? 0 : 1) << said;
+            if (inTheLog) {
                 EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, count))) << text;
             }
             chmod("logs", 0755);
@@ -1517,6 +1640,197 @@ TEST(StorLogFile, AForkedChildLeavesItsParentsEpisodeToItsParent)
         }
         chmod("logs", 0755);
     }
+}
+
+// More logs in an episode than the library's end has slots in a block, and
+// a fork: the child's entries say none of its parent's counts, the parent's
+// next entries say each once.
+TEST(StorLogFile, EachCountIsSaidOnceHoweverManyLogsAndWhicheverProcessWrites)
+{
+    const testsupport::HeldLogClock clock;
+    StorForgetSaidForTest();
+    std::error_code ignored;
+    std::filesystem::remove_all("logs", ignored);
+    ASSERT_EQ(mkdir("logs", 0755), 0);
+    std::vector<std::unique_ptr<StorLogFile>> logs;
+    for (int n = 0; n < 65; ++n) {
+        logs.push_back(std::make_unique<StorLogFile>());
+        ASSERT_TRUE(logs.back()->SetPath(testsupport::inCurrentDirectory("logs/x" + std::to_string(n) + ".log").c_str()));
+        ASSERT_TRUE(logs.back()->Append("first\n", 6));
+    }
+    testsupport::openToEveryone("logs");
+    testsupport::HeldLogClock::Step();
+    ::testing::internal::CaptureStderr();
+    for (auto& log : logs)
+        EXPECT_FALSE(log->Append("lost\n", 5));
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    testsupport::HeldLogClock::Step();
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd ended = testsupport::runChild(
+        [&](int) {
+            for (auto& log : logs)
+                if (!log->Append("child's\n", 8))
+                    _exit(2);
+            exit(0);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    EXPECT_EQ(ended.status, 0);
+    for (auto& log : logs)
+        EXPECT_TRUE(log->Append("parent's\n", 9));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    for (int n = 0; n < 65; ++n) {
+        const std::string text = testsupport::readFile("logs/x" + std::to_string(n) + ".log");
+        const std::string count = "x" + std::to_string(n) + ".log: 1 entry could not be written since ";
+        EXPECT_EQ(testsupport::linesNaming(text, count) + testsupport::linesNaming(said, count), 1) << n << text;
+        EXPECT_EQ(testsupport::linesNaming(text, "child's"), 1) << n;
+    }
+}
+
+namespace {
+
+// The child of AnEpisodesCountIsSaidAtExitFromASignalHandler: its folder.
+const char* const SIGNAL_END_CHILD = "STOR_LOG_SIGNAL_END_CHILD";
+
+extern "C" void exitAtTheSignal(int) { exit(0); }
+
+} // namespace
+
+// A server ends its provider's process by exit() from a signal handler, and
+// sends the signal again a second later: here the first to the thread that
+// writes (stamping times under glibc's lock, allocating), the second to the
+// process, which another thread takes (the first handler's thread keeps it
+// blocked). With an episode under way and the log still refused, its count
+// is said where its start was, however the signal found the writing
+// thread, in every one of ten runs. (Under the 32-bit lane's emulator
+// a signal that interrupts a thread copying memory corrupts its registers.)
+TEST(StorLogFile, AnEpisodesCountIsSaidAtExitFromASignalHandler)
+{
+    if (testsupport::underLaneEmulator())
+        GTEST_SKIP() << "qemu-i386 corrupts a thread that a signal interrupts while it copies memory";
+    if (const char* child = getenv(SIGNAL_END_CHILD)) {
+        const testsupport::HeldLogClock clock;
+        ASSERT_EQ(chdir(child), 0);
+        const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(said, STDERR_FILENO);
+        static StorLogFile* const log = new StorLogFile;
+        startAnEpisode(*log, false);
+        struct sigaction action;
+        memset(&action, 0, sizeof action);
+        action.sa_handler = exitAtTheSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, nullptr);
+        // The writing thread, named in "ready", and this one waiting.
+        std::thread([] {
+            const std::string tid = std::to_string(gettid());
+            EXPECT_TRUE(testsupport::writeFile("ready.new", tid));
+            rename("ready.new", "ready");
+            for (time_t n = 0;; ++n) {
+                char when[STOR_CTIME_SIZE];
+                StorCtime(n * 86400, when);
+                const std::string entry = std::string(when) + "\n";
+                if (n % 64 == 0)
+                    log->Append(entry.data(), entry.size());
+            }
+        }).detach();
+        for (;;)
+            pause();
+    }
+    const std::string here = testsupport::inCurrentDirectory("");
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        unlink("ready");
+        unlink("said.txt");
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv(SIGNAL_END_CHILD, here.c_str(), 1);
+            // (AddressSanitizer's leak check at exit waits for its allocator's
+            // lock, which the interrupted thread may hold: no server has it.)
+            const char* options = getenv("ASAN_OPTIONS");
+            setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+            testsupport::execInLane(testsupport::ownProgram(),
+                                    {"--gtest_filter=StorLogFile.AnEpisodesCountIsSaidAtExitFromASignalHandler"});
+            _exit(127);
+        }
+        // (The waits are guards against a hang only.)
+        const auto guard = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
+        int status = -1;
+        while (access("ready", F_OK) != 0 && waitpid(pid, &status, WNOHANG) == 0 &&
+               std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int writing = atoi(testsupport::readFile("ready").c_str());
+        EXPECT_GT(writing, 0);
+        syscall(SYS_tgkill, pid, writing, SIGTERM);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        kill(pid, SIGTERM);
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (ended == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the process did not end";
+        }
+        const std::string said = testsupport::readFile("said.txt");
+        EXPECT_EQ(testsupport::linesNaming(said, " could not be written since "), 1) << said;
+        chmod("logs", 0755);
+    }
+}
+
+// A tool's "mv x.log x.log.1" as a rollover takes its lock, before its last
+// looks: the look at x.log.1 comes first and marks the file found there,
+// so that another writer that keeps it, its name seen within this second,
+// leaves it at its next entry, which goes to the log's new file.
+TEST(StorLogFile, AFileAToolMovedAsARolloverBeganIsLeftByEveryWriter)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    StorLogFile first, second;
+    ASSERT_TRUE(first.SetPath(folder.path.c_str()));
+    ASSERT_TRUE(second.SetPath(folder.path.c_str()));
+    ASSERT_TRUE(first.Append("first's\n", 8));
+    ASSERT_TRUE(second.Append("second's\n", 9));
+    StorLogFile::SetRolloverHook([](StorLogFile::RolloverStep step, const char*) {
+        if (step == StorLogFile::LOCKED)
+            rename("logs/x.log", "logs/x.log.1");
+    });
+    first.RollOver();
+    StorLogFile::SetRolloverHook(nullptr);
+    ASSERT_TRUE(second.Append("second's next\n", 14));
+    struct stat st;
+    ASSERT_EQ(stat("logs/x.log.1", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "first's\nsecond's\n");
+    EXPECT_EQ(testsupport::readFile("logs/x.log"), "second's next\n");
+}
+
+// A rotation that moves the log and compresses it at once (logrotate's
+// "compress" without "delaycompress") deletes the file while the writer,
+// which looks at the name once a second, still writes to it: what it wrote
+// since it last saw the name may be lost, and that is said.
+TEST(StorLogFile, AFileRemovedWhileItIsWrittenIsSaid)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(log.Append("first\n", 6));
+    ASSERT_EQ(rename("logs/x.log", "logs/x.log-moved"), 0);
+    for (int n = 0; n < 3; ++n)
+        ASSERT_TRUE(log.Append("after the move\n", 15));
+    std::filesystem::copy_file("logs/x.log-moved", "logs/x.log-moved.gz");
+    ASSERT_EQ(unlink("logs/x.log-moved"), 0);
+    ASSERT_TRUE(log.Append("next\n", 5));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::string notice = "x.log: gone from every name while it was written (another tool removed it, or "
+                               "moved it and then removed it, as a rotation that compresses it at once does): of "
+                               "the 4 entries written to it since ";
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
+    EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
 }
 
 namespace {

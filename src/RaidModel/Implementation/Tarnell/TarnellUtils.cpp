@@ -23,14 +23,14 @@ void familyNotice(StorLogText& line, const char* text)
 // every process that loads the library shares it (a CIM server's provider,
 // a console, the programs): opened at its first line, and never emptied,
 // so that no process's start takes another's lines.
-StorLogFile* openedLog(StorLogFile* log)
+StorLogFile* openedLog(StorLogFile* log, const char* prefix = TARNELL_LOG_PREFIX)
 {
     try {
         if (!log)
             log = new StorLogFile;
         log->SetNoticeForm(familyNotice);
-        log->OpenRolling(TarnellUtils::LOG_FILE_NAME,
-                         *TARNELL_LOG_PREFIX ? StorLogFile::AT_FIRST_ENTRY : StorLogFile::EMPTY_NOW);
+        const std::string path = std::string(prefix) + "TARNELLlog.txt";
+        log->OpenRolling(path.c_str(), *prefix ? StorLogFile::AT_FIRST_ENTRY : StorLogFile::EMPTY_NOW);
     } catch (const std::bad_alloc&) {
     }
     return log;
@@ -48,6 +48,9 @@ bool TarnellUtils::logWanted = true;
 // while the process ends) the file stays open.
 __attribute__((destructor)) void closeTarnellLogAtUnload()
 {
+    // Each episode's count first, where its start was said: closing the log
+    // may wait for a lock or the heap that an interrupted thread holds.
+    StorLogFile::LibraryEnds();
     std::unique_lock<std::mutex> guard(TarnellUtils::outFileLock, std::try_to_lock);
     if (guard) {
         TarnellUtils::logWanted = false;
@@ -105,6 +108,13 @@ void TarnellUtils::openLog()
     std::lock_guard<std::mutex> guard(outFileLock);
     logWanted = true;
     outFile = openedLog(outFile);
+}
+
+void TarnellUtils::openLogIn(const char* pFolderPrefixIN)
+{
+    std::lock_guard<std::mutex> guard(outFileLock);
+    logWanted = true;
+    outFile = openedLog(outFile, pFolderPrefixIN);
 }
 
 void TarnellUtils::closeLog()

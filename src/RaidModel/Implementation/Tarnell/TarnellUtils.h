@@ -43,8 +43,11 @@ public:
     static std::string getCurrentTime();
 
     // (Re)opens the log as the library load does (in the current directory,
-    // emptying it); closeLog switches logging off. Used by tests.
+    // emptying it; or, with a folder prefix such as "/var/log/tarnell/",
+    // that of a build with that folder fixed); closeLog switches logging
+    // off. Used by tests.
     static void openLog();
+    static void openLogIn(const char* pFolderPrefixIN);
     static void closeLog();
     static bool isLogOpen();
 
