@@ -1710,6 +1710,9 @@ TEST(StorLogFile, AnEpisodesCountIsSaidAtExitFromASignalHandler)
     if (const char* child = getenv(SIGNAL_END_CHILD)) {
         const testsupport::HeldLogClock clock;
         ASSERT_EQ(chdir(child), 0);
+        // A zone with summer time: more of each stamp under the lock.
+        setenv("TZ", "Europe/Berlin", 1);
+        tzset();
         const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(said, STDERR_FILENO);
         static StorLogFile* const log = new StorLogFile;
@@ -1725,11 +1728,13 @@ TEST(StorLogFile, AnEpisodesCountIsSaidAtExitFromASignalHandler)
             EXPECT_TRUE(testsupport::writeFile("ready.new", tid));
             rename("ready.new", "ready");
             for (time_t n = 0;; ++n) {
-                char when[STOR_CTIME_SIZE];
-                StorCtime(n * 86400, when);
-                const std::string entry = std::string(when) + "\n";
-                if (n % 64 == 0)
+                // Mostly under glibc's time zone lock.
+                struct tm fields;
+                localtime_r(&n, &fields);
+                if (n % 64 == 0) {
+                    const std::string entry = std::to_string(n) + "\n";
                     log->Append(entry.data(), entry.size());
+                }
             }
         }).detach();
         for (;;)
