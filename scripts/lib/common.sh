@@ -96,22 +96,39 @@ refuse_unknown() {
     refuse "unknown $kind '$1' (scripts/$script --help lists the options)"
 }
 
-# Ends the script with exit status 2, in one line on standard error, unless
-# the folder at the absolute path given (as far as it exists) and every
-# folder above it can be changed by no one but the user and root: a build
-# folder that another user made, or can write, or whose place another user
-# can take by renaming a folder above it, would let that user run code as
-# the user (a CMakeCache.txt naming a compiler launcher, say). So the folder
-# itself belongs to the user and is writable by neither its group nor
-# others; a folder above it belongs to the user or to root, and is writable
-# by its group or others only with the sticky bit (/tmp), which keeps others
-# from renaming what is not theirs. Links are not followed: the path is one
-# without links (realpath), and a link found in it now is refused.
-trust_build_folder() {
-    local folder=$1 path=$1 me uid mode type reason i=0
+# Sets `refused` to why the absolute path given cannot be trusted, as
+# "<path> <reason>" for the path that fails (the one given, or a folder
+# above it, in `refused_at`), empty when it can: when it and every folder
+# above it can be changed by no one but the user and root. KIND tells what
+# it must be:
+#  build   a build folder: a folder of the user's own, writable by neither
+#          its group nor others. Another user's, or one that another user
+#          can write, or whose place another user can take by renaming a
+#          folder above it, would let that user run code as the user (a
+#          CMakeCache.txt naming a compiler launcher, say);
+#  folder  a folder of the user's or root's, writable by neither its group
+#          nor others;
+#  file    a regular file of the user's or root's, writable by neither its
+#          group nor others (/dev/null too, which holds nothing).
+# A folder above it belongs to the user or to root, and is writable by its
+# group or others only with the sticky bit (/tmp), which keeps others from
+# renaming what is not theirs. What does not exist is checked as far as it
+# does (a build folder is made and checked again, use_build_folder); for a
+# folder or file, which another program makes, the folder it would be made
+# in is writable by no one else at all, sticky bit or not, or another user
+# could make it first. Links are not followed: a link on the way is
+# refused (a build folder's path is one without links, realpath).
+path_refusal() {
+    local kind=$1 given=$2 path=$2 me uid mode type reason i=0
     local paths=() facts=()
     me=$EUID
-    # The folders that exist, from the build folder up to /, and one line of
+    refused= refused_at=
+    [ "$kind" != file ] || [ "$given" != /dev/null ] || [ ! -c /dev/null ] || return 0
+    if [[ $given != /* ]]; then
+        refused="$given is not an absolute path" refused_at=$given
+        return 1
+    fi
+    # The paths that exist, from the one given up to /, and one line of
     # facts for each from a single stat (owner, mode, type).
     while :; do
         if [ -e "$path" ] || [ -L "$path" ]; then
@@ -126,21 +143,27 @@ trust_build_folder() {
     mapfile -t facts < <(exec stat -c '%u %a %F' -- "${paths[@]}" 2>/dev/null)
     for path in "${paths[@]}"; do
         reason=
-        # (A folder gone since it was found leaves a line out: none is trusted then.)
+        # (A path gone since it was found leaves a line out: none is trusted then.)
         if [ ${#facts[@]} != ${#paths[@]} ] || ! read -r uid mode type <<<"${facts[i]}"; then
             reason="cannot be examined"
-        elif [ "$type" != directory ]; then
-            reason="is not a folder"
-        elif [ "$path" = "$folder" ]; then
-            if [ "$uid" != "$me" ]; then
+        elif [ "$path" = "$given" ]; then
+            if [ "$kind" = file ] && [ "$type" != "regular file" ] && [ "$type" != "regular empty file" ]; then
+                reason="is not a regular file"
+            elif [ "$kind" != file ] && [ "$type" != directory ]; then
+                reason="is not a folder"
+            elif [ "$uid" != "$me" ] && { [ "$kind" = build ] || [ "$uid" != 0 ]; }; then
                 reason="belongs to another user (uid $uid)"
             elif ((8#$mode & 8#002)); then
                 reason="is writable by others"
             elif ((8#$mode & 8#020)); then
                 reason="is writable by its group"
             fi
+        elif [ "$type" != directory ]; then
+            reason="is not a folder"
         elif [ "$uid" != "$me" ] && [ "$uid" != 0 ]; then
             reason="belongs to another user (uid $uid)"
+        elif [ "$kind" != build ] && [ "$i" = 0 ] && ((8#$mode & 8#022)); then
+            reason="is writable by $( ((8#$mode & 8#002)) && echo others || echo its group), who could make ${given##*/} there"
         elif ! ((8#$mode & 8#1000)); then
             if ((8#$mode & 8#002)); then
                 reason="is writable by others without the sticky bit"
@@ -149,12 +172,80 @@ trust_build_folder() {
             fi
         fi
         if [ -n "$reason" ]; then
-            echo "$script: build folder $folder refused: $path $reason" \
-                "(TARNELL_BUILD_ROOT sets the build root)" >&2
-            exit 2
+            refused="$path $reason" refused_at=$path
+            return 1
         fi
         i=$((i + 1))
     done
+}
+
+# Ends the script with exit status 2, in one line on standard error, unless
+# the build folder at the absolute path given (as far as it exists) and
+# every folder above it can be changed by no one but the user and root
+# (path_refusal).
+trust_build_folder() {
+    local refused
+    path_refusal build "$1" && return 0
+    echo "$script: build folder $1 refused: $refused (TARNELL_BUILD_ROOT sets the build root)" >&2
+    exit 2
+}
+
+# Sets `ccache_refused` to why the compiler cache ccache may not compile for
+# the user (as one line's end), empty when it may: ccache runs what its
+# configuration names (prefix_command, compiler_check, ...) before each
+# compile, and its cache hands back objects that are linked as they are, so
+# its cache folder and every configuration file it reads must be the user's
+# or root's and changeable by no one else, nor the folders above them
+# (path_refusal). Which they are depends on CCACHE_DIR, CCACHE_CONFIGPATH,
+# cache_dir in the system's configuration and the home folder: ccache names
+# them itself (--show-stats --verbose, which reads them and runs nothing).
+# The configuration in the cache folder is checked too, which a build
+# reads that is given the cache folder by CCACHE_DIR (the packages').
+ccache_trust() {
+    local report line cache= config= system= refused refused_at what path
+    ccache_refused=
+    if ! report=$(ccache --show-stats --verbose 2>/dev/null); then
+        ccache_refused="ccache --show-stats --verbose failed"
+        return 1
+    fi
+    while IFS= read -r line; do
+        case $line in
+        "Cache directory:"*) cache=${line#*:} ;;
+        "Config file:"*) config=${line#*:} ;;
+        "System config file:"*) system=${line#*:} ;;
+        esac
+    done <<<"$report"
+    cache=${cache#"${cache%%[! ]*}"} config=${config#"${config%%[! ]*}"} system=${system#"${system%%[! ]*}"}
+    if [ -z "$cache" ] || [ -z "$config" ]; then
+        ccache_refused="ccache did not name its cache folder and configuration file (ccache --show-stats --verbose)"
+        return 1
+    fi
+    # (No system configuration is named where CCACHE_CONFIGPATH names the one read.)
+    for line in "folder:its cache folder:$cache" "file:its configuration file:$config" \
+        "file:its configuration file:$cache/ccache.conf" ${system:+"file:its system configuration file:$system"}; do
+        what=${line#*:}
+        what=${what%%:*}
+        path=${line#*:*:}
+        if ! path_refusal "${line%%:*}" "$path"; then
+            if [ "$refused_at" = "$path" ]; then
+                ccache_refused="$what $refused"
+            else
+                ccache_refused="$what $path: $refused"
+            fi
+            return 1
+        fi
+    done
+}
+
+# Takes ccache's folders of compilers' names (/usr/lib/ccache), through
+# which a build that names a compiler would run ccache, out of PATH.
+path_without_ccache() {
+    local entry entries kept=
+    IFS=: read -r -a entries <<<"$PATH"
+    for entry in "${entries[@]}"; do
+        [[ ${entry%/} == */ccache ]] || kept+=${kept:+:}$entry
+    done
+    PATH=$kept
 }
 
 # Sets `resolved` to the path given as `realpath -m` writes it: absolute,

@@ -13,4 +13,10 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     # lane.
     set_tests_properties(Scripts.UsageAndArguments PROPERTIES COST 100)
     tarnell_time_limit(Scripts.UsageAndArguments 600)
+    # scripts/check compiles through ccache only where no other user can
+    # change its cache folder or configuration (as root, with files of
+    # nobody's; skipped otherwise).
+    add_test(NAME Scripts.CompilerCacheTrusted
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-ccache.sh ${PROJECT_SOURCE_DIR}/scripts)
+    set_tests_properties(Scripts.CompilerCacheTrusted PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -147,14 +147,29 @@ if ! $trial; then
         # relative in what it compares as the checkout's is; nothing else does.
         # debhelper gives the build a home folder of its own, so the cache is
         # named as the check finds it: else each build would fill a new one.
+        # The cache folder and ccache's configuration are trusted as the check
+        # trusts them (ccache_trust, for the folder named so), else the builds
+        # go without the cache, said in one line; without it, ccache's folders
+        # of compilers' names are taken out of PATH too.
+        script=packages root=$src/scripts/..
+        . "$src/scripts/lib/common.sh"
         launcher=()
         if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER-}" ]; then
             launcher=(CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER-}"
                       CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
             cache_dir=${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null)} || cache_dir=
             [ -z "$cache_dir" ] || launcher+=(CCACHE_DIR="$cache_dir")
+            refusal=
+            if [[ "${CMAKE_C_COMPILER_LAUNCHER-} $CMAKE_CXX_COMPILER_LAUNCHER" == *ccache* ]]; then
+                refusal=$(export "${launcher[@]}"; ccache_trust || echo "$ccache_refused")
+            fi
+            if [ -n "$refusal" ]; then
+                echo "packages: the package builds do not use the compiler cache ccache: $refusal"
+                launcher=()
+            fi
         fi
         unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+        [ ${#launcher[@]} -gt 0 ] || path_without_ccache
         if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
             tail -n 40 "$work/build.log" >&2
             fail "dpkg-buildpackage failed"
