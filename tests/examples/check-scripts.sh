@@ -18,7 +18,8 @@
 # what the installation and the build print goes to standard error; a build
 # folder that another user made or can change is refused (status 2) before
 # anything is built; scripts/check removes its temporary folder however it
-# ends; scripts/install-deps waits for the package lock, saying so every
+# ends, and fails when a lane leaves a file in the checkout that git does
+# not ignore; scripts/install-deps waits for the package lock, saying so every
 # minute, for up to 30 minutes.
 #
 # The cases run in parts (tests/support/parts.sh), as many at once as there
@@ -438,6 +439,45 @@ TABLE
     rm -rf "$work/build-root" "$work/build-root.configured"
 }
 start_part lanes lanes
+
+# A lane that leaves a file in the checkout that git does not ignore fails
+# the check after it, naming the file; files there before the check, ignored
+# ones and those of a build root within the checkout are no fault. (A
+# checkout in no git work tree, as in the part above, is not looked at.)
+# Stand-ins: cmake succeeds; ctest and the packages' trials write LEAVE
+# into the checkout.
+checkout_left() {
+    mkdir -p stand checkout/tests/packaging
+    ln -s "$scripts" checkout/scripts
+    printf '#!/bin/sh\n' >stand/cmake
+    printf '#!/bin/sh\n[ -z "$LEAVE" ] || : >"%s/$LEAVE"\n' "$work/checkout" |
+        tee stand/ctest >checkout/tests/packaging/check-packages.sh
+    chmod +x stand/* checkout/tests/packaging/check-packages.sh
+    git init -q checkout
+    echo '*.log' >checkout/.gitignore
+    : >checkout/before.txt
+    # environment|lane|status|the last line (on standard error when it failed)
+    while IFS='|' read -r environment lane expected ending; do
+        status=0
+        # shellcheck disable=SC2086 # the environment is split on purpose
+        PATH=$work/stand:$top/packages:$PATH env $environment "$work/checkout/scripts/check" --lane "$lane" \
+            >left.out 2>left.err || status=$?
+        [ "$status" = "$expected" ] || fail "$environment check --lane $lane exited with $status: $(<left.err)"
+        last=$(tail -n 1 left.out)
+        [ "$status" = 0 ] || last=$(tail -n 1 left.err)
+        # shellcheck disable=SC2053 # the ending is a pattern
+        [[ $last == $ending ]] || fail "$environment check --lane $lane ended with '$last'"
+        rm -rf "$work/build-root" checkout/left.txt checkout/inside
+    done <<TABLE
+|x64|0|check: passed in *
+LEAVE=left.txt|x64|1|check: failed: the x64 lane left files in the checkout that git does not ignore: left.txt (again: scripts/check --lane x64)
+LEAVE=left.txt|packages|1|check: failed: the packages lane left files in the checkout that git does not ignore: left.txt (again: scripts/check --lane packages)
+LEAVE=kept.log|x64|0|check: passed in *
+LEAVE=before.txt|x64|0|check: passed in *
+TARNELL_BUILD_ROOT=$work/checkout/inside|x64|0|check: passed in *
+TABLE
+}
+start_part checkout-left checkout_left
 
 # scripts/check-times prints each lane's times as the check kept them in
 # the build root's folder "times", their sum, and the costliest tests from
