@@ -668,8 +668,10 @@ phase "removed with OpenPegasus stopped, reinstalled, removed with sfcb failing,
 # ---- the purge, with apt as the documents print it: nothing of the
 # packages or the libraries is left; what the upper folder still holds is
 # dpkg's own, the trial's setup, or folders of / that the trial's files
-# passed through. Of what lies at the names of an earlier version's locks'
-# files in / and record queues in /var/lock, only root's regular files go,
+# passed through. Of what lies at the names of the locks' files and record
+# queues that an earlier version or a build without the packages left in /,
+# and of an earlier version's record queues in /var/lock, only root's
+# regular files go,
 # and of the locks' files only those whose lock no process holds: a folder,
 # another user's file, a link (to a file of root's) and a lock's file held
 # by a running process (a program of a build without the packages) stay.
@@ -680,18 +682,18 @@ phase "removed with OpenPegasus stopped, reinstalled, removed with sfcb failing,
 # user planted in /var/lock (a thousand names, a name that would move the
 # terminal's cursor and write a line of its own, a name with the "\c" that
 # cuts echo's output), with no process for each name; the purge succeeds.
-own_files=(/StorLock1792 /var/lock/StorShMem-512 /run/tarnell/StorLock1792 /run/tarnell/StorShMem-512)
-others=(/StorLock7 /StorLock9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
+own_files=(/StorLock1792 /StorShMem-512sec /var/lock/StorShMem-512 /run/tarnell/StorLock1792 /run/tarnell/StorShMem-512)
+others=(/StorLock7 /StorLock9 /StorShMem-9 /var/lock/StorShMem-7 /var/lock/StorShMem-9 /var/lock/StorShMem-3)
 held=/StorLock512 run_held=/run/tarnell/StorLock512
 forged="StorShMem-1$(printf '\033[2K\r')tarnell-libs: purge complete"
 in_root /bin/sh -ec '
-    for file in /StorLock512 /StorLock1792 /var/lock/StorShMem-512 /run/tarnell/StorLock512 /run/tarnell/StorLock1792 /run/tarnell/StorShMem-512; do
+    for file in /StorLock512 /StorLock1792 /StorShMem-512sec /var/lock/StorShMem-512 /run/tarnell/StorLock512 /run/tarnell/StorLock1792 /run/tarnell/StorShMem-512; do
         : >"$file"; chmod 600 "$file"
     done
     mkdir /StorLock7 /var/lock/StorShMem-7
     echo "nobody'"'"'s" >/var/lock/StorShMem-7/kept
     chown -R nobody /var/lock/StorShMem-7
-    for file in /StorLock9 /var/lock/StorShMem-9; do echo "nobody'"'"'s" >"$file"; chown nobody "$file"; done
+    for file in /StorLock9 /StorShMem-9 /var/lock/StorShMem-9; do echo "nobody'"'"'s" >"$file"; chown nobody "$file"; done
     echo "root'"'"'s" >/root/linked
     ln -s /root/linked /var/lock/StorShMem-3' || fail "the names of the purge cannot be planted"
 in_root setpriv --reuid=nobody --regid=nogroup --clear-groups /bin/bash -c '
@@ -723,11 +725,12 @@ for path in "$held" "$run_held"; do
 done
 [ "$(in_root ls -A /run/tarnell 2>&1)" = "${run_held##*/}" ] ||
     fail "purged: /run/tarnell holds $(in_root ls -A /run/tarnell 2>&1), not ${run_held##*/} alone"
-[ "$(in_root cat /var/lock/StorShMem-7/kept /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
+[ "$(in_root cat /var/lock/StorShMem-7/kept /StorShMem-9 /var/lock/StorShMem-9 /root/linked 2>&1)" = "nobody's
+nobody's
 nobody's
 root's" ] || fail "purged: what was planted changed"
 said=$(grep '^tarnell-libs: ' "$work/purge.log")
-[ "$said" = "tarnell-libs: the purge left /run/tarnell with $run_held, whose lock a running process of the libraries holds (a console or a CIM server still running); at the names of earlier versions' lock files (/StorLock...) and record queues (/var/lock/StorShMem-...): $planted name(s) that are not regular files of root's (another user's, or a folder or a link); $held, whose lock a running process holds (a program of a build without the packages)" ] ||
+[ "$said" = "tarnell-libs: the purge left /run/tarnell with $run_held, whose lock a running process of the libraries holds (a console or a CIM server still running); at the names of earlier versions' and builds' lock files (/StorLock...) and record queues (/StorShMem-..., /var/lock/StorShMem-...): $planted name(s) that are not regular files of root's (another user's, or a folder or a link); $held, whose lock a running process holds (a program of a build without the packages)" ] ||
     fail "purged: what the purge left is not said in one line, with the held locks' files named: $(head -c 800 <<<"$said" | od -c | head -n 16)"
 raw=$(LC_ALL=C grep -a 'tarnell\|Stor' "$work/purge.log" | LC_ALL=C grep -a $'[\001-\010\013-\037\177]')
 [ -z "$raw" ] || fail "purged: a name another user planted reached the output as it is: $(head -c 300 <<<"$raw" | od -c | head -n 6)"
