@@ -480,9 +480,10 @@ TABLE
 start_part checkout-left checkout_left
 
 # scripts/check-times prints each lane's times as the check kept them in
-# the build root's folder "times", their sum, and the costliest tests from
-# the trees' CTest cost data (the tests that failed last, after "---", are
-# no costs), the costliest first; with nothing kept, status 1.
+# the build root's folder "times", their sum, and the costliest tests of
+# each lane from the trees' CTest cost data (the tests that failed last,
+# after "---", are no costs), the costliest first: a lane whose tests are
+# all cheaper than another's is listed too. With nothing kept, status 1.
 check_times() {
     local root=$work/times-root status=0
     mkdir -p "$root/times" "$root/x64/Testing/Temporary" "$root/tsan/Testing/Temporary"
@@ -491,8 +492,8 @@ check_times() {
     printf 'build 200 330\n' > "$root/times/packages"
     printf 'CoreTests 3 12.5\nScripts.UsageAndArguments 1 77.25\nTiny 2 0.01\n---\nCoreTests\n' \
         > "$root/x64/Testing/Temporary/CTestCostData.txt"
-    printf 'StorLogFile 1 207\n' > "$root/tsan/Testing/Temporary/CTestCostData.txt"
-    TARNELL_BUILD_ROOT=$root "$scripts/check-times" --top 3 > times.out 2> times.err || status=$?
+    printf 'StorLogFile 1 7\nTinier 1 0.005\n' > "$root/tsan/Testing/Temporary/CTestCostData.txt"
+    TARNELL_BUILD_ROOT=$root "$scripts/check-times" --top 2 > times.out 2> times.err || status=$?
     [ "$status" = 0 ] && [ ! -s times.err ] || fail "check-times exited with $status: $(<times.err)"
     diff - times.out <<EOF_TIMES || fail "check-times printed other times (< expected, > printed)"
 times of the last check of each lane in $root:
@@ -500,10 +501,11 @@ times of the last check of each lane in $root:
   packages: 3 min 20 s (processor 5 min 30 s)
   tsan: build 1 min 10 s
   processor time of these lanes: 17 min 55 s (builds and the packages 13 min 50 s, tests and fuzz runs 4 min 5 s)
-the costliest tests (CTest's elapsed seconds, averaged over the runs in each tree):
-     207.0 s   1 run   tsan  StorLogFile
+the costliest tests of each lane (CTest's elapsed seconds, averaged over the runs in each tree):
       77.2 s   1 run   x64   Scripts.UsageAndArguments
       12.5 s   3 runs  x64   CoreTests
+       7.0 s   1 run   tsan  StorLogFile
+       0.0 s   1 run   tsan  Tinier
 EOF_TIMES
     status=0
     TARNELL_BUILD_ROOT=$work/empty-root "$scripts/check-times" > times.out 2> times.err || status=$?
