@@ -15,12 +15,13 @@
 #   gtest_workdir     the tests' working directory
 #   gtest_case_timeout  the time limit of one case in seconds; a suite gets
 #                     it for each of its cases, and each is multiplied by
-#                     TARNELL_TEST_TIME_SCALE (cmake/TestTimeLimits.cmake)
+#                     TARNELL_TEST_TIME_SCALE, up to TARNELL_TEST_TIME_CAP
+#                     (cmake/TestTimeLimits.cmake)
 #   gtest_properties  further test properties, name value ...
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestTimeLimits.cmake)
 tarnell_time_scale(gtest_scale)
-math(EXPR gtest_case_timeout "${gtest_case_timeout} * ${gtest_scale}")
+tarnell_scaled_limit(${gtest_case_timeout} ${gtest_scale} gtest_case_timeout)
 
 # CTest reads this with the policies of a script: the ones of today for it.
 cmake_policy(PUSH)

@@ -6,14 +6,17 @@
 # TARNELL_TEST_TIME_SCALE (a whole number from 1 to 100, default 1), which
 # CTest reads each time it starts: every limit is multiplied by it, and so are
 # the hang guards inside the tests (testsupport::hangLimit, hang_limit of
-# tests/support/time-limit.sh). scripts/check raises it when the machine's
-# load is above its processors.
+# tests/support/time-limit.sh), up to TARNELL_TEST_TIME_CAP, so that a hung
+# case fails within ten minutes however crowded the machine. scripts/check
+# raises it when the machine's load is above its processors.
 #
 # Included by the build and, at CTest's start, by the files that set the
 # limits (tarnell_time_scale, tarnell_apply_time_limits).
 
 # The seconds one test case has, before the scale.
 set(TARNELL_TEST_TIME_LIMIT 300)
+# The most seconds the scale makes of a limit (one given above it stays).
+set(TARNELL_TEST_TIME_CAP 600)
 
 # TARNELL_TEST_TIME_SCALE, 1 when unset; another value than a whole number
 # from 1 to 100 (leading zeros aside) stops CTest, saying so.
@@ -29,6 +32,20 @@ function(tarnell_time_scale out)
     set(${out} ${scale} PARENT_SCOPE)
 endfunction()
 
+# The seconds given multiplied by the scale, at most TARNELL_TEST_TIME_CAP
+# (or the seconds given, when they are more), into `out`.
+function(tarnell_scaled_limit seconds scale out)
+    math(EXPR scaled "${seconds} * ${scale}")
+    set(cap ${TARNELL_TEST_TIME_CAP})
+    if(seconds GREATER cap)
+        set(cap ${seconds})
+    endif()
+    if(scaled GREATER cap)
+        set(scaled ${cap})
+    endif()
+    set(${out} ${scaled} PARENT_SCOPE)
+endfunction()
+
 # At CTest's start: the tests named get their limits, pairs of a name and
 # its seconds, scaled.
 function(tarnell_apply_time_limits)
@@ -37,7 +54,7 @@ function(tarnell_apply_time_limits)
     list(LENGTH pairs left)
     while(left GREATER 0)
         list(POP_FRONT pairs name seconds)
-        math(EXPR seconds "${seconds} * ${scale}")
+        tarnell_scaled_limit(${seconds} ${scale} seconds)
         set_tests_properties("${name}" PROPERTIES TIMEOUT ${seconds})
         math(EXPR left "${left} - 2")
     endwhile()

@@ -101,6 +101,7 @@ inline void waitForPrograms(std::vector<ProgramRun>& runs)
         int status = 0;
         while (run.pid > 0 && waitpid(run.pid, &status, WNOHANG) == 0) {
             if (std::chrono::steady_clock::now() > giveUp) {
+                testsupport::printStacksOfTree(run.pid);
                 kill(run.pid, SIGKILL);
                 waitpid(run.pid, &status, 0);
                 run.pid = -1;

@@ -254,6 +254,7 @@ ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::mill
         return end;
     const pid_t pid = fork();
     if (pid == 0) {
+        letParentShowStacks();
         close(marks[0]);
         body(marks[1]);
         std::_Exit(125);
@@ -279,6 +280,7 @@ ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::mill
             break;
         }
         if (ready <= 0 || Clock::now() >= started + toEnd) {
+            printStacksOfTree(pid);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
             end.status = -1;
@@ -315,6 +317,7 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
         }
         const pid_t pid = fork();
         if (pid == 0) {
+            letParentShowStacks();
             close(answer[0]);
             close(error[0]);
             dup2(error[1], 2);
@@ -382,6 +385,7 @@ std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::
         if (Clock::now() >= deadline) {
             for (Child& c : children) {
                 if (c.pid >= 0 && !c.ended) {
+                    printStacksOfTree(c.pid);
                     kill(c.pid, SIGKILL);
                     waitpid(c.pid, &c.status, 0);
                     c.status = -1;

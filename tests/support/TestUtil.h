@@ -84,7 +84,8 @@ struct ChildEnd {
 // (exit, exec...). It is given a descriptor (close-on-exec) on which the
 // child marks, with one byte (markChild), where the time allowed to end
 // starts: the child must mark, or close it, within `toMark`, and end within
-// `toEnd` of that (both scaled: hangLimit), or it is killed.
+// `toEnd` of that (both scaled: hangLimit), or it is killed, its stacks
+// printed first (printStacksOfTree).
 ChildEnd runChild(const std::function<void(int markFd)>& body, std::chrono::milliseconds toMark,
                   std::chrono::milliseconds toEnd);
 // Writes the mark; a child that cannot ends with 126.
@@ -93,10 +94,10 @@ void markChild(int markFd);
 // Runs each body in a forked copy of this process, all of them at once, and
 // answers, in the same order, what each body answered ("" when nothing went
 // wrong), or why its child failed: it did not end within `toEnd` of the
-// start (scaled: hangLimit; it is then killed) or ended otherwise than by
-// its body's return. A child ends with _Exit once its body returned. What
-// a child writes to its standard error is added to a failure, and fails a
-// child whose text names a sanitizer.
+// start (scaled: hangLimit; its stacks are then printed and it is killed)
+// or ended otherwise than by its body's return. A child ends with _Exit
+// once its body returned. What a child writes to its standard error is
+// added to a failure, and fails a child whose text names a sanitizer.
 std::vector<std::string> runChildrenAtOnce(const std::vector<std::function<std::string()>>& bodies,
                                            std::chrono::milliseconds toEnd);
 

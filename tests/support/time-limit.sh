@@ -2,7 +2,8 @@
 # seconds a guard against a hang waits, multiplied by TARNELL_TEST_TIME_SCALE
 # as every time limit of a test is (cmake/TestTimeLimits.cmake): a whole
 # number from 1 to 100, leading zeros aside, 1 when unset; another value
-# ends the script that sources it with status 2.
+# ends the script that sources it with status 2. As those limits, the
+# product is at most ten minutes (SECONDS above that stay as given).
 time_scale=${TARNELL_TEST_TIME_SCALE:-1}
 while [ "${time_scale#0}" != "$time_scale" ] && [ -n "${time_scale#0}" ]; do
     time_scale=${time_scale#0}
@@ -15,5 +16,7 @@ case $time_scale in
     ;;
 esac
 hang_limit() {
-    echo $(($1 * time_scale))
+    hang_cap=600
+    [ "$1" -le "$hang_cap" ] || hang_cap=$1
+    [ $(($1 * time_scale)) -le "$hang_cap" ] && echo $(($1 * time_scale)) || echo "$hang_cap"
 }

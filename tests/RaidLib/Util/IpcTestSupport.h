@@ -171,8 +171,9 @@ inline pid_t startForked(const std::function<int()>& fn)
 const std::chrono::seconds CHILD_LIMIT(120);
 
 // The exit code of a child; -1 when it did not end normally, or did not end
-// within the limit (it is then killed): a child that waits for a lock that
-// is never given back fails the test instead of hanging it.
+// within the limit (its stacks are then printed and it is killed): a child
+// that waits for a lock that is never given back fails the test instead of
+// hanging it.
 inline int waitForChild(pid_t pid, std::chrono::milliseconds limit = CHILD_LIMIT)
 {
     if (pid < 0)
@@ -187,6 +188,7 @@ inline int waitForChild(pid_t pid, std::chrono::milliseconds limit = CHILD_LIMIT
         if (ended == -1 && errno != EINTR)
             return -1;
         if (std::chrono::steady_clock::now() >= deadline) {
+            testsupport::printStacksOfTree(pid);
             kill(pid, SIGKILL);
             while (waitpid(pid, &status, 0) == -1 && errno == EINTR) {
             }
@@ -202,9 +204,10 @@ inline int waitForChild(pid_t pid, std::chrono::milliseconds limit = CHILD_LIMIT
 // Ends the test program, saying so, when a test of a lock has not ended
 // within the limit: a lock that is never given back within the test's own
 // process (a thread waiting on it) fails the program instead of holding up
-// the test command. Armed while the object lives (alarm), for the seconds
-// given, scaled (testsupport::hangLimit); its children are bounded by
-// waitForChild.
+// the test command, showing the stacks of its threads and of its children
+// (testsupport::endHungProcess). Armed while the object lives (alarm), for
+// the seconds given, scaled (testsupport::hangLimit); its children are
+// bounded by waitForChild.
 class HangGuard {
 public:
     explicit HangGuard(unsigned seconds = 2 * CHILD_LIMIT.count())
@@ -221,10 +224,7 @@ public:
 private:
     static void onHang(int)
     {
-        static const char text[] = "a lock test did not end in time: a lock was not given back\n";
-        const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
-        (void)written;
-        _exit(1);
+        testsupport::endHungProcess("a lock test did not end in time: a lock was not given back\n");
     }
 };
 

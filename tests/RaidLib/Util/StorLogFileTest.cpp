@@ -2014,8 +2014,12 @@ TEST(StorLogFile, ManyWritersLoseNoEntry)
         }
         if (resume[1] >= 0)
             close(resume[1]);
-        for (pid_t pid : children)
+        for (pid_t pid : children) {
+            // A writer still running at the guard's end: where it waited.
+            if (statuses.size() < children.size() && waitpid(pid, nullptr, WNOHANG) == 0)
+                testsupport::printStacksOfTree(pid);
             kill(pid, SIGKILL);
+        }
         ASSERT_EQ(statuses.size(), children.size()) << "the writers did not end within five minutes";
         for (int status : statuses)
             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)

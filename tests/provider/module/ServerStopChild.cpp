@@ -514,6 +514,7 @@ int runStops(std::vector<Stop>& stops)
                        testsupport::hangLimit(stop.mark >= 0 ? std::chrono::seconds(120) : std::chrono::seconds(30))) {
                 continue;
             } else {
+                testsupport::printStacksOfTree(stop.pid);
                 kill(stop.pid, SIGKILL);
                 waitpid(stop.pid, &status, 0);
                 stop.status = -1;
