@@ -81,17 +81,25 @@ bool sameFields(const struct tm& a, const struct tm& b)
            a.tm_isdst == b.tm_isdst && a.tm_gmtoff == b.tm_gmtoff;
 }
 
-// Every stamp of the library, as a forked child makes it: local and UTC
-// fields, ctime's text, a date.
-void stampEveryWay()
+// Every stamp of the library that allocates nothing: local and UTC fields,
+// ctime's text, a date's fields.
+void stampWithoutAllocating()
 {
     StorTimeInfo local(STOR_LOCAL_TIME), utc(STOR_GMT_TIME);
     char text[STOR_CTIME_SIZE];
     StorCtime(time(nullptr), text);
-    Date().toString();
+    Date date;
     struct tm fields;
     StorLocalTime(time(nullptr), fields);
     StorMakeLocalTime(fields);
+}
+
+// Every stamp of the library, as a forked child makes it: those, and a
+// date's text.
+void stampEveryWay()
+{
+    stampWithoutAllocating();
+    Date().toString();
 }
 
 // Runs `body` in a forked child, which ends with what it returns; the
@@ -200,14 +208,25 @@ TEST(StorClock, BreakdownsAreGlibcsInTheParentAndInAForkedChild)
 
 // A child forked while another thread of the process stamps times returns
 // from every stamp of its own, twenty times in a row (glibc's time
-// functions take a lock that a fork does not make anew).
+// functions take a lock that a fork does not make anew). The other thread
+// allocates nothing, and the first fork waits for its first round of
+// stamps, its start over: AddressSanitizer's runtime (clang 14) has no fork
+// handlers, and a child forked while that thread held one of the
+// allocator's locks (in a free, or in its start) would wait for it for
+// ever at its own first free (seen: the child spinning in the runtime
+// under operator delete, from Date::toString).
 TEST(StorClock, AChildStampsWhileAnotherThreadStamps)
 {
     std::atomic<bool> stop{false};
+    std::atomic<bool> stamped{false};
     std::thread stamper([&] {
-        while (!stop.load())
-            stampEveryWay();
+        while (!stop.load()) {
+            stampWithoutAllocating();
+            stamped = true;
+        }
     });
+    while (!stamped.load())
+        std::this_thread::yield();
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(0, inChild([] {
             stampEveryWay();
