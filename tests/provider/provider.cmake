@@ -56,6 +56,18 @@ if(TARGET krnacim)
                                                          MONITOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/monitor/data")
     target_compile_definitions(krnacim_tests PRIVATE SERVER_STOP_CHILD="$<TARGET_FILE:server_stop_child>")
 
+    # Debian's logrotate, run every 2 seconds with the configuration the
+    # documents give (examples/logrotate/tarnell.logrotate), under 8 processes
+    # writing the module's log: every line is found again, in no name but the
+    # documented ones. Skipped (status 77) where logrotate is not installed.
+    add_executable(log_rotation_writer ${CMAKE_CURRENT_LIST_DIR}/RotationWriter.cpp
+                                       ${PROJECT_SOURCE_DIR}/tests/cim_broker/MonitorLibrariesAsan.cpp)
+    target_link_libraries(log_rotation_writer PRIVATE krnacim_objects tarnellapi)
+    add_test(NAME LogRotation.LogrotateUnderWriters
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-logrotate.sh $<TARGET_FILE:log_rotation_writer>
+                     ${PROJECT_SOURCE_DIR}/examples/logrotate/tarnell.logrotate)
+    set_tests_properties(LogRotation.LogrotateUnderWriters PROPERTIES SKIP_RETURN_CODE 77 COST 60)
+
     # The family and monitor libraries in their load order: libwatchqorl
     # ahead of the other monitor libraries serves the monitor-core names.
     add_test(NAME krnacim.load_order
