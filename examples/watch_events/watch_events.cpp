@@ -12,9 +12,15 @@
 // "WATCHTARNELLConfig.xml" (the Pelm one "WATCHPELMConfig.xml") beside its
 // library, so a run starts by comparing the controllers with the snapshot
 // the run before left; --fresh removes it first, and a run with it gives the
-// same events every time. The monitor's logs go to the current directory. A
-// build that fixes its folders (TarnellDirs.h) keeps the snapshot in its
-// state folder and the logs in its log folder instead.
+// same events every time. The monitor's logs go to the current directory, the
+// snapshot beside the monitor library. A build that fixes its folders
+// (TarnellDirs.h), as the packages do, shares them with the CIM servers and
+// the other programs: there the run keeps its logs and snapshot in a folder
+// of its own instead, so that its simulated events and times never go into
+// the host's logs nor its snapshot into the one a server's monitors start
+// from: "$XDG_STATE_HOME/tarnell-watch-events/" (by default
+// "$HOME/.local/state/tarnell-watch-events/"), made 0700 when missing. With
+// --folder, every build uses the folder named.
 //
 // Exit status: 0 after the cycles ran; 2 for a bad argument, output that
 // could not be written (the run stops at the first cycle whose events were
@@ -38,10 +44,12 @@
 #include "PelmSim.h"
 #include "RaidLib/TarnellLib.h"
 #include "RaidLib/Util/Date.h"
+#include "RaidLib/Util/StorFolderWalk.h"
 #include "RaidLib/Util/StorOS.h"
 #include "RaidLib/Util/TarnellDirs.h"
 #include "RaidModel/Filters/FilterCollection.h"
 #include "RaidModel/Implementation/Tarnell/TarnellSystem.h"
+#include "RaidModel/Implementation/Tarnell/TarnellUtils.h"
 #include "RaidModel/Interface/Adapter.h"
 #include "StandardOutput.h"
 #include "TarnellSim.h"
@@ -65,7 +73,7 @@ enum class Change { NONE, DISK_FAILS, REBUILD_ENDS };
 enum class Family { TARNELL, PELM };
 
 const char USAGE[] =
-    "usage: watch_events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh]\n"
+    "usage: watch_events [--family tarnell|pelm] [--polls N] [--change CHANGE] [--fresh] [--folder DIR]\n"
     "       watch_events --help\n"
     "Runs the Tarnell monitor (default) or the Pelm monitor over its simulated\n"
     "controllers' default scenario and prints every event it queues, cycle by\n"
@@ -87,10 +95,16 @@ const char USAGE[] =
     "              every controller is reported as added. Without it the run\n"
     "              starts by comparing the controllers with the snapshot the\n"
     "              run before left, so its first events depend on that run.\n"
+    "  --folder DIR\n"
+    "              keeps the run's logs and snapshot in DIR (made, mode 0700,\n"
+    "              when missing).\n"
     "  --help      prints this text.\n"
-    "The monitor's logs go to the current directory. (Installed from the Debian\n"
-    "packages, the snapshot is in /var/lib/tarnell and the logs go to\n"
-    "/var/log/tarnell.)\n"
+    "Without --folder, the monitor's logs go to the current directory and its\n"
+    "snapshot beside the monitor libraries; installed from the Debian packages,\n"
+    "whose programs and CIM servers share /var/log/tarnell and /var/lib/tarnell,\n"
+    "a run uses neither but a folder of the user's own:\n"
+    "$XDG_STATE_HOME/tarnell-watch-events (default\n"
+    "$HOME/.local/state/tarnell-watch-events), made 0700 when missing.\n"
     "Exit status: 0 the cycles ran; 2 a bad argument, output that could not be\n"
     "written (the run stops at the first cycle whose events were not written)\n"
     "or no memory left.\n";
@@ -262,12 +276,21 @@ const char* const FAMILIES = "tarnell or pelm";
 const char* const CHANGES = "none, disk-fails or rebuild-ends";
 const char* const POLLS = "a whole number from 1 to 100000";
 
+// The folder --folder names, "" for none.
+std::string namedFolder;
+
 bool parse(int argc, char** argv, bool& fresh)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--fresh") {
             fresh = true;
+            continue;
+        }
+        if (arg == "--folder") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0')
+                return refuse("--folder needs a value: a folder");
+            namedFolder = argv[++i];
             continue;
         }
         if (arg != "--family" && arg != "--polls" && arg != "--change") {
@@ -315,13 +338,70 @@ void removeSnapshot(const char* snapshot)
     if (dladdr(reinterpret_cast<void*>(&BaseRaidMonitor::setSleepForTest), &info) && info.dli_fname) {
         std::string path = info.dli_fname;
         path.erase(path.find_last_of('/') + 1);
-        const std::string folderPath = tarnellFolder(TARNELL_STATE_PREFIX, path);
+        const std::string folderPath = tarnellStateFolder(path);
         StorFolder folder;
         if (folder.Open(folderPath.c_str(), (folderPath + snapshot).c_str()) &&
             unlinkat(folder.Fd(), snapshot, 0) != 0 && errno == EISDIR)
             unlinkat(folder.Fd(), snapshot, AT_REMOVEDIR);
     }
     print("-- started without a snapshot\n");
+}
+
+// Makes the folder when it is missing (mode 0700 whatever the umask) and
+// checks it as the libraries check their folders (StorFolder: no other
+// user's, none that others may write, no link of another's on the way).
+bool madeOwn(const std::string& folder)
+{
+    StorFolder made;
+    StorFileRefusal why = STOR_FILE_ACCEPTED;
+    if (made.Make(folder.c_str(), 0700, &why))
+        return true;
+    if (why == STOR_FILE_ACCEPTED || why == STOR_FILE_UNAVAILABLE)
+        std::fprintf(stderr, "watch_events: the folder %s cannot be made: %s\n", folder.c_str(), std::strerror(errno));
+    else
+        std::fprintf(stderr, "watch_events: the folder %s is not used: %s\n", folder.c_str(), StorRefusalText(why));
+    return false;
+}
+
+// Points the libraries' logs and the monitor's snapshot at the run's own
+// folder: the one named, else, where the build fixes the folders that the
+// host's processes share, the user's state folder; else nothing changes.
+// False, said, when that folder cannot be had.
+bool useOwnFolder()
+{
+    std::string folder = namedFolder;
+    if (folder.empty()) {
+        if (!*TARNELL_LOG_PREFIX && !*TARNELL_STATE_PREFIX)
+            return true;
+        const char* state = getenv("XDG_STATE_HOME");
+        const char* home = getenv("HOME");
+        std::vector<std::string> levels;
+        if (state && state[0] == '/') {
+            levels.push_back(state);
+        } else if (home && home[0] == '/') {
+            levels.push_back(std::string(home) + "/.local");
+            levels.push_back(levels.back() + "/state");
+        } else {
+            std::fprintf(stderr, "watch_events: no folder of its own: neither XDG_STATE_HOME nor HOME names "
+                                 "one (name one with --folder)\n");
+            return false;
+        }
+        levels.push_back(levels.back() + "/tarnell-watch-events");
+        for (size_t k = 0; k + 1 < levels.size(); ++k)
+            if (!madeOwn(levels[k]))
+                return false;
+        folder = levels.back();
+    }
+    if (!madeOwn(folder))
+        return false;
+    if (folder.back() != '/')
+        folder += '/';
+    if (!tarnellSetOwnFolder(folder.c_str())) {
+        std::fprintf(stderr, "watch_events: the folder %s: its name is too long\n", folder.c_str());
+        return false;
+    }
+    TarnellUtils::openLog();
+    return true;
 }
 
 // Runs the monitor's loop on this thread and prints what it queued last.
@@ -356,6 +436,8 @@ try {
         std::fprintf(stderr, "watch_events: standard output cannot be used: %s\n", std::strerror(error));
         return 2;
     }
+    if (!useOwnFolder())
+        return 2;
     Date::setClock(&readClock);
     BaseRaidMonitor::setSleepForTest(&wait);
 
@@ -365,7 +447,7 @@ try {
         if (fresh)
             removeSnapshot("WATCHPELMConfig.xml");
         PelmLib lib;
-        PelmRaidMonitor monitor(&lib, tarnellFolder(TARNELL_LOG_PREFIX, "./"));
+        PelmRaidMonitor monitor(&lib, tarnellLogFolder("./"));
         watch(monitor);
         return finish(0);
     }
@@ -375,7 +457,7 @@ try {
         removeSnapshot("WATCHTARNELLConfig.xml");
     TarnellLib lib;
     run.lib = &lib;
-    TarnellRaidMonitor monitor(&lib, tarnellFolder(TARNELL_LOG_PREFIX, "./"));
+    TarnellRaidMonitor monitor(&lib, tarnellLogFolder("./"));
     watch(monitor);
     return finish(0);
 } catch (const std::bad_alloc&) {

@@ -53,7 +53,7 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     } else {
         logDirStatus = -1;
         create_directory();
-        logDirectory = tarnellFolder(TARNELL_LOG_PREFIX, logDirStatus == 0 ? nrmPath + LOG_SUBDIRECTORY : nrmPath);
+        logDirectory = tarnellLogFolder(logDirStatus == 0 ? nrmPath + LOG_SUBDIRECTORY : nrmPath);
     }
 
     debugLogPath = logDirectory + orDefault(std::move(debugLogName), "NRMDebug.log");
@@ -92,10 +92,11 @@ void BaseRaidMonitor::construct(std::string debugLogName, std::string eventsLogN
     std::unique_ptr<NRMEventCollection> queue(new NRMEventCollection(
         logDirectory + orDefault(std::move(eventsLogName), "NRMEvents.log"), eventQueueSize, NRM_EVENT_TASK_RUNNING));
     // The state folder fixed at build time is made again when it is missing,
-    // as the log folder is; the library folder is not.
+    // as the log folder is; the library folder is not, nor a process's own
+    // folder (tarnellSetOwnFolder), which its program made.
     std::unique_ptr<NRMConfigBuilder> builder(new NRMConfigBuilder(
-        tarnellFolder(TARNELL_STATE_PREFIX, nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml"),
-        *TARNELL_STATE_PREFIX != '\0'));
+        tarnellStateFolder(nrmPath) + orDefault(std::move(snapshotFileName), "NRMConfig.xml"),
+        *TARNELL_STATE_PREFIX != '\0' && !*tarnellOwnFolder()));
     progress = new NRMProgressCollection();
     eventQueue = queue.release();
     configBuilder = builder.release();

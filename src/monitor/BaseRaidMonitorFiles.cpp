@@ -114,7 +114,7 @@ void BaseRaidMonitor::create_directory()
     // that another user made first, or a link of theirs, is refused (and
     // said once), and the logs go to the library folder.
     StorFolder directory;
-    logDirStatus = directory.Make(tarnellFolder(TARNELL_LOG_PREFIX, nrmPath + "krnalogs").c_str(), STOR_FOLDER_MODE) ? 0 : -1;
+    logDirStatus = directory.Make(tarnellLogFolder(nrmPath + "krnalogs").c_str(), STOR_FOLDER_MODE) ? 0 : -1;
 }
 
 void BaseRaidMonitor::readConfig()

@@ -2,8 +2,8 @@
 # check-watch-events.sh <watch_events>
 # Runs watch_events in a directory of its own (the monitor writes its logs
 # to the current directory) and checks the events of each scripted change,
-# what --fresh makes of a run, and the answers to bad arguments, a full
-# device and --help.
+# what --fresh makes of a run, where --folder keeps its files, and the
+# answers to bad arguments, a full device and --help.
 set -euo pipefail
 # shellcheck source=SCRIPTDIR/program-checks.sh
 . "$(dirname "$0")/program-checks.sh"
@@ -45,6 +45,31 @@ cmp -s fresh.txt again.txt || fail "a run with --fresh after another run printed
 "$program" --polls 3 > again.txt || fail "watch_events exited with $?"
 cmp -s after.txt again.txt && fail "a run after a disk-fails run printed what a run after a plain one prints"
 
+# --folder: the run's snapshot and logs in the folder named, made 0700,
+# nothing of the monitor's in the current directory; its first run has no
+# snapshot to compare with, the next one has. A folder that others may
+# write is refused before the monitor runs.
+mkdir elsewhere
+(cd elsewhere && "$program" --folder "$work/own" --polls 3 > ../own-first.txt) ||
+    fail "watch_events --folder exited with $?"
+[ "$(count own-first.txt '^event 207 ')" = 2 ] || fail "a first run in a folder of its own did not report both controllers as added"
+(cd elsewhere && "$program" --folder "$work/own" --polls 3 > ../own-second.txt) ||
+    fail "watch_events --folder exited with $?"
+[ "$(count own-second.txt '^event 207 ')" = 0 ] || fail "a second run in its own folder reported controllers as added"
+[ "$(stat -c %a own)" = 700 ] || fail "the folder --folder made is not 0700: $(stat -c %a own)"
+for file in WATCHTARNELLConfig.xml WATCHTARNELLEvents.log TARNELLlog.txt; do
+    [ -f "own/$file" ] || fail "--folder: no $file in the folder named: $(ls own | tr '\n' ' ')"
+done
+left=$(cd elsewhere && find . -mindepth 1 ! -name TARNELLlog.txt)
+[ -z "$left" ] && [ ! -s elsewhere/TARNELLlog.txt ] ||
+    fail "--folder: the run wrote into the current directory: $left $(head -n 2 elsewhere/TARNELLlog.txt 2>/dev/null)"
+mkdir -m 777 open
+chmod 777 open
+status=0
+"$program" --folder "$work/open" --polls 3 > open.out 2> open.err || status=$?
+[ "$status" = 2 ] && [ ! -s open.out ] && grep -q "open is not used" open.err ||
+    fail "a --folder that others may write: status $status, $(cat open.out open.err)"
+
 # A bad argument: one line naming it and what was wrong, nothing on standard
 # output, status 2.
 while IFS='|' read -r text args; do
@@ -65,6 +90,7 @@ done <<'EOF'
 --family needs a value: tarnell or pelm|--fresh --family
 --change takes none, disk-fails or rebuild-ends, not 'bogus'|--change bogus
 --change needs a value|--change
+--folder needs a value: a folder|--folder
 unknown option '--indications'|--indications 3
 unknown option '-x'|-x
 unknown argument 'pelm'|pelm

@@ -19,9 +19,12 @@
 #    (with a subscription that sfcb stored) and OpenPegasus (standins/)
 #    installed later under /usr and the module registered in both with
 #    krnacim-register (sfcb then started, storing the alerts it cannot
-#    deliver), the installed programs run (show_config, watch_events, every
-#    class of the module through cim_enum, a Java program through the jar
-#    and the JNI library, show_config built against the development files
+#    deliver), the installed programs run (show_config, watch_events, whose
+#    simulated run writes nothing into the packages' folders but keeps its
+#    logs and snapshot in the user's state folder, the module's alert
+#    indications and every class of it through cim_enum, a Java program
+#    through the jar and the JNI library, show_config built against the
+#    development files
 #    with pkg-config and with CMake, the CMake one also installed; the
 #    family log, which they share, keeping each one's lines), the
 #    upgrade (logs, snapshots, configuration and the registrations kept),
@@ -412,12 +415,35 @@ before=$(listing)
 run_in_cwd() { in_root /bin/bash -c "cd $cwd && $1"; }
 run_in_cwd 'show_config' >"$work/show.xml" || fail "show_config exited with $?"
 [ "$(head -c 8 "$work/show.xml")" = "<System " ] || fail "show_config: the document does not begin with <System"
-run_in_cwd 'watch_events --fresh --change disk-fails --polls 10' >"$work/events.txt" ||
+# watch_events, whose controllers and clock are simulated, with a home and
+# a TMPDIR of its own: it writes nothing into the host's logs and snapshots
+# (only the Pelm type's lock in /run/tarnell), and keeps its own in the
+# user's state folder, made 0700.
+home=$scratch/watch-home
+mkdir -p "$root$home/tmp"
+before_watch=$(listing)
+run_in_cwd "HOME=$home TMPDIR=$home/tmp watch_events --fresh --change disk-fails --polls 10" >"$work/events.txt" ||
     fail "watch_events exited with $?"
 grep -q 'event 404 ' "$work/events.txt" || fail "watch_events: no event 404 (the failed disk): $(head -n 5 "$work/events.txt")"
 # The Pelm monitor, whose library's calls take the Pelm type's lock.
-run_in_cwd 'watch_events --family pelm --fresh --polls 5' >"$work/events-pelm.txt" ||
+run_in_cwd "HOME=$home TMPDIR=$home/tmp watch_events --family pelm --fresh --polls 5" >"$work/events-pelm.txt" ||
     fail "watch_events --family pelm exited with $?"
+while read -r path; do
+    case /$path in
+    /run/tarnell | /run/tarnell/StorLock512 | /root/trial-cwd) ;;
+    *) fail "watch_events wrote outside a folder of its own: /$path" ;;
+    esac
+done < <(changed_since "$before_watch")
+own=$root$home/.local/state/tarnell-watch-events
+[ "$(stat -c '%U %a' "$own" 2>&1)" = "root 700" ] ||
+    fail "watch_events' own folder is not root's with mode 700: $(stat -c '%U %a' "$own" 2>&1)"
+for file in WATCHTARNELLConfig.xml WATCHPELMConfig.xml WATCHTARNELLEvents.log WATCHPELMEvents.log; do
+    [ -f "$own/$file" ] || fail "watch_events left no $file in its own folder: $(ls "$own" 2>&1 | tr '\n' ' ')"
+done
+# The module's alert indications, whose monitors keep their snapshots and
+# logs in the packages' folders.
+run_in_cwd 'cim_enum --indications 3' >"$work/indications.txt" 2>&1 ||
+    fail "cim_enum --indications 3 exited with $?: $(head -n 3 "$work/indications.txt")"
 run_in_cwd 'cim_enum --classes' >"$work/classes.txt" || fail "cim_enum --classes exited with $?"
 classes=0
 while read -r class namespaces kinds; do
@@ -513,22 +539,17 @@ run_in_cwd 'show_config' >/dev/null || fail "show_config exited with $?"
 [ "$found_before" -gt 1 ] && [ "$(grep -c 'Number of Controllers found' "$family")" = $((found_before + 1)) ] ||
     fail "a start took from the family log the lines of the processes before it: $(head -c 600 "$family")"
 
-# ---- the state folder removed, and the catalogue missing: the monitor
-# makes the folder again (root's, mode 0755) for its snapshot, so that only
-# the first start after the removal reports every controller as added; the
-# catalogue, a file of the package under /usr, is not made.
+# ---- the state folder removed, and the catalogue missing: the module's
+# monitors make the folder again (root's, mode 0755) for their snapshots;
+# the catalogue, a file of the package under /usr, is not made.
 catalogue=/usr/lib/x86_64-linux-gnu/tarnell/RaidNLS.properties
 if mv "$root/var/lib/tarnell" "$root/var/lib/tarnell.kept" && mv "$root$catalogue" "$root$catalogue.kept"; then
-    for start in first second; do
-        run_in_cwd 'watch_events --polls 1' >"$work/state-$start.txt" 2>&1 ||
-            fail "watch_events without the state folder ($start start) exited with $?"
-    done
+    run_in_cwd 'cim_enum --indications 3' >"$work/state.txt" 2>&1 ||
+        fail "cim_enum --indications without the state folder exited with $?: $(head -n 3 "$work/state.txt")"
     [ "$(stat -c '%U %a' "$root/var/lib/tarnell" 2>&1)" = "root 755" ] ||
         fail "the monitor did not make /var/lib/tarnell again as root's with mode 755: $(stat -c '%U %a' "$root/var/lib/tarnell" 2>&1)"
-    grep -q 'event 207 ' "$work/state-first.txt" ||
-        fail "the first start without a snapshot reports no controller as added: $(head -n 5 "$work/state-first.txt")"
-    ! grep -q 'event 207 ' "$work/state-second.txt" ||
-        fail "the second start reports the controllers as added again: the first stored no snapshot"
+    [ -f "$root/var/lib/tarnell/WATCHTARNELLConfig.xml" ] ||
+        fail "the monitor stored no snapshot in the folder it made again: $(ls "$root/var/lib/tarnell" 2>&1)"
     [ ! -e "$root$catalogue" ] || fail "the missing catalogue was made again under /usr"
     rm -rf "$root/var/lib/tarnell"
     mv "$root/var/lib/tarnell.kept" "$root/var/lib/tarnell" && mv "$root$catalogue.kept" "$root$catalogue" ||

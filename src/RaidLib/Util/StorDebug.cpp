@@ -340,7 +340,7 @@ StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThr
     if (storlibType == STORLIB_RESERVED1 || storlibType == STORLIB_RESERVED2 || !validTableType(storlibType))
         storlibType = STORLIB_UNKNOWN;
 
-    snprintf(gStorDebugFilePath, sizeof gStorDebugFilePath, "%s", TARNELL_LOG_PREFIX);
+    snprintf(gStorDebugFilePath, sizeof gStorDebugFilePath, "%s", tarnellLogFolder("").c_str());
     const char* prefix = storDebugFilePrefix[storlibType];
     snprintf(errorFileStr, sizeof errorFileStr, "%s%s%s", gStorDebugFilePath, prefix, "error.txt");
     snprintf(traceFileStr, sizeof traceFileStr, "%s%s%s", gStorDebugFilePath, prefix, "trace.txt");

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <string>
 
+#include "RaidLib/Util/StorExport.h"
+
 #include "RaidLib/Util/StorOS.h"
 
 #ifndef TARNELL_LOG_PREFIX
@@ -42,6 +44,29 @@
 inline std::string tarnellFolder(const char* fixed, const std::string& otherwise)
 {
     return *fixed ? std::string(fixed) : otherwise;
+}
+
+// A folder of the process's own in place of the log and state folders,
+// fixed or not: a program whose controllers and clock are simulated
+// (watch_events) names it before it makes a library object, so that its
+// lines and snapshots never go into the logs and snapshots that real
+// processes share. The configuration and run folders stay as they are. A
+// path with its final '/', or "" for none (the default); set before the
+// process starts a thread of the libraries. False for a path that does not
+// end in '/' or is too long.
+STOR_EXPORT bool tarnellSetOwnFolder(const char* folder);
+// The folder named there, or "".
+STOR_EXPORT const char* tarnellOwnFolder();
+
+// The folder of the logs and that of the monitors' snapshots: the
+// process's own, else the one fixed at build time, else the caller's.
+inline std::string tarnellLogFolder(const std::string& otherwise)
+{
+    return *tarnellOwnFolder() ? std::string(tarnellOwnFolder()) : tarnellFolder(TARNELL_LOG_PREFIX, otherwise);
+}
+inline std::string tarnellStateFolder(const std::string& otherwise)
+{
+    return *tarnellOwnFolder() ? std::string(tarnellOwnFolder()) : tarnellFolder(TARNELL_STATE_PREFIX, otherwise);
 }
 
 // Before a file is made in the run folder (a path that begins with

@@ -22,7 +22,9 @@ void familyNotice(StorLogText& line, const char* text)
 // emptied, each start beginning a new one. In the folder fixed at build time
 // every process that loads the library shares it (a CIM server's provider,
 // a console, the programs): opened at its first line, and never emptied,
-// so that no process's start takes another's lines.
+// so that no process's start takes another's lines. So is it in a folder a
+// process named as its own (tarnellSetOwnFolder), which the user's other
+// runs share.
 StorLogFile* openedLog(StorLogFile* log, const char* prefix = TARNELL_LOG_PREFIX)
 {
     try {
@@ -107,7 +109,7 @@ void TarnellUtils::openLog()
 {
     std::lock_guard<std::mutex> guard(outFileLock);
     logWanted = true;
-    outFile = openedLog(outFile);
+    outFile = openedLog(outFile, *tarnellOwnFolder() ? tarnellOwnFolder() : TARNELL_LOG_PREFIX);
 }
 
 void TarnellUtils::openLogIn(const char* pFolderPrefixIN)

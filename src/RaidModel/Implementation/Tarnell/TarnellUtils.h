@@ -44,8 +44,9 @@ public:
 
     // (Re)opens the log as the library load does (in the current directory,
     // emptying it; or, with a folder prefix such as "/var/log/tarnell/",
-    // that of a build with that folder fixed); closeLog switches logging
-    // off. Used by tests.
+    // that of a build with that folder fixed), or in the process's own
+    // folder once one is named (tarnellSetOwnFolder); closeLog switches
+    // logging off. Used by tests and watch_events.
     static void openLog();
     static void openLogIn(const char* pFolderPrefixIN);
     static void closeLog();
