@@ -354,6 +354,8 @@ StorDebugInfo::StorDebugInfo(EnumStorLibType storlibTypeIN, osThreadLocker* pThr
     traceFile.SetMake((enabledFlags & STOR_DEBUG_TRACE) != 0);
     eventFile.SetPath(eventFileStr);
     eventFile.SetMake((enabledFlags & STOR_DEBUG_EVENTS) != 0);
+    // (XML, written as given: no line ends added.)
+    eventFile.SetLines(false);
 
     // Last, the mutex after the locker, whose construction may throw: a
     // failed allocation ends the construction, which would leave what was

@@ -321,12 +321,10 @@ long long StorLogFile::keptSize()
     if (path[0] != '/') {
         // A relative path: the name in the current directory, wherever that
         // is, at every entry.
-        if (lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && deviceOf(seen) == device &&
-            seen.stx_ino == inode && (seen.stx_mode & 07777) == keptMode) {
-            writtenSinceNamed = 0;
-            return static_cast<long long>(seen.stx_size);
-        }
-        return lostItsNames();
+        return lookAt(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, seen) && deviceOf(seen) == device &&
+                       seen.stx_ino == inode && (seen.stx_mode & 07777) == keptMode
+                   ? static_cast<long long>(seen.stx_size)
+                   : -1;
     }
     // The file itself: a rollover marks it, a removal takes its name.
     if (!lookAt(fd, "", AT_EMPTY_PATH, seen) || (seen.stx_mode & 07777) != keptMode)
@@ -447,7 +445,7 @@ uint64_t StorLogFile::takeCount()
 bool StorLogFile::lineLeftOpen() const
 {
     // Not where the file ends with the writer's own last write, whole.
-    if (sizeSeen <= 0 || sizeSeen == ownEnd || lastByteOf(fd, sizeSeen) == '\n')
+    if (!lines || sizeSeen <= 0 || sizeSeen == ownEnd || lastByteOf(fd, sizeSeen) == '\n')
         return false;
     // A size seen in the middle of another's write (its pages copied one at
     // a time) is no piece: a write of nothing waits for a write under way

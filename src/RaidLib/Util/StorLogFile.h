@@ -49,7 +49,8 @@
 // - A file that loses its last name while it is kept (a tool's removal, or
 //   a compression that deletes what it read, between two looks at the name)
 //   takes with it what was written to it since the last look: said, with
-//   the count of those entries, when the writer finds it gone.
+//   the count of those entries, when the writer finds it gone (a writer of
+//   a relative path looks at the name at every entry: not said there).
 // - A log that cannot be used (refused, read-only, its folder missing, a
 //   write failed: an episode) costs an entry nothing: it is tried again at
 //   the first entry of a later second (of StorClockSeconds). Each episode
@@ -71,8 +72,8 @@
 //   write left of an entry (a full disk) stays in the file as a line of its
 //   own: a line end is appended at once where the file's last byte is none;
 //   where that fails too, every writer's next entry to a file whose last
-//   byte is no line end (and not its own last write's) begins with one (a
-//   log's entries are lines). So a piece is never joined by a
+//   byte is no line end (and not its own last write's) begins with one,
+//   where the log's entries are lines (SetLines). So a piece is never joined by a
 //   writer's entry and no one's byte is changed; the episode's count says
 //   how many entries were cut short. A tool's own append (not a writer's)
 //   right after a piece joins it. What the writer says in the log takes the
@@ -123,6 +124,10 @@ public:
     // Made when missing (the default), or written only while a file of that
     // name exists (looked for at each entry).
     void SetMake(bool bMakeIN) { make = bMakeIN; }
+    // Whether the entries are lines (the default), so that an entry begins
+    // with a line end where it would join a piece a failed write left;
+    // false for a log of other text (the event log's XML).
+    void SetLines(bool bLinesIN) { lines = bLinesIN; }
     // How OpenRolling opens the file: at once (made when missing); at once
     // and emptied (a log of the process's own that each start begins anew,
     // the family log in the current directory); or at the first entry,
@@ -281,6 +286,7 @@ private:
     uint64_t maxSize = 0;
     AtBound atBound = ROLL_OVER;
     bool make = true;
+    bool lines = true;
     bool emptyAtOpen = false;
     StorFileRefusal lastOpen = STOR_FILE_UNAVAILABLE;
     // The log could not be used in that second.

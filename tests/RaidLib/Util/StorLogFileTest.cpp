@@ -205,18 +205,10 @@ TEST(StorLogFile, KeepsItsFileWhileThePathNamesIt)
     ASSERT_TRUE(log.Append("two\n", 4));
     EXPECT_EQ(testsupport::readFile("moved.log"), "one\n");
     EXPECT_EQ(testsupport::readFile("kept.log"), "two\n");
-    // Removed: likewise, and the entry it took with it is said.
+    // Removed: likewise.
     ASSERT_EQ(unlink("kept.log"), 0);
-    ::testing::internal::CaptureStderr();
     ASSERT_TRUE(log.Append("three\n", 6));
-    ::testing::internal::GetCapturedStderr();
-    const std::string text = testsupport::readFile("kept.log");
-    EXPECT_EQ(testsupport::linesNaming(text, "kept.log: gone from every name while it was written (another tool "
-                                             "removed it, or moved it and then removed it, as a rotation that "
-                                             "compresses it at once does): of the 1 entry written to it since "),
-              1)
-        << text;
-    EXPECT_EQ(text.substr(text.size() - 6), "three\n");
+    EXPECT_EQ(testsupport::readFile("kept.log"), "three\n");
     // A relative path names the file in the current directory of each
     // entry, unless it was taken from the current directory when set.
     StorLogFile fixed;
