@@ -535,17 +535,20 @@ void openForTheLoaderList()
 }
 
 // The folders the loader searches for libmid.so, which the library at the
-// path needs and which is nowhere, as the loader lists them (LD_DEBUG=libs)
-// in a process of this lane's that opens the library: those of the
-// library's run path (the folder of the library, after the sanitizer's
-// runtime's in the x64 lane), the subfolders of each first, then the
-// system's.
+// path needs, as the loader lists them (LD_DEBUG=libs) in a process of this
+// lane's that opens the library, started with the LD_LIBRARY_PATH given
+// (none where empty): those of LD_LIBRARY_PATH, those of the library's run
+// path (the folder of the library, after the sanitizer's runtime's in the
+// x64 lane), the subfolders of each first, then the system's; and the file
+// it loaded libmid.so from, if any.
 struct LoaderSearch {
+    std::vector<std::string> libraryPath;
     std::vector<std::string> runPath;
     std::vector<std::string> system;
+    std::string loaded;
 };
 
-LoaderSearch loaderSearchOf(const std::string& library)
+LoaderSearch loaderSearchOf(const std::string& library, const std::string& libraryPath = "")
 {
     const std::string listed = inCurrentDirectory("loader-search.txt");
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -558,6 +561,8 @@ LoaderSearch loaderSearchOf(const std::string& library)
                 _exit(124);
             setenv(LOADER_LIST_LIBRARY, library.c_str(), 1);
             setenv("LD_DEBUG", "libs", 1);
+            if (!libraryPath.empty())
+                setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
             execInLane(ownProgram(), {filter});
             _exit(127);
         },
@@ -572,6 +577,10 @@ LoaderSearch loaderSearchOf(const std::string& library)
     for (std::string line; std::getline(lines, line);) {
         if (line.find("find library=") != std::string::npos)
             forTheName = line.find("find library=libmid.so ") != std::string::npos;
+        const size_t init = line.find("calling init: ");
+        if (init != std::string::npos && line.size() > strlen("/libmid.so") &&
+            line.compare(line.size() - strlen("/libmid.so"), std::string::npos, "/libmid.so") == 0)
+            search.loaded = line.substr(init + strlen("calling init: "));
         const size_t at = line.find("search path=");
         const size_t what = line.find("\t\t(", at);
         if (!forTheName || at == std::string::npos || what == std::string::npos)
@@ -583,11 +592,17 @@ LoaderSearch loaderSearchOf(const std::string& library)
         // The label names the object of the list's first folder.
         if (line.compare(what, strlen("\t\t(RUNPATH from file "), "\t\t(RUNPATH from file ") == 0)
             search.runPath = folders;
+        else if (line.compare(what, std::string::npos, "\t\t(LD_LIBRARY_PATH)") == 0)
+            search.libraryPath = folders;
         else if (line.compare(what, std::string::npos, "\t\t(system search path)") == 0)
             search.system = folders;
     }
-    EXPECT_FALSE(search.runPath.empty()) << readFile(listed);
-    EXPECT_FALSE(search.system.empty()) << readFile(listed);
+    // A name found nowhere was looked for in the run path and the system's
+    // folders.
+    if (search.loaded.empty()) {
+        EXPECT_FALSE(search.runPath.empty()) << readFile(listed);
+        EXPECT_FALSE(search.system.empty()) << readFile(listed);
+    }
     return search;
 }
 
@@ -711,5 +726,99 @@ TEST(LibraryPath, AnotherUsersSubfolderAtAnyDepthTheLoaderSearchesIsRefused)
                                               subfolder + " belongs to another user"),
                   1)
             << run.errors;
+    }
+}
+
+namespace {
+
+// In the child that checks and loads a library (checkedInChild): the library.
+const char* const CHECKED_LIBRARY = "TARNELL_CHECKED_LIBRARY";
+
+// Checks and loads the library (DynamicLinkLibKrna) in a process of this
+// lane's started with the LD_LIBRARY_PATH given: whether it loaded, and
+// what the process said.
+bool checkedInChild(const std::string& library, const std::string& libraryPath, std::string& saidOUT)
+{
+    const std::string said = inCurrentDirectory("checked-said.txt");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const ChildEnd end = runChild(
+        [&](int) {
+            const int fd = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+            if (fd < 0 || none < 0 || dup2(fd, STDERR_FILENO) < 0 || dup2(none, STDOUT_FILENO) < 0)
+                _exit(124);
+            setenv(CHECKED_LIBRARY, library.c_str(), 1);
+            setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+            execInLane(ownProgram(), {filter});
+            _exit(127);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    saidOUT = readFile(said);
+    EXPECT_TRUE(end.status == 0 || end.status == 3) << end.status << "\n" << saidOUT;
+    return end.status == 3;
+}
+
+} // namespace
+
+// An entry of LD_LIBRARY_PATH whose way passes a file (ENOTDIR), as
+// "/etc/hostname/lib", the loader passes over, and the check as well where
+// no other user may put a folder at the file's name: a library of root's
+// whose libmid.so lies in the next entry, a folder of root's, is loaded by
+// the check as by the loader (LD_DEBUG=libs lists the folder of
+// LD_LIBRARY_PATH and the file it loads libmid.so from). In a sticky folder all may write, another
+// user's file there is theirs to replace by a folder: refused, said once.
+TEST(LibraryPath, AnEntryThroughAFileIsPassedOverAsTheLoaderPassesOverIt)
+{
+    openForTheLoaderList();
+    if (const char* library = getenv(CHECKED_LIBRARY))
+        exit(DynamicLinkLibKrna(library).isOpen() ? 3 : 0);
+    if (!runningAsRoot())
+        GTEST_SKIP() << "planting as another user needs root";
+    const struct {
+        const char* what;
+        // The entry before <top>/real (below <top>), and what it passes.
+        const char* entry;
+        std::function<bool(const std::string& top)> plant;
+        // What is said after "<top>/lib/libvendor.so: not used: " (<top>
+        // for "@"); null where it loads.
+        const char* said;
+    } rows[] = {
+        {"a file of root's on the way", "file/lib",
+         [](const std::string& top) { return writeFile(top + "/file", "not a folder\n"); }, nullptr},
+        {"a file of root's as the entry", "file",
+         [](const std::string& top) { return writeFile(top + "/file", "not a folder\n"); }, nullptr},
+        {"a file of another user's on the way, in a sticky folder", "shared/file/lib",
+         [](const std::string& top) {
+             return rootsFolder(top + "/shared", 01777) && writeAsNobody(top + "/shared/file", "not a folder\n", 0644);
+         },
+         "looking for libmid.so: the folder @/shared may be written by other users"},
+    };
+    const std::string vendor = loadCheckLibrary("vendor", "vendor");
+    const std::string mid = loadCheckLibrary("mid", "mid");
+    int made = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string top = inCurrentDirectory("entry" + std::to_string(++made));
+        const std::string path = top + "/lib/libvendor.so";
+        ASSERT_TRUE(rootsFolder(top, 0755) && rootsFolder(top + "/lib", 0755) && rootsLibrary(path, vendor));
+        ASSERT_TRUE(rootsFolder(top + "/real", 0755) && rootsLibrary(top + "/real/libmid.so", mid));
+        ASSERT_TRUE(row.plant(top));
+        const std::string entry = top + "/" + row.entry;
+        const std::string libraryPath = entry + ":" + top + "/real";
+        // The loader lists the entry once, at its first search, and leaves
+        // it out of the later ones: libmid.so is found in the next entry.
+        const LoaderSearch loader = loaderSearchOf(path, libraryPath);
+        EXPECT_NE(std::find(loader.libraryPath.begin(), loader.libraryPath.end(), top + "/real"),
+                  loader.libraryPath.end());
+        EXPECT_EQ(loader.loaded, top + "/real/libmid.so");
+        std::string said;
+        EXPECT_EQ(checkedInChild(path, libraryPath, said), !row.said) << said;
+        std::string refusal = row.said ? row.said : "";
+        for (size_t at; (at = refusal.find('@')) != std::string::npos;)
+            refusal.replace(at, 1, top);
+        EXPECT_EQ(linesNaming(said, path + ": not used"), row.said ? 1 : 0) << said;
+        if (row.said)
+            EXPECT_EQ(linesNaming(said, path + ": not used: " + refusal), 1) << said;
     }
 }

@@ -115,7 +115,8 @@ struct StorFolderWalk {
 // followed only when root's or the user's. True with walk.fd the folder;
 // false with walk.why a refusal (walk.way naming what is refused) or
 // walk.error (ENOENT for a name missing: walk.fd and walk.shared are then of
-// the folder it would be in).
+// the folder it would be in; so they are for STOR_FOLDER_NOT_FOLDER, a name
+// on the way that is neither a folder nor a link).
 bool StorWalkToFolder(const char* pPathIN, StorFolderWalk& walkOUT);
 // The refusal in words; a folder's names the way, made absolute with the
 // current directory ("the folder /tmp/x may be written by other users").

@@ -750,14 +750,21 @@ Look LoadCheck::openSearched(const std::string& folder, Search& s, int& fdOUT)
         fdOUT = held.release();
         return Look::OPENED;
     }
-    // Missing: passed over where no other user may make it.
-    if (walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT && walk.fd >= 0) {
+    // Missing, or a file where a folder of the way would be (an entry
+    // "/etc/hostname/lib", which the loader passes over as ENOTDIR): passed
+    // over where no other user may put a folder at that name; else the
+    // folder it lies in is refused.
+    std::string way = walk.way;
+    const bool notFolder = walk.why == STOR_FOLDER_NOT_FOLDER;
+    if (((walk.why == STOR_FILE_UNAVAILABLE && walk.error == ENOENT) || notFolder) && walk.fd >= 0) {
         if (!walk.shared)
             return Look::MISSING;
         walk.why = STOR_FOLDER_OTHERS_WRITE;
+        if (notFolder)
+            way = folderOf(way);
     }
     if (walk.why != STOR_FILE_UNAVAILABLE)
-        refuseFile(s.context, walk.why, walk.way);
+        refuseFile(s.context, walk.why, way.c_str());
     else
         refuse(s.context + "the folder " + folder + " cannot be opened (" + strerror(walk.error ? walk.error : EIO) +
                ")");

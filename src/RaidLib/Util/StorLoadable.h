@@ -36,7 +36,9 @@
 // kernel's platform (AT_PLATFORM), in any order, as deep as the loader
 // nests them. The check does not build for another architecture. Every folder searched up to the one the object is found in, and
 // the object's file, pass the rule of the library's own; a missing folder
-// passes where no other user may make it. Where the loader's choice is not
+// passes where no other user may make it, and so does one whose way passes
+// a file (ENOTDIR, which the loader passes over) where no other user may
+// put a folder in its place. Where the loader's choice is not
 // known here (the subfolders, the run paths of the objects loaded already,
 // the cache) every candidate is checked and the search goes on. An object
 // of another class or machine is passed over, as the loader passes over it.
