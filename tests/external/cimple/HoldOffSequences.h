@@ -7,11 +7,12 @@
 // whatever the order, and a request made meanwhile is answered; every
 // indication is delivered afterwards, or dropped (and logged) where no
 // subscription was left to receive it. Each sequence runs in a forked copy
-// of the test process, all of them at once.
+// of the test process, many of them at once.
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -44,12 +45,10 @@ inline const char* callName(StartStop call)
     }
 }
 
-// Each ordered pair of the calls, a call with itself included: the first
-// call starts, the second comes while the first may still be under way.
-// The pairs in each lane: all 25 in x64 and m32, where what a call answers
-// and what is delivered depend on the order; 15 in tsan, each two calls in
-// one order only: ThreadSanitizer reports two unordered accesses whether or
-// not they meet, so the other order shows it no other race.
+// Each ordered pair of the calls, a call with itself included, all 25 in
+// every lane: the first call starts, the second comes while the first may
+// still be under way; what a call answers, what is delivered and which code
+// runs depend on the order.
 struct CallPair {
     StartStop first;
     StartStop second;
@@ -62,14 +61,23 @@ inline std::vector<CallPair> everyCallPair()
     const StartStop calls[] = {StartStop::Enable, StartStop::Disable, StartStop::Activate, StartStop::Deactivate,
                                StartStop::Cleanup};
     std::vector<CallPair> pairs;
-    for (size_t first = 0; first < std::size(calls); first++)
-#if defined(TARNELL_UNDER_TSAN)
-        for (size_t second = first; second < std::size(calls); second++)
-#else
-        for (size_t second = 0; second < std::size(calls); second++)
-#endif
-            pairs.push_back({calls[first], calls[second]});
+    for (StartStop first : calls)
+        for (StartStop second : calls)
+            pairs.push_back({first, second});
     return pairs;
+}
+
+// The sequences that run at once: every one in x64 and m32; five at a time
+// under ThreadSanitizer, whose copies of the process each take many times
+// the memory and processor time of the others (its shadow memory, its
+// background thread), so that 25 at once would crowd a small machine.
+inline size_t sequencesAtOnce()
+{
+#if defined(TARNELL_UNDER_TSAN)
+    return 5;
+#else
+    return everyCallPair().size();
+#endif
 }
 
 // What a sequence plays on: the indication class and its namespace, a
@@ -212,10 +220,11 @@ inline std::string everyIndicationAccounted(const HoldOffTarget& t, const CallPa
     return wrong;
 }
 
-// Every pair, each in a child of its own, all at once; a failure names the
-// pair. A child is a copy of this process with this thread alone: the
-// delivering threads of earlier tests, which end on their own, have ended
-// first, so that none holds a lock in the copies for good.
+// Every pair, each in a child of its own, as many at once as
+// sequencesAtOnce says; a failure names the pair. A child is a copy of this
+// process with this thread alone: the delivering threads of earlier tests,
+// which end on their own, have ended first, so that none holds a lock in
+// the copies for good.
 inline std::vector<std::string> playEveryPair(const HoldOffTarget& t,
                                               const std::function<std::string(const CallPair&, int)>& settle,
                                               const std::function<void()>& prepareChild = [] {})
@@ -231,8 +240,16 @@ inline std::vector<std::string> playEveryPair(const HoldOffTarget& t,
         });
     // A guard against a hang only: a child that waited for the hold-off
     // would never end. Each child's waits end by themselves when nothing
-    // moves for a minute; this one is for a child stuck elsewhere.
-    std::vector<std::string> answers = testsupport::runChildrenAtOnce(bodies, std::chrono::minutes(10));
+    // moves for a minute; this one, for each round, is for a child stuck
+    // elsewhere.
+    std::vector<std::string> answers;
+    for (size_t at = 0; at < bodies.size(); at += sequencesAtOnce()) {
+        const std::vector<std::function<std::string()>> round(
+            bodies.begin() + static_cast<std::ptrdiff_t>(at),
+            bodies.begin() + static_cast<std::ptrdiff_t>(std::min(at + sequencesAtOnce(), bodies.size())));
+        const std::vector<std::string> ended = testsupport::runChildrenAtOnce(round, std::chrono::minutes(10));
+        answers.insert(answers.end(), ended.begin(), ended.end());
+    }
     std::vector<std::string> failures;
     for (size_t i = 0; i < pairs.size(); i++)
         if (!answers[i].empty())
