@@ -1163,7 +1163,8 @@ TEST_F(CimpleAdapter, AForkTakesTheCouriersLocks)
     // the forking thread's calls from the fork's start): a lock another
     // thread let go before the fork, made anew in the child, is a race to
     // it there, and the holder a leaked thread. What this case asserts,
-    // that the child's call returns, the other lanes show.
+    // that the child's call returns, the x64 lane shows (the 32-bit lane
+    // builds no CIM framework: its tests run in the 64-bit builds alone).
     GTEST_SKIP() << "not under ThreadSanitizer";
 #endif
     using namespace std::chrono;

@@ -67,8 +67,8 @@ inline std::vector<CallPair> everyCallPair()
     return pairs;
 }
 
-// The sequences that run at once: every one in x64 and m32; five at a time
-// under ThreadSanitizer, whose copies of the process each take many times
+// The sequences that run at once: every one in the x64 lane; five at a time
+// under ThreadSanitizer (the 32-bit lane builds no CIM framework), whose copies of the process each take many times
 // the memory and processor time of the others (its shadow memory, its
 // background thread), so that 25 at once would crowd a small machine.
 inline size_t sequencesAtOnce()
