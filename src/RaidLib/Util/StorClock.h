@@ -30,16 +30,18 @@ STOR_EXPORT time_t StorClockSeconds();
 // well), which a fork does not make anew: a child forked while another
 // thread held it would wait for ever at its first stamp. So in a child
 // forked while the library is loaded no glibc time function is called: the
-// fields come from the offset from UTC that the parent last saw, which each
-// breakdown in the parent keeps (a change of summer time after the fork is
-// not seen there).
+// fields come from the zone the parent read as glibc reads it (at load, and
+// again at a stamp or a fork once TZ has changed), its changes of summer
+// time included; a zone it cannot hold gives UTC, named "UTC".
 STOR_EXPORT bool StorLocalTime(time_t secondsIN, struct tm& fieldsOUT);
 // The fields of a time as UTC, as gmtime_r gives them, by arithmetic alone.
 STOR_EXPORT bool StorUtcTime(time_t secondsIN, struct tm& fieldsOUT);
 // The seconds of local time fields, normalised as mktime normalises them
 // (a month or a day out of range moves the date); summer time is decided
-// for the date itself, and in a forked child by the offset kept. -1 when
-// the fields name no time that can be held.
+// for the date itself, in a forked child by the zone read before the fork
+// (a time of a repeated hour is the earlier unless tm_isdst says which, a
+// skipped one is read with the offset before it). -1 when the fields name
+// no time that can be held.
 STOR_EXPORT time_t StorMakeLocalTime(struct tm& fieldsINOUT);
 // The local time as ctime_r writes it, without its line end
 // ("Wed Jun 30 21:49:08 1993"); false, and an empty text, for a year it

@@ -110,10 +110,172 @@ int inChild(const std::function<int()>& body)
         .status;
 }
 
+// The instants at which local time's offset changes in 2027, as glibc
+// gives them in the zone of the environment.
+std::vector<time_t> changesIn2027()
+{
+    const time_t start = 1798761600, end = 1830297600; // 2027-01-01, 2028-01-01 UTC
+    const auto offsetAt = [](time_t t) {
+        struct tm fields;
+        localtime_r(&t, &fields);
+        return fields.tm_gmtoff;
+    };
+    std::vector<time_t> changes;
+    for (time_t t = start; t + 3600 <= end; t += 3600) {
+        if (offsetAt(t) == offsetAt(t + 3600))
+            continue;
+        time_t lo = t, hi = t + 3600; // the offset of lo, then that of hi
+        while (hi - lo > 1) {
+            const time_t mid = lo + (hi - lo) / 2;
+            (offsetAt(mid) == offsetAt(lo) ? lo : hi) = mid;
+        }
+        changes.push_back(hi);
+    }
+    return changes;
+}
+
+// A zone file (version 2) that glibc reads, one hour east of UTC ("XST"),
+// with a leap second, which the snapshot of a forked child does not hold.
+std::string zoneFileWithALeapSecond()
+{
+    std::string file;
+    const auto put32 = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file += static_cast<char>((v >> shift) & 0xFF);
+    };
+    for (const int width : {4, 8}) {
+        file += "TZif2";
+        file += std::string(15, '\0');
+        for (const uint32_t count : {0u, 0u, 1u, 0u, 1u, 4u}) // UT, standard, leap, times, types, names
+            put32(count);
+        put32(3600);
+        file += std::string("\0\0XST\0", 6);
+        if (width == 8)
+            put32(0);
+        put32(78796800); // 1972-07-01, one second added
+        put32(1);
+    }
+    return file + "\nXST-1\n";
+}
+
 } // namespace
 
+// A forked child's local time is glibc's, as the parent computes it for
+// the same instants: the fields, ctime's text, a stamp by the clock and the
+// conversion back, a second before, at and after each change of 2027 and
+// in the middle of each season, in zones with summer time (a half-hour's
+// south of the equator too), named every way TZ names one, each set with
+// tzset by the parent before its fork. A zone the child's snapshot cannot
+// hold gives UTC, named so.
+TEST(StorClock, AForkedChildsLocalTimeIsGlibcs)
+{
+    testsupport::TempCwd here;
+    const std::string leapFile = here.path() + "/leap";
+    {
+        const std::string bytes = zoneFileWithALeapSecond();
+        FILE* f = fopen(leapFile.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        ASSERT_EQ(fclose(f), 0);
+    }
+    struct Case {
+        std::string tz; // "-" unsets TZ
+        bool utcInChild;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", false},
+        {":America/New_York", false},
+        {"/usr/share/zoneinfo/Australia/Lord_Howe", false},
+        {"CET-1CEST,M3.5.0,M10.5.0/3", false},
+        {"<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", false},
+        {"<-02>2<-01>,M3.5.0/-1,M10.5.0/0", false},
+        {"XST-5:30", false},
+        {"Nowhere/Zone", false},
+        {"", false},
+        {"-", false},
+        {leapFile, true},
+        {"America/New_York", false},
+    };
+    const auto setZone = [](const std::string& tz) {
+        if (tz == "-")
+            unsetenv("TZ");
+        else
+            setenv("TZ", tz.c_str(), 1);
+        tzset();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("TZ=" + c.tz);
+        setZone(c.tz);
+        std::vector<time_t> instants;
+        std::vector<time_t> bounds = changesIn2027();
+        for (const time_t change : bounds)
+            instants.insert(instants.end(), {change - 1, change, change + 1});
+        bounds.insert(bounds.begin(), 1798761600);
+        bounds.push_back(1830297600);
+        for (size_t i = 0; i + 1 < bounds.size(); ++i)
+            instants.push_back(bounds[i] + (bounds[i + 1] - bounds[i]) / 2);
+        if (c.tz.find('/') != std::string::npos && c.tz != leapFile && c.tz != "Nowhere/Zone")
+            EXPECT_EQ(instants.size(), 9u) << "two changes a year";
+        if (c.utcInChild) {
+            struct tm fields;
+            localtime_r(&instants[0], &fields);
+            EXPECT_EQ(fields.tm_gmtoff, 3600) << "glibc reads the file";
+            setZone("UTC"); // glibc's UTC of a zone with leap seconds has them
+        }
+        // glibc's answers, here in the parent. The conversion back is given
+        // the fields with summer time or not, which picks one of a repeated
+        // hour's two times: it gives the instant again.
+        struct Expected {
+            struct tm fields;
+            std::string zone, text;
+        };
+        std::vector<Expected> expected(instants.size());
+        for (size_t i = 0; i < instants.size(); ++i) {
+            Expected& e = expected[i];
+            ASSERT_NE(localtime_r(&instants[i], &e.fields), nullptr);
+            e.zone = e.fields.tm_zone;
+            char text[64];
+            ASSERT_NE(ctime_r(&instants[i], text), nullptr);
+            e.text = std::string(text, strlen(text) - 1);
+        }
+        setZone(c.tz);
+        const std::vector<std::string> answers = testsupport::runChildrenAtOnce(
+            {[&] {
+                std::string wrong;
+                for (size_t i = 0; i < instants.size(); ++i) {
+                    const Expected& e = expected[i];
+                    const std::string at = "at " + std::to_string(instants[i]) + " (" + e.text + "): ";
+                    struct tm fields;
+                    if (!StorLocalTime(instants[i], fields) || !sameFields(fields, e.fields) ||
+                        e.zone != fields.tm_zone)
+                        wrong += at + "fields " + std::to_string(fields.tm_hour) + ":" +
+                                 std::to_string(fields.tm_min) + " " + fields.tm_zone + "\n";
+                    char text[STOR_CTIME_SIZE];
+                    if (!StorCtime(instants[i], text) || e.text != text)
+                        wrong += at + "text " + text + "\n";
+                    FixedClock clock(instants[i], 0);
+                    const StorTimeInfo stamp(STOR_LOCAL_TIME);
+                    if (stamp.hour != static_cast<uint32_t>(e.fields.tm_hour) ||
+                        stamp.minute != static_cast<uint32_t>(e.fields.tm_min) ||
+                        stamp.dayOfMonth != static_cast<uint32_t>(e.fields.tm_mday))
+                        wrong += at + "stamp " + std::to_string(stamp.hour) + ":" + std::to_string(stamp.minute) +
+                                 "\n";
+                    struct tm made = e.fields;
+                    made.tm_gmtoff = 0;
+                    if (StorMakeLocalTime(made) != instants[i] || !sameFields(made, e.fields))
+                        wrong += at + "made " + std::to_string(made.tm_hour) + ":" + std::to_string(made.tm_min) +
+                                 "\n";
+                }
+                return wrong;
+            }},
+            std::chrono::minutes(1));
+        EXPECT_EQ(answers.at(0), "");
+    }
+    ZoneForTest::set("UTC");
+}
+
 // The breakdowns are glibc's, in the parent and in a forked child, which
-// makes them by arithmetic of its own from the offset the parent saw: UTC
+// makes them by arithmetic of its own from the zone the parent read: UTC
 // fields and ctime's text for times around the ends of months, leap days,
 // centuries, the year 10000 that ctime cannot write and the ends of what
 // the fields hold; local fields and their conversion back (normalised as
@@ -164,7 +326,7 @@ TEST(StorClock, BreakdownsAreGlibcsInTheParentAndInAForkedChild)
     };
     ZoneForTest zone("XST-5:30");
     struct tm now;
-    StorLocalTime(time(nullptr), now); // the zone kept
+    StorLocalTime(time(nullptr), now); // the zone read
     EXPECT_EQ(0, compare());
     // In the child, against glibc's answers given from the parent.
     struct Expected {
