@@ -698,11 +698,13 @@ time_t StorMakeLocalTime(struct tm& fieldsINOUT)
     return static_cast<time_t>(seconds);
 }
 
-bool StorCtime(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE])
+namespace {
+
+// The fields in ctime_r's form, without its line end; false for a year it
+// cannot write in that form.
+bool ctimeText(const struct tm& f, char (&textOUT)[STOR_CTIME_SIZE])
 {
-    textOUT[0] = '\0';
-    struct tm f;
-    if (!StorLocalTime(secondsIN, f) || f.tm_year > INT_MAX - 1900)
+    if (f.tm_year > INT_MAX - 1900)
         return false;
     // asctime's form, whose 26 bytes hold a line end too: four digits of
     // year at most.
@@ -713,6 +715,22 @@ bool StorCtime(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE])
         return false;
     memcpy(textOUT, text, static_cast<size_t>(n) + 1);
     return true;
+}
+
+} // namespace
+
+bool StorCtime(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE])
+{
+    textOUT[0] = '\0';
+    struct tm f;
+    return StorLocalTime(secondsIN, f) && ctimeText(f, textOUT);
+}
+
+bool StorCtimeWithoutLocks(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE])
+{
+    textOUT[0] = '\0';
+    struct tm f;
+    return zoneFieldsAt(secondsIN, f) && ctimeText(f, textOUT);
 }
 
 StorClockFunc StorSetClock(StorClockFunc clockIN)

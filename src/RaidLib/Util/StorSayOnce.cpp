@@ -112,7 +112,7 @@ void toSystemLog(const char* line)
     // the seconds.
     char when[STOR_CTIME_SIZE];
     char stamp[32] = "";
-    if (StorCtime(time(nullptr), when))
+    if (StorCtimeWithoutLocks(time(nullptr), when))
         snprintf(stamp, sizeof stamp, "%.15s ", when + 4);
     char message[3 * PATH_MAX + 256];
     const int n = snprintf(message, sizeof message, "<%d>%s%s[%d]: %s", LOG_DAEMON | LOG_WARNING, stamp,
