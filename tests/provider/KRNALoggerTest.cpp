@@ -69,11 +69,29 @@ protected:
 };
 
 // The lines of a log file without their time ("[info]  text").
+// The line the log's writer says in the next file when a test removes the
+// log it wrote to (what the removed file took with it).
+bool removalNotice(const std::string& line)
+{
+    return line.find("krnaprov.log: gone from every name while it was written") != std::string::npos;
+}
+
+// The log's lines but the writer's notice of a removal the test made.
+std::vector<std::string> linesAfterRemoval()
+{
+    std::vector<std::string> out;
+    for (const std::string& line : logLines())
+        if (!removalNotice(line))
+            out.push_back(line);
+    return out;
+}
+
 std::vector<std::string> messagesOf(const std::string& file)
 {
     std::vector<std::string> out;
     for (const std::string& line : providertest::splitLines(testsupport::readFile(file)))
-        out.push_back(line.substr(line.find("] ") + 2));
+        if (!removalNotice(line))
+            out.push_back(line.substr(line.find("] ") + 2));
     return out;
 }
 
@@ -150,7 +168,7 @@ TEST_F(KRNALoggerTest, SkipsSeveritiesBelowItsLevel)
         logger.log(KRNALogger::INFO_FLAG, "l1");
         logger.log(KRNALogger::DEBUG_FLAG - 1, "below");
         std::vector<std::string> written;
-        for (const std::string& line : logLines())
+        for (const std::string& line : linesAfterRemoval())
             written.push_back(line.substr(line.rfind(' ') + 1));
         EXPECT_EQ(c.written, written) << "level " << c.level;
     }
@@ -291,6 +309,8 @@ std::vector<int> numbersIn(const std::vector<std::string>& files, const std::str
     std::vector<int> out;
     for (const std::string& file : files)
         for (const std::string& line : providertest::splitLines(testsupport::readFile(file))) {
+            if (removalNotice(line))
+                continue;
             const std::string head = "] " + tag + " ";
             const size_t digits = 1 + 24 + head.size();
             const size_t end = line.find(' ', digits);
