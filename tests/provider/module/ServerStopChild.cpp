@@ -58,6 +58,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,6 +67,7 @@
 #include <cimple/Time.h>
 
 #include "Broker.h"
+#include "Objects.h"
 #include "PelmSim.h"
 #include "TarnellSim.h"
 #include "VeskSim.h"
@@ -321,10 +323,21 @@ void serve(Broker& broker)
     check(broker.waitForDeliveries(1, testsupport::hangLimit(std::chrono::seconds(30))), "an indication");
 }
 
+// Whether the server's stop loop has begun (Broker::beginStop).
+bool stopBegun(Broker& broker)
+{
+    std::lock_guard<std::mutex> g(broker.internals().startMutex);
+    return broker.internals().stopping;
+}
+
 // Clients whose requests are still in flight when the stop comes. Their
 // threads block the stop requests: sfcb's handler starts a thread, which is
 // safe only on a thread inside no allocation, such as the broker's thread
-// that waits for them.
+// that waits for them. Once the server's stop loop has begun, a client
+// starts no new request (the server takes none then): the ones in flight
+// finish. Requests without end would hold the providers' locks, which the
+// stop's cleanups wait for, turn about, and a cleanup could wait behind
+// them for as long as they come.
 void startClients(Broker& broker)
 {
     for (int i = 0; i < 4; i++)
@@ -334,6 +347,8 @@ void startClients(Broker& broker)
             sigaddset(&request, SIGUSR1);
             pthread_sigmask(SIG_BLOCK, &request, nullptr);
             for (;;) {
+                if (stopBegun(broker))
+                    return;
                 const std::vector<Inst> volumes = enumerate(broker, i % 2 ? "KRNA_StorageVolume" : "KRNA_DiskDrive");
                 std::vector<Inst> systems;
                 if (!volumes.empty() && i % 2)
