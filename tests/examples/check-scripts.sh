@@ -516,15 +516,17 @@ EOF_TIMES
 start_part check-times check_times
 
 # The tests' time limits: TARNELL_TEST_TIME_SCALE reaches CTest as given
-# (leading zeros dropped); when the load average at the check's start is
-# above the processors it may run on (its affinity), the check raises it to
-# the load per processor, rounded up, at most 100, saying so in one line,
-# and never lowers it. A load is planted as root: /proc/loadavg in a mount
-# namespace of the check's own; a row may run the check on one processor of
-# this test's own. Stand-ins: cmake succeeds, ctest notes the scale.
+# (leading zeros dropped); when the load average at the check's start, or
+# when a lane's tests start, is above the processors it may run on (its
+# affinity), the check raises it to the load per processor, rounded up, at
+# most 100, saying so in one line, and never lowers it. A load is planted
+# as root: /proc/loadavg in a mount namespace of the check's own, changed
+# by the build where a row says so; a row may run the check on one
+# processor of this test's own. Stand-ins: cmake succeeds (and plants the
+# later load), ctest notes the scale.
 time_scale() {
     mkdir scale
-    printf '#!/bin/sh\n' > scale/cmake
+    printf '#!/bin/sh\n[ ! -f "%s/scale/later" ] || cat "%s/scale/later" > "%s/scale/loadavg"\n' "$work" "$work" "$work" > scale/cmake
     # shellcheck disable=SC2016 # the stand-in expands it
     printf '#!/bin/sh\necho "${TARNELL_TEST_TIME_SCALE-unset}" > "%s/scale/seen"\n' "$work" > scale/ctest
     chmod +x scale/*
@@ -533,19 +535,31 @@ time_scale() {
     [ "$(id -u)" = 0 ] && unshare --mount true 2>/dev/null || planting=no
     # the processors the check runs on (1: one of this test's; none: this
     # test's own)|the load average, as a multiple of those processors
-    # (none: the machine's own)|TARNELL_TEST_TIME_SCALE|the scale CTest
-    # gets|the check's line about the load (none: '')
+    # (none: the machine's own; A>B: A at the check's start, B from its
+    # build on)|TARNELL_TEST_TIME_SCALE|the scale CTest gets|the check's
+    # line about the load (none: '')
+    # The load of a multiple of the processors as /proc/loadavg holds it, two
+    # decimals: rounded up, so that a load just above a multiple of the
+    # processors stays above it.
+    planted() {
+        awk -v t="$1" -v p="$processors" 'BEGIN { l = t * p; c = int(l * 100); c += c < l * 100; printf "%.2f", c / 100 }'
+    }
     while IFS='|' read -r cores times given expected said; do
-        load='' plant=() processors=$(nproc)
+        load='' later='' plant=() processors=$(nproc)
         [ -z "$cores" ] || { plant=(taskset -c "$one") processors=1; }
+        rm -f scale/later
         if [ -n "$times" ]; then
             [ "$planting" = yes ] || continue
-            # /proc/loadavg holds two decimals: rounded up, so that a load
-            # just above a multiple of the processors stays above it.
-            load=$(awk -v t="$times" -v p="$processors" 'BEGIN { l = t * p; c = int(l * 100); c += c < l * 100; printf "%.2f", c / 100 }')
+            case $times in *'>'*) later=${times#*>} times=${times%>*} ;; esac
+            load=$(planted "$times")
             echo "$load 1.00 1.00 1/100 100" > scale/loadavg
+            if [ -n "$later" ]; then
+                later=$(planted "$later")
+                echo "$later 1.00 1.00 1/100 100" > scale/later
+            fi
             plant+=(unshare --mount sh -c 'mount --bind scale/loadavg /proc/loadavg && exec "$0" "$@"')
         fi
+        said=${said//LATER/$later}
         said=${said//LOAD/$load}
         said=${said//PROCESSORS/$processors}
         case="check on ${cores:-all the} processor(s) at a load of ${times:-its own} times those, TARNELL_TEST_TIME_SCALE '$given'"
@@ -568,6 +582,8 @@ time_scale() {
 |3.001|2|4|check: load average LOAD above the PROCESSORS processors it may use: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
 |3.001|9|9|
 |500||100|check: load average LOAD above the PROCESSORS processors it may use: the tests' time limits 100 times as long (TARNELL_TEST_TIME_SCALE=100)
+|0.5>3.001||4|check: load average LATER above the PROCESSORS processors it may use: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
+|3.001>0.5||4|check: load average LOAD above the PROCESSORS processors it may use: the tests' time limits 4 times as long (TARNELL_TEST_TIME_SCALE=4)
 1|2.5||3|check: load average LOAD above the 1 processor it may use: the tests' time limits 3 times as long (TARNELL_TEST_TIME_SCALE=3)
 TABLE
     [ "$planting" = yes ] || echo "scripts: the check's scale at a planted load not checked (planting a load needs root)"

@@ -7,12 +7,13 @@ if(NOT TARNELL_CORE_ONLY AND NOT TARNELL_TSAN)
     add_test(NAME Scripts.UsageAndArguments
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-scripts.sh ${PROJECT_SOURCE_DIR}/scripts)
     # Some hundreds of runs of the scripts, as many at once as there are
-    # processors: minutes on a machine that other builds keep busy, so twice
-    # a case's time limit. Like every long test, it starts early (COST, the
+    # processors: minutes on a machine that other builds keep busy (over
+    # nine on 2 cores niced at a load of 27), so four times a case's time
+    # limit. Like every long test, it starts early (COST, the
     # higher the earlier), so that no long test runs alone at the end of a
     # lane.
     set_tests_properties(Scripts.UsageAndArguments PROPERTIES COST 100)
-    tarnell_time_limit(Scripts.UsageAndArguments 600)
+    tarnell_time_limit(Scripts.UsageAndArguments 1200)
     # scripts/check compiles through ccache only where no other user can
     # change its cache folder or configuration (as root, with files of
     # nobody's; skipped otherwise).
