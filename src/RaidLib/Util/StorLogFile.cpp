@@ -172,25 +172,20 @@ StorForkSafe forksCounted(nullptr, nullptr, [] {
     forEachSlot([](std::atomic<uintptr_t>& slot) { slot.store(0, std::memory_order_relaxed); });
 });
 
-// The last byte of the file's first `size`; '\n' where there is none or it
-// cannot be read.
-char lastByteOf(int fd, long long size)
-{
-    char last = '\n';
-    if (size > 0 && pread(fd, &last, 1, static_cast<off_t>(size - 1)) != 1)
-        last = '\n';
-    return last;
-}
-
-} // namespace
-
-namespace {
-
 // The last bytes of the file's first `size`, at most sizeof tail; how many.
 size_t lastBytesOf(int fd, uint64_t size, char (&tail)[64])
 {
     const size_t count = size < sizeof tail ? static_cast<size_t>(size) : sizeof tail;
     return pread(fd, tail, count, static_cast<off_t>(size - count)) == static_cast<ssize_t>(count) ? count : 0;
+}
+
+// The last byte of the file's first `size`; '\n' where there is none or it
+// cannot be read.
+char lastByteOf(int fd, uint64_t size)
+{
+    char tail[64];
+    const size_t count = lastBytesOf(fd, size, tail);
+    return count > 0 ? tail[count - 1] : '\n';
 }
 
 } // namespace
@@ -445,7 +440,7 @@ uint64_t StorLogFile::takeCount()
 bool StorLogFile::lineLeftOpen() const
 {
     // Not where the file ends with the writer's own last write, whole.
-    if (!lines || sizeSeen <= 0 || sizeSeen == ownEnd || lastByteOf(fd, sizeSeen) == '\n')
+    if (!lines || sizeSeen <= 0 || sizeSeen == ownEnd || lastByteOf(fd, static_cast<uint64_t>(sizeSeen)) == '\n')
         return false;
     // A size seen in the middle of another's write (its pages copied one at
     // a time) is no piece: a write of nothing waits for a write under way
@@ -775,7 +770,7 @@ size_t StorLogFile::put(const struct iovec* pPartsIN, int countIN)
     if (static_cast<const char*>(pPartsIN[part].iov_base)[lastAt] != '\n') {
         hookAt(CUT_SHORT, path.c_str());
         struct statx now;
-        if (lookAt(fd, "", AT_EMPTY_PATH, now) && lastByteOf(fd, static_cast<long long>(now.stx_size)) != '\n' &&
+        if (lookAt(fd, "", AT_EMPTY_PATH, now) && lastByteOf(fd, now.stx_size) != '\n' &&
             ::write(fd, "\n", 1) < 0)
             error = errno;
     }
