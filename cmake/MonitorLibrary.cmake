@@ -14,7 +14,8 @@ function(monitor_library target deleter)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     # The model, the utilities and the storage library interface.
     target_link_libraries(${target} PUBLIC tarnellcore)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # Never unloaded, as the core (src/CMakeLists.txt).
+    target_link_options(${target} PRIVATE -Wl,--no-undefined -Wl,-z,nodelete)
     set_target_properties(${target} PROPERTIES BUILD_RPATH "$ORIGIN" MONITOR_DELETER ${deleter})
     # The message catalogue lies beside the libraries.
     if(TARGET raidnls)

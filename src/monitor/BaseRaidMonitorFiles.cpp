@@ -51,15 +51,9 @@ char testFolder[PATH_MAX];
 // from its constructing thread and its own): a member would change the
 // layout that every monitor library shares. Made anew in a forked child: a
 // thread of the parent may hold it across a write, which waits a second at
-// most for another process's rollover. Out of the core's list when this
-// library is unloaded, which the core may outlive.
+// most for another process's rollover.
 std::mutex debugLogWriting;
 StorForkSafe debugLogWritingRenewed(debugLogWriting);
-__attribute__((destructor)) void forgetFilesForkEntries()
-{
-    debugLogWritingRenewed.Remove();
-    testFolderLockRenewed.Remove();
-}
 
 std::string currentTestFolder()
 {

@@ -37,14 +37,6 @@ void renewQueueLocksInChild()
 }
 StorForkSafe queueLocksAroundForks(lockQueues, unlockQueues, renewQueueLocksInChild);
 
-// Out of the core's list when this library is unloaded, which the core may
-// outlive.
-__attribute__((destructor)) void forgetForkEntries()
-{
-    logWritingRenewed.Remove();
-    queueLocksAroundForks.Remove();
-}
-
 // Makes room in a full queue: drops a tenth of the capacity less one, and
 // turns the oldest survivor into the marker, which the taker then receives
 // first. The marker, or null when the queue was not full or has no

@@ -240,14 +240,11 @@ std::atomic<size_t> heldLinesCount{0};
 // (of the lines' clock), so that a request that blocks, or is never heard
 // from again, has its lines in the file within about a second. It ends at a
 // look that finds no held lines in use (no request holding lines under way),
-// and when stopped: a stop (the module's unload, and its destructor function
-// at exit or when it is unloaded) has it write every line held and end, and
-// waits for it WRITER_STOP_WAIT_MS at most, taking no lock. Once the module
-// ends no writer starts again, and a line is written as soon as it is held.
+// and when stopped: a stop (a provider's unload) has it write every line held
+// and end, and waits for it WRITER_STOP_WAIT_MS at most, taking no lock.
 
 enum { WRITER_NONE, WRITER_RUNNING };
 std::atomic<int> writerState{WRITER_NONE};
-std::atomic<bool> writerEnding{false};
 // Stops asked, and the last that the writer has answered.
 std::atomic<unsigned> stopsAsked{0}, stopsDone{0};
 std::atomic<unsigned long> writerPassCount{0};
@@ -369,7 +366,7 @@ void* runWriter(void* stopsBefore)
         writerState.store(WRITER_NONE);
         hookSays(KRNALogger::WRITER_ENDS);
         int none = WRITER_NONE;
-        const bool goesOn = !writerEnding.load() && heldLinesInUse() &&
+        const bool goesOn = heldLinesInUse() &&
                             writerState.compare_exchange_strong(none, WRITER_RUNNING);
         pthread_mutex_unlock(&writerStartLock);
         if (stopping) {
@@ -390,7 +387,7 @@ void startWriter()
     // runs finds it running, and is answered.
     const uintptr_t stops = stopsAsked.load();
     int none = WRITER_NONE;
-    if (writerEnding.load() || !writerState.compare_exchange_strong(none, WRITER_RUNNING))
+    if (!writerState.compare_exchange_strong(none, WRITER_RUNNING))
         return;
     pthread_mutex_lock(&writerStartLock);
     // The last writer has let writerState go, and ends at once.
@@ -411,11 +408,9 @@ void startWriter()
 }
 
 // Has the writer write every line held and end; waits for it a short time
-// at most, and never waits for a lock. With `ending`, no writer starts again.
-void stopHeldLinesWriter(bool ending)
+// at most, and never waits for a lock.
+void stopHeldLinesWriter()
 {
-    if (ending)
-        writerEnding.store(true);
     const timespec millisecond = {0, 1000000};
     int waited = 0;
     if (writerState.load() != WRITER_NONE) {
@@ -439,23 +434,14 @@ void stopHeldLinesWriter(bool ending)
     if (writerToJoin && writerState.load() == WRITER_NONE) {
         pthread_join(writerThread, nullptr);
         writerToJoin = false;
-    } else if (writerToJoin && ending) {
-        // Still writing after the wait: the module ends without it, and no
-        // starter comes to join it.
-        pthread_detach(writerThread);
-        writerToJoin = false;
     }
     pthread_mutex_unlock(&writerStartLock);
 }
 
-// The module's end (it is unloaded, or the process exits): the writer writes
-// what is held, and none starts again.
-__attribute__((destructor)) void endHeldLinesWriter() { stopHeldLinesWriter(true); }
-
 // Holds the line in the thread's own held lines (at most HELD_LINES_SIZE
 // bytes), after writing those held when it would take them past that size
 // or comes in a later second than the first of them; and sees that a writer
-// runs (or, once the module ends, writes them at once).
+// runs.
 void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_t now)
 {
     {
@@ -468,11 +454,6 @@ void holdLine(HeldLines* held, const StorLogText& line, long long maxSize, time_
     }
     if (writerState.load() == WRITER_RUNNING)
         return;
-    if (writerEnding.load()) {
-        OwnLines own(held);
-        own.write();
-        return;
-    }
     startWriter();
 }
 
@@ -1021,7 +1002,7 @@ void KRNALogger::writeHeldLines()
     }
 }
 
-void KRNALogger::stopWriter() { stopHeldLinesWriter(false); }
+void KRNALogger::stopWriter() { stopHeldLinesWriter(); }
 
 void KRNALogger::setWriterHook(WriterHook hook) { writerHook.store(hook, std::memory_order_release); }
 

@@ -34,10 +34,9 @@
 // that file, but no line held and no fork: a child forked meanwhile writes
 // its own lines (the mutexes a thread of the parent held are made anew in
 // it), and has a writer of its own. stopWriter (the module's unload) has it write
-// every line held and end; the module's destructor function (at exit(), or
-// when it is unloaded) does the same, after which no writer starts again
-// and lines are written as soon as they are held. A stop waits for the
-// writer a quarter of a second at most and takes no lock. The memory of
+// every line held and end, waiting for it a quarter of a second at most and
+// taking no lock. At the process's end nothing of the module runs: the
+// lines that requests still under way hold then are not written. The memory of
 // held lines goes back when their request ends, but for four of them (256
 // KiB) kept for the next requests.
 //

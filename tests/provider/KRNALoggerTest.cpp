@@ -947,47 +947,61 @@ TEST_F(KRNALoggerTest, AForkedProcessHasAWriterOfHeldLinesOfItsOwn)
 }
 
 // A process that exits (exit(), as a CIM server's provider process does at
-// its stop, with requests still under way) writes the lines its requests
-// hold first: the module's destructor function has the writer write them.
-// The test starts this program again as the child that holds a line and
-// exits. Its writer holds the starters' lock a while as it ends, so that the
-// exit finds the writer ended before it can take the lock to join it; a
-// writer left unjoined ends the process with ThreadSanitizer's status.
+// its stop, with requests still under way) ends at once whatever the writer
+// of held lines is doing: nothing of the module runs at the end, so none of
+// it waits for the writer or for a lock that an interrupted thread holds.
+// Here the writer's write of a request's held line stalls for good (its hook
+// never returns, as a write to a file system that stopped answering) when
+// the process exits; the request's lines held are not written. The test starts this
+// program again as the child that holds the line and exits.
 namespace {
 
 const char* const EXIT_CHILD = "KRNA_LOGGER_EXIT_CHILD";
+int stalledMark = -1;
 
-void slowWriterEnd(KRNALogger::WriterEvent event)
+void stallAtTheWrite(KRNALogger::WriterEvent event)
 {
-    if (event == KRNALogger::WRITER_ENDS)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (event != KRNALogger::WRITER_WRITES)
+        return;
+    if (write(stalledMark, "s", 1) != 1)
+        _exit(3);
+    for (;;)
+        pause();
 }
 
 } // namespace
 
-TEST_F(KRNALoggerTest, HeldLinesAreWrittenWhenTheProcessExits)
+TEST_F(KRNALoggerTest, AProcessThatExitsWhileItsHeldLinesAreWrittenEndsAtOnce)
 {
     if (const char* dir = getenv(EXIT_CHILD)) {
+        int stalled[2];
+        ASSERT_EQ(pipe2(stalled, O_CLOEXEC), 0);
+        stalledMark = stalled[1];
         KRNALogger::setLogDirectory(dir);
-        KRNALogger::setWriterHook(slowWriterEnd);
+        KRNALogger::setWriterHook(stallAtTheWrite);
+        KRNALogger::setWriterInterval(10);
         static KRNALogger& logger = *new KRNALogger("krnaprov.log", KRNALogger::DEBUG_FLAG);
-        // Still blocked when the process ends.
+        // Still blocked when the process ends; its lines a second old, for
+        // the writer to write.
         static BlockedRequest& request = *new BlockedRequest(logger, "held at exit");
         (void)request;
+        lineSeconds += 1;
+        char mark;
+        ASSERT_EQ(read(stalled[0], &mark, 1), 1);
         exit(0);
     }
     const std::string dir = providertest::currentDirectory();
     const testsupport::ChildEnd end = testsupport::runChild(
         [&dir](int) {
             setenv(EXIT_CHILD, dir.c_str(), 1);
-            testsupport::execInLane(testsupport::ownProgram(),
-                                    {"--gtest_filter=KRNALoggerTest.HeldLinesAreWrittenWhenTheProcessExits"});
+            testsupport::execInLane(
+                testsupport::ownProgram(),
+                {"--gtest_filter=KRNALoggerTest.AProcessThatExitsWhileItsHeldLinesAreWrittenEndsAtOnce"});
             _exit(127);
         },
         std::chrono::minutes(1), std::chrono::minutes(1));
     ASSERT_EQ(0, end.status);
-    EXPECT_EQ((std::vector<std::string>{"[debug] ENTERING Slow::request()", "[debug] held at exit"}),
-              messagesOf("krnaprov.log"));
+    EXPECT_EQ(std::vector<std::string>{}, messagesOf("krnaprov.log"));
 }
 
 // The memory of held lines goes back when their requests end: after 256

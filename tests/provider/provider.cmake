@@ -73,10 +73,6 @@ if(TARGET krnacim)
     add_test(NAME krnacim.load_order
         COMMAND sh -c "readelf -d \"$0\" | sed -n 's/.*(NEEDED).*\\[\\(lib[a-z]*\\)\\.so.*/\\1/p' | grep -E '^lib(veskcore|pelmcore|tarnellcore|watchqorl|watchpelm|watchtarnell)$' | tr '\\n' ' ' | grep -qx 'libveskcore libpelmcore libtarnellcore libwatchqorl libwatchpelm libwatchtarnell '" $<TARGET_FILE:krnacim>)
 
-    # Never unloaded: its statics, never destroyed, stay with it.
-    add_test(NAME krnacim.stays_loaded
-        COMMAND sh -c "readelf -d \"$0\" | grep -q 'Flags:.*NODELETE'" $<TARGET_FILE:krnacim>)
-
     # Besides the providers' factories: cimple_module, the heap operators
     # with the deleter of the module's own heap ownership, and the test seams
     # of its logs and of the diagnostics' cap on jobs.

@@ -1,8 +1,8 @@
 #!/bin/bash
 # check-no-exit-handlers-cases.sh SCRIPT COMPILER: check-no-exit-handlers.sh
 # finds each way a library registers an exit handler (a static with a
-# destructor, a thread_local with one, a call of atexit) and names its call
-# site, in a library with its symbol table and in one stripped to its
+# destructor, a thread_local with one, a call of atexit, a destructor
+# function) and names its call site or function, in a library with its symbol table and in one stripped to its
 # dynamic symbols, and passes a library that registers none. Each case is a
 # small library built here.
 set -uo pipefail
@@ -17,6 +17,7 @@ cases=(
     "thread_local|1|struct D { ~D(); }; D::~D() {} D& mine() { thread_local D d; return d; }"
     "atexit|1|#include <cstdlib>
 void last() {} void arrange() { std::atexit(last); }"
+    "destructor|1|__attribute__((destructor)) static void last() {}"
 )
 for entry in "${cases[@]}"; do
     IFS="|" read -r name expected _ <<<"$entry"
@@ -37,7 +38,8 @@ for entry in "${cases[@]}"; do
         if [ "$status" != "$expected" ]; then
             echo "FAIL: $name$suffix: exit $status, not $expected: $said"
             faults=$((faults + 1))
-        elif [ "$expected" = 1 ] && ! grep -q "registers exit handlers (call sites: [1-9]" <<<"$said"; then
+        elif [ "$expected" = 1 ] &&
+            ! grep -qE "registers exit handlers \(call sites: [1-9]|runs destructor functions of its own" <<<"$said"; then
             echo "FAIL: $name$suffix: no call site found: $said"
             faults=$((faults + 1))
         fi

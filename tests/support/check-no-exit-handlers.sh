@@ -1,5 +1,7 @@
 #!/bin/bash
-# check-no-exit-handlers.sh LIBRARY: the library registers no exit handler.
+# check-no-exit-handlers.sh LIBRARY: the library registers no exit handler
+# and has no destructor function of its own (destructor-functions.py), which
+# the loader's one exit handler runs at every exit().
 # Its code has no call or jump to __cxa_atexit or atexit (a static with a
 # destructor makes one), nor to __cxa_thread_atexit or
 # __cxa_thread_atexit_impl (a thread_local with a destructor), through the
@@ -12,6 +14,12 @@
 # never destroyed.
 set -euo pipefail
 lib=$1
+destructors=$(python3 "${0%/*}/destructor-functions.py" "$lib")
+if [ -n "$destructors" ]; then
+    echo "$lib runs destructor functions of its own at exit:"
+    printf '%s\n' "$destructors" | sed 's/^/  /'
+    exit 1
+fi
 functions='__cxa_atexit|atexit|__cxa_thread_atexit|__cxa_thread_atexit_impl'
 # A symbol of one of them, versioned or not.
 names="^($functions)(@|\$)"

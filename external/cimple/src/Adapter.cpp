@@ -4,11 +4,11 @@
 // themselves live in the registration as long as the module. Calls into one
 // provider are serialized, its load and unload with them, under that
 // provider's own lock: a provider that takes long to load holds up no other
-// provider. Once the module is ending (its destructor
-// function ran: the process exits, or the module is unloaded) calls answer
-// at once. Nothing here registers an exit handler or waits at exit: a CIM
-// server may call exit() from several threads at once with the providers'
-// threads still running (see Provider.h).
+// provider. A module whose provider the server has called is never
+// unloaded, nor is this library: nothing of theirs runs at the process's end,
+// and nothing here registers an exit handler: a CIM server may call exit()
+// from several threads at once with the providers' threads still running
+// (see Provider.h).
 #include <cimple/Provider.h>
 #include <cimple/Ref.h>
 #include <cimple/Thread.h>
@@ -138,9 +138,6 @@ Adapter* adapter_of(MI* mi)
 {
     return static_cast<Adapter*>(const_cast<void*>(mi->hdl));
 }
-
-// No MI call (or factory call) of a module is made once it is ending.
-bool ending(const Module* m) { return m->ending.load(); }
 
 // Holds the adapter's lock and makes the request current for up-calls.
 class Call {
@@ -749,10 +746,10 @@ unsigned long long next_courier = 0;
 // whose thread runs, made by a later enabling; with none (no subscription
 // is left to receive it) it is dropped, each said in the log. The courier
 // goes with the last of the two ends: its thread's and the provider's.
-// Since the thread may outlive the provider's unload, the module that
-// starts one (and with it this library) stays loaded for the rest of the
-// process: the server may close the module once its call returns, and the
-// thread must never come back into code that is gone.
+// The thread may outlive the provider's unload: its module (and with it this
+// library) stays loaded for the rest of the process from its first factory
+// call on (keep_module), so that the thread never comes back into code that
+// is gone.
 class Courier {
 public:
     Courier(Adapter* a, const String& ns) : _adapter(a), _mb(a->broker), _ns(ns)
@@ -772,7 +769,6 @@ public:
     // started.
     void start()
     {
-        keep_module_loaded();
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -1004,18 +1000,6 @@ private:
         _cv.notify_all();
     }
 
-    // Keeps the module of the provider (and the libraries it needs, this one
-    // among them) loaded for the rest of the process (see above). Called
-    // within a call of the server, which holds the module loaded.
-    void keep_module_loaded() noexcept
-    {
-        Dl_info info;
-        if (!dladdr(_adapter->registration, &info) || !info.dli_fname)
-            return;
-        if (void* module = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
-            dlclose(module);
-    }
-
     // Takes it out of the couriers; the caller holds couriers_lock.
     void unlink()
     {
@@ -1174,8 +1158,8 @@ StorForkSafe couriers_around_forks(Courier::lock_all_for_fork, Courier::unlock_a
 // registrations: a forked child renews every adapter's lock, which another
 // thread may hold across a whole call of its provider at the fork. They
 // change under modules_lock, which the fork takes, held only for a moment;
-// a module leaves them as it ends (module_ending), before it is unmapped.
-// Plain data, never destroyed.
+// a module joins them at its first factory call (keep_module), and is never
+// unloaded after. Plain data, never destroyed.
 pthread_mutex_t modules_lock = PTHREAD_MUTEX_INITIALIZER;
 Module* registered_modules = 0;
 
@@ -1189,14 +1173,6 @@ void renew_adapters_in_child()
     pthread_mutex_unlock(&modules_lock);
 }
 StorForkSafe adapters_around_forks(lock_modules, unlock_modules, renew_adapters_in_child);
-
-// Out of the core's list when this library is unloaded, which the core may
-// outlive.
-__attribute__((destructor)) void forget_fork_entries()
-{
-    couriers_around_forks.Remove();
-    adapters_around_forks.Remove();
-}
 
 // A call into the provider that may end its deliveries, for its duration
 // (see Adapter_State::ending_calls): its posters waiting for a delivery go on.
@@ -1361,20 +1337,15 @@ CMPIStatus mi_cleanup(MI* mi, const CMPIContext* ctx, CMPIBoolean terminating)
 
 // ---- the tables -----------------------------------------------------------------------
 
-// An MI operation as the server calls it: answered at once when its module
-// is ending, without reaching the
-// provider: QUIET (a cleanup, a disabling) has nothing left to do then,
-// anything else fails. No exception reaches the server: a failed
-// allocation, or any other exception, is the operation's failure.
-template <auto Operation, bool QUIET = false>
+// An MI operation as the server calls it. No exception reaches the server: a
+// failed allocation, or any other exception, is the operation's failure.
+template <auto Operation>
 struct Guarded;
 
-template <class MI, class... Args, CMPIStatus (*Operation)(MI*, Args...), bool QUIET>
-struct Guarded<Operation, QUIET> {
+template <class MI, class... Args, CMPIStatus (*Operation)(MI*, Args...)>
+struct Guarded<Operation> {
     static CMPIStatus call(MI* mi, Args... args) noexcept
     {
-        if (ending(adapter_of(mi)->registration->module))
-            return {QUIET ? CMPI_RC_OK : CMPI_RC_ERR_FAILED, 0};
         const char* message;
         try {
             return Operation(mi, args...);
@@ -1397,7 +1368,7 @@ const char ADAPTER_NAME[] = "cimple_cmpi_adapter";
 const CMPIInstanceMIFT instance_ft = {CMPICurrentVersion,
                                       CMPICurrentVersion,
                                       ADAPTER_NAME,
-                                      Guarded<mi_cleanup<CMPIInstanceMI, INSTANCE_MI>, true>::call,
+                                      Guarded<mi_cleanup<CMPIInstanceMI, INSTANCE_MI>>::call,
                                       Guarded<mi_enumerate_instance_names>::call,
                                       Guarded<mi_enumerate_instances>::call,
                                       Guarded<mi_get_instance>::call,
@@ -1407,12 +1378,12 @@ const CMPIInstanceMIFT instance_ft = {CMPICurrentVersion,
                                       Guarded<mi_exec_query>::call};
 
 const CMPIMethodMIFT method_ft = {CMPICurrentVersion, CMPICurrentVersion, ADAPTER_NAME,
-                                  Guarded<mi_cleanup<CMPIMethodMI, METHOD_MI>, true>::call, Guarded<mi_invoke_method>::call};
+                                  Guarded<mi_cleanup<CMPIMethodMI, METHOD_MI>>::call, Guarded<mi_invoke_method>::call};
 
 const CMPIAssociationMIFT association_ft = {CMPICurrentVersion,
                                             CMPICurrentVersion,
                                             ADAPTER_NAME,
-                                            Guarded<mi_cleanup<CMPIAssociationMI, ASSOCIATION_MI>, true>::call,
+                                            Guarded<mi_cleanup<CMPIAssociationMI, ASSOCIATION_MI>>::call,
                                             Guarded<mi_associators>::call,
                                             Guarded<mi_associator_names>::call,
                                             Guarded<mi_references>::call,
@@ -1421,13 +1392,13 @@ const CMPIAssociationMIFT association_ft = {CMPICurrentVersion,
 const CMPIIndicationMIFT indication_ft = {CMPICurrentVersion,
                                           CMPICurrentVersion,
                                           ADAPTER_NAME,
-                                          Guarded<mi_cleanup<CMPIIndicationMI, INDICATION_MI>, true>::call,
+                                          Guarded<mi_cleanup<CMPIIndicationMI, INDICATION_MI>>::call,
                                           Guarded<mi_authorize_filter>::call,
                                           Guarded<mi_must_poll>::call,
                                           Guarded<mi_activate_filter>::call,
                                           Guarded<mi_deactivate_filter>::call,
                                           Guarded<mi_enable_indications>::call,
-                                          Guarded<mi_disable_indications, true>::call};
+                                          Guarded<mi_disable_indications>::call};
 
 void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
 {
@@ -1443,8 +1414,30 @@ void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
 // (recursive: a provider's load may reach a factory of its own again through
 // an up-call), which every MI call holds while it reads them: a factory of
 // the provider, or a call, waits for its load; another provider's does not.
+// Keeps the module of the provider (and the libraries it needs, this one
+// among them) loaded for the rest of the process, and lists it for the
+// renewal of its adapters' locks in a forked child: a call into it, or a
+// thread of its providers, may then be under way whenever the server closes
+// it, and nothing of it runs at the process's end. Called within a call of
+// the server, which holds the module loaded.
+void keep_module(Module* module)
+{
+    Lock hold(modules_lock);
+    Module** at = &registered_modules;
+    while (*at && *at != module)
+        at = &(*at)->next_registered;
+    if (*at)
+        return;
+    Dl_info info;
+    if (dladdr(module, &info) && info.dli_fname)
+        if (void* loaded = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+            dlclose(loaded);
+    *at = module;
+}
+
 Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st, MI_Kind kind)
 {
+    keep_module(reg->module);
     Adapter* a = &reg->adapter;
     Lock guard(a->lock);
     if (!a->meta_class) {
@@ -1482,9 +1475,8 @@ Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx
     return a;
 }
 
-// A factory: the MI of that kind of the provider. None once the module is
-// ending. No exception reaches the server: a failed allocation, or any
-// other exception, makes no MI.
+// A factory: the MI of that kind of the provider. No exception reaches the
+// server: a failed allocation, or any other exception, makes no MI.
 template <class MI, MI Adapter::*member, MI_Kind KIND>
 MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st) noexcept
 {
@@ -1494,10 +1486,6 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
     }
     const char* message;
     try {
-        if (ending(reg->module)) {
-            fail(mb, st, CMPI_RC_ERR_FAILED, "the module is ending");
-            return 0;
-        }
         Adapter* a = acquire(reg, mb, ctx, st, KIND);
         return a ? &(a->*member) : 0;
     } catch (const std::bad_alloc&) {
@@ -1514,17 +1502,6 @@ MI* create_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, C
 
 } // namespace
 } // namespace cmpi
-
-void module_ending(Module* module)
-{
-    module->ending.store(true);
-    cmpi::Lock hold(cmpi::modules_lock);
-    for (Module** at = &cmpi::registered_modules; *at; at = &(*at)->next_registered)
-        if (*at == module) {
-            *at = module->next_registered;
-            break;
-        }
-}
 
 unsigned set_delivery_delay_for_test(unsigned milliseconds)
 {
@@ -1566,17 +1543,12 @@ void register_provider(Registration* reg)
     a->method_mi = {a, &cmpi::method_ft};
     a->association_mi = {a, &cmpi::association_ft};
     a->indication_mi = {a, &cmpi::indication_ft};
-    // Listed once its lock is made.
-    cmpi::Lock hold(cmpi::modules_lock);
+    // In its module's list as the module loads; in the framework's, and its
+    // module kept loaded, at the first factory call of one of its providers.
     Registration** end = &reg->module->registrations;
     while (*end)
         end = &(*end)->next;
     *end = reg;
-    Module** module = &cmpi::registered_modules;
-    while (*module && *module != reg->module)
-        module = &(*module)->next_registered;
-    if (!*module)
-        *module = reg->module;
 }
 
 CMPIInstanceMI* cmpi_create_instance_mi(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx,

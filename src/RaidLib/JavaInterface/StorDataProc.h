@@ -9,8 +9,8 @@
 // The process-wide library is created by constructDLL (which also builds the
 // configuration), by the first storage native that finds none (which builds
 // it too, except getSystemConfig and getControllerCount) or by
-// GetTarnellCore (which builds nothing); destructDLL deletes it and the
-// library's unload hook deletes what is left. One mutex guards its creation,
+// GetTarnellCore (which builds nothing); destructDLL deletes it, and so
+// does my_fini; one left at the process's end goes with it. One mutex guards its creation,
 // every use by a native and its deletion, so natives on several Java threads
 // and destructDLL never meet on a deleted library.
 
@@ -26,10 +26,11 @@ extern "C" {
 STOR_EXPORT StorLib* GetTarnellCore(const char* appName);
 // Traces the call; the library stays alive.
 STOR_EXPORT void ReleaseTarnellCore();
-// The library's load and unload hooks, which run by themselves: my_init
-// makes the process-wide mutex and the Tarnell type's debug state, my_fini
-// cleans the debug logs up and deletes the process-wide library and then
-// the mutex. Not to be called again.
+// The library's load hook, which runs by itself: my_init makes the
+// process-wide mutex and the Tarnell type's debug state. The library is
+// never unloaded and runs nothing at the process's end; my_fini, for a host
+// that calls it once as it is done with the library, cleans the debug logs
+// up and deletes the process-wide library. Not to be called again.
 STOR_EXPORT void my_init();
 STOR_EXPORT void my_fini();
 }
@@ -40,7 +41,7 @@ STOR_EXPORT void my_fini();
 STOR_EXPORT void GetLogicalDriveSpecFromXml(LogicalDriveSpec& spec, char* xml, unsigned long length);
 
 // Deletes the process-wide library unless a native is using it right now
-// (for the unload hook).
+// (for my_fini).
 void deleteStorDataProcLibrary();
 
 // For tests: the function that creates the process-wide library; null

@@ -1,22 +1,21 @@
 // Load and unload hooks of the core library: the process-wide mutex that
-// guards the debug-log table is set at load and never destroyed (the unload
-// hook also runs at exit, with other threads of the process still logging);
-// the debug state of the Tarnell type exists from load to unload (its
-// deletion waits for its last user); the Java storage bridge's library goes
-// at unload.
+// guards the debug-log table is set at load and never destroyed; the debug
+// state of the Tarnell type exists from load on. The library is never
+// unloaded (-z nodelete), and at the process's end it runs nothing: what it
+// holds goes with the process. my_fini, for a host that calls it, cleans the
+// debug state up and deletes the Java storage bridge's library.
 
 #include "RaidLib/JavaInterface/StorDataProc.h"
 
 #include "RaidLib/Util/StorDebug.h"
-#include "RaidLib/Util/StorLogFile.h"
 
 // Application name in the debug-log time stamps.
 const char* pStorLibAppName = "JNI";
 
-// The hooks run from the library's own load and unload under names the
-// library does not export; my_init and my_fini export the same code. The
-// loader never calls the exported names, so a library loaded earlier that
-// exports names of its own like them cannot take the hooks' place.
+// The load hook runs from the library's own load under a name the library
+// does not export; my_init exports the same code. The loader never calls the
+// exported name, so a library loaded earlier that exports one like it cannot
+// take the hook's place.
 extern "C" {
 
 __attribute__((constructor, visibility("hidden"))) void tarnellCoreLoaded()
@@ -25,16 +24,13 @@ __attribute__((constructor, visibility("hidden"))) void tarnellCoreLoaded()
     doStorDebugInitialization(STORLIB_TARNELL);
 }
 
-__attribute__((destructor, visibility("hidden"))) void tarnellCoreUnloading()
+STOR_EXPORT void my_fini()
 {
-    // The episodes' counts before anything that may wait (StorLogFile).
-    StorLogFile::LibraryEnds();
     doStorDebugCleanup(STORLIB_TARNELL);
     StorDebugDeleteAll();
     deleteStorDataProcLibrary();
 }
 
 STOR_EXPORT void my_init() __attribute__((alias("tarnellCoreLoaded")));
-STOR_EXPORT void my_fini() __attribute__((alias("tarnellCoreUnloading")));
 
 } // extern "C"

@@ -726,13 +726,6 @@ bool StorCtime(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE])
     return StorLocalTime(secondsIN, f) && ctimeText(f, textOUT);
 }
 
-bool StorCtimeWithoutLocks(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE])
-{
-    textOUT[0] = '\0';
-    struct tm f;
-    return zoneFieldsAt(secondsIN, f) && ctimeText(f, textOUT);
-}
-
 StorClockFunc StorSetClock(StorClockFunc clockIN)
 {
     return currentClock.exchange(clockIN ? clockIN : &systemClock);

@@ -48,11 +48,6 @@ STOR_EXPORT time_t StorMakeLocalTime(struct tm& fieldsINOUT);
 // cannot write in that form (as ctime_r).
 const size_t STOR_CTIME_SIZE = 26;
 STOR_EXPORT bool StorCtime(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE]);
-// The same from the zone as last read (at load, and at a stamp or a fork
-// once TZ changed), as a forked child stamps: no lock, no allocation, so
-// that it serves where a thread a signal interrupted may hold glibc's time
-// zone lock (the library's end at exit() from a signal handler).
-STOR_EXPORT bool StorCtimeWithoutLocks(time_t secondsIN, char (&textOUT)[STOR_CTIME_SIZE]);
 
 // A broken-down time stamp with milliseconds.
 class STOR_EXPORT StorTimeInfo {

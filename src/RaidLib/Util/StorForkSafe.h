@@ -18,11 +18,9 @@
 // library (the core's parts, and the monitor libraries and the provider
 // module, which link the core) are in one list with one pthread_atfork
 // registration, the core's. An entry is a static of its part, listed when
-// it is made and never destroyed, so that nothing runs at exit; a library
-// that can be unloaded while the core stays (a monitor library; the
-// provider module is never unloaded) takes its entries out as it is
-// unloaded (Remove, from a destructor function), or the next fork would
-// walk into it. The mutex of an object (a system, a builder) has its entry
+// it is made and never destroyed, so that nothing runs at exit; no library
+// of ours is ever unloaded (-z nodelete), so none leaves code in the list
+// that a fork could walk into. The mutex of an object (a system, a builder) has its entry
 // in the object, after the mutex (StorForkSafeMember), which takes it out
 // as the object goes, or as its construction fails. The list's own lock is
 // taken before the fork, ahead of every entry's handler, and given back
@@ -61,7 +59,7 @@ public:
     StorForkSafe(const StorForkSafe&) = delete;
     StorForkSafe& operator=(const StorForkSafe&) = delete;
 
-    // Out of the list (the library it lies in is being unloaded).
+    // Out of the list (the object it lies in goes).
     void Remove();
 
     // In the child, as an entry of the object does; for the handlers that

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sched.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -111,66 +109,16 @@ void defaultNoticeForm(StorLogText& line, const char* text)
     line.AddFormat("[%s] [warn]  %s\n", when, text);
 }
 
-// The writers whose episode is under way, for the library's end: a slot
-// holds one (its address), none (0), or BUSY while the end reads the writer
-// in it; the writer waits for that as it lets its slot go, so that it is
-// never gone while the end reads it. Slots come in blocks, as many as
-// there are episodes at once; a block is never freed, and the first is
-// plain data: nothing to destroy at exit.
-const uintptr_t BUSY = 1;
-struct EpisodeSlots {
-    std::atomic<uintptr_t> slots[64];
-    std::atomic<EpisodeSlots*> next{nullptr};
-};
-EpisodeSlots firstSlots;
-
-// Calls `act` with each slot of every block.
-template <typename Act> void forEachSlot(Act act)
-{
-    for (EpisodeSlots* block = &firstSlots; block; block = block->next.load())
-        for (std::atomic<uintptr_t>& slot : block->slots)
-            act(slot);
-}
-
-// A free slot, holding the writer now; null where no block can be had.
-std::atomic<uintptr_t>* takeSlot(const StorLogFile* writer)
-{
-    const uintptr_t self = reinterpret_cast<uintptr_t>(writer);
-    for (EpisodeSlots* block = &firstSlots;;) {
-        for (std::atomic<uintptr_t>& slot : block->slots) {
-            uintptr_t none = 0;
-            if (slot.load() == 0 && slot.compare_exchange_strong(none, self))
-                return &slot;
-        }
-        EpisodeSlots* next = block->next.load();
-        if (!next) {
-            EpisodeSlots* const made = new (std::nothrow) EpisodeSlots();
-            if (!made)
-                return nullptr;
-            if (block->next.compare_exchange_strong(next, made))
-                next = made;
-            else
-                delete made;
-        }
-        block = next;
-    }
-}
-
-// Set on an episode's count while an entry says it: the library's end
-// leaves it to the entry.
-const uint64_t SAYING = uint64_t(1) << 63;
-
 // The forks this process comes from, counted in the child: a file a writer
 // opened before a fork is that of the process it was opened in, its offset
-// and lock included. So are the episodes under way: the process forked from
-// says their counts (a writer forgets such an episode), and a child's writer
-// starts an episode of its own at its own first failure; the child's end
-// finds none of them in its slots.
+// and lock included. So is an episode under way: the process forked from
+// says its count, and a child's writer forgets it.
 std::atomic<unsigned> forksSeen{0};
-StorForkSafe forksCounted(nullptr, nullptr, [] {
-    forksSeen.fetch_add(1, std::memory_order_relaxed);
-    forEachSlot([](std::atomic<uintptr_t>& slot) { slot.store(0, std::memory_order_relaxed); });
-});
+StorForkSafe forksCounted(nullptr, nullptr, [] { forksSeen.fetch_add(1, std::memory_order_relaxed); });
+
+// How often an episode's count so far is said where its start was, at most:
+// what a process that ends leaves unsaid.
+const time_t COUNT_INTERVAL = 60;
 
 // The last bytes of the file's first `size`, at most sizeof tail; how many.
 size_t lastBytesOf(int fd, uint64_t size, char (&tail)[64])
@@ -189,51 +137,6 @@ char lastByteOf(int fd, uint64_t size)
 }
 
 } // namespace
-
-// The writer's count at the library's end, with those of the writers of the
-// same log in later slots (each taken BUSY before it is read), in one line
-// where the start was said.
-void sayAtTheEnd(StorLogFile* writer, std::atomic<uintptr_t>* slot)
-{
-    uint64_t lost = writer->takeCount();
-    uint64_t cut = writer->cutEntries.exchange(0);
-    bool later = false;
-    forEachSlot([&](std::atomic<uintptr_t>& other) {
-        if (&other == slot) {
-            later = true;
-            return;
-        }
-        uintptr_t held = other.load();
-        if (!later || held <= BUSY || !other.compare_exchange_strong(held, BUSY))
-            return;
-        StorLogFile* const its = reinterpret_cast<StorLogFile*>(held);
-        if (its->path == writer->path) {
-            lost += its->takeCount();
-            cut += its->cutEntries.exchange(0);
-        }
-        other.store(held);
-    });
-    if (lost > 0) {
-        char text[320];
-        writer->lostText(text, lost, cut);
-        StorSayNow(writer->path.c_str(), text);
-    }
-}
-
-void StorLogFile::LibraryEnds()
-{
-    forEachSlot([](std::atomic<uintptr_t>& slot) {
-        uintptr_t writer = slot.load();
-        if (writer <= BUSY || !slot.compare_exchange_strong(writer, BUSY))
-            return;
-        sayAtTheEnd(reinterpret_cast<StorLogFile*>(writer), &slot);
-        slot.store(writer);
-    });
-}
-
-// The library's end (its unload, or the end of the process): what each
-// episode under way lost is said, since no entry of it will say it.
-__attribute__((destructor)) void sayEpisodesLeftAtTheEnd() { StorLogFile::LibraryEnds(); }
 
 void StorLogFile::SetRolloverHook(RolloverHook hookIN) { rolloverHook = hookIN; }
 
@@ -301,12 +204,13 @@ void StorLogFile::closeFile()
 
 void StorLogFile::Close()
 {
-    // Nothing else will say what an episode under way lost.
-    if (ownEpisode()) {
-        if (const uint64_t lost = takeCount())
-            sayLost(lost, cutEntries.exchange(0));
-        endEpisode();
+    // No entry of this writer will say what an episode under way lost.
+    if (ownEpisode() && lostEntries > 0) {
+        char text[320];
+        lostText(text, "");
+        StorSayNow(path.c_str(), text);
     }
+    failing = false;
     closeFile();
 }
 
@@ -344,9 +248,16 @@ long long StorLogFile::keptSize()
 
 long long StorLogFile::lostItsNames()
 {
+    // Lost, if at all, where it was written after it was last read (a tool
+    // that compresses a file reads it whole before it removes it; the
+    // writers' own reads leave its access time as it was, O_NOATIME).
     struct statx seen;
-    if (writtenSinceNamed > 0 && lookAt(fd, "", AT_EMPTY_PATH, seen) && seen.stx_nlink == 0 &&
-        (seen.stx_mode & 07777) == keptMode) {
+    if (writtenSinceNamed > 0 &&
+        statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_NLINK | STATX_MODE | STATX_ATIME | STATX_MTIME,
+              &seen) == 0 &&
+        seen.stx_nlink == 0 && (seen.stx_mode & 07777) == keptMode &&
+        !(seen.stx_atime.tv_sec > seen.stx_mtime.tv_sec ||
+          (seen.stx_atime.tv_sec == seen.stx_mtime.tv_sec && seen.stx_atime.tv_nsec > seen.stx_mtime.tv_nsec))) {
         char when[STOR_CTIME_SIZE];
         StorCtime(namedSecond, when);
         char text[320];
@@ -381,60 +292,21 @@ long long StorLogFile::failed(int errorIN)
 void StorLogFile::startEpisode(int errorIN)
 {
     failing = true;
-    lostSince = StorClockSeconds();
-    // Its time as text now: the library's end formats none.
-    StorCtime(lostSince, lostWhen);
+    countSaidSecond = StorClockSeconds();
+    StorCtime(countSaidSecond, lostWhen);
     // Why: a refusal in its words, else the error.
     const bool refused = lastOpen != STOR_FILE_UNAVAILABLE && lastOpen != STOR_FILE_ACCEPTED;
     snprintf(lostWhy, sizeof lostWhy, "%s", refused ? StorRefusalText(lastOpen) : errorIN ? strerror(errorIN) : "");
     lostEntries = 0;
-    cutEntries = 0;
     episodeFork = forksSeen.load(std::memory_order_relaxed);
-    // A slot of the library's end, taken once what it reads is set.
-    episodeSlot = takeSlot(this);
-}
-
-void StorLogFile::endEpisode()
-{
-    failing = false;
-    // (Waiting while the library's end reads this writer.)
-    const uintptr_t self = reinterpret_cast<uintptr_t>(this);
-    if (episodeSlot)
-        for (uintptr_t held = self;
-             !episodeSlot->compare_exchange_weak(held, 0) && (held == self || held == BUSY); held = self)
-            if (held == BUSY)
-                sched_yield();
-    episodeSlot = nullptr;
 }
 
 bool StorLogFile::ownEpisode()
 {
-    if (failing && episodeFork != forksSeen.load(std::memory_order_relaxed)) {
-        // The process forked from says it; its slot is not this process's.
+    // The process forked from says its own.
+    if (failing && episodeFork != forksSeen.load(std::memory_order_relaxed))
         failing = false;
-        lostEntries = 0;
-        cutEntries = 0;
-        episodeSlot = nullptr;
-    }
     return failing;
-}
-
-uint64_t StorLogFile::takeCount()
-{
-    // While an entry says the count, it is left to it: waited for a second
-    // at most (a writer at exit() that never comes back keeps it).
-    const struct timespec pause = {0, 1000000};
-    for (int waited = 0;;) {
-        uint64_t count = lostEntries.load();
-        if (!(count & SAYING)) {
-            if (count == 0 || lostEntries.compare_exchange_weak(count, 0))
-                return count;
-            continue;
-        }
-        if (++waited > 1000)
-            return 0;
-        nanosleep(&pause, nullptr);
-    }
 }
 
 bool StorLogFile::lineLeftOpen() const
@@ -461,36 +333,11 @@ void StorLogFile::formLine(StorLogText& lineOUT, const char* pTextIN) const
     (noticeForm ? noticeForm : defaultNoticeForm)(lineOUT, text);
 }
 
-void StorLogFile::lostText(char (&textOUT)[320], uint64_t lostIN, uint64_t cutIN) const
+void StorLogFile::lostText(char (&textOUT)[320], const char* pAfterIN) const
 {
-    char cut[96] = "";
-    if (cutIN > 0)
-        snprintf(cut, sizeof cut, "; %llu cut short, %s first part a line of its own",
-                 static_cast<unsigned long long>(cutIN), cutIN == 1 ? "its" : "each");
     snprintf(textOUT, sizeof textOUT, "%llu %s could not be written since %s%s%s%s%s",
-             static_cast<unsigned long long>(lostIN), lostIN == 1 ? "entry" : "entries", lostWhen,
-             lostWhy[0] ? " (" : "", lostWhy, lostWhy[0] ? ")" : "", cut);
-}
-
-void StorLogFile::sayLost(uint64_t lostIN, uint64_t cutIN) const
-{
-    char text[320];
-    lostText(text, lostIN, cutIN);
-    StorLogText line;
-    formLine(line, text);
-    StorFolder folder;
-    int opened = -1;
-    if (folder.Open(folderPath.c_str(), path.c_str()))
-        opened = StorOpenFdAt(folder, name.c_str(), path.c_str(), O_WRONLY | O_APPEND, STOR_FILE_MODE, nullptr,
-                              STOR_OPEN_KEEP_MODE);
-    struct stat st;
-    const bool written = opened >= 0 && fstat(opened, &st) == 0 && (st.st_mode & 07777) == STOR_FILE_MODE &&
-                         StorWriteAll(opened, line.Data(), line.Size());
-    if (opened >= 0)
-        close(opened);
-    // Else where the start was said, whatever was said there before.
-    if (!written)
-        StorSayNow(path.c_str(), text);
+             static_cast<unsigned long long>(lostEntries), lostEntries == 1 ? "entry" : "entries", lostWhen,
+             lostWhy[0] ? " (" : "", lostWhy, lostWhy[0] ? ")" : "", pAfterIN);
 }
 
 long long StorLogFile::open(bool bMakeIN)
@@ -531,6 +378,12 @@ long long StorLogFile::open(bool bMakeIN)
         const int error = errno;
         close(opened);
         return failed(error);
+    }
+    // Its reads (of its last bytes) leave its access time to other readers,
+    // such as a tool that compresses it (lostItsNames).
+    const int flags = fcntl(opened, F_GETFL);
+    if (flags >= 0 && fcntl(opened, F_SETFL, flags | O_NOATIME) != 0) {
+        // (A file system that keeps no access times.)
     }
     fd = opened;
     sizeSeen = st.st_size;
@@ -740,44 +593,6 @@ void StorLogFile::notice(const char* pTextIN)
     }
 }
 
-size_t StorLogFile::put(const struct iovec* pPartsIN, int countIN)
-{
-    size_t total = 0;
-    for (int i = 0; i < countIN; ++i)
-        total += pPartsIN[i].iov_len;
-    ssize_t n;
-    do
-        n = ::writev(fd, pPartsIN, countIN);
-    while (n < 0 && errno == EINTR);
-    const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
-    if (done == total || done == 0) {
-        if (done > 0 && sizeSeen >= 0) {
-            sizeSeen += static_cast<long long>(done);
-            ownEnd = sizeSeen;
-        }
-        return done;
-    }
-    // Cut short (a full disk): the piece written stands as a line of its
-    // own. Its line end is appended at once where the file's last byte is
-    // none (a write at an offset could change another's byte, the file
-    // emptied or written since); where that fails too, the next entry of
-    // any writer to the file begins with one (lineLeftOpen).
-    int error = ENOSPC;
-    size_t lastAt = done - 1;
-    int part = 0;
-    for (; lastAt >= pPartsIN[part].iov_len; ++part)
-        lastAt -= pPartsIN[part].iov_len;
-    if (static_cast<const char*>(pPartsIN[part].iov_base)[lastAt] != '\n') {
-        hookAt(CUT_SHORT, path.c_str());
-        struct statx now;
-        if (lookAt(fd, "", AT_EMPTY_PATH, now) && lastByteOf(fd, now.stx_size) != '\n' &&
-            ::write(fd, "\n", 1) < 0)
-            error = errno;
-    }
-    errno = error;
-    return done;
-}
-
 void StorLogFile::lose(size_t entriesIN, int errorIN)
 {
     if (!ownEpisode()) {
@@ -788,67 +603,57 @@ void StorLogFile::lose(size_t entriesIN, int errorIN)
         StorSayForPath(path.c_str(), text);
     }
     lostEntries += entriesIN;
+    const time_t now = StorClockSeconds();
+    if (now - countSaidSecond >= COUNT_INTERVAL || now < countSaidSecond) {
+        char text[320];
+        lostText(text, " so far (said each minute while entries are lost)");
+        StorSayNow(path.c_str(), text);
+        countSaidSecond = now;
+    }
 }
 
 bool StorLogFile::write(const char* pDataIN, size_t sizeIN, bool bLinesIN)
 {
     if (fd < 0)
         return false;
-    // What the writer has to say first, each its own part of the write: a
+    // What the writer has to say first, each its own part of the one write: a
     // line end where the file's last byte is none, the count of the episode
-    // that this entry ends, then its notices. The count is marked SAYING
-    // while the write is under way, the thread's signals blocked: the
-    // library's end (at exit() from a signal handler too) leaves it to the
-    // write, or has taken it before.
+    // that this entry ends, then its notices.
     const bool episode = ownEpisode();
-    uint64_t ended = episode ? lostEntries.load() : 0;
-    const uint64_t cut = cutEntries.load();
     StorLogText count;
-    sigset_t blocked;
-    if (ended > 0) {
+    if (episode && lostEntries > 0) {
         char text[320];
-        lostText(text, ended, cut);
+        lostText(text, "");
         formLine(count, text);
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &blocked);
-        if (lostEntries.fetch_or(SAYING) != ended) {
-            // Said by the end meanwhile.
-            lostEntries.fetch_and(~SAYING);
-            pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
-            ended = 0;
-        }
     }
     const size_t lead = lineLeftOpen() ? 1 : 0;
-    const size_t counted = ended > 0 ? count.Size() : 0;
     const struct iovec parts[4] = {{const_cast<char*>("\n"), lead},
-                                   {const_cast<char*>(count.Data()), counted},
+                                   {const_cast<char*>(count.Data()), count.Size()},
                                    {notices, noticesSize},
                                    {const_cast<char*>(pDataIN), sizeIN}};
-    const size_t said = lead + counted + noticesSize;
-    const size_t done = put(parts, 4);
+    const size_t said = lead + count.Size() + noticesSize;
+    ssize_t n;
+    do
+        n = ::writev(fd, parts, 4);
+    while (n < 0 && errno == EINTR);
     const int error = errno;
+    const size_t done = n > 0 ? static_cast<size_t>(n) : 0;
     // Each part written whole is said. An episode ends with its count
-    // written, or, with none to say, with the entry; a count not written is
-    // made anew, with what is lost meanwhile, when the log is written again.
-    const bool countSaid = ended > 0 && done >= lead + counted;
-    if (ended > 0) {
-        if (countSaid) {
-            lostEntries.store(0);
-            cutEntries.fetch_sub(cut);
-        } else {
-            lostEntries.fetch_and(~SAYING);
-        }
-        pthread_sigmask(SIG_SETMASK, &blocked, nullptr);
+    // written, or, with none to say, with the entry.
+    if (episode && (count.Size() > 0 ? done >= lead + count.Size() : done == said + sizeIN)) {
+        failing = false;
+        lostEntries = 0;
     }
-    if (episode && (ended > 0 ? countSaid : done == said + sizeIN))
-        endEpisode();
     if (done >= said)
         noticesSize = 0;
     if (done == said + sizeIN) {
+        if (sizeSeen >= 0)
+            ownEnd = sizeSeen += static_cast<long long>(done);
         writtenSinceNamed += entriesIn(pDataIN, sizeIN, bLinesIN);
         return true;
     }
+    if (done > 0)
+        hookAt(CUT_SHORT, path.c_str());
     // The entries not written whole: the entry, or the lines after the last
     // line end written.
     size_t whole = 0;
@@ -857,9 +662,8 @@ bool StorLogFile::write(const char* pDataIN, size_t sizeIN, bool bLinesIN)
             whole = i;
     if (whole > 0)
         writtenSinceNamed += entriesIn(pDataIN, whole, true);
-    lose(entriesIn(pDataIN + whole, sizeIN - whole, bLinesIN), error);
-    if (done > said + whole)
-        ++cutEntries;
+    // A write cut short is a full disk.
+    lose(entriesIn(pDataIN + whole, sizeIN - whole, bLinesIN), done > 0 ? ENOSPC : error);
     // A file that takes no more (a full disk, an I/O error): the log rests
     // until a later second.
     closeFile();
@@ -876,7 +680,7 @@ bool StorLogFile::Drop(size_t entriesIN)
 {
     // Counted while the log cannot be used (not while it is switched off).
     if (ownEpisode())
-        lostEntries += entriesIN;
+        lose(entriesIN, 0);
     return false;
 }
 

@@ -95,11 +95,9 @@ bool standardErrorGoesNowhere()
 // the log's socket is a stream one (EPROTOTYPE), a connection of its own
 // with the line ended by a NUL, as syslog(3) ends each on a stream. Never
 // waiting: a log daemon that is missing, whose datagram queue is full, or
-// that has a connection's backlog full loses the line. Only calls that a
-// signal handler may make, no lock and nothing allocated: it says what a
-// process says at its end (StorSayNow), from a destructor function or an
-// exit() in a signal handler, and in a child forked while other threads
-// held locks.
+// that has a connection's backlog full loses the line. Nothing allocated
+// and no lock but the stamp's (StorCtime, none in a forked child): it says
+// what a child forked while other threads held locks meets.
 void toSystemLog(const char* line)
 {
     const char* socketPath = systemLogSocket.load();
@@ -109,10 +107,10 @@ void toSystemLog(const char* line)
     snprintf(to.sun_path, sizeof to.sun_path, "%s", socketPath ? socketPath : "/dev/log");
     const struct sockaddr* address = reinterpret_cast<const struct sockaddr*>(&to);
     // syslog's stamp ("%b %e %H:%M:%S "): ctime's text from the month to
-    // the seconds.
+    // the seconds, in local time as syslog(3) stamps it.
     char when[STOR_CTIME_SIZE];
     char stamp[32] = "";
-    if (StorCtimeWithoutLocks(time(nullptr), when))
+    if (StorCtime(time(nullptr), when))
         snprintf(stamp, sizeof stamp, "%.15s ", when + 4);
     char message[3 * PATH_MAX + 256];
     const int n = snprintf(message, sizeof message, "<%d>%s%s[%d]: %s", LOG_DAEMON | LOG_WARNING, stamp,

@@ -25,10 +25,8 @@ STOR_EXPORT bool StorSayOnce(const char* pPathIN, const char* pTextIN);
 // text; true when it said it now. For what happens again and again (a log
 // that cannot be written, each time it cannot).
 STOR_EXPORT bool StorSayForPath(const char* pPathIN, const char* pTextIN);
-// Says "<path>: <text>" as StorSayOnce does, whatever was said before, and
-// without the table's lock: for what is said once at an end (of a log's
-// episode, of the library), where a line said a moment before must not hide
-// it and no lock may be waited for.
+// Says "<path>: <text>" as StorSayOnce does, whatever was said before: for
+// what a line said a moment before must not hide (an episode's count).
 STOR_EXPORT void StorSayNow(const char* pPathIN, const char* pTextIN);
 // Test seam: the socket of the system log (null: /dev/log).
 STOR_EXPORT void StorSetSystemLogForTest(const char* pSocketPathIN);

@@ -1,8 +1,8 @@
 // A host that takes the bridge's library through GetTarnellCore, builds a
-// configuration with it and exits without releasing it: the core's unload
-// hook deletes the library, after the library's other static objects are
-// gone. The test looks for the line of the library's destructor and for no
-// sanitizer report.
+// configuration with it and exits without releasing it: the core, never
+// unloaded, runs nothing at the process's end, and the library goes with the
+// process. The test looks for no line of the library's destructor and no
+// sanitizer report (a leak: the library is still the bridge's).
 #include <unistd.h>
 
 #include "RaidLib/JavaInterface/StorDataProc.h"

@@ -27,15 +27,15 @@ add_test(NAME tarnellcore.exports_bridge
             ${PROJECT_SOURCE_DIR}/src/RaidLib/JavaInterface/StorDataProcNatives.h 3 51
             GetTarnellCore ReleaseTarnellCore my_init my_fini)
 
-# Both lanes: the unload hook deletes a library a host left to the bridge.
+# Both lanes: a library a host left to the bridge goes with the process,
+# neither deleted at its end nor reported as a leak.
 if(TARGET tarnellapi)
     add_executable(bridge_unload_check ${CMAKE_CURRENT_LIST_DIR}/BridgeUnloadCheck.cpp)
     target_link_libraries(bridge_unload_check PRIVATE tarnellcore tarnellapi)
     set(unload_dir ${CMAKE_CURRENT_BINARY_DIR}/bridge-unload-check)
     file(MAKE_DIRECTORY ${unload_dir})
-    add_test(NAME tarnellcore.bridge_library_deleted_at_unload COMMAND bridge_unload_check)
-    set_tests_properties(tarnellcore.bridge_library_deleted_at_unload PROPERTIES
+    add_test(NAME tarnellcore.bridge_library_left_at_exit COMMAND bridge_unload_check)
+    set_tests_properties(tarnellcore.bridge_library_left_at_exit PROPERTIES
         WORKING_DIRECTORY ${unload_dir} ENVIRONMENT "TZ=UTC"
-        PASS_REGULAR_EXPRESSION "library deleted at unload"
-        FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+        FAIL_REGULAR_EXPRESSION "library deleted|Sanitizer|runtime error")
 endif()

@@ -1513,14 +1513,10 @@ TEST(StorLogFile, AnEpisodesCountIsWrittenWhateverElseIsToBeSaid)
 
 namespace {
 
-// The child of AnEpisodesCountIsSaidWhenNoEntryWillSayIt that ends its
-// process: the test's folder, and whether the log is to be written again.
-const char* const EPISODE_END_CHILD = "STOR_LOG_EPISODE_END_CHILD";
-
 // An episode of "logs/x.log" of the current directory, written once: its
 // folder opened to everyone, so that the log is refused, and three entries
 // lost (one tried, two dropped within its second); the folder made safe
-// again before the end where the log is to be written again.
+// again where the log is to be written again.
 void startAnEpisode(StorLogFile& log, bool writableIN)
 {
     std::error_code ignored;
@@ -1539,64 +1535,64 @@ void startAnEpisode(StorLogFile& log, bool writableIN)
 
 } // namespace
 
-// An episode under way when nothing more will be written to its log says
-// its count all the same: when the log is closed or its writer is pointed
-// at another path, in the log when it can be written by then, else where
-// the start of the episode was said (standard error here); at the end of
-// the process (the library's end, the writer still kept, as a monitor whose
-// events stopped keeps its log), where the start was said.
+// An episode under way when no entry of its writer will say its count (the
+// log closed, or its writer pointed at another path) says it where its start
+// was said (standard error here), whether the log could be written by then
+// or not.
 TEST(StorLogFile, AnEpisodesCountIsSaidWhenNoEntryWillSayIt)
 {
     const testsupport::HeldLogClock clock;
-    if (const char* child = getenv(EPISODE_END_CHILD)) {
-        // Kept for the life of the process, never destroyed.
-        static StorLogFile* const log = new StorLogFile;
-        ASSERT_EQ(chdir(child + 1), 0);
-        const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(said, STDERR_FILENO);
-        startAnEpisode(*log, child[0] == 'w');
-        exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    const char* const ends[] = {"closed", "pointed elsewhere", "the process's end"};
-    for (const char* end : ends)
+    for (const bool closed : {true, false})
         for (const bool writable : {true, false}) {
-            SCOPED_TRACE(std::string(end) + (writable ? ", the log written again" : ", the log still refused"));
+            SCOPED_TRACE(std::string(closed ? "closed" : "pointed elsewhere") +
+                         (writable ? ", the log written again" : ", the log still refused"));
             StorForgetSaidForTest();
             ::testing::internal::CaptureStderr();
-            if (strcmp(end, "the process's end") != 0) {
+            {
                 StorLogFile log;
                 startAnEpisode(log, writable);
-                if (strcmp(end, "closed") == 0)
+                if (closed)
                     log.Close();
                 else
                     log.SetPath(testsupport::inCurrentDirectory("elsewhere.log").c_str());
-                testsupport::writeFile("said.txt", ::testing::internal::GetCapturedStderr());
-            } else {
-                ::testing::internal::GetCapturedStderr();
-                // (A minute is a guard against a hang only.)
-                const std::string child = (writable ? "w" : "r") + testsupport::inCurrentDirectory("");
-                const testsupport::ChildEnd ended = testsupport::runChild(
-                    [&](int) {
-                        setenv(EPISODE_END_CHILD, child.c_str(), 1);
-                        testsupport::execInLane(
-                            testsupport::ownProgram(),
-                            {"--gtest_filter=StorLogFile.AnEpisodesCountIsSaidWhenNoEntryWillSayIt"});
-                        _exit(127);
-                    },
-                    std::chrono::minutes(1), std::chrono::minutes(1));
-                EXPECT_EQ(ended.status, 0);
             }
+            const std::string said = ::testing::internal::GetCapturedStderr();
             const std::string count = "x.log: 3 entries could not be written since ";
-            const std::string text = testsupport::readFile("logs/x.log");
-            const std::string said = testsupport::readFile("said.txt");
-            const bool inTheLog = writable && strcmp(end, "the process's end") != 0;
-            EXPECT_EQ(testsupport::linesNaming(text, count), inTheLog ? 1 : 0) << text;
-            EXPECT_EQ(testsupport::linesNaming(said, count), inTheLog ? 0 : 1) << said;
-            if (inTheLog) {
-                EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, count))) << text;
-            }
+            EXPECT_EQ(testsupport::linesNaming(testsupport::readFile("logs/x.log"), count), 0);
+            EXPECT_EQ(testsupport::linesNaming(said, count), 1) << said;
             chmod("logs", 0755);
         }
+}
+
+// While an episode lasts, its count so far is said where its start was, at
+// its first lost entry a minute or more after it was last said there: a
+// process that ends, however it ends (nothing is said then), leaves the
+// count of the last minute's entries at most unsaid. The entry that ends the
+// episode says its whole count in the log.
+TEST(StorLogFile, AnEpisodesCountSoFarIsSaidEachMinute)
+{
+    const testsupport::HeldLogClock clock;
+    StorForgetSaidForTest();
+    ::testing::internal::CaptureStderr();
+    StorLogFile log;
+    startAnEpisode(log, false);
+    // One more lost each second, 150 seconds long.
+    for (int n = 0; n < 150; ++n) {
+        testsupport::HeldLogClock::Step();
+        EXPECT_FALSE(log.Append("lost\n", 5));
+    }
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("written\n", 8));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    for (const char* count : {"x.log: 63 entries", "x.log: 123 entries"}) {
+        EXPECT_EQ(testsupport::linesNaming(said, std::string(count) + " could not be written since "), 1) << said;
+    }
+    EXPECT_EQ(testsupport::linesNaming(said, " could not be written since "), 2) << said;
+    EXPECT_EQ(testsupport::linesNaming(said, ") so far (said each minute while entries are lost)"), 2) << said;
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, "x.log: 153 entries could not be written since "), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
 }
 
 // A process forked while an episode is under way leaves its count to the
@@ -1678,100 +1674,77 @@ TEST(StorLogFile, EachCountIsSaidOnceHoweverManyLogsAndWhicheverProcessWrites)
     }
 }
 
-namespace {
-
-// The child of AnEpisodesCountIsSaidAtExitFromASignalHandler: its folder.
-const char* const SIGNAL_END_CHILD = "STOR_LOG_SIGNAL_END_CHILD";
-
-extern "C" void exitAtTheSignal(int) { exit(0); }
-
-} // namespace
-
-// A server ends its provider's process by exit() from a signal handler, and
-// sends the signal again a second later: here the first to the thread that
-// writes (stamping times under glibc's lock, allocating), the second to the
-// process, which another thread takes (the first handler's thread keeps it
-// blocked). With an episode under way and the log still refused, its count
-// is said where its start was, however the signal found the writing
-// thread, in every one of ten runs. (Under the 32-bit lane's emulator
-// a signal that interrupts a thread copying memory corrupts its registers.)
-TEST(StorLogFile, AnEpisodesCountIsSaidAtExitFromASignalHandler)
+// A server stops its provider's process by exit() from a signal handler,
+// signalled five times at once, on two threads (sfcb signals again until
+// the process is gone, and each handler calls exit): the process ends
+// whatever its logs are doing. Here one thread writes to a log that cannot
+// be used, an episode under way, and the other allocates without end, so
+// that the signals find it inside the heap's functions; the log's path is
+// absolute, or relative from a current folder longer than a getcwd system
+// call can give. Nothing of the libraries runs at the end, so that none of
+// it waits for what an interrupted thread holds; each run ends with exit's
+// status, the episode said as it started, and its count so far said at
+// least once, the last count leaving unsaid no more than the entries of the
+// minute after it (ten seconds an entry here). (Under the 32-bit lane's
+// emulator a signal that interrupts a thread copying memory corrupts its
+// registers.)
+TEST(StorLogFile, AProcessEndsAtOnceWhateverItsLogsAreDoing)
 {
     if (testsupport::underLaneEmulator())
         GTEST_SKIP() << "qemu-i386 corrupts a thread that a signal interrupts while it copies memory";
-    if (const char* child = getenv(SIGNAL_END_CHILD)) {
-        const testsupport::HeldLogClock clock;
-        ASSERT_EQ(chdir(child), 0);
-        // A zone with summer time: more of each stamp under the lock.
-        setenv("TZ", "Europe/Berlin", 1);
-        tzset();
-        const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        dup2(said, STDERR_FILENO);
-        static StorLogFile* const log = new StorLogFile;
-        startAnEpisode(*log, false);
-        struct sigaction action;
-        memset(&action, 0, sizeof action);
-        action.sa_handler = exitAtTheSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, nullptr);
-        // The writing thread, named in "ready", and this one waiting.
-        std::thread([] {
-            const std::string tid = std::to_string(gettid());
-            EXPECT_TRUE(testsupport::writeFile("ready.new", tid));
-            rename("ready.new", "ready");
-            for (time_t n = 0;; ++n) {
-                // Mostly under glibc's time zone lock.
-                struct tm fields;
-                localtime_r(&n, &fields);
-                if (n % 64 == 0) {
-                    const std::string entry = std::to_string(n) + "\n";
-                    log->Append(entry.data(), entry.size());
-                }
-            }
-        }).detach();
-        for (;;)
-            pause();
-    }
     const std::string here = testsupport::inCurrentDirectory("");
-    for (int run = 0; run < 10; ++run) {
-        SCOPED_TRACE("run " + std::to_string(run));
-        unlink("ready");
-        unlink("said.txt");
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            setenv(SIGNAL_END_CHILD, here.c_str(), 1);
-            // (AddressSanitizer's leak check at exit waits for its allocator's
-            // lock, which the interrupted thread may hold: no server has it.)
-            const char* options = getenv("ASAN_OPTIONS");
-            setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
-            testsupport::execInLane(testsupport::ownProgram(),
-                                    {"--gtest_filter=StorLogFile.AnEpisodesCountIsSaidAtExitFromASignalHandler"});
-            _exit(127);
+    for (const char* path : {"absolute", "relative"})
+        for (int run = 0; run < 50; ++run) {
+            SCOPED_TRACE(std::string(path) + " path, run " + std::to_string(run));
+            unlink("ready");
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                // (AddressSanitizer's leak check at exit waits for its
+                // allocator's lock, which the interrupted thread may hold: no
+                // server has it.)
+                const char* options = getenv("ASAN_OPTIONS");
+                setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":detect_leaks=0").c_str(), 1);
+                testsupport::execInLane(EXIT_AT_A_SIGNAL, {here, path});
+                _exit(127);
+            }
+            // (The waits are guards against a hang only.)
+            const auto guard = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
+            int status = -1;
+            pid_t ended = 0;
+            while (access("ready", F_OK) != 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+                   std::chrono::steady_clock::now() < guard)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::istringstream ids(testsupport::readFile("ready"));
+            pid_t writing = 0, allocating = 0;
+            ids >> writing >> allocating;
+            EXPECT_GT(writing, 0) << testsupport::readFile("said.txt");
+            EXPECT_GT(allocating, 0);
+            for (int n = 0; n < 5 && ended == 0 && writing > 0; ++n)
+                syscall(SYS_tgkill, pid, n % 2 ? writing : allocating, SIGUSR1);
+            while (ended == 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+                   std::chrono::steady_clock::now() < guard)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (ended == 0) {
+                testsupport::printStacksOfTree(pid);
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                ADD_FAILURE() << "the process did not end";
+            }
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+            const std::string said = testsupport::readFile("said.txt");
+            EXPECT_EQ(testsupport::linesNaming(said, "x.log: not used: "), 1) << said;
+            const size_t so = said.rfind(" so far (said each minute");
+            ASSERT_NE(so, std::string::npos) << said;
+            const unsigned long long counted = strtoull(said.c_str() + said.rfind("x.log: ", so) + 7, nullptr, 10);
+            unsigned long long attempted = 0;
+            const std::string kept = testsupport::readFile("attempted");
+            ASSERT_GE(kept.size(), sizeof attempted);
+            memcpy(&attempted, kept.data(), sizeof attempted);
+            EXPECT_GT(counted, 0u) << said;
+            EXPECT_LE(counted, attempted + 1) << said;
+            EXPECT_LT(attempted, counted + 6) << said;
         }
-        // (The waits are guards against a hang only.)
-        const auto guard = std::chrono::steady_clock::now() + testsupport::hangLimit(std::chrono::minutes(1));
-        int status = -1;
-        while (access("ready", F_OK) != 0 && waitpid(pid, &status, WNOHANG) == 0 &&
-               std::chrono::steady_clock::now() < guard)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const int writing = atoi(testsupport::readFile("ready").c_str());
-        EXPECT_GT(writing, 0);
-        syscall(SYS_tgkill, pid, writing, SIGTERM);
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        kill(pid, SIGTERM);
-        pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < guard)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (ended == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            ADD_FAILURE() << "the process did not end";
-        }
-        const std::string said = testsupport::readFile("said.txt");
-        EXPECT_EQ(testsupport::linesNaming(said, " could not be written since "), 1) << said;
-        chmod("logs", 0755);
-    }
 }
 
 // A tool's "mv x.log x.log.1" as a rollover takes its lock, before its last
@@ -1801,33 +1774,46 @@ TEST(StorLogFile, AFileAToolMovedAsARolloverBeganIsLeftByEveryWriter)
     EXPECT_EQ(testsupport::readFile("logs/x.log"), "second's next\n");
 }
 
-// A rotation that moves the log and compresses it at once (logrotate's
-// "compress" without "delaycompress") deletes the file while the writer,
-// which looks at the name once a second, still writes to it: what it wrote
-// since it last saw the name may be lost, and that is said.
-TEST(StorLogFile, AFileRemovedWhileItIsWrittenIsSaid)
+// A rotation that moves the log and compresses it (logrotate's "compress")
+// removes the file while the writer, which looks at the name once a second,
+// may still write to it: what it wrote since it last saw the name is lost
+// where it was written after the tool read the file, which is said. A file
+// read after its last write (compressed a run later, "delaycompress", its
+// writers idle meanwhile) lost nothing, and nothing is said. The file's times
+// say which, as the file system records the tool's read (relatime).
+TEST(StorLogFile, AFileRemovedWhileItIsWrittenIsSaidWhereItWasWrittenAfterItWasRead)
 {
-    const testsupport::HeldLogClock clock;
-    const LogFolder folder;
-    StorLogFile log;
-    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
-    ::testing::internal::CaptureStderr();
-    ASSERT_TRUE(log.Append("first\n", 6));
-    ASSERT_EQ(rename("logs/x.log", "logs/x.log-moved"), 0);
-    for (int n = 0; n < 3; ++n)
-        ASSERT_TRUE(log.Append("after the move\n", 15));
-    std::filesystem::copy_file("logs/x.log-moved", "logs/x.log-moved.gz");
-    ASSERT_EQ(unlink("logs/x.log-moved"), 0);
-    ASSERT_TRUE(log.Append("next\n", 5));
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    const std::string notice = "x.log: gone from every name while it was written (another tool removed it, or "
-                               "moved it and then removed it, as a rotation that compresses it at once does): of "
-                               "the 4 entries written to it since ";
-    const std::string text = testsupport::readFile("logs/x.log");
-    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
-    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
-    EXPECT_EQ(testsupport::linesNaming(said, notice), 1) << said;
-    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+    for (const bool readLast : {false, true}) {
+        SCOPED_TRACE(readLast ? "read after its last write" : "written after it was read");
+        const testsupport::HeldLogClock clock;
+        const LogFolder folder;
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        ::testing::internal::CaptureStderr();
+        StorForgetSaidForTest();
+        ASSERT_TRUE(log.Append("first\n", 6));
+        ASSERT_EQ(rename("logs/x.log", "logs/x.log-moved"), 0);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(log.Append("after the move\n", 15));
+        std::filesystem::copy_file("logs/x.log-moved", "logs/x.log-moved.gz");
+        struct stat st;
+        ASSERT_EQ(stat("logs/x.log-moved", &st), 0);
+        const struct timespec times[2] = {{st.st_mtime + (readLast ? 1 : -1), 0}, {st.st_mtime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, "logs/x.log-moved", times, 0), 0);
+        ASSERT_EQ(unlink("logs/x.log-moved"), 0);
+        ASSERT_TRUE(log.Append("next\n", 5));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string notice = "x.log: gone from every name while it was written (another tool removed it, or "
+                                   "moved it and then removed it, as a rotation that compresses it at once does): "
+                                   "of the 4 entries written to it since ";
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_EQ(testsupport::linesNaming(text, notice), readLast ? 0 : 1) << text;
+        EXPECT_EQ(testsupport::linesNaming(said, notice), readLast ? 0 : 1) << said;
+        if (!readLast) {
+            EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
+        }
+        EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+    }
 }
 
 namespace {

@@ -355,23 +355,13 @@ struct Module {
     // what the providers share and the server's stop must end
     // (CIMPLE_MODULE_UNLOADED). Null: nothing.
     void (*unloaded)();
-    // Set by the module's destructor function (its shared object is being
-    // unloaded, or the process exits): MI calls and factories answer at once.
-    std::atomic<bool> ending;
-    // The next of the modules whose providers are registered, for the
-    // renewal of their adapters' locks in a forked child (libcimple's).
+    // The next of the modules whose providers the server has called, for
+    // the renewal of their adapters' locks in a forked child (libcimple's).
     Module* next_registered;
 };
 
 static_assert(std::is_trivially_destructible<Module>::value,
               "a module record is never destroyed: threads and late calls may read it while the process exits");
-
-// Marks the module as ending; called by the module's destructor function
-// (CIMPLE_MODULE). It waits for nothing and takes no lock that a call holds:
-// the threads of the module's providers stop where the server asks for it
-// (a terminating cleanup, disableIndications), and at exit nothing they
-// read is destroyed.
-CIMPLE_EXPORT void module_ending(Module* module);
 
 // The first indication a provider hands over after an enabling is delivered
 // only when no activateFilter or enableIndications of the process is under
@@ -437,15 +427,11 @@ CIMPLE_EXPORT CMPIIndicationMI* cmpi_create_indication_mi(Registration* registra
 // The module: its record and the exported cimple_module() that names it.
 #define CIMPLE_MODULE(MODULE)                                                          \
     namespace cimple {                                                                 \
-    Module cimple_module_record = {#MODULE, 0, 0, 0, 0, {false}, 0};                    \
+    Module cimple_module_record = {#MODULE, 0, 0, 0, 0, 0};                             \
     }                                                                                  \
     extern "C" CIMPLE_EXPORT ::cimple::Module* cimple_module()                         \
     {                                                                                  \
         return &::cimple::cimple_module_record;                                        \
-    }                                                                                  \
-    __attribute__((destructor)) static void cimple_module_destructor()                 \
-    {                                                                                  \
-        ::cimple::module_ending(&::cimple::cimple_module_record);                      \
     }                                                                                  \
     static_assert(true, "")
 

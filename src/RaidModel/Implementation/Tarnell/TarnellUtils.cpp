@@ -45,22 +45,6 @@ std::mutex TarnellUtils::outFileLock;
 StorForkSafe TarnellUtils::outFileLockRenewed(outFileLock);
 bool TarnellUtils::logWanted = true;
 
-// Runs when the library unloads, at dlclose or at the end of the process.
-// It waits for no line: while one is being written (a thread still running
-// while the process ends) the file stays open.
-__attribute__((destructor)) void closeTarnellLogAtUnload()
-{
-    // Each episode's count first, where its start was said: closing the log
-    // may wait for a lock or the heap that an interrupted thread holds.
-    StorLogFile::LibraryEnds();
-    std::unique_lock<std::mutex> guard(TarnellUtils::outFileLock, std::try_to_lock);
-    if (guard) {
-        TarnellUtils::logWanted = false;
-        delete TarnellUtils::outFile;
-        TarnellUtils::outFile = nullptr;
-    }
-}
-
 namespace {
 
 const char* tagOf(LOG_TYPE logType)

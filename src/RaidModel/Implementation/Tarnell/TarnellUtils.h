@@ -55,9 +55,9 @@ public:
     TarnellUtils() = delete;
 
 private:
-    // Opened (or pointed at) while the library is loaded; closed when it
-    // unloads, unless a line is being written then (the process ends). A
-    // plain pointer: the library registers no exit handler.
+    // Opened (or pointed at) as the library is loaded, which is never
+    // unloaded; left open at the process's end. A plain pointer: the library
+    // registers no exit handler.
     static StorLogFile* outFile;
     static std::mutex outFileLock;
     // The lock is made anew in a forked child: a thread of the parent may
@@ -66,8 +66,6 @@ private:
     static StorForkSafe outFileLockRenewed;
     // Logging is on: the log is open or tried again at a later line.
     static bool logWanted;
-
-    friend void closeTarnellLogAtUnload();
 };
 
 #endif
