@@ -3,14 +3,17 @@
 # The configuration the documents give for logrotate (the packages' example),
 # its folder replaced by a temporary one, forced every 2 seconds with a state
 # file of its own ("logrotate -f -s") while 8 processes write the module's
-# log there (log_rotation_writer, a line every few milliseconds). First one
+# log there (log_rotation_writer, a line every few milliseconds), and one
+# more writes a line every 5 seconds (an idle writer, whose file is moved
+# and compressed between two of its lines). First one
 # process writes a little more than the log's bound, so that the log has
 # rolled itself over to krnaprov.log.1 when the rotations begin; the 8
 # writers together then write less than the bound, so that no rollover of
 # the module's own drops that older file. Then:
 # - every line written is found once, in the log, krnaprov.log.1 or the
 #   dated files (compressed or not), unless the module wrote that lines
-#   were lost (then the loss is said on standard output);
+#   were lost (then the loss is said on standard output); where every line
+#   is found, no writer said a loss;
 # - the folder holds no name but the log, krnaprov.log.1 and the dated
 #   files, none holding more than the bound and a line of each writer;
 # - one more rotation with the example's own "rotate" count leaves at most
@@ -85,6 +88,9 @@ for ((w = 1; w <= WRITERS; w++)); do
     "$writer" "$logs" "$w" "$ENTRIES" "$pause" 2>"$work/writer-$w.err" &
     pids+=($!)
 done
+IDLE_ENTRIES=$((seconds / 5))
+"$writer" "$logs" idle "$IDLE_ENTRIES" 5000 2>"$work/writer-idle.err" &
+idle=$!
 rotations=0
 alive() {
     local pid
@@ -101,6 +107,7 @@ done
 for ((w = 1; w <= WRITERS; w++)); do
     wait "${pids[w - 1]}" || fail "writer $w exited with $?: $(head -n 5 "$work/writer-$w.err")"
 done
+wait "$idle" || fail "the idle writer exited with $?: $(head -n 5 "$work/writer-idle.err")"
 
 # Every line, once.
 for file in "$logs"/*; do
@@ -114,13 +121,20 @@ done | grep -o 'writer [^ ]* entry [0-9]*' | awk '{ print $2, $4 }' | sort | uni
     for ((w = 1; w <= WRITERS; w++)); do
         for ((n = 1; n <= ENTRIES; n++)); do echo "$w $n"; done
     done
+    for ((n = 1; n <= IDLE_ENTRIES; n++)); do echo "idle $n"; done
 } | sort >"$work/expected"
 awk '$1 > 1 { print $2, $3 }' "$work/found" >"$work/twice"
 [ ! -s "$work/twice" ] || fail "$(wc -l <"$work/twice") lines found more than once, such as: $(head -n 3 "$work/twice" | tr '\n' ',')"
 awk '{ print $2, $3 }' "$work/found" | sort | comm -23 "$work/expected" - >"$work/missing"
-if [ -s "$work/missing" ]; then
-    said=$(cat "$logs"/krnaprov.log* "$work"/writer-*.err 2>/dev/null |
-        grep -a -E 'gone from every name|emptied by another tool|could not be written|removed it' | head -n 3)
+said=$(for file in "$logs"/* "$work"/writer-*.err; do
+    case $file in
+    *.gz) gzip -dc "$file" ;;
+    *) cat "$file" ;;
+    esac
+done 2>/dev/null | grep -a -E 'gone from every name|emptied by another tool|could not be written|removed it' | head -n 3)
+if [ ! -s "$work/missing" ] && [ -n "$said" ]; then
+    fail "every line found, yet a loss was said: $said"
+elif [ -s "$work/missing" ]; then
     if [ -n "$said" ]; then
         echo "$(wc -l <"$work/missing") lines lost, and the loss was said: $said"
     else

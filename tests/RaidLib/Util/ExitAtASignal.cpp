@@ -2,8 +2,9 @@
 // for StorLogFile.AProcessEndsAtOnceWhateverItsLogsAreDoing: one thread writes
 // to a log that cannot be used (an episode under way; the core's clock moved
 // on ten seconds an entry, so that the count so far is said each sixth
-// entry), and
-// another allocates and frees without end. Arguments: the test's folder, and
+// entry), another allocates and frees without end, and a third holds the
+// process-wide lock that the debug logs are written under, as a write of
+// one that never returns would. Arguments: the test's folder, and
 // "absolute" (the log's path absolute) or "relative" (the log's path
 // relative, the current folder some 5,000 characters deep, more than a
 // getcwd system call can give). Standard error goes to <folder>/said.txt.
@@ -24,7 +25,9 @@
 #include <string>
 #include <thread>
 
+#include "RaidLib/Util/StorDebug.h"
 #include "RaidLib/Util/StorLogFile.h"
+#include "RaidLib/Util/StorThreadLocker.h"
 
 namespace {
 
@@ -89,6 +92,13 @@ int main(int argc, char** argv)
         for (size_t n = 0;; ++n)
             free(malloc(16 + n % 4096));
     }).detach();
+    std::atomic<bool> holding{false};
+    std::thread([&holding] {
+        osThreadLockerGrabber held(pStorLibGlobalThreadLocker);
+        holding = true;
+        for (;;)
+            pause();
+    }).detach();
     static StorLogFile& log = *new StorLogFile;
     log.SetPath(path.c_str());
     std::thread([&] {
@@ -100,7 +110,7 @@ int main(int argc, char** argv)
             // Once ready, an entry about every millisecond.
             if (ready)
                 usleep(1000);
-            if (!ready && attempted->load() > 6 && allocating.load() != 0) {
+            if (!ready && attempted->load() > 6 && allocating.load() != 0 && holding) {
                 ready = true;
                 const std::string ids = std::to_string(gettid()) + " " + std::to_string(allocating.load());
                 const int fd = open((folder + "/ready.new").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

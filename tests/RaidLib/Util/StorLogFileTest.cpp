@@ -1675,11 +1675,13 @@ TEST(StorLogFile, EachCountIsSaidOnceHoweverManyLogsAndWhicheverProcessWrites)
 }
 
 // A server stops its provider's process by exit() from a signal handler,
-// signalled five times at once, on two threads (sfcb signals again until
-// the process is gone, and each handler calls exit): the process ends
-// whatever its logs are doing. Here one thread writes to a log that cannot
-// be used, an episode under way, and the other allocates without end, so
-// that the signals find it inside the heap's functions; the log's path is
+// once, or five times at once on two threads (sfcb signals again until the
+// process is gone, and each handler calls exit): the process ends whatever
+// its logs are doing. Here one thread writes to a log that cannot
+// be used, an episode under way, another allocates without end, so that the
+// signals find it inside the heap's functions, and a third holds the lock
+// that the debug logs are written under for good, as a write of one that
+// never returns (a file system that stopped answering) would; the log's path is
 // absolute, or relative from a current folder longer than a getcwd system
 // call can give. Nothing of the libraries runs at the end, so that none of
 // it waits for what an interrupted thread holds; each run ends with exit's
@@ -1695,7 +1697,9 @@ TEST(StorLogFile, AProcessEndsAtOnceWhateverItsLogsAreDoing)
     const std::string here = testsupport::inCurrentDirectory("");
     for (const char* path : {"absolute", "relative"})
         for (int run = 0; run < 50; ++run) {
-            SCOPED_TRACE(std::string(path) + " path, run " + std::to_string(run));
+            const int signals = run % 2 ? 5 : 1;
+            SCOPED_TRACE(std::string(path) + " path, " + std::to_string(signals) + " signals, run " +
+                         std::to_string(run));
             unlink("ready");
             const pid_t pid = fork();
             ASSERT_GE(pid, 0);
@@ -1720,7 +1724,7 @@ TEST(StorLogFile, AProcessEndsAtOnceWhateverItsLogsAreDoing)
             ids >> writing >> allocating;
             EXPECT_GT(writing, 0) << testsupport::readFile("said.txt");
             EXPECT_GT(allocating, 0);
-            for (int n = 0; n < 5 && ended == 0 && writing > 0; ++n)
+            for (int n = 0; n < signals && ended == 0 && writing > 0; ++n)
                 syscall(SYS_tgkill, pid, n % 2 ? writing : allocating, SIGUSR1);
             while (ended == 0 && (ended = waitpid(pid, &status, WNOHANG)) == 0 &&
                    std::chrono::steady_clock::now() < guard)
