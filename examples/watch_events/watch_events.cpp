@@ -349,7 +349,10 @@ void removeSnapshot(const char* snapshot)
 
 // Makes the folder when it is missing (mode 0700 whatever the umask) and
 // checks it as the libraries check their folders (StorFolder: no other
-// user's, none that others may write, no link of another's on the way).
+// user's, none that others may write, no link of another's on the way). A
+// refusal is said by StorFolder itself, in one line naming what it refused
+// ("<folder>: not used: the folder <folder> may be written by other
+// users"); a folder that cannot be made is said here.
 bool madeOwn(const std::string& folder)
 {
     StorFolder made;
@@ -358,8 +361,6 @@ bool madeOwn(const std::string& folder)
         return true;
     if (why == STOR_FILE_ACCEPTED || why == STOR_FILE_UNAVAILABLE)
         std::fprintf(stderr, "watch_events: the folder %s cannot be made: %s\n", folder.c_str(), std::strerror(errno));
-    else
-        std::fprintf(stderr, "watch_events: the folder %s is not used: %s\n", folder.c_str(), StorRefusalText(why));
     return false;
 }
 

@@ -190,19 +190,76 @@ trust_build_folder() {
     exit 2
 }
 
+# The variables of the environment through which a build would run a
+# program, or take code, headers, libraries or objects, from wherever they
+# name, with no check of who may change it; root's environment may keep
+# another user's (su without "-", sudo -E, a CI job's variables), and sudo
+# removes none of these. ccache's settings that name a program it runs
+# (prefix_command, prefix_command_cpp, compiler_check when a command,
+# compiler, path), a store it takes objects from (remote_storage, by its
+# old name too), files and folders it writes (log_file, stats_log,
+# debug_dir) or the modes it gives the cache (umask); CMake's launchers,
+# toolchain file and search paths, and <package>_ROOT of the packages the
+# builds find (find_package runs the CMake code found there); the compilers and
+# their flags (-B, -fplugin and the like name programs), dpkg-buildflags'
+# changes to them; GCC's and clang's folders of programs, headers and
+# libraries, the linker's run path written into what it links;
+# pkg-config's program and folders; the JVM's options (-javaagent) and
+# class path. Glob patterns.
+build_variables=(CCACHE_PREFIX CCACHE_PREFIX_CPP CCACHE_COMPILERCHECK CCACHE_COMPILER CCACHE_CC CCACHE_PATH
+    CCACHE_REMOTE_STORAGE CCACHE_SECONDARY_STORAGE CCACHE_LOGFILE CCACHE_STATSLOG CCACHE_DEBUGDIR CCACHE_UMASK
+    'CMAKE_*_COMPILER_LAUNCHER' 'CMAKE_*_LINKER_LAUNCHER' CMAKE_TOOLCHAIN_FILE CMAKE_PREFIX_PATH
+    CMAKE_PROGRAM_PATH CMAKE_LIBRARY_PATH CMAKE_INCLUDE_PATH CMAKE_FRAMEWORK_PATH CMAKE_APPBUNDLE_PATH
+    Threads_ROOT THREADS_ROOT benchmark_ROOT BENCHMARK_ROOT pugixml_ROOT PUGIXML_ROOT Tarnell_ROOT CC CXX CFLAGS CXXFLAGS CPPFLAGS LDFLAGS 'DEB_*FLAGS_*' COMPILER_PATH GCC_EXEC_PREFIX LIBRARY_PATH CPATH
+    C_INCLUDE_PATH CPLUS_INCLUDE_PATH OBJC_INCLUDE_PATH LD_RUN_PATH PKG_CONFIG PKG_CONFIG_PATH
+    PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR JAVA_TOOL_OPTIONS _JAVA_OPTIONS JDK_JAVA_OPTIONS CLASSPATH)
+
+# Unsets each variable of the environment that build_variables names (a
+# compiler_check of ccache's that names no command, and the project's own
+# TARNELL_ variables, aside), saying which in one line after the script's
+# name, before anything is built.
+drop_build_variables() {
+    local name pattern dropped=()
+    for name in $(compgen -e); do
+        [[ $name != TARNELL_* ]] || continue
+        if [ "$name" = CCACHE_COMPILERCHECK ]; then
+            [[ $CCACHE_COMPILERCHECK =~ ^(mtime|content|none|string:.*)$ ]] && continue
+        fi
+        for pattern in "${build_variables[@]}"; do
+            # shellcheck disable=SC2053 # a glob pattern
+            if [[ $name == $pattern ]]; then
+                dropped+=("$name")
+                unset "$name"
+                break
+            fi
+        done
+    done
+    [ ${#dropped[@]} != 0 ] || return 0
+    printf -v name '%s, ' "${dropped[@]}"
+    say "$script: the builds do not take ${name%, } from the environment: through it they would run programs or take files that no check has passed (a setting of ccache's belongs in its configuration file, which is checked)"
+}
+
 # Sets `ccache_refused` to why the compiler cache ccache may not compile for
 # the user (as one line's end), empty when it may: ccache runs what its
 # configuration names (prefix_command, compiler_check, ...) before each
 # compile, and its cache hands back objects that are linked as they are, so
 # its cache folder and every configuration file it reads must be the user's
 # or root's and changeable by no one else, nor the folders above them
-# (path_refusal). Which they are depends on CCACHE_DIR, CCACHE_CONFIGPATH,
-# cache_dir in the system's configuration and the home folder: ccache names
-# them itself (--show-stats --verbose, which reads them and runs nothing).
-# The configuration in the cache folder is checked too, which a build
-# reads that is given the cache folder by CCACHE_DIR (the packages').
+# (path_refusal), and nothing in the cache folder may be another user's or
+# writable by others (a loose umask leaves its subfolders group-writable).
+# Which they are depends on CCACHE_DIR, CCACHE_CONFIGPATH, cache_dir in the
+# system's configuration and the home folder: ccache names them itself
+# (--show-stats --verbose, which reads them and runs nothing). The
+# configuration in the cache folder is checked too, which a build reads
+# that is given the cache folder by CCACHE_DIR (the packages'). Its folder
+# of temporary files (temporary_dir: CCACHE_TEMPDIR, or the default
+# XDG_RUNTIME_DIR gives), where it keeps what it compiles, and each remote
+# storage its configuration names, from which it takes objects, are held
+# to the cache folder's rule: a remote storage that is no folder of this
+# machine cannot be, and is refused. (drop_build_variables takes
+# ccache's other variables that name a program, a folder or a store.)
 ccache_trust() {
-    local report line cache= config= system= refused refused_at what path
+    local report line cache= config= system= temporary= storage= refused refused_at what path url
     ccache_refused=
     if ! report=$(ccache --show-stats --verbose 2>/dev/null); then
         ccache_refused="ccache --show-stats --verbose failed"
@@ -220,9 +277,34 @@ ccache_trust() {
         ccache_refused="ccache did not name its cache folder and configuration file (ccache --show-stats --verbose)"
         return 1
     fi
+    if ! report=$(ccache --show-config 2>/dev/null); then
+        ccache_refused="ccache --show-config failed"
+        return 1
+    fi
+    while IFS= read -r line; do
+        line=${line#*) }
+        case $line in
+        "temporary_dir = "*) temporary=${line#*= } ;;
+        "remote_storage = "* | "secondary_storage = "*) storage=${line#*= } ;;
+        esac
+    done <<<"$report"
+    local checks=("folder:its cache folder:$cache" "file:its configuration file:$config"
+        "file:its configuration file:$cache/ccache.conf")
     # (No system configuration is named where CCACHE_CONFIGPATH names the one read.)
-    for line in "folder:its cache folder:$cache" "file:its configuration file:$config" \
-        "file:its configuration file:$cache/ccache.conf" ${system:+"file:its system configuration file:$system"}; do
+    [ -z "$system" ] || checks+=("file:its system configuration file:$system")
+    [ -z "$temporary" ] || checks+=("folder:its temporary folder:$temporary")
+    # Backends separated by spaces, each a URL with "|attribute=value" after it.
+    for url in $storage; do
+        url=${url%%|*}
+        path=${url#file:}
+        [[ $path != //* ]] || path=${path#//}
+        if [[ $url != file:* || $path != /* ]]; then
+            ccache_refused="its remote storage $url is no folder of this machine: it cannot be checked"
+            return 1
+        fi
+        checks+=("folder:its remote storage:$path")
+    done
+    for line in "${checks[@]}"; do
         what=${line#*:}
         what=${what%%:*}
         path=${line#*:*:}
@@ -233,6 +315,18 @@ ccache_trust() {
                 ccache_refused="$what $path: $refused"
             fi
             return 1
+        fi
+        # What a folder holds: none of it another user's or writable by
+        # others (a link's own mode is no matter).
+        if [ "${line%%:*}" = folder ] && [ -d "$path" ]; then
+            if ! refused=$(exec find "$path" -mindepth 1 \( \( ! -uid "$EUID" ! -uid 0 \) -o \
+                \( ! -type l -perm /022 \) \) -printf '%p (uid %U, mode %m)' -quit 2>/dev/null); then
+                ccache_refused="$what $path cannot be examined"
+                return 1
+            elif [ -n "$refused" ]; then
+                ccache_refused="$what $path holds $refused: another user's, or writable by its group or others"
+                return 1
+            fi
         fi
     done
 }

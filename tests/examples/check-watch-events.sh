@@ -67,7 +67,8 @@ mkdir -m 777 open
 chmod 777 open
 status=0
 "$program" --folder "$work/open" --polls 3 > open.out 2> open.err || status=$?
-[ "$status" = 2 ] && [ ! -s open.out ] && grep -q "open is not used" open.err ||
+[ "$status" = 2 ] && [ ! -s open.out ] &&
+    [ "$(cat open.err)" = "$work/open: not used: the folder $work/open may be written by other users" ] ||
     fail "a --folder that others may write: status $status, $(cat open.out open.err)"
 
 # A bad argument: one line naming it and what was wrong, nothing on standard

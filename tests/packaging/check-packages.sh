@@ -143,37 +143,42 @@ if ! $trial; then
         copied=$(cd "$src" && git ls-files -co --exclude-standard)
         cd "$work/src"
         version=$(dpkg-parsechangelog -S Version)
-        export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
-            DEB_CXXFLAGS_APPEND="-g0 -Werror"
-        # Under scripts/check's compiler cache (the launcher CMake reads from
-        # the environment), the package builds use it, the copy's folder made
-        # relative in what it compares as the checkout's is; nothing else does.
-        # debhelper gives the build a home folder of its own, so the cache is
-        # named as the check finds it: else each build would fill a new one.
-        # The cache folder and ccache's configuration are trusted as the check
-        # trusts them (ccache_trust, for the folder named so), else the builds
-        # go without the cache, said in one line; without it, ccache's folders
-        # of compilers' names are taken out of PATH too.
+        # The variables of the environment that would have the builds run a
+        # program, or take code or objects, that no check has passed are
+        # unset (drop_build_variables), said in one line.
         script=packages root=$src/scripts/..
         . "$src/scripts/lib/common.sh"
-        launcher=()
-        if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER-}" ]; then
-            launcher=(CMAKE_C_COMPILER_LAUNCHER="${CMAKE_C_COMPILER_LAUNCHER-}"
-                      CMAKE_CXX_COMPILER_LAUNCHER="$CMAKE_CXX_COMPILER_LAUNCHER" CCACHE_BASEDIR="$work/src")
+        drop_build_variables
+        export DEB_BUILD_OPTIONS="nocheck noddebs parallel=$jobs" DEB_CFLAGS_APPEND="-g0 -Werror" \
+            DEB_CXXFLAGS_APPEND="-g0 -Werror"
+        # With TARNELL_CCACHE=1 (scripts/check's, when it uses the compiler
+        # cache), the package builds use ccache, the copy's folder made
+        # relative in what it compares as the checkout's is; nothing else
+        # does. debhelper gives the build a home folder of its own, so the
+        # cache is named as the check finds it: else each build would fill a
+        # new one. The cache folder and ccache's configuration are trusted as
+        # the check trusts them (ccache_trust, for the folder named so), else
+        # the builds go without the cache, said in one line; without it,
+        # ccache's folders of compilers' names are taken out of PATH too.
+        # dpkg-buildpackage and dpkg-buildflags are given an empty folder of
+        # configuration (XDG_CONFIG_HOME), so that they read no user's
+        # buildpackage.conf (whose hooks are commands) or buildflags.conf;
+        # lintian reads no user's or system's configuration either.
+        build_env=(XDG_CONFIG_HOME="$work/config")
+        cached=false
+        if [ "${TARNELL_CCACHE-}" = 1 ] && command -v ccache >/dev/null; then
+            cache=(CCACHE_BASEDIR="$work/src")
             cache_dir=${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null)} || cache_dir=
-            [ -z "$cache_dir" ] || launcher+=(CCACHE_DIR="$cache_dir")
-            refusal=
-            if [[ "${CMAKE_C_COMPILER_LAUNCHER-} $CMAKE_CXX_COMPILER_LAUNCHER" == *ccache* ]]; then
-                refusal=$(export "${launcher[@]}"; ccache_trust || echo "$ccache_refused")
-            fi
-            if [ -n "$refusal" ]; then
+            [ -z "$cache_dir" ] || cache+=(CCACHE_DIR="$cache_dir")
+            if refusal=$(export "${cache[@]}"; ccache_trust || echo "$ccache_refused") && [ -n "$refusal" ]; then
                 echo "packages: the package builds do not use the compiler cache ccache: $refusal"
-                launcher=()
+            else
+                build_env+=("${cache[@]}" CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache)
+                cached=true
             fi
         fi
-        unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
-        [ ${#launcher[@]} -gt 0 ] || path_without_ccache
-        if ! env "${launcher[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
+        $cached || path_without_ccache
+        if ! env "${build_env[@]}" dpkg-buildpackage -b -uc -us >"$work/build.log" 2>&1; then
             tail -n 40 "$work/build.log" >&2
             fail "dpkg-buildpackage failed"
             finish
@@ -202,7 +207,7 @@ if ! $trial; then
                    comm -13 <(sort <<<"$copied") -)
         rm -rf "$work/src/.git"
         [ -z "$left" ] || fail "the package builds left files in the tree that .gitignore does not name: $(tr "\n" " " <<<"$left")"
-        lintian --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
+        lintian --no-user-dirs --ignore-lintian-env --no-cfg --fail-on error,warning --tag-display-limit 0 "$work/tarnell_${version}_amd64.changes" \
             >"$work/lintian.log" 2>"$work/lintian.err" || fail "lintian: $(cat "$work/lintian.log" "$work/lintian.err")"
         phase "lintian: $(grep -c . "$work/lintian.log") line(s) (infos only, if any)"
         mv "$work"/*.deb "$work/current/"

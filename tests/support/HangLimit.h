@@ -112,12 +112,27 @@ inline pid_t parentOf(pid_t pid)
 
 } // namespace hangdetail
 
+// A descriptor that names the process `pid` (pidfd_open) and goes on naming
+// it however its number is taken again once it has ended; -1 where the
+// system has none (before Linux 5.3).
+inline int processDescriptor(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
+
 // The processes below `root` (its children, theirs...), at most `max`, in
-// `found`; answers how many.
-inline int descendantsOf(pid_t root, pid_t* found, int max)
+// `found`, each with its descriptor (processDescriptor) in `fds`; answers
+// how many. A number is taken only when its process still stands below
+// `root` once its descriptor is open: a process found that ended and whose
+// number another took in between is left out.
+inline int descendantsOf(pid_t root, pid_t* found, int* fds, int max)
 {
     int count = 0;
     bool grew = true;
+    const auto below = [&](pid_t pid) {
+        const pid_t parent = hangdetail::parentOf(pid);
+        bool known = parent == root;
+        for (int i = 0; i < count && !known; ++i)
+            known = found[i] == parent;
+        return known;
+    };
     // Passes over /proc until no process is added: a child listed before
     // its parent was found is taken on the next.
     while (grew && count < max) {
@@ -140,21 +155,41 @@ inline int descendantsOf(pid_t root, pid_t* found, int max)
                 bool known = false;
                 for (int i = 0; i < count && !known; ++i)
                     known = found[i] == pid;
-                if (known || pid == root)
+                if (known || pid == root || count == max || !below(pid))
                     continue;
-                const pid_t parent = hangdetail::parentOf(pid);
-                bool below = parent == root;
-                for (int i = 0; i < count && !below; ++i)
-                    below = found[i] == parent;
-                if (below && count < max) {
-                    found[count++] = pid;
-                    grew = true;
+                const int fd = processDescriptor(pid);
+                if (fd >= 0 && !below(pid)) {
+                    close(fd);
+                    continue;
                 }
+                fds[count] = fd;
+                found[count++] = pid;
+                grew = true;
             }
         }
         close(dir);
     }
     return count;
+}
+
+// Whether a process listed by descendantsOf has not ended (by its
+// descriptor; one without is taken as living).
+inline bool listedLives(int fd) { return fd < 0 || syscall(SYS_pidfd_send_signal, fd, 0, nullptr, 0) == 0; }
+
+// Kills the processes descendantsOf listed, through their descriptors, so
+// that a number that another process took after one of them ended (with
+// pid_max at 32768 that comes soon) is not killed; by number only where the
+// system gave no descriptor. Closes the descriptors.
+inline void killListed(const pid_t* found, const int* fds, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (fds[i] < 0) {
+            kill(found[i], SIGKILL);
+            continue;
+        }
+        syscall(SYS_pidfd_send_signal, fds[i], SIGKILL, nullptr, 0);
+        close(fds[i]);
+    }
 }
 
 // Prints the stacks of every thread of process `pid` to the standard error,
@@ -212,10 +247,15 @@ inline void letParentShowStacks() { prctl(PR_SET_PTRACER, getppid(), 0, 0, 0); }
 inline void printStacksOfTree(pid_t pid)
 {
     pid_t below[32];
-    const int count = descendantsOf(pid, below, 32);
+    int fds[32];
+    const int count = descendantsOf(pid, below, fds, 32);
     printStacks(pid);
-    for (int i = 0; i < count; ++i)
-        printStacks(below[i]);
+    for (int i = 0; i < count; ++i) {
+        if (listedLives(fds[i]))
+            printStacks(below[i]);
+        if (fds[i] >= 0)
+            close(fds[i]);
+    }
 }
 
 // Ends this process as hung: says `why`, prints the stacks of its threads
@@ -224,12 +264,13 @@ inline void printStacksOfTree(pid_t pid)
 {
     hangdetail::say(why);
     pid_t below[32];
-    const int count = descendantsOf(getpid(), below, 32);
+    int fds[32];
+    const int count = descendantsOf(getpid(), below, fds, 32);
     printStacks(getpid());
     for (int i = 0; i < count; ++i)
-        printStacks(below[i]);
-    for (int i = 0; i < count; ++i)
-        kill(below[i], SIGKILL);
+        if (listedLives(fds[i]))
+            printStacks(below[i]);
+    killListed(below, fds, count);
     _exit(1);
 }
 

@@ -99,8 +99,14 @@ bool fieldsAt(int64_t seconds, long offset, int dst, const char* zone, struct tm
 // published at the fork whole and computes from it alone, with no lock and
 // no allocation. A zone the snapshot cannot hold (its file too large, leap
 // seconds) gives UTC, named "UTC". (A TZ string with a summer time name and
-// no rule takes the United States' rule here; glibc takes the changes of
-// its file posixrules, the same since 2007 where that is New York's.)
+// no rule takes the United States' rule here, M3.2.0,M11.1.0 at 2:00, with
+// the string's own names and offsets, every year. glibc reads it from its
+// file posixrules instead, New York's: up to that file's last change (2037)
+// it shifts New York's changes by the string's offsets in a way of its own,
+// so that a child's local time differs from glibc's for some hours around
+// a change, once or twice a year, and after it glibc takes New York's
+// rule, names and offsets, whatever the string said. Matching that quirk
+// is left undone.)
 
 const size_t ZONE_NAME_MAX = 32; // a name of a POSIX TZ string, with its end
 const size_t ZONE_TRANSITIONS_MAX = 1200;

@@ -274,6 +274,38 @@ TEST(StorClock, AForkedChildsLocalTimeIsGlibcs)
     ZoneForTest::set("UTC");
 }
 
+// A TZ string that names a summer time without its rule: a forked child
+// gives it the United States' rule (2:00 local time on March's second Sunday
+// and on November's first), with the string's own names and offsets. glibc
+// takes New York's changes from its file posixrules instead, hours apart
+// (StorClock.cpp), so these are not compared with glibc's.
+TEST(StorClock, AForkedChildGivesASummerTimeWithoutRuleTheUnitedStatesRule)
+{
+    ZoneForTest zone("AAA3BBB2");
+    struct tm now;
+    StorLocalTime(time(nullptr), now); // the zone read
+    EXPECT_EQ(0, inChild([] {
+        // 2027-03-14 05:00 and 2027-11-07 04:00 UTC, and a second before each.
+        const struct {
+            time_t at;
+            long offset;
+            const char* name;
+        } expected[] = {{1805000399, -3 * 3600, "AAA"},
+                        {1805000400, -2 * 3600, "BBB"},
+                        {1825559999, -2 * 3600, "BBB"},
+                        {1825560000, -3 * 3600, "AAA"}};
+        int row = 0;
+        for (const auto& e : expected) {
+            ++row;
+            struct tm fields;
+            if (!StorLocalTime(e.at, fields) || fields.tm_gmtoff != e.offset || strcmp(fields.tm_zone, e.name) != 0 ||
+                fields.tm_isdst != (e.offset == -2 * 3600))
+                return row;
+        }
+        return 0;
+    }));
+}
+
 // The breakdowns are glibc's, in the parent and in a forked child, which
 // makes them by arithmetic of its own from the zone the parent read: UTC
 // fields and ctime's text for times around the ends of months, leap days,
