@@ -117,7 +117,7 @@ public:
     // Appends the entry with one write to the file kept (as Ready left it),
     // after what the writer has to say in it; false when no file is kept or
     // the write fails (the log then rests until a later second; a part of
-    // the entry written is made a line of its own).
+    // the entry written stays in the file).
     bool Write(const void* pDataIN, size_t sizeIN);
     // Ready, then the bound (a rollover, or the entry dropped by a writer
     // that stops there), then Write. False when the entry was not written.
