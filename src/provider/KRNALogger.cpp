@@ -1,8 +1,10 @@
 // The provider module's logger and scope tracer.
 #include "KRNALogger.h"
 
+#include <sched.h>
 #include <semaphore.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -241,7 +243,9 @@ std::atomic<size_t> heldLinesCount{0};
 // from again, has its lines in the file within about a second. It ends at a
 // look that finds no held lines in use (no request holding lines under way),
 // and when stopped: a stop (a provider's unload) has it write every line held
-// and end, and waits for it WRITER_STOP_WAIT_MS at most, taking no lock.
+// and end, and waits for it WRITER_STOP_WAIT_MS at most, taking no lock. A
+// writer that ends detaches itself: none is left for anyone to join when the
+// process ends, where nothing of the module runs.
 
 enum { WRITER_NONE, WRITER_RUNNING };
 std::atomic<int> writerState{WRITER_NONE};
@@ -325,16 +329,31 @@ void waitForNextLook()
 // thread-local blocks, in a thread that starts or ends when it keeps too
 // many; a writer that comes and goes with the requests would free those of
 // the requests' threads in its own (which ThreadSanitizer cannot see as
-// ordered after them). The last writer that ended is joined by the next one's
-// starter before it takes the stack. The starters' lock guards the stack,
-// the thread started and whether one is left to join; a writer lets
-// writerState go under it.
+// ordered after them). The next writer takes the stack once the thread of
+// the last one is gone (its id no longer names a thread of the process),
+// which leaves it a moment after it let writerState go. The starters' lock
+// guards the stack and that id; a writer lets writerState go under it.
 const size_t WRITER_STACK_SIZE = 1024 * 1024;
 const size_t WRITER_GUARD_SIZE = 65536;
 pthread_mutex_t writerStartLock = PTHREAD_MUTEX_INITIALIZER;
 void* writerStack = nullptr;
-pthread_t writerThread;
-bool writerToJoin = false;
+pid_t writerId = 0;
+
+// Whether the last writer's thread has left the stack: it is gone, or none
+// ran. Waits for it a moment at most (it ends just after it let writerState
+// go); an id that another thread took meanwhile leaves the stack taken.
+bool lastWriterGone()
+{
+    for (int tries = 0; writerId != 0; ++tries) {
+        if (syscall(SYS_tgkill, getpid(), writerId, 0) != 0 && errno == ESRCH)
+            writerId = 0;
+        else if (tries == 1000)
+            return false;
+        else
+            sched_yield();
+    }
+    return true;
+}
 
 void* makeWriterStack()
 {
@@ -349,6 +368,9 @@ void* makeWriterStack()
 void* runWriter(void* stopsBefore)
 {
     unsigned answered = static_cast<unsigned>(reinterpret_cast<uintptr_t>(stopsBefore));
+    pthread_mutex_lock(&writerStartLock);
+    writerId = gettid();
+    pthread_mutex_unlock(&writerStartLock);
     for (;;) {
         waitForNextLook();
         const unsigned stops = stopsAsked.load();
@@ -373,8 +395,10 @@ void* runWriter(void* stopsBefore)
             answered = stops;
             stopsDone.store(stops);
         }
-        if (!goesOn)
+        if (!goesOn) {
+            pthread_detach(pthread_self());
             return nullptr;
+        }
     }
 }
 
@@ -390,52 +414,34 @@ void startWriter()
     if (!writerState.compare_exchange_strong(none, WRITER_RUNNING))
         return;
     pthread_mutex_lock(&writerStartLock);
-    // The last writer has let writerState go, and ends at once.
-    if (writerToJoin)
-        pthread_join(writerThread, nullptr);
-    writerToJoin = false;
     if (!writerStack)
         writerStack = makeWriterStack();
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    const bool started = writerStack && pthread_attr_setstack(&attr, writerStack, WRITER_STACK_SIZE) == 0 &&
-                         cimple::create_thread(&writerThread, &attr, runWriter, reinterpret_cast<void*>(stops)) == 0;
+    pthread_t thread;
+    const bool started = writerStack && lastWriterGone() &&
+                         pthread_attr_setstack(&attr, writerStack, WRITER_STACK_SIZE) == 0 &&
+                         cimple::create_thread(&thread, &attr, runWriter, reinterpret_cast<void*>(stops)) == 0;
     pthread_attr_destroy(&attr);
-    writerToJoin = started;
     if (!started)
         writerState.store(WRITER_NONE);
     pthread_mutex_unlock(&writerStartLock);
 }
 
 // Has the writer write every line held and end; waits for it a short time
-// at most, and never waits for a lock.
+// at most, and takes no lock.
 void stopHeldLinesWriter()
 {
     const timespec millisecond = {0, 1000000};
-    int waited = 0;
-    if (writerState.load() != WRITER_NONE) {
-        const unsigned ticket = stopsAsked.fetch_add(1) + 1;
-        sem_post(&writerWake);
-        for (; waited <= WRITER_STOP_WAIT_MS; waited++) {
-            if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
-                break;
-            nanosleep(&millisecond, nullptr);
-        }
-    }
-    // A writer that has ended is joined. The lock is tried, not waited for,
-    // within what is left of the wait: an ending writer lets writerState go
-    // under it and lets it go at once; a starter (which joins the last
-    // writer itself) may hold it too.
-    while (pthread_mutex_trylock(&writerStartLock) != 0) {
-        if (++waited > WRITER_STOP_WAIT_MS)
+    if (writerState.load() == WRITER_NONE)
+        return;
+    const unsigned ticket = stopsAsked.fetch_add(1) + 1;
+    sem_post(&writerWake);
+    for (int waited = 0; waited <= WRITER_STOP_WAIT_MS; waited++) {
+        if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
             return;
         nanosleep(&millisecond, nullptr);
     }
-    if (writerToJoin && writerState.load() == WRITER_NONE) {
-        pthread_join(writerThread, nullptr);
-        writerToJoin = false;
-    }
-    pthread_mutex_unlock(&writerStartLock);
 }
 
 // Holds the line in the thread's own held lines (at most HELD_LINES_SIZE
@@ -610,10 +616,10 @@ struct KRNALoggerFork {
         pthread_mutex_unlock(&writerStartLock);
         forkGeneration.fetch_add(1, std::memory_order_relaxed);
         writerState.store(WRITER_NONE);
-        // The parent's writer, if any, is not the child's to join, and its
-        // stack, where its thread's id lies, is left to it: a writer of the
-        // child gets a stack and an id of its own.
-        writerToJoin = false;
+        // The parent's writer, if any, is not the child's, and its stack,
+        // where its thread's record lies, is left to it: a writer of the
+        // child gets a stack of its own.
+        writerId = 0;
         writerStack = nullptr;
         inUse = threadLines.held;
         if (inUse) {
