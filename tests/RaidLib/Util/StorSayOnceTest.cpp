@@ -281,3 +281,45 @@ TEST(StorSayOnce, SaysTheControlBytesOfANameEscaped)
         EXPECT_EQ(controls(logged), 1) << logged;
     }
 }
+
+// The system log's line is stamped as syslog(3) stamps it: the local time
+// glibc gives, in any zone, a zone with leap seconds included (the zone the
+// library reads itself for a forked child cannot hold one).
+TEST(StorSayOnce, StampsTheSystemLogInTheLocalTime)
+{
+    SystemLogStandIn systemLog;
+    ASSERT_TRUE(systemLog.bound);
+    const int kept = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    const std::string zoneBefore = getenv("TZ") ? getenv("TZ") : "";
+    for (const char* zone : {"UTC", "Europe/Berlin", "right/Europe/Berlin", "America/Sao_Paulo"}) {
+        SCOPED_TRACE(zone);
+        setenv("TZ", zone, 1);
+        tzset();
+        // glibc's stamp of the seconds before and after the line.
+        const auto stamp = [] {
+            const time_t now = time(nullptr);
+            struct tm fields;
+            localtime_r(&now, &fields);
+            char text[32];
+            strftime(text, sizeof text, "<28>%b %e %H:%M:%S ", &fields);
+            return std::string(text);
+        };
+        const std::string before = stamp();
+        dup2(devNull, STDERR_FILENO);
+        StorSayNow("/var/log/tarnell/x.log", zone);
+        dup2(kept, STDERR_FILENO);
+        const std::string after = stamp();
+        const std::string logged = systemLog.received();
+        const std::string said = logged.substr(0, before.size());
+        EXPECT_TRUE(said == before || said == after) << logged << "glibc: " << before;
+    }
+    if (zoneBefore.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", zoneBefore.c_str(), 1);
+    tzset();
+    close(devNull);
+    close(kept);
+}
