@@ -253,9 +253,9 @@ long long StorLogFile::lostItsNames()
     // writers' own reads leave its access time as it was, O_NOATIME).
     struct statx seen;
     if (writtenSinceNamed > 0 &&
-        statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_NLINK | STATX_MODE | STATX_ATIME | STATX_MTIME,
+        statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_NLINK | STATX_ATIME | STATX_MTIME,
               &seen) == 0 &&
-        seen.stx_nlink == 0 && (seen.stx_mode & 07777) == keptMode &&
+        seen.stx_nlink == 0 &&
         !(seen.stx_atime.tv_sec > seen.stx_mtime.tv_sec ||
           (seen.stx_atime.tv_sec == seen.stx_mtime.tv_sec && seen.stx_atime.tv_nsec > seen.stx_mtime.tv_nsec))) {
         char when[STOR_CTIME_SIZE];
@@ -433,8 +433,6 @@ bool StorLogFile::lock(bool bWaitIN)
     for (long long pause = 50000;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
             return locked = true;
-        if (errno == EINTR)
-            continue;
         // On a file system without locks the same steps run unlocked.
         if (errno != EWOULDBLOCK)
             return noLocksHere(errno);
@@ -472,11 +470,10 @@ bool StorLogFile::rollOver(size_t entrySizeIN, bool bForceIN)
         return pauseFor("another writer has held its lock for more than a second");
     paused = false;
     hookAt(LOCKED, path.c_str());
+    // The folder the path names now: where it cannot be reached, the file is
+    // not found at the name below, and the writer opens the path anew.
     StorFolder folder;
-    if (!folder.Open(folderPath.c_str(), path.c_str(), &lastOpen)) {
-        unlock();
-        return true;
-    }
+    folder.Open(folderPath.c_str(), path.c_str(), &lastOpen);
     // A log that a tool moved to <log>.1 (logrotate's "mv") may still be
     // kept by writers that have not looked at its name since: marked, so
     // that they leave it at their next entry. A file there that has other
