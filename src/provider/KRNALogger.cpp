@@ -432,13 +432,18 @@ void startWriter()
 // at most, and takes no lock.
 void stopHeldLinesWriter()
 {
-    const timespec millisecond = {0, 1000000};
     if (writerState.load() == WRITER_NONE)
         return;
     const unsigned ticket = stopsAsked.fetch_add(1) + 1;
     sem_post(&writerWake);
-    for (int waited = 0; waited <= WRITER_STOP_WAIT_MS; waited++) {
-        if (writerState.load() == WRITER_NONE || static_cast<int>(stopsDone.load() - ticket) >= 0)
+    // WRITER_STOP_WAIT_MS by the clock, however long each nap takes.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long end = now.tv_sec * 1000000000ll + now.tv_nsec + WRITER_STOP_WAIT_MS * 1000000ll;
+    const timespec millisecond = {0, 1000000};
+    while (writerState.load() != WRITER_NONE && static_cast<int>(stopsDone.load() - ticket) < 0) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec * 1000000000ll + now.tv_nsec >= end)
             return;
         nanosleep(&millisecond, nullptr);
     }
