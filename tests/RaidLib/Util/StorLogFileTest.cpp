@@ -2265,3 +2265,109 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     for (const std::string& name : folder.names())
         EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
 }
+
+namespace {
+
+// Gives the file the times of one written since it was last read: its last
+// write ten seconds ago, its last read twenty.
+void plantWrittenAfterRead(const std::string& path)
+{
+    struct timespec now;
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+    const struct timespec times[2] = {{now.tv_sec - 20, 0}, {now.tv_sec - 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << strerror(errno);
+}
+
+// What the writer says of the file it keeps that lost every name, written
+// to since it last saw the name: "of the <entries> written to it since ".
+std::string goneWhileWritten(const std::string& entries)
+{
+    return "x.log: gone from every name while it was written (another tool removed it, or moved it and then "
+           "removed it, as a rotation that compresses it at once does): of the " +
+           entries + " written to it since ";
+}
+
+} // namespace
+
+// Another writer of the log reads the file's last bytes as it tries to roll
+// it over (here it cannot: a folder lies at x.log.1) and writes nothing;
+// then a tool removes the file, which was written after the tool last read
+// it. A writer's read is no tool's: the file's access time stays as it was,
+// and the writer that keeps the file says what may be lost. (The small file
+// system records reads as the relatime default does: a read of a file
+// written since it was last read sets its access time.)
+TEST(StorLogFile, AWritersReadOfTheFileHidesNoLossFromItsRemoval)
+{
+    SmallFileSystem small(65536);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("small/x.log");
+    ASSERT_EQ(mkdir("small/x.log.1", 0755), 0);
+    StorLogFile kept, other;
+    ASSERT_TRUE(kept.SetPath(path.c_str()));
+    ASSERT_TRUE(other.SetPath(path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(kept.Append("written\n", 8));
+    plantWrittenAfterRead("small/x.log");
+    other.RollOver();
+    ASSERT_EQ(unlink("small/x.log"), 0);
+    EXPECT_TRUE(kept.Append("next\n", 5));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, goneWhileWritten("1 entry")), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, goneWhileWritten("1 entry")))) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+}
+
+// A file removed while it is kept, its name seen by the writer in a later
+// second than its first entries: what is said lost counts the entries
+// written to it since that look, as of that second, not those before it.
+TEST(StorLogFile, AFileRemovedIsSaidWithTheEntriesWrittenSinceItsNameWasLastSeen)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(log.Append("one\n", 4));
+    ASSERT_TRUE(log.Append("two\n", 4));
+    testsupport::HeldLogClock::Step();
+    ASSERT_TRUE(log.Append("three\n", 6));
+    char looked[STOR_CTIME_SIZE];
+    ASSERT_TRUE(StorCtime(StorClockSeconds(), looked));
+    plantWrittenAfterRead("logs/x.log");
+    ASSERT_EQ(unlink("logs/x.log"), 0);
+    EXPECT_TRUE(log.Append("next\n", 5));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("logs/x.log");
+    const std::string notice = goneWhileWritten("1 entry") + looked + ", ";
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+}
+
+// A second name given to the file kept is seen at the writer's next entry
+// (its count of names changed) by a look at the folder, and only there: the
+// entries after it within the second take the file kept without a walk to
+// the folder, as every entry does until the next second. Here the folder is
+// opened to everyone meanwhile: it is seen, and refused, from the next
+// second on.
+TEST(StorLogFile, ASecondNameGivenToTheFileCostsOneLookAtItsFolder)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(log.Append("one\n", 4));
+    ASSERT_EQ(link("logs/x.log", "logs/x.log-linked"), 0);
+    EXPECT_TRUE(log.Append("two\n", 4));
+    testsupport::openToEveryone("logs");
+    EXPECT_TRUE(log.Append("three\n", 6));
+    testsupport::HeldLogClock::Step();
+    EXPECT_FALSE(log.Append("four\n", 5));
+    log.Close();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    EXPECT_EQ(testsupport::readFile("logs/x.log-linked"), "one\ntwo\nthree\n");
+}
