@@ -2371,3 +2371,66 @@ TEST(StorLogFile, ASecondNameGivenToTheFileCostsOneLookAtItsFolder)
     ASSERT_EQ(chmod("logs", 0755), 0);
     EXPECT_EQ(testsupport::readFile("logs/x.log-linked"), "one\ntwo\nthree\n");
 }
+
+// Lines written together (one write: they fit below the bound) that a full
+// file system cuts short in the middle of the second: the first, written
+// whole, is no loss; the count the log says as it is written again is that
+// of the two not written whole.
+TEST(StorLogFile, ACutShortWriteOfLinesCountsTheLinesNotWrittenWhole)
+{
+    // Three pages: one for the ballast, two for the log, which leaves room
+    // for a line and a half.
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    fillLog("small/x.log", 8192 - 1500);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+    log.SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
+    std::string lines;
+    for (int n = 0; n < 3; ++n)
+        lines += numberedEntry(n, 1000);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.AppendLines(lines.data(), lines.size()));
+    small.makeRoom();
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("next\n", 5));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_NE(text.find(numberedEntry(0, 1000)), std::string::npos) << text;
+    const std::string episode = "x.log: 2 entries could not be written since ";
+    EXPECT_EQ(testsupport::linesNaming(text, episode), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+}
+
+// A write that a full file system cut short rests the log for the rest of
+// its second, whatever room is made meanwhile: an entry of that second is
+// dropped (and counted) without a try, and the log is written again at the
+// first entry of a later second.
+TEST(StorLogFile, AFailedWriteRestsTheLogUntilALaterSecond)
+{
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+    ::testing::internal::CaptureStderr();
+    // The ninth is cut short.
+    std::vector<std::string> entries;
+    EXPECT_FALSE(appendThousands(log, 9, entries).back());
+    small.makeRoom();
+    EXPECT_FALSE(log.Append("dropped\n", 8));
+    EXPECT_TRUE(log.Resting());
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "x.log: 2 entries could not be written since "), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
+}
