@@ -2434,3 +2434,97 @@ TEST(StorLogFile, AFailedWriteRestsTheLogUntilALaterSecond)
     EXPECT_EQ(testsupport::linesNaming(text, "x.log: 2 entries could not be written since "), 1) << text;
     EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
 }
+
+// The path the writer has, given again (as it was, or relative, taken from
+// the current directory), changes nothing: an episode under way is said by
+// the log's next entry written, not on standard error as where the writer
+// is pointed elsewhere.
+TEST(StorLogFile, ThePathItHasGivenAgainLeavesItsEpisodeToTheLog)
+{
+    const testsupport::HeldLogClock clock;
+    for (const bool fromHere : {false, true}) {
+        SCOPED_TRACE(fromHere ? "relative, taken from the current directory" : "as it was given");
+        StorForgetSaidForTest();
+        ::testing::internal::CaptureStderr();
+        StorLogFile log;
+        startAnEpisode(log, true);
+        EXPECT_TRUE(fromHere ? log.SetPath("logs/x.log", true)
+                             : log.SetPath(testsupport::inCurrentDirectory("logs/x.log").c_str()));
+        testsupport::HeldLogClock::Step();
+        EXPECT_TRUE(log.Append("written\n", 8));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string count = "x.log: 3 entries could not be written since ";
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_EQ(testsupport::linesNaming(text, count), 1) << text;
+        EXPECT_EQ(testsupport::linesNaming(said, count), 0) << said;
+    }
+}
+
+// A log refused rests for the rest of its second; the writer pointed at
+// another path within that second tries the new one at once.
+TEST(StorLogFile, AWriterPointedElsewhereTriesTheNewPathAtOnce)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    testsupport::openToEveryone("logs");
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.Append("refused\n", 8));
+    EXPECT_TRUE(log.Resting());
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("elsewhere.log").c_str()));
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    EXPECT_EQ(testsupport::readFile("elsewhere.log"), "written\n");
+}
+
+namespace {
+
+// The core's clock as the held one gives it, less `back` seconds: a clock
+// set back (by hand, or stepped by a time service).
+struct ClockSetBack {
+    ClockSetBack()
+    {
+        back = 0;
+        held = StorSetClock(&read);
+    }
+    ~ClockSetBack() { StorSetClock(held); }
+    ClockSetBack(const ClockSetBack&) = delete;
+    ClockSetBack& operator=(const ClockSetBack&) = delete;
+
+    static int read(struct timeval* now, struct timezone* zone)
+    {
+        const int got = held(now, zone);
+        now->tv_sec -= back.load();
+        return got;
+    }
+
+    static inline std::atomic<time_t> back{0};
+    static inline StorClockFunc held = nullptr;
+};
+
+} // namespace
+
+// A clock set back an hour while an episode lasts: its count so far is
+// said where its start was at the next entry lost, not held back until the
+// clock has passed the second it was last said there by a minute.
+TEST(StorLogFile, AnEpisodesCountSoFarIsSaidAtOnceAfterTheClockWentBack)
+{
+    const testsupport::HeldLogClock clock;
+    const ClockSetBack setBack;
+    StorForgetSaidForTest();
+    ::testing::internal::CaptureStderr();
+    StorLogFile log;
+    startAnEpisode(log, false);
+    ClockSetBack::back = 3600;
+    EXPECT_FALSE(log.Append("lost\n", 5));
+    log.Close();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    const std::string soFar = ") so far (said each minute while entries are lost)";
+    EXPECT_EQ(testsupport::linesNaming(said, soFar), 1) << said;
+    EXPECT_NE(testsupport::lineWith(said, soFar).find("x.log: 4 entries could not be written since "),
+              std::string::npos)
+        << said;
+}
