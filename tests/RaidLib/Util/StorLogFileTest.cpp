@@ -2528,3 +2528,63 @@ TEST(StorLogFile, AnEpisodesCountSoFarIsSaidAtOnceAfterTheClockWentBack)
               std::string::npos)
         << said;
 }
+
+namespace {
+
+// The writer's tries to have the lock of the log's full file that another
+// holds, in LinesPastABoundThatCannotBeRolledOverStayTogether.
+int lockTries = 0;
+
+// At each try: another writer appends an entry, and the clock moves on a
+// second, as it does while a writer waits a second for the lock. A writer
+// that goes on trying without writing its lines ends its process (exit code
+// 3) rather than going round for ever.
+void anotherWritesAtEachTry(StorLogFile::RolloverStep step, const char*)
+{
+    if (step != StorLogFile::WAITING)
+        return;
+    if (++lockTries > 10)
+        _exit(3);
+    appendOthersEntries(1);
+    testsupport::HeldLogClock::Step();
+}
+
+} // namespace
+
+// Lines given together to a log at its bound whose lock another holds for
+// longer than a writer waits go past the bound, all of them by one write:
+// another writer's entry appended meanwhile comes before them or after
+// them, never between two of them (as it would if the writer wrote them one
+// at a time, trying the rollover again before each).
+TEST(StorLogFile, LinesPastABoundThatCannotBeRolledOverStayTogether)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    fillLog("logs/x.log", 100);
+    const int held = open("logs/x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string lines = "line one\nline two\nline three\n";
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd child = testsupport::runChild(
+        [&](int) {
+            lockTries = 0;
+            StorLogFile::SetRolloverHook(anotherWritesAtEachTry);
+            StorLogFile log;
+            log.SetPath(folder.path.c_str());
+            log.SetBound(100, StorLogFile::ROLL_OVER);
+            // (What it says on standard error goes to a file of the test's.)
+            const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (said < 0 || dup2(said, STDERR_FILENO) < 0)
+                _exit(2);
+            _exit(log.AppendLines(lines.data(), lines.size()) ? 0 : 1);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    close(held);
+    EXPECT_EQ(child.status, 0) << "(3: the writer tried the rollover again and again without writing)";
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_NE(text.find("another writer's entry\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(lines), std::string::npos) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "x.log: written on past its bound: another writer has held its lock"), 1)
+        << text;
+    EXPECT_FALSE(testsupport::fileExists("logs/x.log.1"));
+}
