@@ -2265,3 +2265,326 @@ TEST(StorLogFile, WritersKilledAtAnyMomentLeaveOnlyTheLogAndItsOlderFile)
     for (const std::string& name : folder.names())
         EXPECT_TRUE(name == "x.log" || name == "x.log.1") << name;
 }
+
+namespace {
+
+// Gives the file the times of one written since it was last read: its last
+// write ten seconds ago, its last read twenty.
+void plantWrittenAfterRead(const std::string& path)
+{
+    struct timespec now;
+    ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &now), 0);
+    const struct timespec times[2] = {{now.tv_sec - 20, 0}, {now.tv_sec - 10, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << strerror(errno);
+}
+
+// What the writer says of the file it keeps that lost every name, written
+// to since it last saw the name: "of the <entries> written to it since ".
+std::string goneWhileWritten(const std::string& entries)
+{
+    return "x.log: gone from every name while it was written (another tool removed it, or moved it and then "
+           "removed it, as a rotation that compresses it at once does): of the " +
+           entries + " written to it since ";
+}
+
+} // namespace
+
+// Another writer of the log reads the file's last bytes as it tries to roll
+// it over (here it cannot: a folder lies at x.log.1) and writes nothing;
+// then a tool removes the file, which was written after the tool last read
+// it. A writer's read is no tool's: the file's access time stays as it was,
+// and the writer that keeps the file says what may be lost. (The small file
+// system records reads as the relatime default does: a read of a file
+// written since it was last read sets its access time.)
+TEST(StorLogFile, AWritersReadOfTheFileHidesNoLossFromItsRemoval)
+{
+    SmallFileSystem small(65536);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("small/x.log");
+    ASSERT_EQ(mkdir("small/x.log.1", 0755), 0);
+    StorLogFile kept, other;
+    ASSERT_TRUE(kept.SetPath(path.c_str()));
+    ASSERT_TRUE(other.SetPath(path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(kept.Append("written\n", 8));
+    plantWrittenAfterRead("small/x.log");
+    other.RollOver();
+    ASSERT_EQ(unlink("small/x.log"), 0);
+    EXPECT_TRUE(kept.Append("next\n", 5));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, goneWhileWritten("1 entry")), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, goneWhileWritten("1 entry")))) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+}
+
+// A file removed while it is kept, its name seen by the writer in a later
+// second than its first entries: what is said lost counts the entries
+// written to it since that look, as of that second, not those before it.
+TEST(StorLogFile, AFileRemovedIsSaidWithTheEntriesWrittenSinceItsNameWasLastSeen)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(log.Append("one\n", 4));
+    ASSERT_TRUE(log.Append("two\n", 4));
+    testsupport::HeldLogClock::Step();
+    ASSERT_TRUE(log.Append("three\n", 6));
+    char looked[STOR_CTIME_SIZE];
+    ASSERT_TRUE(StorCtime(StorClockSeconds(), looked));
+    plantWrittenAfterRead("logs/x.log");
+    ASSERT_EQ(unlink("logs/x.log"), 0);
+    EXPECT_TRUE(log.Append("next\n", 5));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("logs/x.log");
+    const std::string notice = goneWhileWritten("1 entry") + looked + ", ";
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+}
+
+// A second name given to the file kept is seen at the writer's next entry
+// (its count of names changed) by a look at the folder, and only there: the
+// entries after it within the second take the file kept without a walk to
+// the folder, as every entry does until the next second. Here the folder is
+// opened to everyone meanwhile: it is seen, and refused, from the next
+// second on.
+TEST(StorLogFile, ASecondNameGivenToTheFileCostsOneLookAtItsFolder)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    ASSERT_TRUE(log.Append("one\n", 4));
+    ASSERT_EQ(link("logs/x.log", "logs/x.log-linked"), 0);
+    EXPECT_TRUE(log.Append("two\n", 4));
+    testsupport::openToEveryone("logs");
+    EXPECT_TRUE(log.Append("three\n", 6));
+    testsupport::HeldLogClock::Step();
+    EXPECT_FALSE(log.Append("four\n", 5));
+    log.Close();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    EXPECT_EQ(testsupport::readFile("logs/x.log-linked"), "one\ntwo\nthree\n");
+}
+
+// Lines written together (one write: they fit below the bound) that a full
+// file system cuts short in the middle of the second: the first, written
+// whole, is no loss; the count the log says as it is written again is that
+// of the two not written whole.
+TEST(StorLogFile, ACutShortWriteOfLinesCountsTheLinesNotWrittenWhole)
+{
+    // Three pages: one for the ballast, two for the log, which leaves room
+    // for a line and a half.
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    fillLog("small/x.log", 8192 - 1500);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+    log.SetBound(STOR_LOG_MAX_SIZE, StorLogFile::ROLL_OVER);
+    std::string lines;
+    for (int n = 0; n < 3; ++n)
+        lines += numberedEntry(n, 1000);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.AppendLines(lines.data(), lines.size()));
+    small.makeRoom();
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("next\n", 5));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_NE(text.find(numberedEntry(0, 1000)), std::string::npos) << text;
+    const std::string episode = "x.log: 2 entries could not be written since ";
+    EXPECT_EQ(testsupport::linesNaming(text, episode), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
+    EXPECT_EQ(text.substr(text.size() - 5), "next\n") << text;
+}
+
+// A write that a full file system cut short rests the log for the rest of
+// its second, whatever room is made meanwhile: an entry of that second is
+// dropped (and counted) without a try, and the log is written again at the
+// first entry of a later second.
+TEST(StorLogFile, AFailedWriteRestsTheLogUntilALaterSecond)
+{
+    SmallFileSystem small(12288);
+    if (!small.mounted)
+        GTEST_SKIP() << small.why;
+    const testsupport::HeldLogClock clock;
+    ASSERT_TRUE(testsupport::writeFile("small/ballast", std::string(4096, 'b')));
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("small/x.log").c_str()));
+    ::testing::internal::CaptureStderr();
+    // The ninth is cut short.
+    std::vector<std::string> entries;
+    EXPECT_FALSE(appendThousands(log, 9, entries).back());
+    small.makeRoom();
+    EXPECT_FALSE(log.Append("dropped\n", 8));
+    EXPECT_TRUE(log.Resting());
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("small/x.log");
+    EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "x.log: 2 entries could not be written since "), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
+}
+
+// The path the writer has, given again (as it was, or relative, taken from
+// the current directory), changes nothing: an episode under way is said by
+// the log's next entry written, not on standard error as where the writer
+// is pointed elsewhere.
+TEST(StorLogFile, ThePathItHasGivenAgainLeavesItsEpisodeToTheLog)
+{
+    const testsupport::HeldLogClock clock;
+    for (const bool fromHere : {false, true}) {
+        SCOPED_TRACE(fromHere ? "relative, taken from the current directory" : "as it was given");
+        StorForgetSaidForTest();
+        ::testing::internal::CaptureStderr();
+        StorLogFile log;
+        startAnEpisode(log, true);
+        EXPECT_TRUE(fromHere ? log.SetPath("logs/x.log", true)
+                             : log.SetPath(testsupport::inCurrentDirectory("logs/x.log").c_str()));
+        testsupport::HeldLogClock::Step();
+        EXPECT_TRUE(log.Append("written\n", 8));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string count = "x.log: 3 entries could not be written since ";
+        const std::string text = testsupport::readFile("logs/x.log");
+        EXPECT_EQ(testsupport::linesNaming(text, count), 1) << text;
+        EXPECT_EQ(testsupport::linesNaming(said, count), 0) << said;
+    }
+}
+
+// A log refused rests for the rest of its second; the writer pointed at
+// another path within that second tries the new one at once.
+TEST(StorLogFile, AWriterPointedElsewhereTriesTheNewPathAtOnce)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    testsupport::openToEveryone("logs");
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.Append("refused\n", 8));
+    EXPECT_TRUE(log.Resting());
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("elsewhere.log").c_str()));
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    EXPECT_EQ(testsupport::readFile("elsewhere.log"), "written\n");
+}
+
+namespace {
+
+// The core's clock as the held one gives it, less `back` seconds: a clock
+// set back (by hand, or stepped by a time service).
+struct ClockSetBack {
+    ClockSetBack()
+    {
+        back = 0;
+        held = StorSetClock(&read);
+    }
+    ~ClockSetBack() { StorSetClock(held); }
+    ClockSetBack(const ClockSetBack&) = delete;
+    ClockSetBack& operator=(const ClockSetBack&) = delete;
+
+    static int read(struct timeval* now, struct timezone* zone)
+    {
+        const int got = held(now, zone);
+        now->tv_sec -= back.load();
+        return got;
+    }
+
+    static inline std::atomic<time_t> back{0};
+    static inline StorClockFunc held = nullptr;
+};
+
+} // namespace
+
+// A clock set back an hour while an episode lasts: its count so far is
+// said where its start was at the next entry lost, not held back until the
+// clock has passed the second it was last said there by a minute.
+TEST(StorLogFile, AnEpisodesCountSoFarIsSaidAtOnceAfterTheClockWentBack)
+{
+    const testsupport::HeldLogClock clock;
+    const ClockSetBack setBack;
+    StorForgetSaidForTest();
+    ::testing::internal::CaptureStderr();
+    StorLogFile log;
+    startAnEpisode(log, false);
+    ClockSetBack::back = 3600;
+    EXPECT_FALSE(log.Append("lost\n", 5));
+    log.Close();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(chmod("logs", 0755), 0);
+    const std::string soFar = ") so far (said each minute while entries are lost)";
+    EXPECT_EQ(testsupport::linesNaming(said, soFar), 1) << said;
+    EXPECT_NE(testsupport::lineWith(said, soFar).find("x.log: 4 entries could not be written since "),
+              std::string::npos)
+        << said;
+}
+
+namespace {
+
+// The writer's tries to have the lock of the log's full file that another
+// holds, in LinesPastABoundThatCannotBeRolledOverStayTogether.
+int lockTries = 0;
+
+// At each try: another writer appends an entry, and the clock moves on a
+// second, as it does while a writer waits a second for the lock. A writer
+// that goes on trying without writing its lines ends its process (exit code
+// 3) rather than going round for ever.
+void anotherWritesAtEachTry(StorLogFile::RolloverStep step, const char*)
+{
+    if (step != StorLogFile::WAITING)
+        return;
+    if (++lockTries > 10)
+        _exit(3);
+    appendOthersEntries(1);
+    testsupport::HeldLogClock::Step();
+}
+
+} // namespace
+
+// Lines given together to a log at its bound whose lock another holds for
+// longer than a writer waits go past the bound, all of them by one write:
+// another writer's entry appended meanwhile comes before them or after
+// them, never between two of them (as it would if the writer wrote them one
+// at a time, trying the rollover again before each).
+TEST(StorLogFile, LinesPastABoundThatCannotBeRolledOverStayTogether)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    fillLog("logs/x.log", 100);
+    const int held = open("logs/x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string lines = "line one\nline two\nline three\n";
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd child = testsupport::runChild(
+        [&](int) {
+            lockTries = 0;
+            StorLogFile::SetRolloverHook(anotherWritesAtEachTry);
+            StorLogFile log;
+            log.SetPath(folder.path.c_str());
+            log.SetBound(100, StorLogFile::ROLL_OVER);
+            // (What it says on standard error goes to a file of the test's.)
+            const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (said < 0 || dup2(said, STDERR_FILENO) < 0)
+                _exit(2);
+            _exit(log.AppendLines(lines.data(), lines.size()) ? 0 : 1);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    close(held);
+    EXPECT_EQ(child.status, 0) << "(3: the writer tried the rollover again and again without writing)";
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_NE(text.find("another writer's entry\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(lines), std::string::npos) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "x.log: written on past its bound: another writer has held its lock"), 1)
+        << text;
+    EXPECT_FALSE(testsupport::fileExists("logs/x.log.1"));
+}
