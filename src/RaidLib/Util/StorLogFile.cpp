@@ -152,7 +152,6 @@ bool StorLogFile::SetPath(const char* pPathIN, bool bFromHereIN)
         return true;
     Close();
     resting = false;
-    paused = false;
     path.clear();
     folderPath.clear();
     name.clear();
