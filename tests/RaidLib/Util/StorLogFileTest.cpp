@@ -6,10 +6,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1183,6 +1188,114 @@ TEST(StorLogFile, ARolloverOverAFileOfOtherNamesSaysSo)
             EXPECT_EQ(testsupport::readFile("kept-elsewhere"), "older\n");
         }
     }
+}
+
+namespace {
+
+// The writer whose rollover forks a child that writes through it, and what
+// was found once that child had ended, the rollover still under way: the
+// child's status, and what a lock of the log's file taken anew gave (0, or
+// the error).
+StorLogFile* forkingWriter = nullptr;
+int forkedChildStatus = -2;
+int lockTakenAfterTheChild = -1;
+
+void forkInTheRollover(StorLogFile::RolloverStep step, const char* path)
+{
+    if (step != StorLogFile::LOCKED || forkingWriter == nullptr)
+        return;
+    StorLogFile& log = *forkingWriter;
+    forkingWriter = nullptr;
+    // (A minute is a guard against a hang only.)
+    forkedChildStatus = testsupport::runChild([&](int) { _exit(log.Append("child's\n", 8) ? 0 : 1); },
+                                              std::chrono::minutes(1), std::chrono::minutes(1))
+                            .status;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    lockTakenAfterTheChild = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    close(fd);
+}
+
+} // namespace
+
+// A process forked while a writer holds its file's lock for a rollover
+// shares that open file, and its lock: the child's writer leaves the file
+// for one it opens anew, and lets go of no lock as it does, so that the
+// rollover still holds its own once the child has ended.
+TEST(StorLogFile, AChildForkedInARolloverLeavesItsParentsLockHeld)
+{
+    const testsupport::HeldLogClock clock;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("x.log").c_str()));
+    ASSERT_TRUE(log.Append("parent's\n", 9));
+    forkingWriter = &log;
+    forkedChildStatus = -2;
+    lockTakenAfterTheChild = -1;
+    StorLogFile::SetRolloverHook(forkInTheRollover);
+    log.RollOver();
+    StorLogFile::SetRolloverHook(nullptr);
+    EXPECT_EQ(forkedChildStatus, 0);
+    EXPECT_EQ(lockTakenAfterTheChild, EWOULDBLOCK) << "the rollover's lock was let go by the child";
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "parent's\nchild's\n");
+}
+
+namespace {
+
+// The audit architecture of this build's system calls (0: none known here).
+#if defined(__x86_64__)
+const uint32_t OWN_AUDIT_ARCH = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+const uint32_t OWN_AUDIT_ARCH = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+const uint32_t OWN_AUDIT_ARCH = AUDIT_ARCH_AARCH64;
+#else
+const uint32_t OWN_AUDIT_ARCH = 0;
+#endif
+
+// From now on flock answers ENOLCK in this process, as on a file system
+// without locks (NFS without its lock manager): a seccomp filter, every
+// other system call allowed. False where seccomp cannot be had (a kernel
+// without it; qemu-i386, which keeps it for itself).
+bool flockAsWithoutLocks()
+{
+    if (OWN_AUDIT_ARCH == 0)
+        return false;
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OWN_AUDIT_ARCH, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace
+
+// On a file system without locks (flock answers ENOLCK) a rollover's steps
+// run unlocked: the file is rolled over at its bound, and no lock is said
+// to be held.
+TEST(StorLogFile, OnAFileSystemWithoutLocksARolloverRunsUnlocked)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd child = testsupport::runChild(
+        [&](int) {
+            if (!flockAsWithoutLocks())
+                _exit(3);
+            StorLogFile log;
+            log.SetPath(path.c_str());
+            log.SetBound(10, StorLogFile::ROLL_OVER);
+            _exit(log.Append("12345678\n", 9) && log.Append("after\n", 6) ? 0 : 1);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    if (child.status == 3)
+        GTEST_SKIP() << "no seccomp filter can be had here";
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "12345678\n");
+    EXPECT_EQ(testsupport::readFile("x.log"), "after\n") << "written on past its bound, as if its lock were held";
 }
 
 namespace {
