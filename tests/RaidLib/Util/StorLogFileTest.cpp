@@ -1298,6 +1298,83 @@ TEST(StorLogFile, OnAFileSystemWithoutLocksARolloverRunsUnlocked)
     EXPECT_EQ(testsupport::readFile("x.log"), "after\n") << "written on past its bound, as if its lock were held";
 }
 
+// A rollover marks the file it finds at the older name (0400), so that a
+// writer that keeps it leaves it, only where that file is the log's own:
+// the writer's user's, 0600, of that one name. Another user's file, or one
+// that has other names, keeps its mode as the rename replaces it there.
+TEST(StorLogFile, ARolloverMarksOnlyAnOlderFileOfItsOwn)
+{
+    const testsupport::HeldLogClock clock;
+    const struct {
+        const char* what;
+        bool nobodys;
+        bool linked;
+        mode_t after;
+    } found[] = {
+        {"the writer's own, of one name", false, false, 0400},
+        {"nobody's", true, false, 0600},
+        {"the writer's own, of another name too", false, true, 0600},
+    };
+    for (const auto& at : found) {
+        SCOPED_TRACE(at.what);
+        if (at.nobodys && !testsupport::runningAsRoot())
+            continue;
+        const LogFolder folder;
+        if (at.nobodys) {
+            ASSERT_TRUE(testsupport::writeAsNobody("logs/x.log.1", "older\n", 0600));
+        } else {
+            ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+            ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
+        }
+        if (at.linked) {
+            ASSERT_EQ(link("logs/x.log.1", "removed/elsewhere"), 0);
+        }
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        ASSERT_TRUE(log.Append("entry\n", 6));
+        // Held open, so that it is found once the rename has taken its name.
+        const int older = open("logs/x.log.1", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(older, 0);
+        ::testing::internal::CaptureStderr();
+        log.RollOver();
+        ::testing::internal::GetCapturedStderr();
+        struct stat st;
+        const bool seen = fstat(older, &st) == 0;
+        close(older);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(st.st_mode & 07777, at.after);
+        EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "entry\n");
+    }
+}
+
+// A rollover asked for with no file at the log's name does nothing: it
+// makes none there to roll over, and leaves the older file as it was (here
+// one the writer's entry went to, which a tool moved there, "mv x.log
+// x.log.1").
+TEST(StorLogFile, ARolloverWithoutAFileAtItsNameDoesNothing)
+{
+    const testsupport::HeldLogClock clock;
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "the writer's file moved to the older name" : "nothing written");
+        const LogFolder folder;
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        if (written) {
+            ASSERT_TRUE(log.Append("older\n", 6));
+            ASSERT_EQ(rename("logs/x.log", "logs/x.log.1"), 0);
+        } else {
+            ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+            ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
+        }
+        log.RollOver();
+        EXPECT_EQ(folder.names(), std::set<std::string>{"x.log.1"}) << joined(folder.names());
+        EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "older\n");
+        struct stat st;
+        ASSERT_EQ(stat("logs/x.log.1", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
 namespace {
 
 // A small file system of its own (tmpfs) in the folder "small", unmounted
