@@ -1347,6 +1347,116 @@ TEST(StorLogFile, ARolloverMarksOnlyAnOlderFileOfItsOwn)
     }
 }
 
+namespace {
+
+// How often a tool made a file others could open at the log's name, as the
+// writer took the lock to roll the one found there over at once; how often
+// it does at most.
+int madeAtTheName = 0;
+const int MADE_AT_MOST = 20;
+
+void makeAFileAtTheNameAtLock(StorLogFile::RolloverStep step, const char*)
+{
+    if (step != StorLogFile::LOCKED || madeAtTheName >= MADE_AT_MOST)
+        return;
+    ++madeAtTheName;
+    testsupport::writeFile("logs/made", "made " + std::to_string(madeAtTheName) + "\n");
+    chmod("logs/made", 0644);
+    rename("logs/made", "logs/x.log");
+}
+
+} // namespace
+
+// A file others could open at the log's name, which another takes again and
+// again as the writer takes the lock to roll it over at once (a tool that
+// keeps making one): the writer gives up after eight turns, the log refused
+// as open to others, and the entry is not written but counted in the
+// episode that the next entry written ends.
+TEST(StorLogFile, AFileMadeAgainAndAgainAtItsNameIsGivenUpAfterEightTurns)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "earlier\n"));
+    ASSERT_EQ(chmod("logs/x.log", 0644), 0);
+    madeAtTheName = 0;
+    StorLogFile::SetRolloverHook(makeAFileAtTheNameAtLock);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.Append("not written\n", 12));
+    StorLogFile::SetRolloverHook(nullptr);
+    EXPECT_EQ(madeAtTheName, 8) << "turns";
+    EXPECT_EQ(log.LastOpen(), STOR_FILE_OPEN_TO_OTHERS);
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(timesFoundIn(filesIn({"logs", "removed"}), "not written\n"), 0);
+    const std::string text = testsupport::readFile("logs/x.log");
+    const std::string episode = "x.log: 1 entry could not be written since ";
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
+    EXPECT_NE(testsupport::lineWith(text, episode).find(std::string(" (") +
+                                                        StorRefusalText(STOR_FILE_OPEN_TO_OTHERS) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
+}
+
+namespace {
+
+// A tool that empties the log (": > x.log") as a rollover takes its lock,
+// once, when set.
+bool emptyAtTheLock = false;
+
+void emptyTheLogAtTheLock(StorLogFile::RolloverStep step, const char* path)
+{
+    if (step == StorLogFile::LOCKED && emptyAtTheLock) {
+        emptyAtTheLock = false;
+        EXPECT_EQ(truncate(path, 0), 0);
+    }
+}
+
+} // namespace
+
+// A rollover paused (its lock held by another for more than a second) is
+// tried again in a later second without a wait; once one has the lock, the
+// pause is over, whatever it finds then (here the file emptied by a tool,
+// kept): the next rollover whose lock another holds waits for it again and
+// says again that the file is written on past its bound.
+TEST(StorLogFile, ARolloverThatHadItsLockWaitsForItAgain)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string notice =
+        "x.log: written on past its bound: another writer has held its lock for more than a second";
+    fillLog("x.log", 100);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("x.log").c_str()));
+    log.SetBound(100, StorLogFile::ROLL_OVER);
+    emptyAtTheLock = false;
+    StorLogFile::SetRolloverHook(emptyTheLogAtTheLock);
+    ::testing::internal::CaptureStderr();
+    int held = open("x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(log.Append("paused\n", 7));
+    close(held);
+    EXPECT_EQ(testsupport::linesNaming(testsupport::readFile("x.log"), notice), 1);
+    testsupport::HeldLogClock::Step();
+    emptyAtTheLock = true;
+    EXPECT_TRUE(log.Append("kept\n", 5));
+    EXPECT_FALSE(emptyAtTheLock) << "the rollover did not take the lock";
+    EXPECT_EQ(testsupport::readFile("x.log"), "kept\n");
+    held = open("x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string full = std::string(98, 'f') + "\n";
+    EXPECT_TRUE(log.Append(full.data(), full.size()));
+    close(held);
+    StorLogFile::SetRolloverHook(nullptr);
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
+    EXPECT_EQ(text.substr(text.size() - full.size()), full) << text;
+}
+
 // A rollover asked for with no file at the log's name does nothing: it
 // makes none there to roll over, and leaves the older file as it was (here
 // one the writer's entry went to, which a tool moved there, "mv x.log
@@ -1373,6 +1483,37 @@ TEST(StorLogFile, ARolloverWithoutAFileAtItsNameDoesNothing)
         ASSERT_EQ(stat("logs/x.log.1", &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
+}
+
+namespace {
+
+// (Defined with the episodes' tests below.)
+void longNoticeForm(StorLogText& line, const char* text);
+
+} // namespace
+
+// What the writer has to say before an entry is kept as far as its room
+// for such lines (1 KiB) goes: of two lines of 600 bytes (a file others
+// could open rolled over at once, over an older file that has other names)
+// the first is written before the entry, the second is said on standard
+// error alone (not captured here, so that a sanitizer's report of a write
+// past the room shows).
+TEST(StorLogFile, WhatTheWriterHasToSayKeepsToItsRoom)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "earlier\n"));
+    ASSERT_EQ(chmod("logs/x.log", 0644), 0);
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+    ASSERT_EQ(link("logs/x.log.1", "removed/elsewhere"), 0);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    log.SetNoticeForm(longNoticeForm);
+    EXPECT_TRUE(log.Append("entry\n", 6));
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, "[long] x.log: rolled over at once to x.log.1"), 1) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "[long] "), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "entry\n") << text;
 }
 
 namespace {
