@@ -6,10 +6,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1183,6 +1188,332 @@ TEST(StorLogFile, ARolloverOverAFileOfOtherNamesSaysSo)
             EXPECT_EQ(testsupport::readFile("kept-elsewhere"), "older\n");
         }
     }
+}
+
+namespace {
+
+// The writer whose rollover forks a child that writes through it, and what
+// was found once that child had ended, the rollover still under way: the
+// child's status, and what a lock of the log's file taken anew gave (0, or
+// the error).
+StorLogFile* forkingWriter = nullptr;
+int forkedChildStatus = -2;
+int lockTakenAfterTheChild = -1;
+
+void forkInTheRollover(StorLogFile::RolloverStep step, const char* path)
+{
+    if (step != StorLogFile::LOCKED || forkingWriter == nullptr)
+        return;
+    StorLogFile& log = *forkingWriter;
+    forkingWriter = nullptr;
+    // (A minute is a guard against a hang only.)
+    forkedChildStatus = testsupport::runChild([&](int) { _exit(log.Append("child's\n", 8) ? 0 : 1); },
+                                              std::chrono::minutes(1), std::chrono::minutes(1))
+                            .status;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    lockTakenAfterTheChild = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    close(fd);
+}
+
+} // namespace
+
+// A process forked while a writer holds its file's lock for a rollover
+// shares that open file, and its lock: the child's writer leaves the file
+// for one it opens anew, and lets go of no lock as it does, so that the
+// rollover still holds its own once the child has ended.
+TEST(StorLogFile, AChildForkedInARolloverLeavesItsParentsLockHeld)
+{
+    const testsupport::HeldLogClock clock;
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("x.log").c_str()));
+    ASSERT_TRUE(log.Append("parent's\n", 9));
+    forkingWriter = &log;
+    forkedChildStatus = -2;
+    lockTakenAfterTheChild = -1;
+    StorLogFile::SetRolloverHook(forkInTheRollover);
+    log.RollOver();
+    StorLogFile::SetRolloverHook(nullptr);
+    EXPECT_EQ(forkedChildStatus, 0);
+    EXPECT_EQ(lockTakenAfterTheChild, EWOULDBLOCK) << "the rollover's lock was let go by the child";
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "parent's\nchild's\n");
+}
+
+namespace {
+
+// The audit architecture of this build's system calls (0: none known here).
+#if defined(__x86_64__)
+const uint32_t OWN_AUDIT_ARCH = AUDIT_ARCH_X86_64;
+#elif defined(__i386__)
+const uint32_t OWN_AUDIT_ARCH = AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+const uint32_t OWN_AUDIT_ARCH = AUDIT_ARCH_AARCH64;
+#else
+const uint32_t OWN_AUDIT_ARCH = 0;
+#endif
+
+// From now on flock answers ENOLCK in this process, as on a file system
+// without locks (NFS without its lock manager): a seccomp filter, every
+// other system call allowed. False where seccomp cannot be had (a kernel
+// without it; qemu-i386, which keeps it for itself).
+bool flockAsWithoutLocks()
+{
+    if (OWN_AUDIT_ARCH == 0)
+        return false;
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, OWN_AUDIT_ARCH, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOLCK),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace
+
+// On a file system without locks (flock answers ENOLCK) a rollover's steps
+// run unlocked: the file is rolled over at its bound, and no lock is said
+// to be held.
+TEST(StorLogFile, OnAFileSystemWithoutLocksARolloverRunsUnlocked)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string path = testsupport::inCurrentDirectory("x.log");
+    // (A minute is a guard against a hang only.)
+    const testsupport::ChildEnd child = testsupport::runChild(
+        [&](int) {
+            if (!flockAsWithoutLocks())
+                _exit(3);
+            StorLogFile log;
+            log.SetPath(path.c_str());
+            log.SetBound(10, StorLogFile::ROLL_OVER);
+            _exit(log.Append("12345678\n", 9) && log.Append("after\n", 6) ? 0 : 1);
+        },
+        std::chrono::minutes(1), std::chrono::minutes(1));
+    if (child.status == 3)
+        GTEST_SKIP() << "no seccomp filter can be had here";
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(testsupport::readFile("x.log.1"), "12345678\n");
+    EXPECT_EQ(testsupport::readFile("x.log"), "after\n") << "written on past its bound, as if its lock were held";
+}
+
+// A rollover marks the file it finds at the older name (0400), so that a
+// writer that keeps it leaves it, only where that file is the log's own:
+// the writer's user's, 0600, of that one name. Another user's file, or one
+// that has other names, keeps its mode as the rename replaces it there.
+TEST(StorLogFile, ARolloverMarksOnlyAnOlderFileOfItsOwn)
+{
+    const testsupport::HeldLogClock clock;
+    const struct {
+        const char* what;
+        bool nobodys;
+        bool linked;
+        mode_t after;
+    } found[] = {
+        {"the writer's own, of one name", false, false, 0400},
+        {"nobody's", true, false, 0600},
+        {"the writer's own, of another name too", false, true, 0600},
+    };
+    for (const auto& at : found) {
+        SCOPED_TRACE(at.what);
+        if (at.nobodys && !testsupport::runningAsRoot())
+            continue;
+        const LogFolder folder;
+        if (at.nobodys) {
+            ASSERT_TRUE(testsupport::writeAsNobody("logs/x.log.1", "older\n", 0600));
+        } else {
+            ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+            ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
+        }
+        if (at.linked) {
+            ASSERT_EQ(link("logs/x.log.1", "removed/elsewhere"), 0);
+        }
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        ASSERT_TRUE(log.Append("entry\n", 6));
+        // Held open, so that it is found once the rename has taken its name.
+        const int older = open("logs/x.log.1", O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(older, 0);
+        ::testing::internal::CaptureStderr();
+        log.RollOver();
+        ::testing::internal::GetCapturedStderr();
+        struct stat st;
+        const bool seen = fstat(older, &st) == 0;
+        close(older);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(st.st_mode & 07777, at.after);
+        EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "entry\n");
+    }
+}
+
+namespace {
+
+// How often a tool made a file others could open at the log's name, as the
+// writer took the lock to roll the one found there over at once; how often
+// it does at most.
+int madeAtTheName = 0;
+const int MADE_AT_MOST = 20;
+
+void makeAFileAtTheNameAtLock(StorLogFile::RolloverStep step, const char*)
+{
+    if (step != StorLogFile::LOCKED || madeAtTheName >= MADE_AT_MOST)
+        return;
+    ++madeAtTheName;
+    testsupport::writeFile("logs/made", "made " + std::to_string(madeAtTheName) + "\n");
+    chmod("logs/made", 0644);
+    rename("logs/made", "logs/x.log");
+}
+
+} // namespace
+
+// A file others could open at the log's name, which another takes again and
+// again as the writer takes the lock to roll it over at once (a tool that
+// keeps making one): the writer gives up after eight turns, the log refused
+// as open to others, and the entry is not written but counted in the
+// episode that the next entry written ends.
+TEST(StorLogFile, AFileMadeAgainAndAgainAtItsNameIsGivenUpAfterEightTurns)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "earlier\n"));
+    ASSERT_EQ(chmod("logs/x.log", 0644), 0);
+    madeAtTheName = 0;
+    StorLogFile::SetRolloverHook(makeAFileAtTheNameAtLock);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(log.Append("not written\n", 12));
+    StorLogFile::SetRolloverHook(nullptr);
+    EXPECT_EQ(madeAtTheName, 8) << "turns";
+    EXPECT_EQ(log.LastOpen(), STOR_FILE_OPEN_TO_OTHERS);
+    testsupport::HeldLogClock::Step();
+    EXPECT_TRUE(log.Append("written\n", 8));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(timesFoundIn(filesIn({"logs", "removed"}), "not written\n"), 0);
+    const std::string text = testsupport::readFile("logs/x.log");
+    const std::string episode = "x.log: 1 entry could not be written since ";
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, episode))) << text;
+    EXPECT_NE(testsupport::lineWith(text, episode).find(std::string(" (") +
+                                                        StorRefusalText(STOR_FILE_OPEN_TO_OTHERS) + ")"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.substr(text.size() - 8), "written\n") << text;
+}
+
+namespace {
+
+// A tool that empties the log (": > x.log") as a rollover takes its lock,
+// once, when set.
+bool emptyAtTheLock = false;
+
+void emptyTheLogAtTheLock(StorLogFile::RolloverStep step, const char* path)
+{
+    if (step == StorLogFile::LOCKED && emptyAtTheLock) {
+        emptyAtTheLock = false;
+        EXPECT_EQ(truncate(path, 0), 0);
+    }
+}
+
+} // namespace
+
+// A rollover paused (its lock held by another for more than a second) is
+// tried again in a later second without a wait; once one has the lock, the
+// pause is over, whatever it finds then (here the file emptied by a tool,
+// kept): the next rollover whose lock another holds waits for it again and
+// says again that the file is written on past its bound.
+TEST(StorLogFile, ARolloverThatHadItsLockWaitsForItAgain)
+{
+    const testsupport::HeldLogClock clock;
+    const std::string notice =
+        "x.log: written on past its bound: another writer has held its lock for more than a second";
+    fillLog("x.log", 100);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(testsupport::inCurrentDirectory("x.log").c_str()));
+    log.SetBound(100, StorLogFile::ROLL_OVER);
+    emptyAtTheLock = false;
+    StorLogFile::SetRolloverHook(emptyTheLogAtTheLock);
+    ::testing::internal::CaptureStderr();
+    int held = open("x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    EXPECT_TRUE(log.Append("paused\n", 7));
+    close(held);
+    EXPECT_EQ(testsupport::linesNaming(testsupport::readFile("x.log"), notice), 1);
+    testsupport::HeldLogClock::Step();
+    emptyAtTheLock = true;
+    EXPECT_TRUE(log.Append("kept\n", 5));
+    EXPECT_FALSE(emptyAtTheLock) << "the rollover did not take the lock";
+    EXPECT_EQ(testsupport::readFile("x.log"), "kept\n");
+    held = open("x.log", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::string full = std::string(98, 'f') + "\n";
+    EXPECT_TRUE(log.Append(full.data(), full.size()));
+    close(held);
+    StorLogFile::SetRolloverHook(nullptr);
+    ::testing::internal::GetCapturedStderr();
+    const std::string text = testsupport::readFile("x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, notice), 1) << text;
+    EXPECT_TRUE(inTheLogsForm(testsupport::lineWith(text, notice))) << text;
+    EXPECT_EQ(text.substr(text.size() - full.size()), full) << text;
+}
+
+// A rollover asked for with no file at the log's name does nothing: it
+// makes none there to roll over, and leaves the older file as it was (here
+// one the writer's entry went to, which a tool moved there, "mv x.log
+// x.log.1").
+TEST(StorLogFile, ARolloverWithoutAFileAtItsNameDoesNothing)
+{
+    const testsupport::HeldLogClock clock;
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "the writer's file moved to the older name" : "nothing written");
+        const LogFolder folder;
+        StorLogFile log;
+        ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+        if (written) {
+            ASSERT_TRUE(log.Append("older\n", 6));
+            ASSERT_EQ(rename("logs/x.log", "logs/x.log.1"), 0);
+        } else {
+            ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+            ASSERT_EQ(chmod("logs/x.log.1", 0600), 0);
+        }
+        log.RollOver();
+        EXPECT_EQ(folder.names(), std::set<std::string>{"x.log.1"}) << joined(folder.names());
+        EXPECT_EQ(testsupport::readFile("logs/x.log.1"), "older\n");
+        struct stat st;
+        ASSERT_EQ(stat("logs/x.log.1", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+namespace {
+
+// (Defined with the episodes' tests below.)
+void longNoticeForm(StorLogText& line, const char* text);
+
+} // namespace
+
+// What the writer has to say before an entry is kept as far as its room
+// for such lines (1 KiB) goes: of two lines of 600 bytes (a file others
+// could open rolled over at once, over an older file that has other names)
+// the first is written before the entry, the second is said on standard
+// error alone (not captured here, so that a sanitizer's report of a write
+// past the room shows).
+TEST(StorLogFile, WhatTheWriterHasToSayKeepsToItsRoom)
+{
+    const testsupport::HeldLogClock clock;
+    const LogFolder folder;
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log", "earlier\n"));
+    ASSERT_EQ(chmod("logs/x.log", 0644), 0);
+    ASSERT_TRUE(testsupport::writeFile("logs/x.log.1", "older\n"));
+    ASSERT_EQ(link("logs/x.log.1", "removed/elsewhere"), 0);
+    StorLogFile log;
+    ASSERT_TRUE(log.SetPath(folder.path.c_str()));
+    log.SetNoticeForm(longNoticeForm);
+    EXPECT_TRUE(log.Append("entry\n", 6));
+    const std::string text = testsupport::readFile("logs/x.log");
+    EXPECT_EQ(testsupport::linesNaming(text, "[long] x.log: rolled over at once to x.log.1"), 1) << text;
+    EXPECT_EQ(testsupport::linesNaming(text, "[long] "), 1) << text;
+    EXPECT_EQ(text.substr(text.size() - 6), "entry\n") << text;
 }
 
 namespace {
