@@ -1605,9 +1605,9 @@ std::map<std::string, int> wholeEntriesIn(const std::string& text, const std::ve
 
 } // namespace
 
-// A full file system cuts an entry short: what the write left is made a
-// line of its own at once, so that the next entry of another process, after
-// room is made, starts a line of its own; the failure is said once on
+// A full file system cuts an entry short: the next entry of another
+// process, after room is made, begins with a line end, so that what the
+// write left is a line of its own and the entry starts one of its own; the failure is said once on
 // standard error, and in the log, as the log is written again, with the
 // count of entries it could not write.
 TEST(StorLogFile, AnEntryAFullFileSystemCutShortJoinsNoOther)
@@ -1961,9 +1961,8 @@ TEST(StorLogFile, AForkedChildLeavesItsParentsEpisodeToItsParent)
     }
 }
 
-// More logs in an episode than the library's end has slots in a block, and
-// a fork: the child's entries say none of its parent's counts, the parent's
-// next entries say each once.
+// Many logs in an episode, and a fork: the child's entries say none of its
+// parent's counts, the parent's next entries say each once.
 TEST(StorLogFile, EachCountIsSaidOnceHoweverManyLogsAndWhicheverProcessWrites)
 {
     const testsupport::HeldLogClock clock;
