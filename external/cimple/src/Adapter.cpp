@@ -1408,12 +1408,6 @@ void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
     st->msg = mb && mb->eft ? mb->eft->newString(mb, message, 0) : 0;
 }
 
-// The adapter of a provider, its provider object created and loaded by
-// the first factory called (and again after the last cleanup); counts one
-// more MI of that kind held by the server. All under the provider's own lock
-// (recursive: a provider's load may reach a factory of its own again through
-// an up-call), which every MI call holds while it reads them: a factory of
-// the provider, or a call, waits for its load; another provider's does not.
 // Keeps the module of the provider (and the libraries it needs, this one
 // among them) loaded for the rest of the process, and lists it for the
 // renewal of its adapters' locks in a forked child: a call into it, or a
@@ -1422,19 +1416,26 @@ void fail(const CMPIBroker* mb, CMPIStatus* st, CMPIrc rc, const char* message)
 // the server, which holds the module loaded.
 void keep_module(Module* module)
 {
-    Lock hold(modules_lock);
-    Module** at = &registered_modules;
-    while (*at && *at != module)
-        at = &(*at)->next_registered;
-    if (*at)
-        return;
+    // Outside the list's lock, which a fork takes: the loader's lock is
+    // taken here.
     Dl_info info;
     if (dladdr(module, &info) && info.dli_fname)
         if (void* loaded = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
             dlclose(loaded);
-    *at = module;
+    Lock hold(modules_lock);
+    Module** at = &registered_modules;
+    while (*at && *at != module)
+        at = &(*at)->next_registered;
+    if (!*at)
+        *at = module;
 }
 
+// The adapter of a provider, its provider object created and loaded by
+// the first factory called (and again after the last cleanup); counts one
+// more MI of that kind held by the server. All under the provider's own lock
+// (recursive: a provider's load may reach a factory of its own again through
+// an up-call), which every MI call holds while it reads them: a factory of
+// the provider, or a call, waits for its load; another provider's does not.
 Adapter* acquire(Registration* reg, const CMPIBroker* mb, const CMPIContext* ctx, CMPIStatus* st, MI_Kind kind)
 {
     keep_module(reg->module);
