@@ -45,14 +45,23 @@ long long monotonicNs()
 
 // A look at what the name in the folder (AT_FDCWD: the current directory)
 // is, a link being what it names; with AT_EMPTY_PATH and an empty name, at
-// the open file the descriptor `at` is. Without the file's times: a look at
-// a file's change time makes the kernel give the next write a fine-grained
-// one, which costs that write an update of the inode on disk (file systems
-// with multigrain time stamps). False when there is nothing.
-bool lookAt(int at, const char* name, int flags, struct statx& seen)
+// the open file the descriptor `at` is. Without the file's times, unless
+// `what` asks for them: a look at a file's change time makes the kernel give
+// the next write a fine-grained one, which costs that write an update of the
+// inode on disk (file systems with multigrain time stamps). False when there
+// is nothing.
+bool lookAt(int at, const char* name, int flags, struct statx& seen,
+            unsigned what = STATX_INO | STATX_SIZE | STATX_MODE | STATX_NLINK)
 {
-    return statx(at, name, flags | AT_STATX_SYNC_AS_STAT, STATX_INO | STATX_SIZE | STATX_MODE | STATX_NLINK, &seen) ==
-           0;
+    return statx(at, name, flags | AT_STATX_SYNC_AS_STAT, what, &seen) == 0;
+}
+
+// Whether the file was read after it was last written: its access time is
+// later than its modification time.
+bool readSinceWritten(const struct statx& seen)
+{
+    const struct statx_timestamp &read = seen.stx_atime, &written = seen.stx_mtime;
+    return read.tv_sec != written.tv_sec ? read.tv_sec > written.tv_sec : read.tv_nsec > written.tv_nsec;
 }
 
 dev_t deviceOf(const struct statx& seen) { return makedev(seen.stx_dev_major, seen.stx_dev_minor); }
@@ -251,12 +260,8 @@ long long StorLogFile::lostItsNames()
     // that compresses a file reads it whole before it removes it; the
     // writers' own reads leave its access time as it was, O_NOATIME).
     struct statx seen;
-    if (writtenSinceNamed > 0 &&
-        statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_NLINK | STATX_ATIME | STATX_MTIME,
-              &seen) == 0 &&
-        seen.stx_nlink == 0 &&
-        !(seen.stx_atime.tv_sec > seen.stx_mtime.tv_sec ||
-          (seen.stx_atime.tv_sec == seen.stx_mtime.tv_sec && seen.stx_atime.tv_nsec > seen.stx_mtime.tv_nsec))) {
+    if (writtenSinceNamed > 0 && lookAt(fd, "", AT_EMPTY_PATH, seen, STATX_NLINK | STATX_ATIME | STATX_MTIME) &&
+        seen.stx_nlink == 0 && !readSinceWritten(seen)) {
         char when[STOR_CTIME_SIZE];
         StorCtime(namedSecond, when);
         char text[320];
@@ -381,9 +386,8 @@ long long StorLogFile::open(bool bMakeIN)
     // Its reads (of its last bytes) leave its access time to other readers,
     // such as a tool that compresses it (lostItsNames).
     const int flags = fcntl(opened, F_GETFL);
-    if (flags >= 0 && fcntl(opened, F_SETFL, flags | O_NOATIME) != 0) {
-        // (A file system that keeps no access times.)
-    }
+    if (flags >= 0)
+        fcntl(opened, F_SETFL, flags | O_NOATIME);
     fd = opened;
     sizeSeen = st.st_size;
     ownEnd = -1;
