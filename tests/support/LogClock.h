@@ -22,8 +22,8 @@ public:
     HeldLogClock(const HeldLogClock&) = delete;
     HeldLogClock& operator=(const HeldLogClock&) = delete;
 
-    // The next second.
-    static void Step() { seconds.fetch_add(1); }
+    // The next second, or as many seconds on as asked.
+    static void Step(time_t secondsIN = 1) { seconds.fetch_add(secondsIN); }
 
 private:
     static int read(struct timeval* now, struct timezone* zone)

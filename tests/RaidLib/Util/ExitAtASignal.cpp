@@ -28,19 +28,9 @@
 #include "RaidLib/Util/StorDebug.h"
 #include "RaidLib/Util/StorLogFile.h"
 #include "RaidLib/Util/StorThreadLocker.h"
+#include "support/LogClock.h"
 
 namespace {
-
-std::atomic<time_t> seconds{1796738709};
-
-int clockOfEntries(struct timeval* now, struct timezone* zone)
-{
-    now->tv_sec = seconds.load();
-    now->tv_usec = 0;
-    if (zone)
-        zone->tz_minuteswest = zone->tz_dsttime = 0;
-    return 0;
-}
 
 extern "C" void exitAtTheSignal(int) { exit(0); }
 
@@ -85,7 +75,7 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     if (sigaction(SIGUSR1, &action, nullptr) != 0)
         fail("sigaction");
-    StorSetClock(clockOfEntries);
+    const testsupport::HeldLogClock clock;
     std::atomic<pid_t> allocating{0};
     std::thread([&allocating] {
         allocating = gettid();
@@ -104,7 +94,7 @@ int main(int argc, char** argv)
     std::thread([&] {
         bool ready = false;
         for (;;) {
-            seconds += 10;
+            testsupport::HeldLogClock::Step(10);
             log.Append("an entry\n", 9);
             attempted->fetch_add(1);
             // Once ready, an entry about every millisecond.
