@@ -109,13 +109,19 @@ for ((w = 1; w <= WRITERS; w++)); do
 done
 wait "$idle" || fail "the idle writer exited with $?: $(head -n 5 "$work/writer-idle.err")"
 
+# The text of each file named, compressed or not.
+texts() {
+    local file
+    for file; do
+        case $file in
+        *.gz) gzip -dc "$file" ;;
+        *) cat "$file" ;;
+        esac
+    done
+}
+
 # Every line, once.
-for file in "$logs"/*; do
-    case $file in
-    *.gz) gzip -dc "$file" ;;
-    *) cat "$file" ;;
-    esac
-done | grep -o 'writer [^ ]* entry [0-9]*' | awk '{ print $2, $4 }' | sort | uniq -c >"$work/found"
+texts "$logs"/* | grep -o 'writer [^ ]* entry [0-9]*' | awk '{ print $2, $4 }' | sort | uniq -c >"$work/found"
 {
     for ((n = 1; n <= SEED_ENTRIES; n++)); do echo "seed $n"; done
     for ((w = 1; w <= WRITERS; w++)); do
@@ -126,12 +132,7 @@ done | grep -o 'writer [^ ]* entry [0-9]*' | awk '{ print $2, $4 }' | sort | uni
 awk '$1 > 1 { print $2, $3 }' "$work/found" >"$work/twice"
 [ ! -s "$work/twice" ] || fail "$(wc -l <"$work/twice") lines found more than once, such as: $(head -n 3 "$work/twice" | tr '\n' ',')"
 awk '{ print $2, $3 }' "$work/found" | sort | comm -23 "$work/expected" - >"$work/missing"
-said=$(for file in "$logs"/* "$work"/writer-*.err; do
-    case $file in
-    *.gz) gzip -dc "$file" ;;
-    *) cat "$file" ;;
-    esac
-done 2>/dev/null | grep -a -E 'gone from every name|emptied by another tool|could not be written|removed it' | head -n 3)
+said=$(texts "$logs"/* "$work"/writer-*.err 2>/dev/null | grep -a -E 'gone from every name|emptied by another tool|could not be written|removed it' | head -n 3)
 if [ ! -s "$work/missing" ] && [ -n "$said" ]; then
     fail "every line found, yet a loss was said: $said"
 elif [ -s "$work/missing" ]; then
