@@ -126,12 +126,10 @@ inline int descendantsOf(pid_t root, pid_t* found, int* fds, int max)
 {
     int count = 0;
     bool grew = true;
+    const auto listed = [&](pid_t pid) { return std::find(found, found + count, pid) != found + count; };
     const auto below = [&](pid_t pid) {
         const pid_t parent = hangdetail::parentOf(pid);
-        bool known = parent == root;
-        for (int i = 0; i < count && !known; ++i)
-            known = found[i] == parent;
-        return known;
+        return parent == root || listed(parent);
     };
     // Passes over /proc until no process is added: a child listed before
     // its parent was found is taken on the next.
@@ -152,10 +150,7 @@ inline int descendantsOf(pid_t root, pid_t* found, int* fds, int max)
                 pid_t pid = 0;
                 for (const char* c = name; *c >= '0' && *c <= '9'; ++c)
                     pid = pid * 10 + (*c - '0');
-                bool known = false;
-                for (int i = 0; i < count && !known; ++i)
-                    known = found[i] == pid;
-                if (known || pid == root || count == max || !below(pid))
+                if (pid == root || count == max || listed(pid) || !below(pid))
                     continue;
                 const int fd = processDescriptor(pid);
                 if (fd >= 0 && !below(pid)) {
