@@ -33,11 +33,11 @@
 // file's lock in a rollover, a second at most) holds up the other writes to
 // that file, but no line held and no fork: a child forked meanwhile writes
 // its own lines (the mutexes a thread of the parent held are made anew in
-// it), and has a writer of its own. stopWriter (the module's unload) has it write
-// every line held and end, waiting for it a quarter of a second at most and
-// taking no lock. At the process's end nothing of the module runs: the
-// lines that requests still under way hold then are not written. The memory of
-// held lines goes back when their request ends, but for four of them (256
+// it), and has a writer of its own. stopWriter (the module's unload) has it
+// write every line held and end, waiting for it a quarter of a second at most
+// and taking no lock. At the process's end nothing of the module runs: the
+// lines that requests still under way hold then are not written. The memory
+// of held lines goes back when their request ends, but for four of them (256
 // KiB) kept for the next requests.
 //
 // The file is bounded: when a line would take it past the maximum size

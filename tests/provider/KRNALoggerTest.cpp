@@ -951,9 +951,9 @@ TEST_F(KRNALoggerTest, AForkedProcessHasAWriterOfHeldLinesOfItsOwn)
 // of held lines is doing: nothing of the module runs at the end, so none of
 // it waits for the writer or for a lock that an interrupted thread holds.
 // Here the writer's write of a request's held line stalls for good (its hook
-// never returns, as a write to a file system that stopped answering) when
-// the process exits; the request's lines held are not written. The test starts this
-// program again as the child that holds the line and exits.
+// never returns, as a write to a file system that stopped answering) when the
+// process exits; the request's lines held are not written. The test starts
+// this program again as the child that holds the line and exits.
 namespace {
 
 const char* const EXIT_CHILD = "KRNA_LOGGER_EXIT_CHILD";

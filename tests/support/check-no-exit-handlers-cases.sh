@@ -2,9 +2,9 @@
 # check-no-exit-handlers-cases.sh SCRIPT COMPILER: check-no-exit-handlers.sh
 # finds each way a library registers an exit handler (a static with a
 # destructor, a thread_local with one, a call of atexit, a destructor
-# function) and names its call site or function, in a library with its symbol table and in one stripped to its
-# dynamic symbols, and passes a library that registers none. Each case is a
-# small library built here.
+# function) and names its call site or function, in a library with its symbol
+# table and in one stripped to its dynamic symbols, and passes a library that
+# registers none. Each case is a small library built here.
 set -uo pipefail
 script=$1 compiler=$2
 work=$(mktemp -d /tmp/check-no-exit-handlers-cases.XXXXXX)

@@ -9,10 +9,10 @@
 // The process-wide library is created by constructDLL (which also builds the
 // configuration), by the first storage native that finds none (which builds
 // it too, except getSystemConfig and getControllerCount) or by
-// GetTarnellCore (which builds nothing); destructDLL deletes it, and so
-// does my_fini; one left at the process's end goes with it. One mutex guards its creation,
-// every use by a native and its deletion, so natives on several Java threads
-// and destructDLL never meet on a deleted library.
+// GetTarnellCore (which builds nothing); destructDLL deletes it, and so does
+// my_fini; one left at the process's end goes with it. One mutex guards its
+// creation, every use by a native and its deletion, so natives on several
+// Java threads and destructDLL never meet on a deleted library.
 
 #include "RaidLib/StorLib.h"
 #include "RaidLib/StorLibPlugin.h"
